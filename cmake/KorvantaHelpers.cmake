@@ -1,0 +1,102 @@
+# Helpers shared by every module's CMakeLists.txt.
+include(CMakePackageConfigHelpers)
+
+find_package(Threads REQUIRED)
+
+# korvanta_add_library(<name> [LINKS <public targets>...] [PRIVATE_LINKS <targets>...])
+#
+# A shared library from <dir>/src/*.cpp with public headers in <dir>/include,
+# installed and exported as korvanta::<name>.
+function(korvanta_add_library name)
+    cmake_parse_arguments(ARG "" "" "LINKS;PRIVATE_LINKS" ${ARGN})
+    file(GLOB_RECURSE _sources CONFIGURE_DEPENDS
+        "${CMAKE_CURRENT_SOURCE_DIR}/src/*.cpp")
+    file(GLOB_RECURSE _headers CONFIGURE_DEPENDS
+        "${CMAKE_CURRENT_SOURCE_DIR}/include/*.h"
+        "${CMAKE_CURRENT_SOURCE_DIR}/src/*.h")
+    add_library(${name} SHARED ${_sources} ${_headers})
+    add_library(korvanta::${name} ALIAS ${name})
+    target_include_directories(${name} PUBLIC
+        "$<BUILD_INTERFACE:${CMAKE_CURRENT_SOURCE_DIR}/include>"
+        "$<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>")
+    target_link_libraries(${name} PUBLIC ${ARG_LINKS} PRIVATE ${ARG_PRIVATE_LINKS})
+    set_target_properties(${name} PROPERTIES
+        VERSION ${PROJECT_VERSION}
+        SOVERSION ${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR})
+    install(TARGETS ${name} EXPORT KorvantaTargets
+        LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+        ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
+        RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+    install(DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}/include/"
+        DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+    set_property(GLOBAL APPEND PROPERTY KORVANTA_LIBRARIES ${name})
+endfunction()
+
+# korvanta_add_tests(<name> [THREADED] [LINKS <targets>...] [SOURCES <files>...]
+#                    [ENVIRONMENT <VAR=value>...] [LABELS <labels>...])
+#
+# One GoogleTest program from the given sources (default: every *.cpp of the
+# calling folder), each test registered with CTest. THREADED marks a program
+# that also runs in the ThreadSanitizer build; a ThreadSanitizer build skips
+# every other program.
+function(korvanta_add_tests name)
+    cmake_parse_arguments(ARG "THREADED;NO_MAIN" "" "LINKS;SOURCES;ENVIRONMENT;LABELS" ${ARGN})
+    if(NOT KORVANTA_BUILD_TESTS)
+        return()
+    endif()
+    if("thread" IN_LIST KORVANTA_SANITIZE AND KORVANTA_TSAN_ONLY_THREADED AND NOT ARG_THREADED)
+        return()
+    endif()
+    if(NOT ARG_SOURCES)
+        file(GLOB ARG_SOURCES CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
+    endif()
+    add_executable(${name} ${ARG_SOURCES})
+    target_link_libraries(${name} PRIVATE ${ARG_LINKS} GTest::gtest GTest::gmock Threads::Threads)
+    if(NOT ARG_NO_MAIN)
+        target_link_libraries(${name} PRIVATE GTest::gtest_main)
+    endif()
+    set(_labels unit ${ARG_LABELS})
+    if(ARG_THREADED)
+        list(APPEND _labels threaded)
+    endif()
+    gtest_discover_tests(${name}
+        DISCOVERY_MODE PRE_TEST
+        DISCOVERY_TIMEOUT 60
+        PROPERTIES LABELS "${_labels}" ENVIRONMENT "${ARG_ENVIRONMENT}" TIMEOUT 300)
+endfunction()
+
+# korvanta_add_bench(<name> [LINKS <targets>...] [SOURCES <files>...])
+#
+# A Google Benchmark program, built with KORVANTA_BUILD_BENCH and never run as a test.
+function(korvanta_add_bench name)
+    cmake_parse_arguments(ARG "" "" "LINKS;SOURCES" ${ARGN})
+    if(NOT KORVANTA_BUILD_BENCH)
+        return()
+    endif()
+    if(NOT ARG_SOURCES)
+        file(GLOB ARG_SOURCES CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
+    endif()
+    add_executable(${name} ${ARG_SOURCES})
+    target_link_libraries(${name} PRIVATE ${ARG_LINKS} benchmark::benchmark Threads::Threads)
+endfunction()
+
+# Installs the CMake package "Korvanta" that exports every library added above.
+function(korvanta_install_package)
+    get_property(_libs GLOBAL PROPERTY KORVANTA_LIBRARIES)
+    if(NOT _libs)
+        return()
+    endif()
+    set(_dir ${CMAKE_INSTALL_LIBDIR}/cmake/Korvanta)
+    install(EXPORT KorvantaTargets NAMESPACE korvanta:: DESTINATION ${_dir})
+    configure_package_config_file(
+        "${PROJECT_SOURCE_DIR}/cmake/KorvantaConfig.cmake.in"
+        "${PROJECT_BINARY_DIR}/KorvantaConfig.cmake"
+        INSTALL_DESTINATION ${_dir})
+    write_basic_package_version_file(
+        "${PROJECT_BINARY_DIR}/KorvantaConfigVersion.cmake"
+        COMPATIBILITY SameMinorVersion)
+    install(FILES
+        "${PROJECT_BINARY_DIR}/KorvantaConfig.cmake"
+        "${PROJECT_BINARY_DIR}/KorvantaConfigVersion.cmake"
+        DESTINATION ${_dir})
+endfunction()
