@@ -32,8 +32,8 @@ function(korvanta_add_library name)
     set_property(GLOBAL APPEND PROPERTY KORVANTA_LIBRARIES ${name})
 endfunction()
 
-# korvanta_add_tests(<name> [THREADED] [LINKS <targets>...] [SOURCES <files>...]
-#                    [ENVIRONMENT <VAR=value>...] [LABELS <labels>...])
+# korvanta_add_tests(<name> [THREADED] [NO_MAIN] [LINKS <targets>...] [SOURCES <files>...]
+#                    [ENVIRONMENT <VAR=value>] [LABELS <label>])
 #
 # One GoogleTest program from the given sources (default: every *.cpp of the
 # calling folder), each test registered with CTest. THREADED marks a program
@@ -55,14 +55,26 @@ function(korvanta_add_tests name)
     if(NOT ARG_NO_MAIN)
         target_link_libraries(${name} PRIVATE GTest::gtest_main)
     endif()
-    set(_labels unit ${ARG_LABELS})
+    # gtest_discover_tests loses the structure of list values: every test gets
+    # exactly one label, and at most one environment entry.
     if(ARG_THREADED)
-        list(APPEND _labels threaded)
+        set(_label threaded)
+    elseif(ARG_LABELS)
+        list(GET ARG_LABELS 0 _label)
+    else()
+        set(_label unit)
+    endif()
+    set(_properties LABELS ${_label} TIMEOUT 300)
+    if(ARG_ENVIRONMENT)
+        list(LENGTH ARG_ENVIRONMENT _n)
+        if(_n GREATER 1)
+            message(FATAL_ERROR "korvanta_add_tests(${name}): one ENVIRONMENT entry at most")
+        endif()
+        list(APPEND _properties ENVIRONMENT ${ARG_ENVIRONMENT})
     endif()
     gtest_discover_tests(${name}
-        DISCOVERY_MODE PRE_TEST
         DISCOVERY_TIMEOUT 60
-        PROPERTIES LABELS "${_labels}" ENVIRONMENT "${ARG_ENVIRONMENT}" TIMEOUT 300)
+        PROPERTIES ${_properties})
 endfunction()
 
 # korvanta_add_bench(<name> [LINKS <targets>...] [SOURCES <files>...])

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "LogLevel.h"
+#include "LogStream.h"
+
+#include <string>
+
+class Streamer;
+class LoggingManager;
+
+// A named source of log records. A small value: copies are snapshots of the
+// manager's table entry and never own the streamer.
+class Logger
+{
+public:
+    static const std::string traceString;
+    static const std::string debugString;
+    static const std::string infoString;
+    static const std::string warnString;
+    static const std::string errorString;
+    static const std::string notsetString;
+
+    // A copy of the manager's "Log" logger.
+    Logger();
+    Logger(const Logger& other);
+    Logger& operator=(const Logger& other);
+    ~Logger();
+
+    void trace(const std::string& text) const;
+    void debug(const std::string& text) const;
+    void info(const std::string& text) const;
+    void warn(const std::string& text) const;
+    void error(const std::string& text) const;
+
+    LogStream traceStream() const;
+    LogStream debugStream() const;
+    LogStream infoStream() const;
+    LogStream warnStream() const;
+    LogStream errorStream() const;
+    LogStream logStream(LogLevel level) const;
+
+    LogLevel getLevel() const { return level; }
+    const std::string& getName() const { return name; }
+    Streamer* getStreamer() const { return streamer; }
+
+    // A copy of the logger named "<this name>.<subName>", created on first use.
+    Logger getSubLogger(const std::string& subName) const;
+
+    // Does not delete a streamer owned before: it may still be in use.
+    void setStreamer(Streamer* newStreamer, bool owns);
+
+    // Whether a record at the given level passes this logger's effective level.
+    bool isEnabled(LogLevel recordLevel) const;
+
+    static LogLevel getLevelFromString(const std::string& text);
+    static const std::string& getLevelString(const LogLevel& level);
+
+private:
+    friend class LoggingManager;
+    Logger(const std::string& name, LogLevel level, Streamer* streamer);
+
+    void emit(LogLevel recordLevel, const std::string& text) const;
+
+    std::string name;
+    LogLevel level;
+    Streamer* streamer;
+    bool ownsStreamer;
+};

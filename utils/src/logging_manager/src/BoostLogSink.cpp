@@ -1,0 +1,214 @@
+#include "logging_manager/BoostLogSink.h"
+
+#include "BoostLogGlobal.h"
+#include "logging_manager/BoostLogChannelManager.h"
+#include "logging_manager/Logger.h"
+
+#include <boost/filesystem/path.hpp>
+#include <boost/log/attributes/value_extraction.hpp>
+#include <boost/log/core/core.hpp>
+#include <boost/log/keywords/auto_flush.hpp>
+#include <boost/log/keywords/enable_final_rotation.hpp>
+#include <boost/log/keywords/file_name.hpp>
+#include <boost/log/keywords/max_files.hpp>
+#include <boost/log/keywords/max_size.hpp>
+#include <boost/log/keywords/min_free_space.hpp>
+#include <boost/log/keywords/open_mode.hpp>
+#include <boost/log/keywords/target.hpp>
+#include <boost/log/keywords/time_based_rotation.hpp>
+#include <boost/log/sinks/basic_sink_backend.hpp>
+#include <boost/log/sinks/sync_frontend.hpp>
+#include <boost/log/sinks/text_file_backend.hpp>
+#include <boost/log/utility/setup/common_attributes.hpp>
+#include <boost/make_shared.hpp>
+
+#include <map>
+#include <mutex>
+
+namespace logging = boost::log;
+namespace sinks = boost::log::sinks;
+namespace keywords = boost::log::keywords;
+
+namespace {
+
+using FileSink = sinks::synchronous_sink<sinks::text_file_backend>;
+
+// Takes the place of Boost.Log's fallback sink, which would print every
+// record that no file accepts on std::clog, doubling the console output.
+class DiscardBackend : public sinks::basic_sink_backend<sinks::synchronized_feeding>
+{
+public:
+    void consume(const logging::record_view&) {}
+};
+
+struct FileSinks {
+    std::mutex lock;
+    // Boost.Log's own handle on its core is a static object, destroyed at
+    // exit before the manager's exit handler flushes the files; this one
+    // keeps the core alive for that and for threads still logging.
+    boost::shared_ptr<logging::core> core;
+    std::map<std::string, boost::shared_ptr<FileSink>> byFileName;
+    bool discardSinkAdded = false;
+};
+
+// Never destroyed, like the Boost.Log core that holds the same sinks.
+FileSinks& fileSinks()
+{
+    static FileSinks* const instance = new FileSinks();
+    return *instance;
+}
+
+void addDiscardSinkOnce()
+{
+    FileSinks& registry = fileSinks();
+    std::lock_guard<std::mutex> guard(registry.lock);
+    if (registry.discardSinkAdded) {
+        return;
+    }
+    auto discard = boost::make_shared<sinks::synchronous_sink<DiscardBackend>>();
+    discard->set_filter([](const logging::attribute_value_set&) { return false; });
+    registry.core->add_sink(discard);
+    registry.discardSinkAdded = true;
+}
+
+} // namespace
+
+BoostLogSink::BoostLogSink()
+    : kind(LogStrategy::rolling), outputStrategy(makeOstreamSinkStrategy(LogStrategy::rolling))
+{
+    // The defaults are members declared after these fields: assign them here,
+    // once they are built.
+    fileName = defaultFileName;
+    channel = defaultChannel;
+    fileLevel = defaultLevel;
+    openMode = defaultOpenMode;
+    rotationHours = defaultRotationHours;
+    fileOutput = defaultFileOutput;
+    maxFiles = defaultMaxFiles;
+    maxSize = defaultMaxSize;
+    minFree = defaultMinFree;
+}
+
+BoostLogSink::~BoostLogSink() = default;
+
+void BoostLogSink::setLoggingFileName(const std::string& name) { fileName = name; }
+void BoostLogSink::setLoggingChannel(const std::string& name) { channel = name; }
+void BoostLogSink::setLoggingFileLogLevel(const LogLevel& level) { fileLevel = level; }
+void BoostLogSink::setLoggingFileOpenMode(const std::ios_base::openmode& mode) { openMode = mode; }
+void BoostLogSink::setLoggingFileRotationTimeHours(const int& hours) { rotationHours = hours; }
+void BoostLogSink::setLoggingFileOutput(const bool& output) { fileOutput = output; }
+void BoostLogSink::setLoggingFileMaxCount(const int& count) { maxFiles = count; }
+void BoostLogSink::setMaxLogFileSize(const std::uint64_t& size) { maxSize = size; }
+void BoostLogSink::setMinSizeLeft(const std::uint64_t& size) { minFree = size; }
+
+std::string BoostLogSink::getChannelName()
+{
+    return channel;
+}
+
+void BoostLogSink::getTargetFileAndDir(const std::string& filePath, std::string& pattern,
+                                       std::string& folder)
+{
+    const boost::filesystem::path path(filePath);
+    const std::string stemAndSuffix =
+        path.stem().string() + fileNameSuffix + path.extension().string();
+    if (path.has_parent_path()) {
+        folder = path.parent_path().string();
+        pattern = folder + "/" + stemAndSuffix;
+    } else {
+        // A bare file name: the files live in the working folder (not in the
+        // root folder, where a leading "/" would put them).
+        folder = ".";
+        pattern = stemAndSuffix;
+    }
+}
+
+void BoostLogSink::addSink()
+{
+    {
+        std::lock_guard<std::mutex> guard(fileSinks().lock);
+        if (!fileSinks().core) {
+            fileSinks().core = logging::core::get();
+        }
+    }
+    if (fileOutput && fileName != defaultFileName) {
+        const bool fileHasSink = BoostLogChannelManager::checkFileLogExist(fileName);
+        BoostLogChannelManager::addChannel(fileName, channel);
+        BoostLogChannelManager::addChannelLogLevel(channel, fileLevel);
+        if (!fileHasSink) {
+            std::string pattern;
+            std::string folder;
+            getTargetFileAndDir(fileName, pattern, folder);
+
+            auto backend = boost::make_shared<sinks::text_file_backend>(
+                keywords::file_name = pattern,
+                keywords::open_mode = openMode,
+                keywords::auto_flush = true,
+                keywords::enable_final_rotation = true,
+                keywords::time_based_rotation =
+                    sinks::file::rotation_at_time_interval(boost::posix_time::hours(rotationHours)));
+            auto fileSink = boost::make_shared<FileSink>(backend);
+            const std::string filterFile = fileName;
+            const LogLevel filterLevel = fileLevel;
+            // Names are looked up once here rather than for every record.
+            const logging::attribute_name severity("Severity");
+            const logging::attribute_name channelName("Channel");
+            fileSink->set_filter([filterFile, filterLevel, severity,
+                                  channelName](const logging::attribute_value_set& values) {
+                return logFileFilter(filterFile, filterLevel, values[severity].extract<LogLevel>(),
+                                     values[channelName].extract<std::string>());
+            });
+            backend->set_file_collector(sinks::file::make_collector(
+                keywords::target = folder,
+                keywords::max_size = maxSize,
+                keywords::min_free_space = minFree,
+                keywords::max_files = static_cast<unsigned int>(maxFiles > 0 ? maxFiles : 0)));
+            backend->scan_for_files(sinks::file::scan_matching, true);
+
+            std::lock_guard<std::mutex> guard(fileSinks().lock);
+            fileSinks().byFileName[fileName] = fileSink;
+            fileSinks().core->add_sink(fileSink);
+        }
+    }
+    addDiscardSinkOnce();
+    logging::add_common_attributes();
+    outputStrategy->setLoggerChannel(channel);
+}
+
+void BoostLogSink::sink(const std::string& time, const std::string& levelName, const std::string& text)
+{
+    auto line = std::make_unique<std::string>();
+    line->reserve(time.size() + levelName.size() + text.size() + 4);
+    line->append(time).append(" [").append(levelName).append("] ").append(text);
+    outputStrategy->setCurrentLogLevel(Logger::getLevelFromString(levelName));
+    outputStrategy->output(std::move(line), nullptr);
+}
+
+void BoostLogSink::rotateFile()
+{
+    boost::shared_ptr<FileSink> fileSink;
+    {
+        FileSinks& registry = fileSinks();
+        std::lock_guard<std::mutex> guard(registry.lock);
+        const auto entry = registry.byFileName.find(fileName);
+        if (entry == registry.byFileName.end()) {
+            return;
+        }
+        fileSink = entry->second;
+    }
+    fileSink->locked_backend()->rotate_file();
+}
+
+void BoostLogSink::flushFiles()
+{
+    boost::shared_ptr<logging::core> core;
+    {
+        FileSinks& registry = fileSinks();
+        std::lock_guard<std::mutex> guard(registry.lock);
+        if (registry.byFileName.empty()) {
+            return;
+        }
+        core = registry.core;
+    }
+    core->flush();
+}

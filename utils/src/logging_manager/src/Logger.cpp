@@ -1,0 +1,145 @@
+#include "logging_manager/Logger.h"
+
+#include "logging_manager/LoggingManager.h"
+#include "logging_manager/Streamer.h"
+
+const std::string Logger::traceString = "trace";
+const std::string Logger::debugString = "debug";
+const std::string Logger::infoString = "info";
+const std::string Logger::warnString = "warn";
+const std::string Logger::errorString = "error";
+const std::string Logger::notsetString = "notset";
+
+namespace {
+
+// The default level in force; a default of notset (the properties file
+// accepts it unchecked) or out of range behaves as info, so records keep
+// flowing and every level still has a name.
+LogLevel effectiveDefault()
+{
+    const LogLevel level = LoggingManager::getInstance().getDefaultLogLevel();
+    if (level < LogLevel::trace || level > LogLevel::error) {
+        return LogLevel::info;
+    }
+    return level;
+}
+
+} // namespace
+
+Logger::Logger(const std::string& loggerName, LogLevel loggerLevel, Streamer* loggerStreamer)
+    : name(loggerName), level(loggerLevel), streamer(loggerStreamer), ownsStreamer(false)
+{
+}
+
+Logger::Logger() : Logger(LoggingManager::getInstance().getLogger("Log"))
+{
+}
+
+Logger::Logger(const Logger& other)
+    : name(other.name), level(other.level), streamer(other.streamer), ownsStreamer(false)
+{
+}
+
+Logger& Logger::operator=(const Logger& other)
+{
+    if (this != &other) {
+        name = other.name;
+    }
+    level = other.level;
+    streamer = other.streamer;
+    // A streamer owned before stays alive: loggers copied from this one may
+    // still point to it.
+    ownsStreamer = false;
+    return *this;
+}
+
+Logger::~Logger()
+{
+    if (ownsStreamer) {
+        delete streamer;
+    }
+}
+
+bool Logger::isEnabled(LogLevel recordLevel) const
+{
+    const LogLevel effective = level == LogLevel::notset ? effectiveDefault() : level;
+    return effective <= recordLevel;
+}
+
+void Logger::emit(LogLevel recordLevel, const std::string& text) const
+{
+    if (streamer == nullptr || !isEnabled(recordLevel)) {
+        return;
+    }
+    std::string record;
+    record.reserve(name.size() + 2 + text.size());
+    record.append(name).append(": ").append(text);
+    streamer->stream(record, recordLevel);
+}
+
+void Logger::trace(const std::string& text) const { emit(LogLevel::trace, text); }
+void Logger::debug(const std::string& text) const { emit(LogLevel::debug, text); }
+void Logger::info(const std::string& text) const { emit(LogLevel::info, text); }
+void Logger::warn(const std::string& text) const { emit(LogLevel::warn, text); }
+void Logger::error(const std::string& text) const { emit(LogLevel::error, text); }
+
+LogStream Logger::logStream(LogLevel recordLevel) const
+{
+    // Without a streamer the record goes nowhere: skip building it.
+    return LogStream(name, recordLevel, streamer, streamer != nullptr && isEnabled(recordLevel));
+}
+
+LogStream Logger::traceStream() const { return logStream(LogLevel::trace); }
+LogStream Logger::debugStream() const { return logStream(LogLevel::debug); }
+LogStream Logger::infoStream() const { return logStream(LogLevel::info); }
+LogStream Logger::warnStream() const { return logStream(LogLevel::warn); }
+LogStream Logger::errorStream() const { return logStream(LogLevel::error); }
+
+Logger Logger::getSubLogger(const std::string& subName) const
+{
+    return LoggingManager::getInstance().getLogger(name + "." + subName);
+}
+
+void Logger::setStreamer(Streamer* newStreamer, bool owns)
+{
+    streamer = newStreamer;
+    ownsStreamer = owns;
+}
+
+LogLevel Logger::getLevelFromString(const std::string& text)
+{
+    if (text == errorString) {
+        return LogLevel::error;
+    }
+    if (text == warnString) {
+        return LogLevel::warn;
+    }
+    if (text == infoString) {
+        return LogLevel::info;
+    }
+    if (text == debugString) {
+        return LogLevel::debug;
+    }
+    if (text == traceString) {
+        return LogLevel::trace;
+    }
+    return LogLevel::notset;
+}
+
+const std::string& Logger::getLevelString(const LogLevel& level)
+{
+    switch (level) {
+    case LogLevel::trace:
+        return traceString;
+    case LogLevel::debug:
+        return debugString;
+    case LogLevel::info:
+        return infoString;
+    case LogLevel::warn:
+        return warnString;
+    case LogLevel::error:
+        return errorString;
+    default:
+        return getLevelString(effectiveDefault());
+    }
+}
