@@ -1,0 +1,4 @@
+#pragma once
+
+// The coordinate-frame transform graph of pipeline programs.
+#include "core/TransformManager.h"
