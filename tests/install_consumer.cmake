@@ -11,9 +11,11 @@ function(run what)
 endfunction()
 
 run("install" ${CMAKE_COMMAND} --install "${BUILD_DIR}" --prefix "${WORK_DIR}/prefix")
+# A list would be split on its way through run(): hand it over comma-separated.
+string(REPLACE ";" "," libs "${LIBS}")
 run("configure" ${CMAKE_COMMAND} -S "${SOURCE_DIR}" -B "${WORK_DIR}/build" -G "${GENERATOR}"
     "-DCMAKE_PREFIX_PATH=${WORK_DIR}/prefix"
-    "-DKORVANTA_LIBS=${LIBS}"
+    "-DKORVANTA_LIBS=${libs}"
     "-DCMAKE_CXX_FLAGS=${FLAGS}"
     "-DCMAKE_EXE_LINKER_FLAGS=${FLAGS}")
 run("build" ${CMAKE_COMMAND} --build "${WORK_DIR}/build")
