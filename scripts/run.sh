@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # Sets up the machine, builds the deliverables and installs them into a prefix
-# (./install unless one is given), then lists what was installed.
+# (./install unless one is given), lists what was installed and then starts
+# the desktop client tavrix_ui on the user's display. Arguments after the
+# prefix go to the client (for instance -multi).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 prefix=$(realpath -m "${1:-install}")
+shift || true
 
 bash scripts/setup.sh
 
@@ -13,3 +16,15 @@ cmake --install build/release --prefix "$prefix"
 
 echo "Installed into $prefix:"
 sed "s|^$prefix/|  |" build/release/install_manifest.txt | sort
+
+client="$prefix/bin/tavrix_ui"
+if [ ! -x "$client" ]; then
+    echo "The client was not built (KORVANTA_BUILD_CLIENT is off): nothing to start."
+    exit 0
+fi
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+    echo "No display (DISPLAY and WAYLAND_DISPLAY are unset): start $client from a desktop session."
+    exit 0
+fi
+echo "Starting $client"
+exec "$client" "$@"

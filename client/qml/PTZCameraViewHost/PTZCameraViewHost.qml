@@ -1,0 +1,109 @@
+pragma Singleton
+import QtQuick 2.15
+
+// Keeps at most one camera video window per camera address.
+QtObject {
+    id: host
+
+    // Camera address -> its open window, or null once the window has closed.
+    property var cameraViews: ({})
+
+    // Opens the window of ip from the QML file cameraPath, replacing an open
+    // window of the same address. The window is created asynchronously as a
+    // child of the server context and shown when it is ready. The password is
+    // handed to the window only: it never reaches the log.
+    function createCameraView(context, name, ip, user, password, x, y, w, h, cameraPath, confirmButton) {
+        console.info("createCameraView", ip, user)
+        closeCameraStreamWindow(ip)
+
+        var component = Qt.createComponent(cameraPath, Component.Asynchronous)
+        var finishCreation = function() {
+            if (component.status === Component.Error) {
+                console.warn("createCameraView: cannot load", cameraPath, component.errorString())
+                return
+            }
+            if (component.status !== Component.Ready) {
+                return
+            }
+            var incubator = component.incubateObject(context, {
+                "tavrixContext": context,
+                "cameraName": name,
+                "cameraIP": ip,
+                "cameraUserName": user,
+                "cameraPassword": password,
+                "posX": x,
+                "posY": y,
+                "rectWidth": w,
+                "rectHeight": h,
+                "bConfirmButtonRequired": confirmButton
+            })
+            var register = function(window) {
+                var views = cameraViews
+                views[ip] = window
+                cameraViews = views
+                window.windowIpClosing.connect(onCameraClosing)
+                window.show()
+            }
+            if (incubator.status !== Component.Ready) {
+                incubator.onStatusChanged = function(status) {
+                    if (status === Component.Ready) {
+                        register(incubator.object)
+                    } else if (status === Component.Error) {
+                        console.warn("createCameraView: cannot create the window of", ip)
+                    }
+                }
+            } else {
+                register(incubator.object)
+            }
+        }
+        if (component.status === Component.Loading) {
+            component.statusChanged.connect(finishCreation)
+        } else {
+            finishCreation()
+        }
+    }
+
+    function getCameraWindowsList() {
+        return cameraViews
+    }
+
+    function onCameraClosing(ip) {
+        var views = cameraViews
+        views[ip] = null
+        cameraViews = views
+    }
+
+    function isCameraWindowOpen(ip) {
+        return cameraViews[ip] !== undefined && cameraViews[ip] !== null
+    }
+
+    function closeAll() {
+        var views = cameraViews
+        for (var ip in views) {
+            var window = views[ip]
+            views[ip] = null
+            if (window) {
+                window.close()
+            }
+        }
+        cameraViews = views
+    }
+
+    function closeCameraStreamWindow(ip) {
+        var window = cameraViews[ip]
+        if (window) {
+            var views = cameraViews
+            views[ip] = null
+            cameraViews = views
+            window.close()
+        }
+    }
+
+    function notifyConfigurationModeChanged(on) {
+        for (var ip in cameraViews) {
+            if (cameraViews[ip]) {
+                cameraViews[ip].notifyConfigurationModeChanged(on)
+            }
+        }
+    }
+}

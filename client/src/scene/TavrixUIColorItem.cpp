@@ -1,0 +1,8 @@
+#include "scene/TavrixUIColorItem.h"
+
+TavrixUIColorItem::TavrixUIColorItem(QObject* parent)
+    : QObject(parent)
+{
+}
+
+TavrixUIColorItem::~TavrixUIColorItem() = default;

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QAbstractListModel>
+
+// Placeholder of a server configuration model: registered as a creatable QML
+// type, always empty. The server configuration subsystem replaces this class
+// in place.
+class SimplifiedSettingsModel : public QAbstractListModel
+{
+    Q_OBJECT
+
+public:
+    explicit SimplifiedSettingsModel(QObject* parent = nullptr);
+    ~SimplifiedSettingsModel() override;
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+};

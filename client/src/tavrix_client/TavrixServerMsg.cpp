@@ -1,0 +1,10 @@
+#include "tavrix_client/TavrixServerMsg.h"
+
+namespace korvanta::tavrix {
+
+void registerTavrixServerMsgMetaType()
+{
+    qRegisterMetaType<TavrixServerMsgPtr>("TavrixServerMsgPtr");
+}
+
+} // namespace korvanta::tavrix

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <Qt3DCore/QEntity>
+
+namespace tavrix_ui {
+
+// Placeholder of the counter-line model (QML singleton "CounterLineContext"):
+// only the drawing signal the main form listens to; it never emits it. The
+// counter-line subsystem replaces this class in place.
+class TavrixCounterLines : public Qt3DCore::QEntity
+{
+    Q_OBJECT
+
+public:
+    // The process-wide model, created on first use without a parent.
+    static TavrixCounterLines* instance();
+
+Q_SIGNALS:
+    void counterLineStartCreatingChanged(bool status);
+
+private:
+    TavrixCounterLines();
+};
+
+} // namespace tavrix_ui

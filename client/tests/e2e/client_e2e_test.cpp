@@ -1,0 +1,370 @@
+// End-to-end test of the client program: starts tavrix_ui on the X display
+// this test runs on (an Xvfb of its own, see CMakeLists.txt), finds its
+// window, looks at it as a person would, closes it through the window
+// system and checks how the process ends.
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QtTest>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace {
+
+const QString TITLE = QStringLiteral("Korvanta Tavrix Client v2.4.520");
+const QString VERSION_LINE = QStringLiteral("Korvanta Tavrix Client - v 2.4.520");
+const QString REFUSAL = QStringLiteral("Cannot start more than one instance of Tavrix Client on this system!");
+const QString MULTI_NOTICE = QStringLiteral("Multiple instances of Tavrix Client on this system allowed");
+const QString PROPERTIES_FILE = QStringLiteral("tavrix.client.logging.properties");
+
+// Every wait of this test is bounded; these only decide how long a broken
+// client may take before the test gives up.
+constexpr int START_TIMEOUT_MS = 90000;
+constexpr int SHOW_TIMEOUT_MS = 60000;
+constexpr int END_TIMEOUT_MS = 30000;
+constexpr int POLL_MS = 200;
+
+const QRgb TOP_BAR = qRgb(0x02, 0x20, 0x2d);    // Theme.darkBackgroundColor
+const QRgb VIEW = qRgb(0x00, 0x00, 0x00);       // Theme.gridFillColor
+const QRgb DIALOG_BODY = qRgb(0x11, 0x2f, 0x3f); // Theme.tabLayoutColor
+const QRgb DIALOG_HEAD = qRgb(0x22, 0x40, 0x51); // Theme.lightBackgroundColor
+
+bool sameColour(QRgb a, QRgb b)
+{
+    return qAbs(qRed(a) - qRed(b)) <= 2 && qAbs(qGreen(a) - qGreen(b)) <= 2 && qAbs(qBlue(a) - qBlue(b)) <= 2;
+}
+
+bool waitFor(int timeoutMs, const std::function<bool()>& done)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (!deadline.hasExpired()) {
+        if (done()) {
+            return true;
+        }
+        QThread::msleep(POLL_MS);
+    }
+    return done();
+}
+
+// The few window-system operations the test needs, through Xlib.
+class XDisplay
+{
+public:
+    XDisplay()
+        : display(XOpenDisplay(nullptr))
+    {
+    }
+    ~XDisplay()
+    {
+        if (display) {
+            XCloseDisplay(display);
+        }
+    }
+
+    bool isOpen() const { return display != nullptr; }
+
+    // The mapped top-level window of process pid, or 0.
+    Window windowOf(qint64 pid, QString* title = nullptr)
+    {
+        Window root = DefaultRootWindow(display);
+        Window rootReturn = 0;
+        Window parentReturn = 0;
+        Window* children = nullptr;
+        unsigned int count = 0;
+        if (!XQueryTree(display, root, &rootReturn, &parentReturn, &children, &count)) {
+            return 0;
+        }
+        Window found = 0;
+        for (unsigned int i = 0; i < count && !found; ++i) {
+            XWindowAttributes attributes;
+            if (!XGetWindowAttributes(display, children[i], &attributes) || attributes.map_state != IsViewable) {
+                continue;
+            }
+            if (cardinal(children[i], "_NET_WM_PID") == pid) {
+                found = children[i];
+                if (title) {
+                    *title = utf8Property(children[i], "_NET_WM_NAME");
+                }
+            }
+        }
+        if (children) {
+            XFree(children);
+        }
+        return found;
+    }
+
+    QImage grab(Window window)
+    {
+        XWindowAttributes attributes;
+        if (!XGetWindowAttributes(display, window, &attributes)) {
+            return QImage();
+        }
+        XImage* image = XGetImage(display, window, 0, 0, unsigned(attributes.width), unsigned(attributes.height),
+            AllPlanes, ZPixmap);
+        if (!image) {
+            return QImage();
+        }
+        QImage result(attributes.width, attributes.height, QImage::Format_RGB32);
+        for (int y = 0; y < attributes.height; ++y) {
+            auto* line = reinterpret_cast<QRgb*>(result.scanLine(y));
+            for (int x = 0; x < attributes.width; ++x) {
+                const unsigned long pixel = XGetPixel(image, x, y);
+                line[x] = qRgb(int((pixel >> 16) & 0xff), int((pixel >> 8) & 0xff), int(pixel & 0xff));
+            }
+        }
+        XDestroyImage(image);
+        return result;
+    }
+
+    // What the window manager's close button sends.
+    void requestClose(Window window)
+    {
+        XEvent event{};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = window;
+        event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = long(XInternAtom(display, "WM_DELETE_WINDOW", False));
+        event.xclient.data.l[1] = CurrentTime;
+        XSendEvent(display, window, False, NoEventMask, &event);
+        XFlush(display);
+    }
+
+private:
+    Display* display;
+
+    qint64 cardinal(Window window, const char* name)
+    {
+        Atom type = 0;
+        int format = 0;
+        unsigned long items = 0;
+        unsigned long remaining = 0;
+        unsigned char* data = nullptr;
+        qint64 value = -1;
+        if (XGetWindowProperty(display, window, XInternAtom(display, name, False), 0, 1, False, XA_CARDINAL, &type,
+                &format, &items, &remaining, &data) == Success
+            && data && items == 1 && format == 32) {
+            value = qint64(*reinterpret_cast<unsigned long*>(data));
+        }
+        if (data) {
+            XFree(data);
+        }
+        return value;
+    }
+
+    QString utf8Property(Window window, const char* name)
+    {
+        Atom type = 0;
+        int format = 0;
+        unsigned long items = 0;
+        unsigned long remaining = 0;
+        unsigned char* data = nullptr;
+        QString value;
+        if (XGetWindowProperty(display, window, XInternAtom(display, name, False), 0, 1024, False,
+                XInternAtom(display, "UTF8_STRING", False), &type, &format, &items, &remaining, &data) == Success
+            && data) {
+            value = QString::fromUtf8(reinterpret_cast<const char*>(data), int(items));
+        }
+        if (data) {
+            XFree(data);
+        }
+        return value;
+    }
+};
+
+// One client process with a user data folder of its own.
+struct Client
+{
+    QTemporaryDir userData;
+    QProcess process;
+
+    // "@DIR@" in the properties stands for the user data folder.
+    Client(const QStringList& arguments, QByteArray properties)
+    {
+        if (!properties.isEmpty()) {
+            properties.replace("@DIR@", userData.path().toUtf8());
+            QFile file(userData.filePath(PROPERTIES_FILE));
+            if (file.open(QIODevice::WriteOnly)) {
+                file.write(properties);
+            }
+        }
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("DOWNLOADS", userData.path());
+        environment.insert("QT_QPA_PLATFORM", "xcb");
+        environment.insert("LIBGL_ALWAYS_SOFTWARE", "1");
+        // The client ends with exit() and keeps its objects, as it should;
+        // leak reports of that and of Mesa's caches are noise here.
+        environment.insert("ASAN_OPTIONS", "detect_leaks=0");
+        process.setProcessEnvironment(environment);
+        process.start(QString::fromLocal8Bit(qgetenv("TAVRIX_UI_PROGRAM")), arguments);
+    }
+
+    ~Client()
+    {
+        if (process.state() != QProcess::NotRunning) {
+            process.kill();
+            process.waitForFinished(END_TIMEOUT_MS);
+        }
+    }
+
+    bool running() const { return process.state() == QProcess::Running; }
+    QString errors() { return QString::fromLocal8Bit(process.readAllStandardError()); }
+    QString output() { return QString::fromLocal8Bit(process.readAllStandardOutput()); }
+};
+
+void keepForInspection(const QImage& image, const QString& name)
+{
+    const QString path = QDir::current().filePath(name);
+    image.save(path);
+    qInfo() << "grab kept in" << path;
+}
+
+} // namespace
+
+class ClientEndToEndTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    XDisplay x;
+    std::unique_ptr<Client> first;
+    Window firstWindow = 0;
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY2(!qgetenv("TAVRIX_UI_PROGRAM").isEmpty(), "TAVRIX_UI_PROGRAM names the client program");
+        QVERIFY2(x.isOpen(), "no X display: run under xvfb-run");
+    }
+
+    // A guarded start: the window appears with the application's title and
+    // shows the frame of the interface.
+    void startShowsTheMainWindow()
+    {
+        first = std::make_unique<Client>(QStringList{}, "logToFile=true\nlogFile=@DIR@/client.log\n");
+        QVERIFY(first->process.waitForStarted(END_TIMEOUT_MS));
+
+        QString title;
+        QVERIFY2(waitFor(START_TIMEOUT_MS,
+                     [&] { return !first->running() || (firstWindow = x.windowOf(first->process.processId(), &title)); }),
+            "no window");
+        QVERIFY2(first->running(), qPrintable(first->errors()));
+        QCOMPARE(title, TITLE);
+
+        QImage image;
+        const bool drawn = waitFor(SHOW_TIMEOUT_MS, [&] {
+            image = x.grab(firstWindow);
+            return !image.isNull() && image.width() > 200 && sameColour(image.pixel(image.width() / 2, 30), TOP_BAR);
+        });
+        if (!drawn || qEnvironmentVariableIsSet("TAVRIX_E2E_KEEP_GRABS")) {
+            keepForInspection(image, "e2e_main_window.png");
+        }
+        QVERIFY2(drawn, "the top bar was never drawn");
+        QCOMPARE(image.size(), QSize(1440, 830));
+
+        // Top bar: 60 high across the whole width.
+        for (int xPos : {70, image.width() / 2, image.width() - 5}) {
+            QVERIFY(sameColour(image.pixel(xPos, 5), TOP_BAR));
+            QVERIFY(sameColour(image.pixel(xPos, 55), TOP_BAR));
+        }
+        // The logo stands in the 60 by 60 square at the left of the bar.
+        int logoPixels = 0;
+        for (int yPos = 9; yPos < 51; ++yPos) {
+            for (int xPos = 9; xPos < 51; ++xPos) {
+                logoPixels += sameColour(image.pixel(xPos, yPos), TOP_BAR) ? 0 : 1;
+            }
+        }
+        QVERIFY2(logoPixels > 100, "no logo in the top bar");
+        // The 3-D view between the bars, in the grid's fill colour.
+        QVERIFY(sameColour(image.pixel(image.width() / 2, image.height() / 2), VIEW));
+        QVERIFY(sameColour(image.pixel(5, 65), VIEW));
+        // The bottom bar: 60 high along the bottom edge.
+        for (int xPos : {5, image.width() / 2, image.width() - 5}) {
+            QVERIFY(sameColour(image.pixel(xPos, image.height() - 5), TOP_BAR));
+            QVERIFY(sameColour(image.pixel(xPos, image.height() - 55), TOP_BAR));
+        }
+        QVERIFY(sameColour(image.pixel(image.width() / 2, image.height() - 65), VIEW));
+    }
+
+    void secondStartIsRefused()
+    {
+        QVERIFY(first && first->running());
+        Client second({}, QByteArray());
+        QVERIFY(second.process.waitForFinished(END_TIMEOUT_MS));
+        QCOMPARE(second.process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(second.process.exitCode(), 0);
+        QVERIFY(second.errors().contains(REFUSAL));
+        QVERIFY(first->running());
+    }
+
+    // "-multi" starts beside the guarded instance. A logging properties file
+    // that names a log file in a missing folder fails the logging set-up: the
+    // window reports it and the client runs on.
+    void badLoggingPropertiesAreReported()
+    {
+        Client multi({"-multi"}, "logToFile=true\nlogFile=/nonexistent-folder/sub/client.log\n");
+        QVERIFY(multi.process.waitForStarted(END_TIMEOUT_MS));
+
+        Window window = 0;
+        QVERIFY(waitFor(START_TIMEOUT_MS,
+            [&] { return !multi.running() || (window = x.windowOf(multi.process.processId())); }));
+        QVERIFY2(multi.running(), qPrintable(multi.errors()));
+
+        // The message dialog, 392 by 161, centred in the window.
+        QImage image;
+        const bool shown = waitFor(SHOW_TIMEOUT_MS, [&] {
+            image = x.grab(window);
+            if (image.isNull()) {
+                return false;
+            }
+            const QPoint centre(image.width() / 2, image.height() / 2);
+            // Left of the message text, and right of the title.
+            return sameColour(image.pixel(centre.x() - 186, centre.y() + 10), DIALOG_BODY)
+                && sameColour(image.pixel(centre.x() + 180, centre.y() - 65), DIALOG_HEAD);
+        });
+        if (!shown || qEnvironmentVariableIsSet("TAVRIX_E2E_KEEP_GRABS")) {
+            keepForInspection(image, "e2e_logger_error.png");
+        }
+        QVERIFY2(shown, "no error dialog");
+
+        x.requestClose(window);
+        QVERIFY(multi.process.waitForFinished(END_TIMEOUT_MS));
+        QCOMPARE(multi.process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(multi.process.exitCode(), 0);
+        QVERIFY(multi.output().contains(MULTI_NOTICE));
+        QVERIFY(multi.errors().contains("ERROR loading logger settings:"));
+    }
+
+    void closingEndsTheProcessCleanly()
+    {
+        QVERIFY(first && first->running());
+        x.requestClose(firstWindow);
+        QVERIFY(first->process.waitForFinished(END_TIMEOUT_MS));
+        QCOMPARE(first->process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(first->process.exitCode(), 0);
+
+        QFile log(firstLogPath());
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        QVERIFY(QString::fromUtf8(log.readAll()).contains(VERSION_LINE));
+    }
+
+private:
+    QString firstLogPath() const
+    {
+        return first ? first->userData.filePath("client.log") : QString();
+    }
+};
+
+QTEST_GUILESS_MAIN(ClientEndToEndTest)
+#include "client_e2e_test.moc"

@@ -1,0 +1,35 @@
+#include "QmlTestSupport.h"
+
+#include "messages/StatusBarMessageModel.h"
+#include "messages/UiMsg.h"
+#include "messages/UiMsgBoard.h"
+#include "utils/GUIUtils.h"
+
+#include <QDateTime>
+
+using korvanta::tavrix::messaging::UiMsg;
+using korvanta::tavrix::messaging::UiMsgBoard;
+
+void QmlTestSupport::post(const QString& title, const QString& text, int level, bool forceDisplay)
+{
+    UiMsg message(title, text, level, QDateTime::currentDateTime());
+    message.setForceDisplay(forceDisplay);
+    Q_EMIT UiMsgBoard::instance()->newMessage(message);
+}
+
+void QmlTestSupport::resetMessages()
+{
+    StatusBarMessageModel* model = StatusBarMessageModel::getInstance();
+    model->setMessageLevel(StatusBarMessageModel::INFO);
+    model->clearMessages();
+}
+
+bool QmlTestSupport::isNativeUtils(QObject* object) const
+{
+    return object == utils::GUIUtils::getInstance();
+}
+
+bool QmlTestSupport::isNativeStatusModel(QObject* object) const
+{
+    return object == StatusBarMessageModel::getInstance();
+}

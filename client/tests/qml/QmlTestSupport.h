@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+// Native helpers offered to the QML tests as the context property
+// "testSupport": posting operator messages and checking object identity.
+class QmlTestSupport : public QObject
+{
+    Q_OBJECT
+
+public:
+    using QObject::QObject;
+
+    // Posts a message through the UI message board, as client code does.
+    Q_INVOKABLE void post(const QString& title, const QString& text, int level, bool forceDisplay = false);
+    // Empties the status bar model and shows every level again.
+    Q_INVOKABLE void resetMessages();
+    Q_INVOKABLE bool isNativeUtils(QObject* object) const;
+    Q_INVOKABLE bool isNativeStatusModel(QObject* object) const;
+};

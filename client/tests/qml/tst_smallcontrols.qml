@@ -1,0 +1,102 @@
+import QtQuick 2.15
+import QtTest 1.15
+import "qrc:/gui/qml"
+import "qrc:/gui/qml/Theme" 1.0
+
+TestCase {
+    id: testCase
+    name: "SmallControls"
+    when: windowShown
+    visible: true
+    width: 400
+    height: 300
+
+    Component { id: spyComponent; SignalSpy {} }
+
+    function create(source) {
+        var item = Qt.createQmlObject('import QtQuick 2.15; import "qrc:/gui/qml"; ' + source, testCase)
+        verify(item, source)
+        return item
+    }
+
+    // Every control loads from the bundle on its own.
+    function test_loads_data() {
+        return [
+            { tag: "QBusyIndicator", source: "QBusyIndicator { running: true }" },
+            { tag: "WaitingAnimation", source: "WaitingAnimation { running: true }" },
+            { tag: "QScrollableTextBox", source: "Item { width: 100; height: 50; QScrollableTextBox { text: 'a b c' } }" },
+            { tag: "QMessagePopup", source: "QMessagePopup { messageText: 'Check the address' }" },
+            { tag: "RoundedTopTitleBar", source: "Item { width: 200; height: 30; RoundedTopTitleBar { title: 'Camera' } }" },
+            { tag: "QConfigureWindowResizable", source: "Item { width: 100; height: 100; QConfigureWindowResizable {} }" },
+            { tag: "QCheckedButton", source: "QCheckedButton { text: 'ON' }" },
+            { tag: "QRadioButton", source: "QRadioButton {}" },
+            { tag: "QComboBox", source: "QComboBox { model: ['a', 'b'] }" }
+        ]
+    }
+
+    function test_loads(data) {
+        var item = create(data.source)
+        verify(item.width >= 0)
+        item.destroy()
+    }
+
+    function test_busyIndicatorSize() {
+        var busy = create("QBusyIndicator { running: true }")
+        compare(busy.implicitWidth, 60)
+        compare(busy.implicitHeight, 60)
+        busy.destroy()
+    }
+
+    function test_radioButtonDefaults() {
+        var radio = create("QRadioButton {}")
+        compare(radio.text, "RadioButton")
+        verify(radio.checked)
+        radio.destroy()
+    }
+
+    function test_comboBoxNeedsEntries_data() {
+        return [
+            { tag: "entries", model: "['a', 'b']", enabled: true },
+            { tag: "empty array", model: "[]", enabled: false },
+            { tag: "no length", model: "3", enabled: false }
+        ]
+    }
+
+    function test_comboBoxNeedsEntries(data) {
+        var combo = create("QComboBox { model: " + data.model + " }")
+        compare(combo.enabled, data.enabled)
+        compare(combo.font.pixelSize, Theme.regularSize)
+        combo.destroy()
+    }
+
+    function test_checkedButtonShowsChecked() {
+        var button = create("QCheckedButton { text: 'ON' }")
+        var clicked = createTemporaryObject(spyComponent, testCase, { target: button, signalName: "clicked" })
+        mouseClick(button)
+        compare(clicked.count, 1)
+        // Showing the checked look is the owner's choice.
+        verify(!button.checked)
+        compare(button.selectedColor, Theme.selectedTextFontColor)
+        button.enabled = false
+        compare(button.selectedColor, Theme.selectedDisabledButtonColor)
+        button.destroy()
+    }
+
+    function test_positionButtonReportsTheClick() {
+        var holder = create("Rectangle { width: 120; height: 80; property alias picker: picker; "
+                            + "PositionButton { id: picker; allow: false } }")
+        var clicked = createTemporaryObject(spyComponent, testCase,
+                                            { target: holder.picker, signalName: "mouseClicked" })
+        verify(holder.picker.visible)
+        mouseClick(holder.picker, 30, 40)
+        compare(clicked.count, 1)
+        compare(clicked.signalArguments[0][0], 30)
+        compare(clicked.signalArguments[0][1], 40)
+        // Unlike ItemInputControl it leaves the parent enabled.
+        verify(holder.enabled)
+        holder.picker.allow = true
+        verify(!holder.picker.visible)
+        verify(holder.enabled)
+        holder.destroy()
+    }
+}
