@@ -26,6 +26,20 @@ using Method = TransformManager::InterpolationMethod;
 
 __extension__ typedef __int128 Wide;
 
+/// Held within the 64-bit range.
+std::int64_t saturated(Wide value)
+{
+    if (value > std::numeric_limits<std::int64_t>::max())
+    {
+        return std::numeric_limits<std::int64_t>::max();
+    }
+    if (value < std::numeric_limits<std::int64_t>::min())
+    {
+        return std::numeric_limits<std::int64_t>::min();
+    }
+    return static_cast<std::int64_t>(value);
+}
+
 /// before + (after - before) * elapsed / span, truncated toward zero and held
 /// within the 64-bit range. Epoch stamps in nanoseconds need all 64 bits, so no
 /// floating-point step may touch them.
@@ -52,19 +66,22 @@ std::int64_t interpolateStamp(std::int64_t before, std::int64_t after, std::int6
             --whole;
         }
     }
-    if (whole > std::numeric_limits<std::int64_t>::max())
+    return saturated(whole);
+}
+
+/// Elapsed time and span halved together until both fit 64 bits. Only poses
+/// more than 2^63 apart need it, and the ratio of the two stays as it was.
+void narrowTogether(Wide& elapsed, Wide& span)
+{
+    const Wide limit = std::numeric_limits<std::int64_t>::max();
+    while (elapsed > limit || elapsed < -limit || span > limit || span < -limit)
     {
-        return std::numeric_limits<std::int64_t>::max();
+        elapsed /= 2;
+        span /= 2;
     }
-    if (whole < std::numeric_limits<std::int64_t>::min())
-    {
-        return std::numeric_limits<std::int64_t>::min();
-    }
-    return static_cast<std::int64_t>(whole);
 }
 
 } // namespace
-
 
 TransformManager::TransformManager()
     : LoggedComponent("TransformManager")
@@ -273,19 +290,22 @@ TransformManager::TransformManagerResult TransformManager::getTransformFromPoseM
     }
     const auto before = std::prev(after);
 
-    const auto beforeKey = static_cast<std::int64_t>(before->first);
-    const auto afterKey = static_cast<std::int64_t>(after->first);
+    // The keys are 64-bit times stored as doubles: truncated in 128 bits, a
+    // time near the top of the range (which comes back as 2^63) and the
+    // difference of two keys far apart stay exact.
+    const auto beforeKey = static_cast<Wide>(before->first);
+    const auto afterKey = static_cast<Wide>(after->first);
     {
         auto stream = getLogger().traceStream();
         stream << "Searching for pose with time " << time;
     }
     {
         auto stream = getLogger().traceStream();
-        stream << "Pose before                  " << beforeKey;
+        stream << "Pose before                  " << saturated(beforeKey);
     }
     {
         auto stream = getLogger().traceStream();
-        stream << "Pose after                   " << afterKey;
+        stream << "Pose after                   " << saturated(afterKey);
     }
 
     const double ratio = (x - static_cast<double>(beforeKey)) / static_cast<double>(afterKey - beforeKey);
@@ -295,8 +315,11 @@ TransformManager::TransformManagerResult TransformManager::getTransformFromPoseM
                          "INS data. Using extrapolated or MostRecent may be better");
         return Result::OutOfRange;
     }
-    out = interpolateTransform(before->second, after->second, static_cast<float>(ratio), time - beforeKey,
-                               afterKey - beforeKey);
+    Wide elapsed = static_cast<Wide>(time) - beforeKey;
+    Wide span = afterKey - beforeKey;
+    narrowTogether(elapsed, span);
+    out = interpolateTransform(before->second, after->second, static_cast<float>(ratio),
+                               static_cast<std::int64_t>(elapsed), static_cast<std::int64_t>(span));
     return Result::Success;
 }
 

@@ -170,6 +170,10 @@ const std::vector<std::pair<std::int64_t, Pose>> SINGLE_TIMED_POSE = {{100, make
 const std::int64_t EPOCH_NS = 1'700'000'000'000'000'000;
 const std::vector<std::pair<std::int64_t, Pose>> EPOCH_POSES = {
     {EPOCH_NS, makePose(0, 0, 0, 0)}, {EPOCH_NS + 1'000'000'000, makePose(10, 0, 0, 0)}};
+// Keys further apart than the 64-bit range reaches: their difference must not overflow.
+const std::int64_t FAR_NS = 6'000'000'000'000'000'000;
+const std::vector<std::pair<std::int64_t, Pose>> FAR_APART_POSES = {{-FAR_NS, makePose(0, 0, 0, 0)},
+                                                                    {FAR_NS, makePose(10, 0, 0, 0)}};
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, TransformInterpolationTest,
@@ -208,7 +212,11 @@ INSTANTIATE_TEST_SUITE_P(
         InterpolationCase{"EpochNanosecondsInterpolated", EPOCH_POSES, EPOCH_NS + 500'000'000,
                           Method::Interpolated, Result::Success, {5, 0, 0}, 0, EPOCH_NS + 500'000'000},
         InterpolationCase{"EpochNanosecondsExtrapolated", EPOCH_POSES, EPOCH_NS + 1'250'000'000,
-                          Method::Extrapolated, Result::Success, {12.5f, 0, 0}, 0, EPOCH_NS + 1'250'000'000}),
+                          Method::Extrapolated, Result::Success, {12.5f, 0, 0}, 0, EPOCH_NS + 1'250'000'000},
+        InterpolationCase{"FarApartInterpolated", FAR_APART_POSES, 0, Method::Interpolated, Result::Success,
+                          {5, 0, 0}, 0, 0},
+        InterpolationCase{"FarApartExtrapolated", FAR_APART_POSES, FAR_NS + 1'000'000'000, Method::Extrapolated,
+                          Result::Success, {10, 0, 0}, 0, FAR_NS + 1'000'000'000}),
     [](const ::testing::TestParamInfo<InterpolationCase>& info) { return std::string(info.param.name); });
 
 TEST(TransformManagerTest, PrunesOldPosesButKeepsTwo)

@@ -1,19 +1,25 @@
 #include "logging_manager/BoostLogChannelManager.h"
 
-#include "ChannelTableLock.h"
-
 #include <mutex>
+#include <shared_mutex>
 
 std::map<std::string, LogLevel>& BoostLogChannelManager::channel_logLevel =
     *new std::map<std::string, LogLevel>();
 std::map<std::string, std::vector<std::string>>& BoostLogChannelManager::filename_channel_map =
     *new std::map<std::string, std::vector<std::string>>();
 
+namespace {
+
+// Guards the channel tables: they are written while a properties file is
+// loaded and read by the file filters of every thread that logs. Never
+// destroyed, like the tables.
 std::shared_mutex& channelTableLock()
 {
     static std::shared_mutex* const instance = new std::shared_mutex();
     return *instance;
 }
+
+} // namespace
 
 void BoostLogChannelManager::addChannel(const std::string& fileName, const std::string& channel)
 {

@@ -30,6 +30,91 @@ std::string joinKey(const std::string& prefix, const std::string& key)
     return prefix.empty() ? key : prefix + SettingsManager::SEPARATOR + key;
 }
 
+// How a failed load or save is logged. The first error record is prefix, the
+// parser's file name and suffix; otherFailure starts the single record for any
+// other exception, and without it such exceptions reach the caller.
+struct FailureTexts
+{
+    const char* prefix;
+    const char* suffix;
+    const char* otherFailure;
+};
+
+const FailureTexts LOAD_XML_FAILED{"Load XML file ", " failed", "Load XML file failed due to "};
+const FailureTexts LOAD_WIDE_XML_FAILED{"Load XML file ", " failed", "Load XML settings file failed due to "};
+const FailureTexts LOAD_JSON_FAILED{"Load json file ", " failed", nullptr};
+const FailureTexts LOAD_STREAM_FAILED{"Load stream ", "failed", nullptr};
+const FailureTexts SAVE_XML_FAILED{"Save XML file ", "failed", "Save XML file failed due to "};
+const FailureTexts SAVE_JSON_FAILED{"Save JSON file ", "failed", nullptr};
+const FailureTexts SAVE_STREAM_FAILED{"SaveStream ", "failed", nullptr};
+
+// One load or save: clears the last error, logs its start, runs it, and logs
+// either its end or its failure. A failure leaves the parser's message (or the
+// exception's) in the last error and gives false.
+template <typename Operation>
+bool runFileOperation(const Logger& logger, std::string& lastError, const std::string& started,
+                      const std::string& done, const FailureTexts& failed, Operation&& operation)
+{
+    lastError.clear();
+    logger.debug(started);
+    try {
+        operation();
+    } catch (const pt::file_parser_error& e) {
+        logger.error(failed.prefix + e.filename() + failed.suffix);
+        logger.error(e.what());
+        lastError = e.what();
+        return false;
+    } catch (const std::exception& e) {
+        if (failed.otherFailure == nullptr) {
+            throw;
+        }
+        lastError = e.what();
+        logger.error(failed.otherFailure + std::string(e.what()));
+        return false;
+    } catch (...) {
+        if (failed.otherFailure == nullptr) {
+            throw;
+        }
+        logger.error(failed.otherFailure + std::string("unknown exception"));
+        return false;
+    }
+    logger.debug(done);
+    return true;
+}
+
+// Walks the tree breadth-first from its top node, calling
+// visit(parent, prefix, fullKey, child) for every child in list order; a child
+// for which visit returns true is visited later with fullKey as its prefix.
+template <typename Visit>
+void walkBreadthFirst(const pt::ptree& top, Visit&& visit)
+{
+    std::deque<std::pair<std::string, const pt::ptree*>> pending{{std::string(), &top}};
+    while (!pending.empty()) {
+        const std::string prefix = std::move(pending.front().first);
+        const pt::ptree* node = pending.front().second;
+        pending.pop_front();
+        for (const auto& child : *node) {
+            std::string fullKey = joinKey(prefix, child.first);
+            if (visit(*node, prefix, fullKey, child)) {
+                pending.emplace_back(std::move(fullKey), &child.second);
+            }
+        }
+    }
+}
+
+// Loads into a new default manager and merges it; a failed load is logged by
+// that manager and leaves this one as it was.
+template <typename Load>
+bool addLoaded(SettingsManager& settings, Load&& load)
+{
+    SettingsManager loaded;
+    if (!load(loaded)) {
+        return false;
+    }
+    settings.add(loaded);
+    return true;
+}
+
 } // namespace
 
 void SettingsManager::replaceTree(ptree&& newTree)
@@ -42,9 +127,7 @@ void SettingsManager::replaceTree(ptree&& newTree)
 
 bool SettingsManager::loadXML(const std::string& fileName)
 {
-    lastError.clear();
-    getLogger().debug("LoadXML " + fileName);
-    try {
+    return runFileOperation(getLogger(), lastError, "LoadXML " + fileName, "XML loaded", LOAD_XML_FAILED, [&] {
         std::string text;
         if (!settings_detail::readFile(fileName, text)) {
             throw pt::xml_parser_error("cannot open file", fileName, 0);
@@ -52,29 +135,13 @@ bool SettingsManager::loadXML(const std::string& fileName)
         ptree loaded;
         parseXml(text, loaded, fileName);
         replaceTree(std::move(loaded));
-    } catch (const pt::file_parser_error& e) {
-        getLogger().error("Load XML file " + e.filename() + " failed");
-        getLogger().error(e.what());
-        lastError = e.what();
-        return false;
-    } catch (const std::exception& e) {
-        lastError = e.what();
-        getLogger().error(std::string("Load XML file failed due to ") + e.what());
-        return false;
-    } catch (...) {
-        getLogger().error("Load XML file failed due to unknown exception");
-        return false;
-    }
-    getLogger().debug("XML loaded");
-    return true;
+    });
 }
 
 bool SettingsManager::loadXML(const std::wstring& fileName)
 {
-    lastError.clear();
     const std::string narrowName = settings_detail::toUtf8(fileName);
-    getLogger().debug("LoadXML " + narrowName);
-    try {
+    return runFileOperation(getLogger(), lastError, "LoadXML " + narrowName, "XML loaded", LOAD_WIDE_XML_FAILED, [&] {
         // Opened by path but parsed without a file name, so the messages
         // name no file and an unopenable file is a read error.
         std::ifstream in(narrowName, std::ios::binary);
@@ -85,28 +152,12 @@ bool SettingsManager::loadXML(const std::wstring& fileName)
         ptree loaded;
         parseXml(text, loaded, std::string());
         replaceTree(std::move(loaded));
-    } catch (const pt::file_parser_error& e) {
-        getLogger().error("Load XML file " + e.filename() + " failed");
-        getLogger().error(e.what());
-        lastError = e.what();
-        return false;
-    } catch (const std::exception& e) {
-        lastError = e.what();
-        getLogger().error(std::string("Load XML settings file failed due to ") + e.what());
-        return false;
-    } catch (...) {
-        getLogger().error("Load XML settings file failed due to unknown exception");
-        return false;
-    }
-    getLogger().debug("XML loaded");
-    return true;
+    });
 }
 
 bool SettingsManager::loadJSON(const std::string& fileName)
 {
-    lastError.clear();
-    getLogger().debug("LoadJSON " + fileName);
-    try {
+    return runFileOperation(getLogger(), lastError, "LoadJSON " + fileName, "JSON loaded", LOAD_JSON_FAILED, [&] {
         std::string text;
         if (!settings_detail::readFile(fileName, text)) {
             throw pt::json_parser_error("cannot open file", fileName, 0);
@@ -114,21 +165,12 @@ bool SettingsManager::loadJSON(const std::string& fileName)
         ptree loaded;
         parseJson(text, loaded, fileName);
         replaceTree(std::move(loaded));
-    } catch (const pt::file_parser_error& e) {
-        getLogger().error("Load json file " + e.filename() + " failed");
-        getLogger().error(e.what());
-        lastError = e.what();
-        return false;
-    }
-    getLogger().debug("JSON loaded");
-    return true;
+    });
 }
 
 bool SettingsManager::loadStream(std::istream& in, const std::string& format)
 {
-    lastError.clear();
-    getLogger().debug("LoadStream");
-    try {
+    return runFileOperation(getLogger(), lastError, "LoadStream", format + " loaded", LOAD_STREAM_FAILED, [&] {
         ptree loaded;
         if (format == JSON) {
             parseJson(settings_detail::readStream(in), loaded, std::string());
@@ -139,75 +181,34 @@ bool SettingsManager::loadStream(std::istream& in, const std::string& format)
             parseXml(settings_detail::readStream(in), loaded, std::string());
         }
         replaceTree(std::move(loaded));
-    } catch (const pt::file_parser_error& e) {
-        getLogger().error("Load stream " + e.filename() + "failed");
-        getLogger().error(e.what());
-        lastError = e.what();
-        return false;
-    }
-    getLogger().debug(format + " loaded");
-    return true;
+    });
 }
 
 // --- saving ------------------------------------------------------------------
 
 bool SettingsManager::saveXML(const std::string& fileName)
 {
-    lastError.clear();
-    getLogger().debug("SaveXML: " + fileName);
-    try {
+    return runFileOperation(getLogger(), lastError, "SaveXML: " + fileName, "XML saved", SAVE_XML_FAILED, [&] {
         std::ofstream out(fileName);
         if (!out) {
             throw pt::xml_parser_error("cannot open file", fileName, 0);
         }
         settings_detail::writeXml(out, tree, fileName);
-    } catch (const pt::file_parser_error& e) {
-        getLogger().error("Save XML file " + e.filename() + "failed");
-        getLogger().error(e.what());
-        lastError = e.what();
-        return false;
-    } catch (const std::exception& e) {
-        lastError = e.what();
-        getLogger().error(std::string("Save XML file failed due to ") + e.what());
-        return false;
-    } catch (...) {
-        getLogger().error("Save XML file failed due to unknown exception");
-        return false;
-    }
-    getLogger().debug("XML saved");
-    return true;
+    });
 }
 
 bool SettingsManager::saveXML(const std::wstring& fileName)
 {
-    lastError.clear();
     const std::string narrowName = settings_detail::toUtf8(fileName);
-    getLogger().debug("SaveXML: " + narrowName);
-    try {
+    return runFileOperation(getLogger(), lastError, "SaveXML: " + narrowName, "XML saved", SAVE_XML_FAILED, [&] {
         std::ofstream out(narrowName);
         settings_detail::writeXml(out, tree, std::string());
-    } catch (const pt::file_parser_error& e) {
-        getLogger().error("Save XML file " + e.filename() + "failed");
-        getLogger().error(e.what());
-        lastError = e.what();
-        return false;
-    } catch (const std::exception& e) {
-        lastError = e.what();
-        getLogger().error(std::string("Save XML file failed due to ") + e.what());
-        return false;
-    } catch (...) {
-        getLogger().error("Save XML file failed due to unknown exception");
-        return false;
-    }
-    getLogger().debug("XML saved");
-    return true;
+    });
 }
 
 bool SettingsManager::saveJSON(const std::string& fileName)
 {
-    lastError.clear();
-    getLogger().debug("SaveJSON: " + fileName);
-    try {
+    return runFileOperation(getLogger(), lastError, "SaveJSON: " + fileName, "JSON saved", SAVE_JSON_FAILED, [&] {
         // Checked before the file is opened, so a tree that cannot be written
         // does not truncate the file it was meant to replace.
         if (!settings_detail::isJsonRepresentable(tree)) {
@@ -219,34 +220,18 @@ bool SettingsManager::saveJSON(const std::string& fileName)
             throw pt::json_parser_error("cannot open file", fileName, 0);
         }
         settings_detail::writeCompactJson(out, tree, fileName);
-    } catch (const pt::file_parser_error& e) {
-        getLogger().error("Save JSON file " + e.filename() + "failed");
-        getLogger().error(e.what());
-        lastError = e.what();
-        return false;
-    }
-    getLogger().debug("JSON saved");
-    return true;
+    });
 }
 
 bool SettingsManager::saveStream(std::ostream& out, const std::string& format) const
 {
-    lastError.clear();
-    getLogger().debug("Save stream");
-    try {
+    return runFileOperation(getLogger(), lastError, "Save stream", format + " saved", SAVE_STREAM_FAILED, [&] {
         if (format == JSON) {
             settings_detail::writeCompactJson(out, tree, std::string());
         } else {
             settings_detail::writeXml(out, tree, std::string());
         }
-    } catch (const pt::file_parser_error& e) {
-        getLogger().error("SaveStream " + e.filename() + "failed");
-        getLogger().error(e.what());
-        lastError = e.what();
-        return false;
-    }
-    getLogger().debug(format + " saved");
-    return true;
+    });
 }
 
 // --- merging -----------------------------------------------------------------
@@ -254,89 +239,65 @@ bool SettingsManager::saveStream(std::ostream& out, const std::string& format) c
 void SettingsManager::add(const SettingsManager& other)
 {
     ptree result = tree;
-    std::deque<std::pair<std::string, const ptree*>> pending{{std::string(), &other.tree}};
     const std::string rootPrefix = rootName + SEPARATOR;
-    while (!pending.empty()) {
-        const std::string prefix = pending.front().first;
-        const ptree* node = pending.front().second;
-        pending.pop_front();
-        for (const auto& child : *node) {
-            const std::string& key = child.first;
-            const std::string fullKey = joinKey(prefix, key);
-            boost::optional<ptree&> target =
-                prefix.empty() ? boost::optional<ptree&>(result) : result.get_child_optional(dotted(prefix));
-            if (!child.second.empty()) {
-                if (node->count(key) < 2) {
-                    pending.emplace_back(fullKey, &child.second);
-                } else if (target) {
-                    target->push_back(child);
-                } else {
-                    result.add_child(dotted(fullKey), child.second);
-                }
-                continue;
+    walkBreadthFirst(other.tree, [&](const ptree& parent, const std::string& prefix, const std::string& fullKey,
+                                     const ptree::value_type& child) {
+        const std::string& key = child.first;
+        boost::optional<ptree&> target =
+            prefix.empty() ? boost::optional<ptree&>(result) : result.get_child_optional(dotted(prefix));
+        if (!child.second.empty()) {
+            if (parent.count(key) < 2) {
+                return true;
             }
-            if (!target) {
-                result.add_child(dotted(fullKey), child.second);
-                continue;
-            }
-            // Keys under the root node are looked up from the current node;
-            // anything else (a key shorter than the root name included) is
-            // looked up whole from the top of the tree.
-            bool duplicate = false;
-            if (fullKey == rootName) {
-                duplicate = true;
-            } else if (fullKey.compare(0, rootPrefix.size(), rootPrefix) == 0) {
-                duplicate = exists(fullKey.substr(rootPrefix.size()));
+            if (target) {
+                target->push_back(child);
             } else {
-                duplicate = static_cast<bool>(tree.get_child_optional(dotted(fullKey)));
+                result.add_child(dotted(fullKey), child.second);
             }
-            if (duplicate) {
-                getLogger().warn("Duplicate settings \"" + fullKey + "\".  Duplicate undesired copies may be made");
-            }
-            target->push_back(child);
+            return false;
         }
-    }
+        if (!target) {
+            result.add_child(dotted(fullKey), child.second);
+            return false;
+        }
+        // Keys under the root node are looked up from the current node;
+        // anything else (a key shorter than the root name included) is
+        // looked up whole from the top of the tree.
+        bool duplicate = false;
+        if (fullKey == rootName) {
+            duplicate = true;
+        } else if (fullKey.compare(0, rootPrefix.size(), rootPrefix) == 0) {
+            duplicate = exists(fullKey.substr(rootPrefix.size()));
+        } else {
+            duplicate = static_cast<bool>(tree.get_child_optional(dotted(fullKey)));
+        }
+        if (duplicate) {
+            getLogger().warn("Duplicate settings \"" + fullKey + "\".  Duplicate undesired copies may be made");
+        }
+        target->push_back(child);
+        return false;
+    });
     replaceTree(std::move(result));
 }
 
 bool SettingsManager::addXML(const std::string& fileName)
 {
-    SettingsManager loaded;
-    if (!loaded.loadXML(fileName)) {
-        return false;
-    }
-    add(loaded);
-    return true;
+    return addLoaded(*this, [&](SettingsManager& loaded) { return loaded.loadXML(fileName); });
 }
 
 bool SettingsManager::addXML(const std::wstring& fileName)
 {
-    SettingsManager loaded;
-    if (!loaded.loadXML(fileName)) {
-        return false;
-    }
-    add(loaded);
-    return true;
+    return addLoaded(*this, [&](SettingsManager& loaded) { return loaded.loadXML(fileName); });
 }
 
 bool SettingsManager::addJSON(const std::string& fileName)
 {
-    SettingsManager loaded;
-    if (!loaded.loadJSON(fileName)) {
-        return false;
-    }
-    add(loaded);
-    return true;
+    return addLoaded(*this, [&](SettingsManager& loaded) { return loaded.loadJSON(fileName); });
 }
 
 bool SettingsManager::addStream(std::istream& in, const std::string& format)
 {
-    SettingsManager loaded;
-    if (!loaded.loadStream(in, format)) {
-        return false;
-    }
-    add(loaded);
-    return true;
+    return addLoaded(*this, [&](SettingsManager& loaded) { return loaded.loadStream(in, format); });
 }
 
 void SettingsManager::overwrite(const SettingsManager& other)
@@ -348,20 +309,14 @@ void SettingsManager::overwrite(const SettingsManager& other)
         return;
     }
     ptree result = tree;
-    std::deque<std::pair<std::string, const ptree*>> pending{{std::string(), &other.tree}};
-    while (!pending.empty()) {
-        const std::string prefix = pending.front().first;
-        const ptree* node = pending.front().second;
-        pending.pop_front();
-        for (const auto& child : *node) {
-            const std::string fullKey = joinKey(prefix, child.first);
-            if (!child.second.empty()) {
-                pending.emplace_back(fullKey, &child.second);
-            } else {
-                result.put_child(dotted(fullKey), child.second);
-            }
+    walkBreadthFirst(other.tree, [&](const ptree&, const std::string&, const std::string& fullKey,
+                                     const ptree::value_type& child) {
+        if (!child.second.empty()) {
+            return true;
         }
-    }
+        result.put_child(dotted(fullKey), child.second);
+        return false;
+    });
     replaceTree(std::move(result));
 }
 
