@@ -10,6 +10,10 @@ shift || true
 
 bash scripts/setup.sh
 
+# Let ccache reuse objects between checkouts in different folders (CI clones anew).
+export CCACHE_BASEDIR="$PWD"
+export CCACHE_NOHASHDIR=1
+
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DKORVANTA_BUILD_TESTS=OFF
 cmake --build build/release -j "$(nproc)"
 cmake --install build/release --prefix "$prefix"

@@ -7,6 +7,10 @@ cd "$(dirname "$0")/.."
 
 bash scripts/setup.sh
 
+# Let ccache reuse objects between checkouts in different folders (CI clones anew).
+export CCACHE_BASEDIR="$PWD"
+export CCACHE_NOHASHDIR=1
+
 jobs=$(nproc)
 export CTEST_OUTPUT_ON_FAILURE=1
 # Leaks inside Qt's and fontconfig's caches are not ours; everything else stays fatal.
