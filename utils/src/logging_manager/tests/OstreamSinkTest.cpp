@@ -130,6 +130,9 @@ TEST(OstreamSinkTest, OwnedStreamIsClosedAfterTheLastLineAndUnownedStaysOpen)
     EXPECT_EQ(unowned.str(), "t [info] T: x\nstill open");
 }
 
+// A sink without a stream must swallow lines, queue overflow included: the
+// failure this guards against is a null dereference in the writer thread,
+// which the sanitizers turn into a failed test.
 TEST(OstreamSinkTest, NullStreamDiscardsLines)
 {
     OstreamSink sink(LogStrategy::logger, nullptr);
