@@ -277,7 +277,8 @@ Eigen::Vector3f PTZCalibration::sph2cart(float range, float elevation, float azi
 
 Eigen::Vector3f PTZCalibration::cart2sph(float x, float y, float z) const
 {
-    return Eigen::Vector3f(std::sqrt(x * x + y * y + z * z), std::atan2(z, std::sqrt(x * x + y * y)),
+    const float horizontal = std::sqrt(x * x + y * y);
+    return Eigen::Vector3f(std::sqrt(x * x + y * y + z * z), std::atan2(z, horizontal),
                            -std::atan2(y, x));
 }
 

@@ -49,8 +49,9 @@ std::array<T, N> readNumbers(const pt::ptree& node, const std::string& sizeMessa
 
 Pose readPose(const pt::ptree& tree)
 {
-    const auto position = readNumbers<float, 3>(tree.get_child(position_name), "XYZ node size is not 3");
-    const auto ypr = readNumbers<float, 3>(tree.get_child(ypr_name), "XYZ node size is not 3");
+    const std::string sizeMessage = "XYZ node size is not 3";
+    const auto position = readNumbers<float, 3>(tree.get_child(position_name), sizeMessage);
+    const auto ypr = readNumbers<float, 3>(tree.get_child(ypr_name), sizeMessage);
     Pose pose;
     pose.setPosition(position[0], position[1], position[2]);
     pose.setOrientationFromExtrinsicYPR(ypr[0], ypr[1], ypr[2]);
@@ -85,7 +86,8 @@ std::shared_ptr<filter::detection::Zone> readFieldOfView(const std::string& zone
 
 pt::ptree parseJsonText(const std::string& text)
 {
-    if (const std::size_t line = utils::findExcessiveNesting(text, utils::SettingsTextFormat::Json)) {
+    const std::size_t line = utils::findExcessiveNesting(text, utils::SettingsTextFormat::Json);
+    if (line != 0) {
         throw pt::json_parser_error(utils::nestingErrorReason(), std::string(),
                                     static_cast<unsigned long>(line));
     }

@@ -4,9 +4,14 @@
 #include <ostream>
 
 #include <core/Pose.h>
-#include <zone_detector/Zone.h>
 
 namespace korvanta {
+namespace filter {
+namespace detection {
+class Zone;
+} // namespace detection
+} // namespace filter
+
 namespace json {
 
 /// Writes a field of view as a JSON object: {"shape":"polygon","Polygon":[[x,y],...]},

@@ -7,11 +7,16 @@
 #include <boost/variant/static_visitor.hpp>
 
 #include <core/Pose.h>
-#include <zone_detector/Zone.h>
 
 #include "camera_ptz/CameraType.h"
 
 namespace korvanta {
+namespace filter {
+namespace detection {
+class Zone;
+} // namespace detection
+} // namespace filter
+
 namespace json {
 
 /// Writes one value of a camera configuration as JSON onto the stream given

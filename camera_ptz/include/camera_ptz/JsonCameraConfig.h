@@ -9,12 +9,17 @@
 #include <boost/variant.hpp>
 
 #include <core/Pose.h>
-#include <zone_detector/Zone.h>
 
 #include "camera_ptz/CameraType.h"
 #include "camera_ptz/JsonCameraConfigKeys.h"
 
 namespace korvanta {
+namespace filter {
+namespace detection {
+class Zone;
+} // namespace detection
+} // namespace filter
+
 namespace json {
 
 /// One value of a camera configuration. The order of the kinds is part of
