@@ -303,6 +303,24 @@ TEST(PTZCalibration, ThresholdMessagesNameEachExceededErrorInOrder)
     }
 }
 
+// A pair seen along one direction stands in a tiny angle for zero: the
+// camera comes out very far away and the fit fails its thresholds instead of
+// dividing by zero.
+TEST(PTZCalibration, PairSeenAlongOneDirectionFailsTheThresholds)
+{
+    Eigen::MatrixXf input = mastSamples();
+    input.block<2, 1>(3, 1) = input.block<2, 1>(3, 0);
+    PTZCalibration calibration;
+    try {
+        calibration.calibrate(input);
+        ADD_FAILURE() << "accepted";
+    } catch (const std::runtime_error& e) {
+        EXPECT_EQ(0U, std::string(e.what()).find("RMSE calibration error threshold exceeded."))
+            << e.what();
+    }
+    EXPECT_TRUE(std::isfinite(calibration.getRmse()));
+}
+
 namespace {
 
 struct RefusalCase
