@@ -100,7 +100,8 @@ std::string TestClient::readToEnd(bool& closed)
             continue;
         }
         if (n < 0) {
-            break;  // timed out or reset
+            closed = errno == ECONNRESET;  // else timed out
+            break;
         }
         if (n == 0) {
             closed = true;

@@ -22,7 +22,7 @@ public:
     bool send(const std::string& bytes);
     /// Reads until `count` bytes arrived, the peer closed, or the time ran out.
     std::string read(std::size_t count);
-    /// Reads until the peer closes; `closed` tells whether it did in time.
+    /// Reads until the peer closes or resets; `closed` tells whether it did in time.
     std::string readToEnd(bool& closed);
     /// Reads one HTTP response with a Content-Length; empty when none arrived in time.
     std::string readResponse();
