@@ -7,7 +7,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <boost/system/system_error.hpp>
+
 #include <atomic>
+#include <stdexcept>
 #include <memory>
 #include <string>
 #include <vector>
@@ -286,6 +289,26 @@ TEST(ServerTest, ListensOnIPv4OrIPv6AsConfigured)
     ASSERT_TRUE(client.connected());
     ASSERT_TRUE(client.send("v6"));
     EXPECT_TRUE(record.waitUntil([](const Record& r) { return r.received() == "v6"; }));
+}
+
+} // namespace
+
+namespace {
+
+TEST(ServerTest, PortInUseFailsConstruction)
+{
+    LoopbackServer server;
+    EXPECT_THROW(Server{server.port()}, boost::system::system_error);
+}
+
+TEST(ServerTest, SlotExceptionLeavesRun)
+{
+    LoopbackServer server([](Server& s) {
+        s.connect([](std::shared_ptr<Connection>) { throw std::runtime_error("slot failed"); });
+    });
+    TestClient client(server.port());
+    ASSERT_TRUE(server.waitUntilStopped());
+    EXPECT_THROW(std::rethrow_exception(server.failure()), std::runtime_error);
 }
 
 } // namespace
