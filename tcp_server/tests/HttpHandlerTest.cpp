@@ -95,6 +95,10 @@ std::vector<HttpCase> httpCases()
     const std::string fullBody(MAX_HTTP_BODY_BYTES, 'b');
     const std::string chunkedHead = "POST /up HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n";
     const std::string overChunked = chunkedHead + "800000\r\n" + fullBody + "\r\n1\r\nb\r\n0\r\n\r\n";
+    std::string tinyChunks = chunkedHead;
+    while (tinyChunks.size() <= korvanta::intercoms::MAX_HTTP_REQUEST_BYTES) {
+        tinyChunks += "1\r\nb\r\n";  // a small body in a request too large to keep
+    }
     return {
         {"QueryTargetAndOneHeader",
          {"GET /path?a=1&b=two HTTP/1.1\r\nHost: example\r\n\r\n"},
@@ -161,6 +165,7 @@ std::vector<HttpCase> httpCases()
          "",
          false},
         {"ChunkedBodyAboveTheLimit", {overChunked}, {}, overChunked, false},
+        {"RequestAboveTheLimitInTinyChunks", {tinyChunks}, {}, tinyChunks, false},
     };
 }
 
