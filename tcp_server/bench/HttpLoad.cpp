@@ -24,7 +24,8 @@ const std::string REQUEST = "GET /hello HTTP/1.1\r\nHost: 127.0.0.1\r\nUser-Agen
 // One keep-alive connection: request, whole answer, next request.
 class ClientConnection : public std::enable_shared_from_this<ClientConnection> {
 public:
-    ClientConnection(boost::asio::io_context& context, int requests, std::atomic<std::uint64_t>& answered)
+    ClientConnection(boost::asio::io_context& context, int requests,
+                     std::atomic<std::uint64_t>& answered)
         : socket_(context), left_(requests), answered_(answered)
     {
     }
@@ -68,7 +69,8 @@ private:
     void readBody(std::size_t headLength)
     {
         const std::size_t at = input_.find("Content-Length: ");
-        const std::size_t length = at < headLength ? std::strtoul(input_.c_str() + at + 16, nullptr, 10) : 0;
+        const std::size_t length =
+            at < headLength ? std::strtoul(input_.c_str() + at + 16, nullptr, 10) : 0;
         const std::size_t total = headLength + length;
         auto self = shared_from_this();
         auto done = [self, total](boost::system::error_code error, std::size_t) {

@@ -33,7 +33,8 @@ void httpLoad(benchmark::State& state, std::uint16_t port)
 {
     std::uint64_t answered = 0;
     for (auto _ : state) {
-        answered += bench::driveHttpLoad(port, CONNECTIONS, REQUESTS_PER_CONNECTION, CLIENT_THREADS);
+        answered +=
+            bench::driveHttpLoad(port, CONNECTIONS, REQUESTS_PER_CONNECTION, CLIENT_THREADS);
     }
     const std::uint64_t expected = static_cast<std::uint64_t>(state.iterations()) * CONNECTIONS
         * REQUESTS_PER_CONNECTION;
@@ -82,7 +83,8 @@ std::string xmlDocument()
     std::string text = "<?xml version=\"1.0\"?>\n<settings>";
     for (int i = 0; i < 20; ++i) {
         text += "<sensor id=\"" + std::to_string(i) + "\"><name>lidar" + std::to_string(i)
-            + "</name><address>192.168.1." + std::to_string(i) + "</address><rpm>600</rpm></sensor>";
+            + "</name><address>192.168.1." + std::to_string(i)
+            + "</address><rpm>600</rpm></sensor>";
     }
     return text + "</settings>\n";
 }
@@ -137,7 +139,10 @@ void xmlUnclosedComment(benchmark::State& state)
 
 BENCHMARK(jsonFramer);
 BENCHMARK(xmlFramer);
-BENCHMARK(xmlUnclosedComment)->RangeMultiplier(4)->Range(16 << 10, 4 << 20)->Unit(benchmark::kMillisecond);
+BENCHMARK(xmlUnclosedComment)
+    ->RangeMultiplier(4)
+    ->Range(16 << 10, 4 << 20)
+    ->Unit(benchmark::kMillisecond);
 
 // The usual console table, then the two servers side by side with their ratio, and the
 // comment throughput by length.

@@ -14,7 +14,8 @@ void PropertyTreeToXmlStream::slot(const Tree& tree)
     try {
         std::ostringstream out;
         boost::property_tree::write_xml(
-            out, tree, boost::property_tree::xml_writer_make_settings<std::string>(' ', 4, "utf-8"));
+            out, tree,
+            boost::property_tree::xml_writer_make_settings<std::string>(' ', 4, "utf-8"));
         const std::string text = out.str();
         std::vector<std::uint8_t> bytes(text.begin(), text.end());
         produce(bytes);

@@ -18,7 +18,8 @@ namespace {
 
 constexpr std::uint32_t COMMENT_OPEN = 0x3C212D2Du;   // "<!--"
 constexpr std::uint32_t COMMENT_CLOSE = 0x002D2D3Eu;  // "-->"
-const char* const CLOSING_TAG_ERROR = "XML Closing Tag Validation Error: XML Stream Invalid. Resetting";
+const char* const CLOSING_TAG_ERROR =
+    "XML Closing Tag Validation Error: XML Stream Invalid. Resetting";
 
 } // namespace
 

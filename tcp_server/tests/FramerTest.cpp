@@ -23,7 +23,8 @@ using Bytes = std::vector<std::uint8_t>;
 const std::string STRAY_BRACE =
     "error:Encountered closing '}' without matching opening '{'. Unable to determine start and "
     "end of JSON data.";
-const std::string CLOSING_TAG = "error:XML Closing Tag Validation Error: XML Stream Invalid. Resetting";
+const std::string CLOSING_TAG =
+    "error:XML Closing Tag Validation Error: XML Stream Invalid. Resetting";
 // Any error text (the readers' own texts are Boost's).
 const std::string ANY_ERROR = "error:*";
 

@@ -94,7 +94,8 @@ std::vector<HttpCase> httpCases()
         + "\r\n\r\n";
     const std::string fullBody(MAX_HTTP_BODY_BYTES, 'b');
     const std::string chunkedHead = "POST /up HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n";
-    const std::string overChunked = chunkedHead + "800000\r\n" + fullBody + "\r\n1\r\nb\r\n0\r\n\r\n";
+    const std::string overChunked =
+        chunkedHead + "800000\r\n" + fullBody + "\r\n1\r\nb\r\n0\r\n\r\n";
     std::string tinyChunks = chunkedHead;
     while (tinyChunks.size() <= korvanta::intercoms::MAX_HTTP_REQUEST_BYTES) {
         tinyChunks += "1\r\nb\r\n";  // a small body in a request too large to keep
@@ -207,7 +208,8 @@ TEST(HttpHandlerTest, DeadHandlerHandsBackEachLaterBlockByItself)
 {
     Fed fed;
     std::vector<std::string> reports;
-    fed.handler.connectUnrecognized([&](Bytes rest) { reports.emplace_back(rest.begin(), rest.end()); });
+    fed.handler.connectUnrecognized(
+        [&](Bytes rest) { reports.emplace_back(rest.begin(), rest.end()); });
     fed.feed({"{garbage", "GET / HTTP/1.1\r\n\r\n", "more"});
     EXPECT_EQ(reports, (std::vector<std::string>{"{garbage", "GET / HTTP/1.1\r\n\r\n", "more"}));
     EXPECT_TRUE(fed.outcome.messages.empty());

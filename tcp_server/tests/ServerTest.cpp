@@ -69,8 +69,9 @@ struct Record {
 };
 
 // Records every connection; `onAccept` may answer a new connection from the server's thread.
-LoopbackServer::Wiring recordInto(Shared<Record>& record,
-                                  std::function<void(const std::shared_ptr<Connection>&)> onAccept = {})
+using OnAccept = std::function<void(const std::shared_ptr<Connection>&)>;
+
+LoopbackServer::Wiring recordInto(Shared<Record>& record, OnAccept onAccept = {})
 {
     return [&record, onAccept](Server& server) {
         server.connect([&record, onAccept](std::shared_ptr<Connection> connection) {
@@ -203,7 +204,8 @@ TEST(ServerTest, StopWithAClientRunsUntilThatClientLeaves)
     // No longer listening, yet still serving the connection it has.
     EXPECT_FALSE(TestClient(server.port()).connected());
     ASSERT_TRUE(client->send(" still served"));
-    ASSERT_TRUE(record.waitUntil([](const Record& r) { return r.received() == "stop still served"; }));
+    ASSERT_TRUE(
+        record.waitUntil([](const Record& r) { return r.received() == "stop still served"; }));
     EXPECT_FALSE(server.stopped());
 
     client.reset();

@@ -88,7 +88,8 @@ private:
         try {
             ptree tree;
             std::istringstream in(document_);
-            boost::property_tree::read_xml(in, tree, boost::property_tree::xml_parser::trim_whitespace);
+            boost::property_tree::read_xml(in, tree,
+                                           boost::property_tree::xml_parser::trim_whitespace);
             events.push_back("tree:" + flat(tree));
         } catch (const std::exception&) {
             events.push_back("reader error");
