@@ -1,0 +1,79 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include <boost/asio/ip/tcp.hpp>
+
+#include <core/Connection.h>
+#include <core/Signal.h>
+
+namespace korvanta {
+namespace intercoms {
+
+class ConnectionManager;
+
+/// One accepted TCP connection of a `Server`, always held by shared pointers.
+///
+/// Received bytes are reported in blocks of at most 32 bytes on the data signal, the end
+/// of the connection once on the closed signal. Both fire on the server's thread (the one
+/// inside `Server::run`); connect their slots in the server's new-connection slot so that
+/// no byte is missed.
+///
+/// `write` and `stop` may be called from any thread: from another thread than the
+/// server's they post their work onto it, so they take effect once `run` executes it.
+/// A connection must not be written to or stopped after its server is destroyed.
+class Connection : public std::enable_shared_from_this<Connection> {
+public:
+    using Bytes = std::vector<std::uint8_t>;
+    using DataSlot = std::function<void(Bytes)>;
+    using ClosedSlot = std::function<void()>;
+
+    Connection(boost::asio::ip::tcp::socket socket, ConnectionManager& manager);
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    /// Starts reading; called by the manager.
+    void start();
+
+    /// Closes the socket, takes the connection out of the manager's set and emits the
+    /// closed signal; does nothing when already closed, so the signal fires once.
+    /// Throws boost::system::system_error when closing fails (on the server's thread,
+    /// the exception leaves `run`).
+    void stop();
+
+    /// Sends a copy of the bytes. Writes go out whole and in call order, one after the
+    /// other. With closeAfter, the connection is shut down in both directions once these
+    /// bytes are out; later writes are dropped. A failed write stops the connection.
+    void write(const Bytes& bytes, bool closeAfter);
+
+    kcl::Connection connectData(const DataSlot& slot);
+    kcl::Connection connectClosed(const ClosedSlot& slot);
+
+private:
+    struct PendingWrite {
+        std::shared_ptr<const Bytes> bytes;
+        bool closeAfter;
+    };
+
+    void do_read();
+    void doStop();
+    void enqueueWrite(PendingWrite pending);
+    void writeNext();
+
+    kcl::Signal<Bytes> data_;
+    kcl::Signal<> closed_;
+    boost::asio::ip::tcp::socket socket_;
+    ConnectionManager& manager_;
+    std::array<std::uint8_t, 32> readBuffer_{};
+    // Only the server's thread touches the queue; its front is the write in flight.
+    std::deque<PendingWrite> writes_;
+    bool writesClosed_ = false;
+};
+
+} // namespace intercoms
+} // namespace korvanta

@@ -1,0 +1,247 @@
+#include <tcp_server/HttpHandler.h>
+#include <tcp_server/StreamLimits.h>
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+using korvanta::intercoms::MAX_HTTP_BODY_BYTES;
+using korvanta::intercoms::http::HttpHandler;
+using korvanta::intercoms::http::HttpMessage;
+using Bytes = std::vector<std::uint8_t>;
+using Headers = std::map<std::string, std::string>;
+
+Bytes bytes(const std::string& text)
+{
+    return Bytes(text.begin(), text.end());
+}
+
+// Everything a handler reported for one stream.
+struct Outcome {
+    std::vector<HttpMessage> messages;
+    std::string unrecognized;  // every report, joined
+};
+
+struct Fed {
+    HttpHandler handler;
+    Outcome outcome;
+
+    Fed()
+    {
+        handler.connectMessage([this](std::shared_ptr<HttpMessage> message) {
+            outcome.messages.push_back(*message);
+        });
+        handler.connectUnrecognized([this](Bytes rest) {
+            outcome.unrecognized.append(rest.begin(), rest.end());
+        });
+    }
+
+    void feed(const std::vector<std::string>& pieces)
+    {
+        for (const auto& piece : pieces) {
+            handler.parse(bytes(piece));
+        }
+    }
+};
+
+std::vector<std::string> inPiecesOf(const std::string& stream, std::size_t size)
+{
+    std::vector<std::string> pieces;
+    for (std::size_t at = 0; at < stream.size(); at += size) {
+        pieces.push_back(stream.substr(at, size));
+    }
+    return pieces;
+}
+
+HttpMessage request(const std::string& method, const std::string& url, const Headers& headers,
+                    const std::string& body = {})
+{
+    HttpMessage message;
+    message.method = method;
+    message.url = url;
+    message.headers = headers;
+    message.body = body;
+    return message;
+}
+
+struct HttpCase {
+    const char* name;
+    std::vector<std::string> pieces;  // one split that matters for the case
+    std::vector<HttpMessage> messages;
+    std::string unrecognized;
+    bool small = true;  // also fed one byte per call
+};
+
+std::string joined(const std::vector<std::string>& pieces)
+{
+    std::string all;
+    for (const auto& piece : pieces) {
+        all += piece;
+    }
+    return all;
+}
+
+std::vector<HttpCase> httpCases()
+{
+    const std::string get = "GET /a HTTP/1.1\r\nHost: h\r\n\r\n";
+    const std::string bigHeader = "GET / HTTP/1.1\r\nX-Big: " + std::string(81 * 1024, 'v')
+        + "\r\n\r\n";
+    const std::string fullBody(MAX_HTTP_BODY_BYTES, 'b');
+    const std::string chunkedHead = "POST /up HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n";
+    const std::string overChunked =
+        chunkedHead + "800000\r\n" + fullBody + "\r\n1\r\nb\r\n0\r\n\r\n";
+    std::string tinyChunks = chunkedHead;
+    while (tinyChunks.size() <= korvanta::intercoms::MAX_HTTP_REQUEST_BYTES) {
+        tinyChunks += "1\r\nb\r\n";  // a small body in a request too large to keep
+    }
+    return {
+        {"QueryTargetAndOneHeader",
+         {"GET /path?a=1&b=two HTTP/1.1\r\nHost: example\r\n\r\n"},
+         {request("GET", "/path?a=1&b=two", {{"Host", "example"}})},
+         ""},
+        {"PipelinedPair",
+         {get + "POST /b HTTP/1.1\r\nContent-Length: 5\r\n\r\nhello"},
+         {request("GET", "/a", {{"Host", "h"}}),
+          request("POST", "/b", {{"Content-Length", "5"}}, "hello")},
+         ""},
+        {"BodyInTwoBlocks",
+         {"PUT /x HTTP/1.1\r\nContent-Length: 5\r\n\r\n", "he", "llo"},
+         {request("PUT", "/x", {{"Content-Length", "5"}}, "hello")},
+         ""},
+        {"HeaderNameSplit",
+         {"GET / HTTP/1.1\r\nX-Lo", "ng-Name: v\r\nHost: h\r\n\r\n"},
+         {request("GET", "/", {{"X-Long-Name", "v"}, {"Host", "h"}})},
+         ""},
+        {"RepeatedHeaderKeepsLastValue",
+         {"GET / HTTP/1.1\r\nX-A: 1\r\nX-A: 2\r\n\r\n"},
+         {request("GET", "/", {{"X-A", "2"}})},
+         ""},
+        {"ChunkedBody",
+         {chunkedHead + "5\r\nhello\r\n6\r\n world\r\n0\r\n\r\n"},
+         {request("POST", "/up", {{"Transfer-Encoding", "chunked"}}, "hello world")},
+         ""},
+        {"EmptyHeaderValueIsKeptApart",
+         {"GET / HTTP/1.1\r\nX-Empty:\r\nHost: h\r\nX-Last:\r\n\r\n"},
+         {request("GET", "/", {{"X-Empty", ""}, {"Host", "h"}, {"X-Last", ""}})},
+         ""},
+        {"UpgradeHandsBackWhatFollows",
+         {"GET /ws HTTP/1.1\r\nConnection: Upgrade\r\nUpgrade: websocket\r\n\r\n\x81\x05hello",
+          get},
+         {request("GET", "/ws", {{"Connection", "Upgrade"}, {"Upgrade", "websocket"}})},
+         "\x81\x05hello" + get},
+        {"ConnectHandsBackWhatFollows",
+         {"CONNECT host:443 HTTP/1.1\r\nHost: host:443\r\n\r\ntls bytes"},
+         {request("CONNECT", "host:443", {{"Host", "host:443"}})},
+         "tls bytes"},
+        {"GarbageFirstIsHandedBackWhole",
+         {"{\"not\":\"http\"}\r\n", get},
+         {},
+         "{\"not\":\"http\"}\r\n" + get},
+        {"BadRequestAfterAGoodOneIsReportedAlone",
+         {get + "BROKEN / HTTP/1.1\r\n\r\n", get},
+         {request("GET", "/a", {{"Host", "h"}})},
+         "BROKEN / HTTP/1.1\r\n\r\n" + get},
+        {"HeaderSectionAboveTheParsersLimit",
+         {get + bigHeader},
+         {request("GET", "/a", {{"Host", "h"}})},
+         bigHeader},
+        {"AnnouncedBodyAboveTheLimit",
+         {"POST / HTTP/1.1\r\nContent-Length: " + std::to_string(MAX_HTTP_BODY_BYTES + 1)
+          + "\r\n\r\nbody"},
+         {},
+         "POST / HTTP/1.1\r\nContent-Length: " + std::to_string(MAX_HTTP_BODY_BYTES + 1)
+             + "\r\n\r\nbody",
+         false},
+        {"BodyOfExactlyTheLimit",
+         {"POST / HTTP/1.1\r\nContent-Length: " + std::to_string(MAX_HTTP_BODY_BYTES)
+          + "\r\n\r\n" + fullBody},
+         {request("POST", "/", {{"Content-Length", std::to_string(MAX_HTTP_BODY_BYTES)}},
+                  fullBody)},
+         "",
+         false},
+        {"ChunkedBodyAboveTheLimit", {overChunked}, {}, overChunked, false},
+        {"RequestAboveTheLimitInTinyChunks", {tinyChunks}, {}, tinyChunks, false},
+    };
+}
+
+void expectSame(const Outcome& actual, const HttpCase& expected, const std::string& split)
+{
+    SCOPED_TRACE(std::string(expected.name) + ", " + split);
+    ASSERT_EQ(actual.messages.size(), expected.messages.size());
+    for (std::size_t i = 0; i < actual.messages.size(); ++i) {
+        EXPECT_EQ(actual.messages[i].method, expected.messages[i].method);
+        EXPECT_EQ(actual.messages[i].url, expected.messages[i].url);
+        EXPECT_EQ(actual.messages[i].status, "");
+        EXPECT_EQ(actual.messages[i].headers, expected.messages[i].headers);
+        EXPECT_TRUE(actual.messages[i].body == expected.messages[i].body);
+    }
+    EXPECT_TRUE(actual.unrecognized == expected.unrecognized)
+        << actual.unrecognized.size() << " bytes handed back, " << expected.unrecognized.size()
+        << " expected";
+}
+
+TEST(HttpHandlerTest, FramesTheSameWhateverTheSplit)
+{
+    for (const HttpCase& c : httpCases()) {
+        const std::string stream = joined(c.pieces);
+        std::vector<std::pair<std::string, std::vector<std::string>>> splits = {
+            {"as given", c.pieces}, {"whole", {stream}}, {"32 bytes", inPiecesOf(stream, 32)}};
+        if (c.small) {
+            splits.push_back({"1 byte", inPiecesOf(stream, 1)});
+            splits.push_back({"3 bytes", inPiecesOf(stream, 3)});
+        }
+        for (const auto& split : splits) {
+            Fed fed;
+            fed.feed(split.second);
+            expectSame(fed.outcome, c, split.first);
+        }
+    }
+}
+
+TEST(HttpHandlerTest, DeadHandlerHandsBackEachLaterBlockByItself)
+{
+    Fed fed;
+    std::vector<std::string> reports;
+    fed.handler.connectUnrecognized(
+        [&](Bytes rest) { reports.emplace_back(rest.begin(), rest.end()); });
+    fed.feed({"{garbage", "GET / HTTP/1.1\r\n\r\n", "more"});
+    EXPECT_EQ(reports, (std::vector<std::string>{"{garbage", "GET / HTTP/1.1\r\n\r\n", "more"}));
+    EXPECT_TRUE(fed.outcome.messages.empty());
+}
+
+TEST(HttpHandlerTest, EmptyBlockEndsTheStream)
+{
+    Fed between;
+    between.feed({"GET / HTTP/1.1\r\n\r\n", ""});
+    EXPECT_EQ(between.outcome.messages.size(), 1u);
+    EXPECT_EQ(between.outcome.unrecognized, "");
+
+    Fed inside;
+    inside.feed({"GET / HTTP/1.1\r\n\r\nPOST / HTTP/1.1\r\nContent-Le", ""});
+    EXPECT_EQ(inside.outcome.messages.size(), 1u);
+    EXPECT_EQ(inside.outcome.unrecognized, "POST / HTTP/1.1\r\nContent-Le");
+}
+
+TEST(HttpHandlerTest, ThrowingSlotLeavesParseAndTheRestIsFramedLater)
+{
+    HttpHandler handler;
+    std::vector<std::string> urls;
+    handler.connectMessage([&](std::shared_ptr<HttpMessage> message) {
+        urls.push_back(message->url);
+        if (message->url == "/throw") {
+            throw std::runtime_error("slot failed");
+        }
+    });
+    EXPECT_THROW(handler.parse(bytes("GET /throw HTTP/1.1\r\n\r\nGET /next HTTP/1.1\r\n\r\n")),
+                 std::runtime_error);
+    handler.parse(bytes("GET /last HTTP/1.1\r\n\r\n"));
+    EXPECT_EQ(urls, (std::vector<std::string>{"/throw", "/next", "/last"}));
+}
+
+} // namespace

@@ -1,0 +1,105 @@
+#include "LoopbackServer.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/system/system_error.hpp>
+
+#include <core/IpFormat.h>
+
+namespace korvanta {
+namespace intercoms {
+namespace testing {
+
+namespace {
+
+std::uint16_t probeFreePort(bool v6)
+{
+    boost::asio::io_context context;
+    boost::asio::ip::tcp::acceptor probe(context);
+    const auto protocol = v6 ? boost::asio::ip::tcp::v6() : boost::asio::ip::tcp::v4();
+    probe.open(protocol);
+    probe.bind(boost::asio::ip::tcp::endpoint(protocol, 0));
+    return probe.local_endpoint().port();
+}
+
+} // namespace
+
+LoopbackServer::LoopbackServer(const Wiring& wire, bool v6)
+{
+    const bool wasV6 = ip_format::ConvertIP::v6_protocol_;
+    ip_format::ConvertIP::v6_protocol_ = v6;
+    // Another program may take the probed port first: try a few.
+    for (int attempt = 0; attempt < 20 && !server_; ++attempt) {
+        port_ = probeFreePort(v6);
+        try {
+            server_ = std::make_unique<Server>(port_);
+        } catch (const boost::system::system_error&) {
+        }
+    }
+    ip_format::ConvertIP::v6_protocol_ = wasV6;
+    if (!server_) {
+        throw std::runtime_error("no free port for the test server");
+    }
+    server_->connect([this](std::shared_ptr<Connection> connection) {
+        accepted_.update([&](auto& all) { all.push_back(connection); });
+    });
+    if (wire) {
+        wire(*server_);
+    }
+    thread_ = std::thread([this] {
+        try {
+            server_->run();
+        } catch (...) {
+            failure_ = std::current_exception();
+        }
+        stopped_.update([](bool& stopped) { stopped = true; });
+    });
+}
+
+LoopbackServer::~LoopbackServer()
+{
+    shutDown();
+}
+
+void LoopbackServer::shutDown()
+{
+    server_->stop();
+    // A connection accepted just before the stop took effect is caught by a later round.
+    const auto deadline = std::chrono::steady_clock::now() + WAIT_LIMIT;
+    do {
+        for (const auto& weak : accepted_.get()) {
+            if (const auto connection = weak.lock()) {
+                connection->stop();
+            }
+        }
+    } while (!waitUntilStopped(std::chrono::milliseconds(100))
+             && std::chrono::steady_clock::now() < deadline);
+    if (!stopped()) {
+        std::fprintf(stderr, "test server did not stop: aborting\n");
+        std::abort();
+    }
+    thread_.join();
+}
+
+bool LoopbackServer::waitUntilStopped(std::chrono::milliseconds limit)
+{
+    return stopped_.waitUntil([](bool stopped) { return stopped; }, limit);
+}
+
+bool LoopbackServer::stopped() const
+{
+    return stopped_.get();
+}
+
+std::exception_ptr LoopbackServer::failure() const
+{
+    stopped_.get();  // orders the read after the thread's write
+    return failure_;
+}
+
+} // namespace testing
+} // namespace intercoms
+} // namespace korvanta

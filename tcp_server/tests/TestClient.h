@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace korvanta {
+namespace intercoms {
+namespace testing {
+
+/// A blocking loopback client whose every call gives up after a few seconds, so that a
+/// test that goes wrong fails instead of hanging.
+class TestClient {
+public:
+    /// Connects to 127.0.0.1 or ::1; `connected` tells whether that worked.
+    TestClient(std::uint16_t port, bool v6 = false);
+    TestClient(const TestClient&) = delete;
+    TestClient& operator=(const TestClient&) = delete;
+    ~TestClient();
+
+    bool connected() const { return fd_ >= 0; }
+    /// Sends every byte (no Nagle delay, so small pieces go out as such). False on error.
+    bool send(const std::string& bytes);
+    /// Reads until `count` bytes arrived, the peer closed, or the time ran out.
+    std::string read(std::size_t count);
+    /// Reads until the peer closes or resets; `closed` tells whether it did in time.
+    std::string readToEnd(bool& closed);
+    /// Reads one HTTP response with a Content-Length; empty when none arrived in time.
+    std::string readResponse();
+    void close();
+
+private:
+    int fd_ = -1;
+};
+
+} // namespace testing
+} // namespace intercoms
+} // namespace korvanta
