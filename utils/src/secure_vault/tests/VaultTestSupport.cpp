@@ -1,6 +1,10 @@
 #include "VaultTestSupport.h"
 
+#include "BuiltInSecrets.h"
+
+#include <secure_vault/DecryptHelper.h>
 #include <secure_vault/LidarSecureVaultManager.h>
+#include <secure_vault/SecureVault.h>
 
 #include <message_board/MessageBoard.h>
 
@@ -166,6 +170,61 @@ std::string setParameters(const std::vector<Credential>& credentials)
     std::ostringstream text;
     boost::property_tree::write_json(text, root, false);
     return text.str();
+}
+
+std::vector<Credential> storedCredentials(const std::string& path)
+{
+    Logger logger = LoggingManager::getInstance().getLogger("VaultTest");
+    korvanta::vault::SecureVault vault(path, logger);
+    vault.setKeyMaterial(korvanta::vault::secrets::lidarVaultFirstKey(),
+                         korvanta::vault::secrets::lidarVaultSecondKey());
+    if (!vault.read()) {
+        throw std::runtime_error("the service's vault does not read: " + vault.lastError().str());
+    }
+    std::vector<Credential> credentials;
+    for (const auto& entry : vault.tree().get_child("Security.Sensors")) {
+        korvanta::crypto::DecryptHelper<korvanta::crypto::AES_256_CBC_Cipher> decryptor;
+        credentials.push_back(Credential{entry.second.get<std::string>("host"),
+                                         entry.second.get<std::string>("user_name"),
+                                         decryptor.decode(entry.second.get<std::string>("password"))});
+    }
+    return credentials;
+}
+
+void writeServiceVault(const std::string& path, const std::vector<Credential>& credentials)
+{
+    auto& service = korvanta::vault::lidar::LidarSecureVaultManager::getInstance();
+    Logger logger = LoggingManager::getInstance().getLogger("VaultTest");
+    korvanta::vault::SecureVault vault(path, logger);
+    vault.setKeyMaterial(korvanta::vault::secrets::lidarVaultFirstKey(),
+                         korvanta::vault::secrets::lidarVaultSecondKey());
+    auto& sensors = vault.tree().put_child("Security.Sensors", boost::property_tree::ptree());
+    for (const Credential& credential : credentials) {
+        boost::property_tree::ptree entry;
+        entry.put("host", credential.host);
+        entry.put("user_name", credential.user);
+        entry.put("password", service.getEncryptedString(credential.clearPassword));
+        sensors.push_back({"Lidar", entry});
+    }
+    if (!vault.save()) {
+        throw std::runtime_error("cannot write a vault: " + vault.lastError().str());
+    }
+}
+
+std::wstring widen(const std::string& ascii)
+{
+    return std::wstring(ascii.begin(), ascii.end());
+}
+
+bool operator==(const Credential& a, const Credential& b)
+{
+    return a.host == b.host && a.user == b.user && a.clearPassword == b.clearPassword;
+}
+
+std::ostream& operator<<(std::ostream& out, const Credential& credential)
+{
+    return out << "{" << credential.host << ", " << credential.user << ", "
+               << credential.clearPassword << "}";
 }
 
 } // namespace vault_test

@@ -95,3 +95,19 @@ struct Credential {
 std::string setParameters(const std::vector<Credential>& credentials);
 
 } // namespace vault_test
+
+namespace vault_test {
+
+// The credentials in the service's vault file, read back through a fresh
+// vault with the service's key material, passwords decrypted.
+std::vector<Credential> storedCredentials(const std::string& path);
+
+// Writes a vault file the way the service would, with the given entries.
+void writeServiceVault(const std::string& path, const std::vector<Credential>& credentials);
+
+std::wstring widen(const std::string& ascii);
+
+bool operator==(const Credential& a, const Credential& b);
+std::ostream& operator<<(std::ostream& out, const Credential& credential);
+
+} // namespace vault_test
