@@ -67,7 +67,8 @@ public:
         }
         std::size_t written = 0;
         while (written < content.size()) {
-            const ssize_t n = ::write(descriptor, content.data() + written, content.size() - written);
+            const ssize_t n =
+                ::write(descriptor, content.data() + written, content.size() - written);
             if (n < 0) {
                 if (errno == EINTR) {
                     continue;

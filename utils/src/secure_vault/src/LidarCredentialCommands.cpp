@@ -25,7 +25,8 @@ const char* const LIST_COMMAND = "GetSensorsSecured";
 // form of a parser error, which callers already match.
 [[noreturn]] void throwParametersEmpty()
 {
-    throw boost::property_tree::json_parser::json_parser_error("parameters node empty", std::string(), 0);
+    throw boost::property_tree::json_parser::json_parser_error("parameters node empty",
+                                                               std::string(), 0);
 }
 
 } // namespace

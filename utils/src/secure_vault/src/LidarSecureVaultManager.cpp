@@ -18,7 +18,8 @@ using boost::property_tree::ptree;
 
 const char* const SENSORS_PATH = "Security.Sensors";
 const char* const NOT_OPENED =
-    "Security Vault file is not initialized. Call LidarSecureVaultManager::openSecureVault(file_path)";
+    "Security Vault file is not initialized. "
+    "Call LidarSecureVaultManager::openSecureVault(file_path)";
 
 // The first entry whose host is exactly the given one.
 ptree::iterator findHost(ptree& sensors, const std::string& host)

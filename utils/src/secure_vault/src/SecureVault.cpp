@@ -119,7 +119,8 @@ bool SecureVault::save()
     try {
         std::ostringstream xml;
         boost::property_tree::write_xml(
-            xml, content, boost::property_tree::xml_writer_make_settings<std::string>(' ', 2, "utf-8"));
+            xml, content,
+            boost::property_tree::xml_writer_make_settings<std::string>(' ', 2, "utf-8"));
         std::string plainText = xml.str();
         Wiped wipe(plainText);
         stripBlankLines(plainText);

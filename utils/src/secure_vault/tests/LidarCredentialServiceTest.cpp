@@ -17,7 +17,8 @@ using korvanta::vault::lidar::LidarSecureVaultManager;
 using namespace vault_test;
 
 const std::string NOT_OPENED =
-    "Security Vault file is not initialized. Call LidarSecureVaultManager::openSecureVault(file_path)";
+    "Security Vault file is not initialized. "
+    "Call LidarSecureVaultManager::openSecureVault(file_path)";
 const std::string EMPTY_PARAMETERS = "<unspecified file>: parameters node empty";
 
 const Credential A{"10.0.0.1", "admin", "pa55"};
@@ -198,7 +199,8 @@ TEST_F(CredentialServiceTest, RefusedUpdateKeepsTheStoredCredential)
         FileSizeLimit limit(16);
         EXPECT_EQ(sendCommand("SetSensorCredentials", setParameters({A2})).reply, FAIL);
         EXPECT_EQ(sendCommand("SetSensorCredentials", setParameters({B})).reply, FAIL);
-        const Reply removal = sendCommand("RemoveSensorCredentials", std::string(R"({"host": "10.0.0.1"})"));
+        const Reply removal =
+            sendCommand("RemoveSensorCredentials", std::string(R"({"host": "10.0.0.1"})"));
         EXPECT_EQ(removal.reply, R"({"reply": "OK", "host_removed": "false"})");
         EXPECT_TRUE(removal.success);
     }
@@ -261,10 +263,12 @@ TEST_F(CredentialServiceTest, PasswordsAreStoredEncryptedAndReadBackClear)
     EXPECT_EQ(service.getLidarCredentialsList().at(0).name, "");
     EXPECT_EQ(readFile(path).find("pa55"), std::string::npos);
 
-    EXPECT_EQ(service.getUserAndPwd("10.0.0.1"), std::make_pair(std::string("admin"), std::string("pa55")));
+    EXPECT_EQ(service.getUserAndPwd("10.0.0.1"),
+              std::make_pair(std::string("admin"), std::string("pa55")));
     EXPECT_TRUE(service.getLidarSecuredStatus("10.0.0.1"));
     EXPECT_FALSE(service.getUserAndPwd("10.0.0.10"));
-    EXPECT_EQ(log.count("debug", "Cannot find user and password in secure storage for 10.0.0.10"), 1u);
+    EXPECT_EQ(
+        log.count("debug", "Cannot find user and password in secure storage for 10.0.0.10"), 1u);
 }
 
 TEST_F(CredentialServiceTest, EntryWithoutAFieldEmptiesTheList)
@@ -306,7 +310,8 @@ TEST_F(CredentialServiceTest, FailedOpenKeepsTheVaultInUse)
 TEST_F(CredentialServiceTest, WidePathIsUsedAsUtf8)
 {
     service.openSecureVault(widen(dir.path()) + L"/vault-\u00fc\u20ac\U0001F600");
-    EXPECT_TRUE(std::filesystem::is_regular_file(dir.file("vault-\xc3\xbc\xe2\x82\xac\xf0\x9f\x98\x80")));
+    EXPECT_TRUE(std::filesystem::is_regular_file(
+        dir.file("vault-\xc3\xbc\xe2\x82\xac\xf0\x9f\x98\x80")));
 }
 
 } // namespace

@@ -112,8 +112,8 @@ TEST_F(SecureVaultTest, DamagedFilesFailToReadAndStayUnchanged)
         {"last block missing", good.substr(0, good.size() - 32), nullptr, false},
         {"non-hex characters", good.substr(0, good.size() - 32) + std::string(32, 'x'), nullptr,
          false},
-        {"nested too deep", deepFile, "Unable to read security vault due to nesting deeper than 256",
-         true},
+        {"nested too deep", deepFile,
+         "Unable to read security vault due to nesting deeper than 256", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

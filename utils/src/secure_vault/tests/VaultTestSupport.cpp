@@ -184,9 +184,10 @@ std::vector<Credential> storedCredentials(const std::string& path)
     std::vector<Credential> credentials;
     for (const auto& entry : vault.tree().get_child("Security.Sensors")) {
         korvanta::crypto::DecryptHelper<korvanta::crypto::AES_256_CBC_Cipher> decryptor;
+        const std::string password = entry.second.get<std::string>("password");
         credentials.push_back(Credential{entry.second.get<std::string>("host"),
                                          entry.second.get<std::string>("user_name"),
-                                         decryptor.decode(entry.second.get<std::string>("password"))});
+                                         decryptor.decode(password)});
     }
     return credentials;
 }
