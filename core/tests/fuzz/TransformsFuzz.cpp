@@ -21,14 +21,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!settings.loadStream(in, korvanta::SettingsManager::XML)) {
         return 0;
     }
+    // Missing keys, values that do not convert and frame names that are no
+    // UTF-8 are reported by the exceptions the readers document.
     korvanta::TransformManager transforms;
-    transforms.loadTransforms(settings);
-    korvanta::SettingsManager stored;
-    transforms.storeTransforms(stored, true);
     try {
         korvanta::getPose(settings);
+        transforms.loadTransforms(settings);
     } catch (const boost::property_tree::ptree_error&) {
-    } catch (const std::runtime_error&) {
+    } catch (const std::range_error&) {
     }
+    korvanta::SettingsManager stored;
+    transforms.storeTransforms(stored, true);
     return 0;
 }
