@@ -138,6 +138,9 @@ TEST(IpFormat, ExpandsIPv6ToEightGroups)
         {"2001:0DB8:0000:0000:0000:0000:0000:0001", "2001:0db8:0000:0000:0000:0000:0000:1"},
         // An IPv4-compatible address has no dotted group in the expansion.
         {"::1.2.3.4", "0000:0000:0000:0000:0000:0000:0102:304"},
+        // A scope suffix stays after the eighth group.
+        {"2001:db8::%1", "2001:0db8:0000:0000:0000:0000:0000:0000%1"},
+        {"::1.2.3.4%1", "0000:0000:0000:0000:0000:0000:0102:304%1"},
     };
     for (const auto& c : cases)
     {
@@ -148,7 +151,8 @@ TEST(IpFormat, ExpandsIPv6ToEightGroups)
 TEST(IpFormat, ExpansionParsesBackToTheSameAddress)
 {
     const char* texts[] = {"2001:db8::1", "1::", "::2", "::", "a:b:c:d:e:f:1:2",
-                           "2001:db8:0:1::", "::1.2.3.4", "1:0:0:2::3"};
+                           "2001:db8:0:1::", "::1.2.3.4", "1:0:0:2::3", "2001:db8::%1",
+                           "::1.2.3.4%1"};
     for (const char* text : texts)
     {
         const std::string expanded = ConvertIP::unoptimizeIPv6Address(text);
@@ -174,6 +178,11 @@ TEST(IpFormat, SimplifiesToCanonicalText)
         {"10.0.0.1", "10.0.0.1", "10.0.0.1"},
         {"::1", "::1", "::1"},
         {"FE80::1", "fe80::1", "fe80::1"},
+        // "ffff" as the third of four parts does not make an address IPv4-mapped.
+        {"1::ffff:2", "1::ffff:2", "1::ffff:2"},
+        {"100::ffff:0", "100::ffff:0", "100::ffff:0"},
+        {"::ffff:10.0.0.1%1", "10.0.0.1", "10.0.0.1"},
+        {"2001:db8::%1", "2001:db8::%1", "2001:db8::%1"},
     };
     for (const auto& c : cases)
     {

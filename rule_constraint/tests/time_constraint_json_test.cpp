@@ -178,5 +178,25 @@ TEST(TimeConstraintJsonTest, MalformedInputThrowsTheTreeErrors)
     EXPECT_THROW(constraint.from_json("{\"timeConstraint\":"), pt::json_parser_error);
 }
 
+TEST(TimeConstraintJsonTest, DeepNestingIsRefusedBeforeParsing)
+{
+    TimeConstraint constraint;
+    constraint.enabled = true;
+    for (std::size_t depth : {257UL, 200000UL}) {
+        const std::string json = "{\"x\":\n" + std::string(depth - 1, '[');
+        try {
+            constraint.from_json(json);
+            ADD_FAILURE() << depth << " levels were accepted";
+        } catch (const pt::json_parser_error& e) {
+            EXPECT_EQ("<unspecified file>(2): nesting deeper than 256 levels", std::string(e.what()));
+        }
+        EXPECT_TRUE(constraint.enabled); // untouched
+    }
+    const std::string levels256 = "{\"timeConstraint\":{\"enabled\":\"false\"},\"x\":" + std::string(255, '[')
+                                  + std::string(255, ']') + "}";
+    EXPECT_NO_THROW(constraint.from_json(levels256));
+    EXPECT_FALSE(constraint.enabled);
+}
+
 }  // namespace
 }  // namespace korvanta

@@ -340,6 +340,57 @@ TEST(SettingsOverwrite, LeavesReplaceAndAddAtTheirKeys)
     EXPECT_EQ("Settings", settings.path());
 }
 
+// Array elements have the empty name, so their full keys end in "." (as do
+// those of an XML element named "x."). Both operations walk such keys one
+// name per level, the empty name included.
+TEST(SettingsMergeAndOverwrite, KeysEndingInAnEmptyNameAreWalkedByNode)
+{
+    enum class Op { Add, Overwrite };
+    struct Case
+    {
+        const char* name;
+        Op op;
+        const char* mine;
+        const char* other;
+        const char* format;
+        const char* expected;
+        std::size_t warnings;
+    };
+    const Case cases[] = {
+        {"add an array", Op::Add, R"({"Settings":{"own":"1"}})", R"({"Settings":{"d":["x","y"]}})", "JSON",
+         R"({"Settings":{"own":"1","d":["x","y"]}})", 0},
+        {"add to an array", Op::Add, R"({"Settings":{"d":["a"]}})", R"({"Settings":{"d":["x","y"]}})", "JSON",
+         R"({"Settings":{"d":["a","x","y"]}})", 2},
+        {"add a nested array", Op::Add, R"({"Settings":{"own":"1"}})", R"({"Settings":{"m":[["1","2"]]}})",
+         "JSON", R"({"Settings":{"own":"1","m":[["1","2"]]}})", 0},
+        {"add arrays of arrays", Op::Add, R"({"Settings":{"own":"1"}})", R"({"Settings":{"m":[["1"],["2"]]}})",
+         "JSON", R"({"Settings":{"own":"1","m":[["1"],["2"]]}})", 0},
+        {"overwrite an array: the later element wins", Op::Overwrite, R"({"Settings":{"d":["a","b","c"]}})",
+         R"({"Settings":{"d":["x","y"]}})", "JSON", R"({"Settings":{"d":["y","b","c"]}})", 0},
+        {"overwrite into a missing array", Op::Overwrite, R"({"Settings":{"own":"1"}})",
+         R"({"Settings":{"d":["x","y"]}})", "JSON", R"({"Settings":{"own":"1","d":["y"]}})", 0},
+        {"overwrite with an element named x.", Op::Overwrite, R"({"Settings":{"own":"1"}})",
+         "<Settings><x.>1</x.></Settings>", "XML", R"({"Settings":{"own":"1","x":["1"]}})", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LogCapture log;
+        SettingsManager settings = fromJson(c.mine);
+        SettingsManager other;
+        std::istringstream in(c.other);
+        ASSERT_TRUE(other.loadStream(in, c.format)) << other.getLastError();
+        log.clear();
+        if (c.op == Op::Add) {
+            settings.add(other);
+        } else {
+            settings.overwrite(other);
+        }
+        EXPECT_EQ(c.expected, jsonOf(settings));
+        EXPECT_EQ(c.warnings, log.countLevel("warn"));
+        EXPECT_EQ("Settings", settings.path());
+    }
+}
+
 TEST(SettingsOverwrite, RefusesAnOtherManagerAwayFromItsRoot)
 {
     LogCapture log;

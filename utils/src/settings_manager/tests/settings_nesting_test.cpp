@@ -61,6 +61,11 @@ TEST(SettingsNesting, DepthIsMeasuredLikeTheParsersRecurse)
          SettingsTextFormat::Xml, 2, 0},
         {"xml doctype", "<!DOCTYPE a [<!ELEMENT a ANY>]><a><b/></a>", SettingsTextFormat::Xml, 1, 0},
         {"xml unclosed", "<a><a><a>", SettingsTextFormat::Xml, 2, 1},
+        // The reader skips any other "<!" to the first '>', brackets or not,
+        // and takes quotes in an element name as part of the name.
+        {"xml <![ that is not CDATA", "<a><![>\n<b><c>", SettingsTextFormat::Xml, 2, 2},
+        {"xml <!x [ that is no DOCTYPE", "<a><!x [>\n<b><c>]>", SettingsTextFormat::Xml, 2, 2},
+        {"xml quote in an element name", "<a><q'>\n<b>", SettingsTextFormat::Xml, 2, 2},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(c.line, findExcessiveNesting(c.text, c.format, c.maxDepth)) << c.name;
@@ -90,9 +95,22 @@ TEST(SettingsNesting, HostileNestingIsRefusedWithoutACrash)
         std::string text;
         std::string format;
     };
-    for (const Case& c : {Case{deepJson, SettingsManager::JSON}, Case{deepXml, SettingsManager::XML},
-                          Case{jsonNestedTo(257), SettingsManager::JSON}, Case{xmlNestedTo(257), "xml"}}) {
-        SCOPED_TRACE(c.format);
+    // Constructs the reader skips differently from what they look like.
+    const std::string unknownDeclaration = "<Settings><![>";
+    const std::string quotedName = "<Settings><q'>";
+    const std::string levels300 = repeat("<a>", 300) + "x" + repeat("</a>", 300) + "</Settings>";
+    const Case cases[] = {
+        {deepJson, SettingsManager::JSON},
+        {deepXml, SettingsManager::XML},
+        {jsonNestedTo(257), SettingsManager::JSON},
+        {xmlNestedTo(257), "xml"},
+        {unknownDeclaration + repeat("<a>", 50000), SettingsManager::XML},
+        {quotedName + repeat("<a>", 200000), SettingsManager::XML},
+        {unknownDeclaration + levels300, SettingsManager::XML},
+        {quotedName + levels300 + "</Settings>", SettingsManager::XML},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.substr(0, 20));
         SettingsManager settings;
         settings.set<int>("kept", 1);
         std::istringstream in(c.text);
@@ -111,8 +129,12 @@ TEST(SettingsNesting, HostileNestingIsRefusedWithoutACrash)
     EXPECT_FALSE(settings.loadJSON(path));
     EXPECT_EQ(path + "(3): nesting deeper than 256 levels", settings.getLastError());
     EXPECT_FALSE(settings.addJSON(path));
-    std::ofstream(path) << "<Settings>\n" << deepXml;
-    EXPECT_FALSE(settings.loadXML(path));
-    EXPECT_EQ(path + "(2): nesting deeper than 256 levels", settings.getLastError());
+    for (const std::string& start : {std::string("<Settings>"), unknownDeclaration, quotedName}) {
+        std::ofstream(path) << start << "\n" << deepXml;
+        EXPECT_FALSE(settings.loadXML(path));
+        EXPECT_EQ(path + "(2): nesting deeper than 256 levels", settings.getLastError());
+        EXPECT_FALSE(settings.addXML(path));
+    }
+    EXPECT_EQ("{\"Settings\":\"\"}", jsonOf(settings));
     std::remove(path.c_str());
 }
