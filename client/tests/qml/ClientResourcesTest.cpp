@@ -127,4 +127,4 @@ private Q_SLOTS:
 };
 
 QTEST_GUILESS_MAIN(ClientResourcesTest)
-#include "client_resources_test.moc"
+#include "ClientResourcesTest.moc"

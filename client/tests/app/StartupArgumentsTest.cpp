@@ -98,4 +98,4 @@ private Q_SLOTS:
 };
 
 QTEST_GUILESS_MAIN(StartupArgumentsTest)
-#include "startup_arguments_test.moc"
+#include "StartupArgumentsTest.moc"

@@ -110,4 +110,4 @@ private Q_SLOTS:
 };
 
 QTEST_GUILESS_MAIN(ResourceCheckTest)
-#include "resource_check_test.moc"
+#include "ResourceCheckTest.moc"

@@ -1,8 +1,8 @@
-#include "TestLogSink.h"
-
 #include "logging/ClientLogging.h"
 #include "logging/QtMessageHandler.h"
 #include "logging/UserDataFolder.h"
+
+#include <test_support/RecordingSink.h>
 
 #include <logging_manager/LoggingManager.h>
 
@@ -11,6 +11,9 @@
 
 #include <memory>
 #include <sstream>
+
+using korvanta::test_support::LogRecord;
+using korvanta::test_support::RecordingSink;
 
 namespace {
 
@@ -47,7 +50,7 @@ class ClientLoggingTest : public QObject
 
 private:
     QTemporaryDir scratch;
-    std::shared_ptr<TestLogSink> sink;
+    std::shared_ptr<RecordingSink> sink;
 
     // Back to the library's console sink, plus our own.
     void resetLogging()
@@ -55,7 +58,7 @@ private:
         std::istringstream empty;
         LoggingManager::getInstance().loadProperties(empty);
         LoggingManager::getInstance().setDefaultLogLevel(LogLevel::trace);
-        sink = TestLogSink::attach();
+        sink = RecordingSink::attach();
     }
 
 private Q_SLOTS:
@@ -189,7 +192,7 @@ private Q_SLOTS:
         qtMessageHandler(QtMsgType(type), context, message);
 
         // Without the manager's own note on a logger it created.
-        std::vector<TestLogSink::Record> records;
+        std::vector<LogRecord> records;
         for (const auto& record : sink->take()) {
             if (record.text.find("Add logger for ") == std::string::npos) {
                 records.push_back(record);
@@ -228,4 +231,4 @@ private Q_SLOTS:
 };
 
 QTEST_GUILESS_MAIN(ClientLoggingTest)
-#include "client_logging_test.moc"
+#include "ClientLoggingTest.moc"

@@ -179,4 +179,4 @@ private Q_SLOTS:
 };
 
 QTEST_GUILESS_MAIN(GuiUtilsTest)
-#include "gui_utils_test.moc"
+#include "GuiUtilsTest.moc"

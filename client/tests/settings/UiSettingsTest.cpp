@@ -1,7 +1,7 @@
-#include "TestLogSink.h"
-
 #include "settings/TavrixVisualizerSettings.h"
 #include "settings/UiSettings.h"
+
+#include <test_support/RecordingSink.h>
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -12,6 +12,8 @@
 
 using korvanta::TavrixVisualizerSettings;
 using korvanta::UiSettings;
+using korvanta::test_support::LogRecord;
+using korvanta::test_support::RecordingSink;
 
 // Stands in for a QML item of the 3-D view.
 class ViewItem : public QObject
@@ -52,7 +54,7 @@ void writeFile(const QString& path, const QByteArray& content)
     file.write(content);
 }
 
-bool logged(const std::vector<TestLogSink::Record>& records, const QString& text)
+bool logged(const std::vector<LogRecord>& records, const QString& text)
 {
     for (const auto& record : records) {
         if (QString::fromStdString(record.text).contains(text)) {
@@ -70,7 +72,7 @@ class UiSettingsTest : public QObject
 
 private:
     QTemporaryDir scratch;
-    std::shared_ptr<TestLogSink> sink;
+    std::shared_ptr<RecordingSink> sink;
     int folderCount = 0;
     QString folder;
 
@@ -80,7 +82,7 @@ private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY(scratch.isValid());
-        sink = TestLogSink::attach();
+        sink = RecordingSink::attach();
     }
 
     // Every test starts on its own empty user data folder.
@@ -362,4 +364,4 @@ private Q_SLOTS:
 };
 
 QTEST_GUILESS_MAIN(UiSettingsTest)
-#include "ui_settings_test.moc"
+#include "UiSettingsTest.moc"

@@ -1,8 +1,8 @@
-#include "TestLogSink.h"
-
 #include "messages/UiMsg.h"
 #include "messages/UiMsgBoard.h"
 #include "messages/UiMsgStream.h"
+
+#include <test_support/RecordingSink.h>
 
 #include <logging_manager/LoggedComponent.h>
 
@@ -15,6 +15,7 @@ using korvanta::tavrix::TavrixServerMsg;
 using korvanta::tavrix::messaging::UiMsg;
 using korvanta::tavrix::messaging::UiMsgBoard;
 using korvanta::tavrix::messaging::UiMsgStream;
+using korvanta::test_support::RecordingSink;
 
 namespace {
 
@@ -51,13 +52,13 @@ class UiMessagesTest : public QObject
     Q_OBJECT
 
 private:
-    std::shared_ptr<TestLogSink> sink;
+    std::shared_ptr<RecordingSink> sink;
     Reporter reporter;
 
 private Q_SLOTS:
     void initTestCase()
     {
-        sink = TestLogSink::attach();
+        sink = RecordingSink::attach();
     }
 
     void init()
@@ -286,4 +287,4 @@ private Q_SLOTS:
 };
 
 QTEST_GUILESS_MAIN(UiMessagesTest)
-#include "ui_messages_test.moc"
+#include "UiMessagesTest.moc"

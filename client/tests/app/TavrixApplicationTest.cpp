@@ -1,10 +1,14 @@
-#include "TestLogSink.h"
-
 #include "app/TavrixApplication.h"
+
+#include <test_support/RecordingSink.h>
+
+#include <logging_manager/LoggingManager.h>
 
 #include <QtTest>
 
 #include <stdexcept>
+
+using korvanta::test_support::RecordingSink;
 
 namespace {
 
@@ -44,13 +48,13 @@ class TavrixApplicationTest : public QObject
     Q_OBJECT
 
 private:
-    std::shared_ptr<TestLogSink> sink;
+    std::shared_ptr<RecordingSink> sink;
 
 private Q_SLOTS:
     void initTestCase()
     {
         LoggingManager::getInstance().setDefaultLogLevel(LogLevel::trace);
-        sink = TestLogSink::attach();
+        sink = RecordingSink::attach();
     }
 
     void exceptionOfAHandlerIsLoggedAndSwallowed_data()
@@ -100,4 +104,4 @@ int main(int argc, char* argv[])
     return QTest::qExec(&test, argc, argv);
 }
 
-#include "tavrix_application_test.moc"
+#include "TavrixApplicationTest.moc"

@@ -120,4 +120,4 @@ private Q_SLOTS:
 };
 
 QTEST_GUILESS_MAIN(StatusBarSavingTest)
-#include "status_bar_saving_test.moc"
+#include "StatusBarSavingTest.moc"

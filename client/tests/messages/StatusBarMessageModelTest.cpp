@@ -274,4 +274,4 @@ private Q_SLOTS:
 };
 
 QTEST_GUILESS_MAIN(StatusBarMessageModelTest)
-#include "status_bar_message_model_test.moc"
+#include "StatusBarMessageModelTest.moc"

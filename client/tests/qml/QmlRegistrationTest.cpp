@@ -1,8 +1,8 @@
+#include "QmlTestEnvironment.h"
+
 #include "messages/StatusBarMessageModel.h"
-#include "messages/UiMsgBoard.h"
 #include "ptz/DeviceInfo.h"
 #include "ptz/TavrixCalibration.h"
-#include "qml/QmlRegistration.h"
 #include "scene/ColorPickerModel.h"
 #include "security/HttpClient.h"
 #include "security/SensorCredentialsControl.h"
@@ -14,7 +14,6 @@
 #include <QPointer>
 #include <QQmlComponent>
 #include <QQmlEngine>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include <memory>
@@ -50,43 +49,39 @@ class QmlRegistrationTest : public QObject
     Q_OBJECT
 
 private:
-    QTemporaryDir userData;
-    std::unique_ptr<korvanta::tavrix::messaging::UiMsgBoard> board;
+    std::unique_ptr<QmlTestEnvironment> client;
 
 private Q_SLOTS:
     void initTestCase()
     {
-        QVERIFY(userData.isValid());
-        qputenv("DOWNLOADS", userData.path().toUtf8());
-        // The status bar model needs the board first, as in main.
-        board = std::make_unique<korvanta::tavrix::messaging::UiMsgBoard>();
-        registerQmlTypes();
+        client = std::make_unique<QmlTestEnvironment>();
+        QVERIFY(client->isValid());
     }
 
     void creatableTypes_data()
     {
-        QTest::addColumn<QString>("name");
+        // Rows are named by QML type.
         QTest::addColumn<QString>("className");
-        QTest::newRow("1") << "PointcloudGeometry" << "PointcloudGeometry";
-        QTest::newRow("2") << "CommonGeometry" << "CommonGeometry";
-        QTest::newRow("3") << "GridGeometry" << "GridGeometry";
-        QTest::newRow("4") << "RootEntity" << "TavrixRootEntity";
-        QTest::newRow("5") << "PointcloudContext" << "TavrixPointcloudContext";
-        QTest::newRow("6") << "ServerInfoModel" << "ServerInfoModel";
-        QTest::newRow("7") << "SettingsModel" << "SettingsModel";
-        QTest::newRow("8") << "SimplifiedSettingsModel" << "SimplifiedSettingsModel";
-        QTest::newRow("9") << "PtzCameraControl" << "tavrix_ui::PtzCameraControl";
-        QTest::newRow("10") << "CameraConfigUpdateEntry" << "camera_data_model::DeviceInfoUpdateEntry";
-        QTest::newRow("11") << "ColorItem" << "TavrixUIColorItem";
-        QTest::newRow("12") << "ZoneShape" << "Tavrix3DShapeZone";
-        QTest::newRow("25") << "IPv4v6Validator" << "utils::IPv4v6Validator";
-        QTest::newRow("26") << "VideoSurface" << "korvanta::video::QmlVideoSurface";
-        QTest::newRow("27") << "VideoOutput" << "korvanta::video::QmlVideoOutput";
+        QTest::newRow("PointcloudGeometry") << "PointcloudGeometry";
+        QTest::newRow("CommonGeometry") << "CommonGeometry";
+        QTest::newRow("GridGeometry") << "GridGeometry";
+        QTest::newRow("RootEntity") << "TavrixRootEntity";
+        QTest::newRow("PointcloudContext") << "TavrixPointcloudContext";
+        QTest::newRow("ServerInfoModel") << "ServerInfoModel";
+        QTest::newRow("SettingsModel") << "SettingsModel";
+        QTest::newRow("SimplifiedSettingsModel") << "SimplifiedSettingsModel";
+        QTest::newRow("PtzCameraControl") << "tavrix_ui::PtzCameraControl";
+        QTest::newRow("CameraConfigUpdateEntry") << "camera_data_model::DeviceInfoUpdateEntry";
+        QTest::newRow("ColorItem") << "TavrixUIColorItem";
+        QTest::newRow("ZoneShape") << "Tavrix3DShapeZone";
+        QTest::newRow("IPv4v6Validator") << "utils::IPv4v6Validator";
+        QTest::newRow("VideoSurface") << "korvanta::video::QmlVideoSurface";
+        QTest::newRow("VideoOutput") << "korvanta::video::QmlVideoOutput";
     }
 
     void creatableTypes()
     {
-        QFETCH(QString, name);
+        const QString name = QString::fromLatin1(QTest::currentDataTag());
         QFETCH(QString, className);
         QQmlEngine engine;
         const auto object = create(engine, "import Korvanta 1.0\n" + name.toUtf8() + " {}");
@@ -98,27 +93,27 @@ private Q_SLOTS:
     // the engine never deletes it.
     void singletonsAreTheNativeInstances_data()
     {
-        QTest::addColumn<QString>("name");
+        // Rows are named by QML type.
         QTest::addColumn<QObject*>("instance");
-        QTest::newRow("13") << "CalibrationCtxt" << static_cast<QObject*>(tavrix_ui::TavrixCalibration::instance());
-        QTest::newRow("14") << "CounterLineContext"
-                            << static_cast<QObject*>(tavrix_ui::TavrixCounterLines::instance());
-        QTest::newRow("15") << "StatusBarMessageModel" << static_cast<QObject*>(StatusBarMessageModel::getInstance());
-        QTest::newRow("16") << "ColorPickerModel" << static_cast<QObject*>(tavrix_ui::ColorPickerModel::instance());
-        QTest::newRow("17") << "Zone" << static_cast<QObject*>(tavrix_ui::ZoneBackend::instance());
-        QTest::newRow("18") << "CameraDevInfo" << static_cast<QObject*>(camera_data_model::DeviceInfo::instance());
-        QTest::newRow("19") << "UISettings"
-                            << static_cast<QObject*>(korvanta::TavrixVisualizerSettings::getInstance());
-        QTest::newRow("22") << "HTTP_Client"
-                            << static_cast<QObject*>(korvanta::tavrix::http_client::HttpClient::instance());
-        QTest::newRow("23") << "Utils" << static_cast<QObject*>(utils::GUIUtils::getInstance());
-        QTest::newRow("24") << "SecuredSensors"
-                            << static_cast<QObject*>(korvanta::qml::SensorCredentialsControl::instance());
+        QTest::newRow("CalibrationCtxt") << static_cast<QObject*>(tavrix_ui::TavrixCalibration::instance());
+        QTest::newRow("CounterLineContext")
+            << static_cast<QObject*>(tavrix_ui::TavrixCounterLines::instance());
+        QTest::newRow("StatusBarMessageModel") << static_cast<QObject*>(StatusBarMessageModel::getInstance());
+        QTest::newRow("ColorPickerModel") << static_cast<QObject*>(tavrix_ui::ColorPickerModel::instance());
+        QTest::newRow("Zone") << static_cast<QObject*>(tavrix_ui::ZoneBackend::instance());
+        QTest::newRow("CameraDevInfo") << static_cast<QObject*>(camera_data_model::DeviceInfo::instance());
+        QTest::newRow("UISettings")
+            << static_cast<QObject*>(korvanta::TavrixVisualizerSettings::getInstance());
+        QTest::newRow("HTTP_Client")
+            << static_cast<QObject*>(korvanta::tavrix::http_client::HttpClient::instance());
+        QTest::newRow("Utils") << static_cast<QObject*>(utils::GUIUtils::getInstance());
+        QTest::newRow("SecuredSensors")
+            << static_cast<QObject*>(korvanta::qml::SensorCredentialsControl::instance());
     }
 
     void singletonsAreTheNativeInstances()
     {
-        QFETCH(QString, name);
+        const QString name = QString::fromLatin1(QTest::currentDataTag());
         QFETCH(QObject*, instance);
         QPointer<QObject> alive(instance);
         {
@@ -161,4 +156,4 @@ int main(int argc, char* argv[])
     QmlRegistrationTest test;
     return QTest::qExec(&test, argc, argv);
 }
-#include "qml_registration_test.moc"
+#include "QmlRegistrationTest.moc"

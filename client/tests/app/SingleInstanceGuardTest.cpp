@@ -164,4 +164,4 @@ private Q_SLOTS:
 };
 
 QTEST_GUILESS_MAIN(SingleInstanceGuardTest)
-#include "single_instance_guard_test.moc"
+#include "SingleInstanceGuardTest.moc"

@@ -1,4 +1,5 @@
-#include "utils/ClientConstants.h"
+#include "scene/SceneColors.h"
+#include "scene/VertexLayouts.h"
 
 #include <Qt3DRender/QAttribute>
 #include <QColor>
@@ -9,7 +10,7 @@
 
 namespace constants = tavrix_ui::constants;
 
-class ClientConstantsTest : public QObject
+class SceneConstantsTest : public QObject
 {
     Q_OBJECT
 
@@ -44,15 +45,7 @@ private Q_SLOTS:
         QCOMPARE(constants::vertex::POINT_CLOUD[1].byteStride, 4u);
         QCOMPARE(constants::vertex::BOX_SURFACES[1].name, "index");
     }
-
-    void loginUrls()
-    {
-        QCOMPARE(QString(constants::http::LOGIN_URL_IPV6).arg("fe80::1").arg(8080),
-                 QString("http://[fe80::1]:8080/v2/login"));
-        QCOMPARE(QString(constants::http::SET_CREDENTIALS).arg("u").arg("p").arg("r"),
-                 QString("SetCredentials:u:p:r"));
-    }
 };
 
-QTEST_GUILESS_MAIN(ClientConstantsTest)
-#include "client_constants_test.moc"
+QTEST_GUILESS_MAIN(SceneConstantsTest)
+#include "SceneConstantsTest.moc"

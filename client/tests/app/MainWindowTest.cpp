@@ -1,6 +1,7 @@
+#include "QmlTestEnvironment.h"
+
 #include "app/MainWindowLoader.h"
 #include "messages/UiMsgBoard.h"
-#include "qml/QmlRegistration.h"
 #include "zones/TavrixCounterLines.h"
 
 #include <QApplication>
@@ -11,7 +12,6 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QScreen>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include <memory>
@@ -97,16 +97,13 @@ class MainWindowTest : public QObject
     Q_OBJECT
 
 private:
-    QTemporaryDir userData;
-    std::unique_ptr<korvanta::tavrix::messaging::UiMsgBoard> board;
+    std::unique_ptr<QmlTestEnvironment> client;
 
 private Q_SLOTS:
     void initTestCase()
     {
-        QVERIFY(userData.isValid());
-        qputenv("DOWNLOADS", userData.path().toUtf8());
-        board = std::make_unique<korvanta::tavrix::messaging::UiMsgBoard>();
-        registerQmlTypes();
+        client = std::make_unique<QmlTestEnvironment>();
+        QVERIFY(client->isValid());
         QCoreApplication::setApplicationName("Korvanta Tavrix Client");
         QCoreApplication::setApplicationVersion(VERSION_TEXT);
     }
@@ -121,7 +118,7 @@ private Q_SLOTS:
         QVERIFY(errors.str().find("qrc:/gui/qml/missing.qml could not be loaded") != std::string::npos);
 
         QQmlApplicationEngine working;
-        working.rootContext()->setContextProperty("msgBoard", board.get());
+        working.rootContext()->setContextProperty("msgBoard", &client->board());
         working.rootContext()->setContextProperty("initError", QString());
         std::ostringstream none;
         QVERIFY(loadMainWindow(working, QUrl("qrc:/gui/qml/main.qml"), none));
@@ -130,7 +127,7 @@ private Q_SLOTS:
 
     void titleFollowsTheConnection()
     {
-        MainWindowHarness main(*board);
+        MainWindowHarness main(client->board());
         QVERIFY(main.loaded());
         QCOMPARE(main.window->title(), QString(VERSION_TEXT));
         QVERIFY(!main.dialogShown());
@@ -149,7 +146,7 @@ private Q_SLOTS:
 
     void frameLayout()
     {
-        MainWindowHarness main(*board);
+        MainWindowHarness main(client->board());
         QVERIFY(main.loaded());
         auto* topBar = qobject_cast<QQuickItem*>(main.item("topBar"));
         auto* bottomBar = qobject_cast<QQuickItem*>(main.item("bottomBar"));
@@ -179,7 +176,7 @@ private Q_SLOTS:
 
     void loggerPathErrorIsShownAtStart()
     {
-        MainWindowHarness main(*board, "INCORRECT_LOGGER_PATH");
+        MainWindowHarness main(client->board(), "INCORRECT_LOGGER_PATH");
         QVERIFY(main.loaded());
         QTRY_VERIFY(main.dialogShown());
         QCOMPARE(main.dialog->property("title").toString(), QString("Closing Tavrix Client"));
@@ -195,7 +192,7 @@ private Q_SLOTS:
 
     void closingWithoutDownloadClosesCamerasAndTheWindow()
     {
-        MainWindowHarness main(*board);
+        MainWindowHarness main(client->board());
         QVERIFY(main.loaded());
         QTRY_VERIFY(main.window->isExposed());
         QMetaObject::invokeMethod(main.form, "showCameraStreamWindow", Q_ARG(QString, "cam"),
@@ -210,7 +207,7 @@ private Q_SLOTS:
 
     void ctrlWRunsTheClosingFlow()
     {
-        MainWindowHarness main(*board);
+        MainWindowHarness main(client->board());
         QVERIFY(main.loaded());
         main.window->requestActivate();
         QVERIFY(QTest::qWaitForWindowActive(main.window));
@@ -229,7 +226,7 @@ private Q_SLOTS:
 
     void closingDuringDownloadAsksAndQuitsWhenItEnds()
     {
-        MainWindowHarness main(*board);
+        MainWindowHarness main(client->board());
         QVERIFY(main.loaded());
         QSignalSpy quitRequests(&main.engine, &QQmlEngine::quit);
         QObject* source = main.item("sourceSwitch");
@@ -268,7 +265,7 @@ private Q_SLOTS:
 
     void confirmWithoutDownloadQuits()
     {
-        MainWindowHarness main(*board);
+        MainWindowHarness main(client->board());
         QVERIFY(main.loaded());
         QSignalSpy quitRequests(&main.engine, &QQmlEngine::quit);
         QMetaObject::invokeMethod(main.dialog, "button2Clicked");
@@ -277,7 +274,7 @@ private Q_SLOTS:
 
     void cameraWindowPlacement()
     {
-        MainWindowHarness main(*board);
+        MainWindowHarness main(client->board());
         QVERIFY(main.loaded());
         QScreen* screen = main.window->screen();
         const QRect available = screen->availableGeometry();
@@ -303,7 +300,7 @@ private Q_SLOTS:
 
     void cameraListClosesWindowsOfRemovedCameras()
     {
-        MainWindowHarness main(*board);
+        MainWindowHarness main(client->board());
         QVERIFY(main.loaded());
         for (const char* ip : {"10.3.3.1", "10.3.3.2"}) {
             QMetaObject::invokeMethod(main.form, "showCameraStreamWindow", Q_ARG(QString, "cam"),
@@ -320,7 +317,7 @@ private Q_SLOTS:
     void vlcTestOpensItsWindow()
     {
         const QVariantMap vlcTest{{"ip", "10.9.9.9"}, {"user", "viewer"}, {"pwd", "pw"}};
-        MainWindowHarness main(*board, QString(), &vlcTest);
+        MainWindowHarness main(client->board(), QString(), &vlcTest);
         QVERIFY(main.loaded());
         QTRY_VERIFY(main.callForm("isCameraWindowOpen", {"10.9.9.9"}).toBool());
         QObject* camera = cameraWindow(main, "10.9.9.9");
@@ -336,7 +333,7 @@ private Q_SLOTS:
 
     void helpPanelFollowsEditing()
     {
-        MainWindowHarness main(*board);
+        MainWindowHarness main(client->board());
         QVERIFY(main.loaded());
         QObject* visualizer = main.item("visualizer");
         auto* help = qobject_cast<QQuickItem*>(main.item("helpPanel"));
@@ -392,7 +389,7 @@ private Q_SLOTS:
         QFETCH(QString, function);
         QFETCH(bool, editOn);
         QFETCH(QString, expected);
-        MainWindowHarness main(*board);
+        MainWindowHarness main(client->board());
         QVERIFY(main.loaded());
         QCOMPARE(main.callForm(function.toLatin1().constData(), {editOn}).toString(), expected);
     }
@@ -401,7 +398,7 @@ private Q_SLOTS:
     // once, after the last one.
     void resizeEmitsOnceAfterTheLastChange()
     {
-        MainWindowHarness main(*board);
+        MainWindowHarness main(client->board());
         QVERIFY(main.loaded());
         QTest::qWait(150); // the initial sizing has settled
         QSignalSpy resized(main.window, SIGNAL(windowResized()));
@@ -439,4 +436,4 @@ int main(int argc, char* argv[])
     return QTest::qExec(&test, argc, argv);
 }
 
-#include "main_window_test.moc"
+#include "MainWindowTest.moc"
