@@ -1,9 +1,5 @@
 // The zone detector's configuration: limits, sensitivity, versions, load and
 // save, assignment and the validation of configuration texts.
-// GCC 12 reports boost::optional's storage inside Boost.PropertyTree's value
-// translators as maybe-uninitialized (a known false positive).
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-
 #include <fstream>
 #include <functional>
 #include <memory>

@@ -1,9 +1,5 @@
 // The counter-line set: insert/erase/find, settings round trips, failed loads
 // and the text forms of the counting state.
-// GCC 12 reports boost::optional's storage inside Boost.PropertyTree's value
-// translators as maybe-uninitialized (a known false positive).
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-
 #include <sstream>
 #include <stdexcept>
 #include <string>

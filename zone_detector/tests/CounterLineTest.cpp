@@ -1,8 +1,4 @@
 // Counter lines: sides, the direction rule, crossings and their tree and text forms.
-// GCC 12 reports boost::optional's storage inside Boost.PropertyTree's value
-// translators as maybe-uninitialized (a known false positive).
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-
 #include <functional>
 #include <limits>
 #include <sstream>

@@ -1,8 +1,4 @@
 // Evaluation fields and their quad tree: which zones may hold a point.
-// GCC 12 reports boost::optional's storage inside Boost.PropertyTree's value
-// translators as maybe-uninitialized (a known false positive).
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-
 #include <algorithm>
 #include <cmath>
 #include <memory>

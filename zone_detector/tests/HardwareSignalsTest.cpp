@@ -1,8 +1,4 @@
 // Hardware output pins travelling with the zone detector's configuration.
-// GCC 12 reports boost::optional's storage inside Boost.PropertyTree's value
-// translators as maybe-uninitialized (a known false positive).
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-
 #include <stdexcept>
 #include <tuple>
 #include <vector>
