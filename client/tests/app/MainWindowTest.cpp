@@ -1,4 +1,4 @@
-#include "QmlTestEnvironment.h"
+#include "ClientTestEnvironment.h"
 
 #include "app/MainWindowLoader.h"
 #include "messages/UiMsgBoard.h"
@@ -97,12 +97,12 @@ class MainWindowTest : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<QmlTestEnvironment> client;
+    std::unique_ptr<ClientTestEnvironment> client;
 
 private Q_SLOTS:
     void initTestCase()
     {
-        client = std::make_unique<QmlTestEnvironment>();
+        client = std::make_unique<ClientTestEnvironment>();
         QVERIFY(client->isValid());
         QCoreApplication::setApplicationName("Korvanta Tavrix Client");
         QCoreApplication::setApplicationVersion(VERSION_TEXT);

@@ -1,14 +1,16 @@
 #pragma once
 
-// Shared set-up of the status bar model tests: a user data folder of their
-// own, the UI message board and a model checked against Qt's model contract.
+// Shared set-up of the status bar model tests: the client started in a user
+// data folder of their own, and a model checked against Qt's model contract.
+
+#include "ClientTestEnvironment.h"
 
 #include "messages/StatusBarMessageModel.h"
 #include "messages/UiMsgBoard.h"
 #include "settings/TavrixVisualizerSettings.h"
 
 #include <QAbstractItemModelTester>
-#include <QTemporaryDir>
+#include <QDir>
 #include <QtTest>
 
 #include <memory>
@@ -49,17 +51,17 @@ inline QSettings& clientSettings()
 class StatusBarModelHarness
 {
 protected:
-    QTemporaryDir userFolder;
-    std::unique_ptr<UiMsgBoard> board;
+    std::unique_ptr<ClientTestEnvironment> client;
+    QDir userFolder;
     std::unique_ptr<StatusBarMessageModel> model;
     std::unique_ptr<QAbstractItemModelTester> tester;
 
     // Before any model: the client settings live in the test's folder.
     void setUpProcess()
     {
-        QVERIFY(userFolder.isValid());
-        qputenv("DOWNLOADS", userFolder.path().toLocal8Bit());
-        board = std::make_unique<UiMsgBoard>();
+        client = std::make_unique<ClientTestEnvironment>();
+        QVERIFY(client->isValid());
+        userFolder = QDir(client->userFolder());
     }
 
     // A fresh model, checked against Qt's model contract for its whole life.

@@ -1,4 +1,4 @@
-#include "QmlTestEnvironment.h"
+#include "ClientTestEnvironment.h"
 
 #include "messages/StatusBarMessageModel.h"
 #include "ptz/DeviceInfo.h"
@@ -49,12 +49,12 @@ class QmlRegistrationTest : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<QmlTestEnvironment> client;
+    std::unique_ptr<ClientTestEnvironment> client;
 
 private Q_SLOTS:
     void initTestCase()
     {
-        client = std::make_unique<QmlTestEnvironment>();
+        client = std::make_unique<ClientTestEnvironment>();
         QVERIFY(client->isValid());
     }
 

@@ -1,7 +1,7 @@
 // Runs the tst_*.qml files of this folder with the client's QML module,
 // singletons and resource bundles, in a user data folder of its own.
 
-#include "QmlTestEnvironment.h"
+#include "ClientTestEnvironment.h"
 #include "QmlTestSupport.h"
 
 #include <QCoreApplication>
@@ -20,7 +20,7 @@ public Q_SLOTS:
     {
         QCoreApplication::setOrganizationName(QStringLiteral("Korvanta"));
         QCoreApplication::setOrganizationDomain(QStringLiteral("korvanta.test"));
-        client = std::make_unique<QmlTestEnvironment>();
+        client = std::make_unique<ClientTestEnvironment>();
     }
 
     void qmlEngineAvailable(QQmlEngine* engine)
@@ -29,7 +29,7 @@ public Q_SLOTS:
     }
 
 private:
-    std::unique_ptr<QmlTestEnvironment> client;
+    std::unique_ptr<ClientTestEnvironment> client;
     QmlTestSupport support;
 };
 

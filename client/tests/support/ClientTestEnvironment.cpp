@@ -1,6 +1,6 @@
-#include "QmlTestEnvironment.h"
+#include "ClientTestEnvironment.h"
 
-QmlTestEnvironment::QmlTestEnvironment()
+ClientTestEnvironment::ClientTestEnvironment()
 {
     qputenv("DOWNLOADS", userFolder_.path().toLocal8Bit());
     qputenv("XDG_CONFIG_HOME", userFolder_.path().toLocal8Bit());
