@@ -13,7 +13,7 @@ export DEBIAN_FRONTEND=noninteractive
 
 PACKAGES=(
     # toolchain
-    build-essential cmake ninja-build ccache pkg-config git
+    build-essential cmake ninja-build ccache pkg-config git clang-format
     # libraries
     libboost-dev libboost-program-options-dev libboost-log-dev libboost-thread-dev
     libboost-date-time-dev libboost-filesystem-dev libboost-graph-dev

@@ -1,7 +1,3 @@
-// GCC 12 reports boost::optional's storage inside Boost.PropertyTree's value
-// translators as maybe-uninitialized (a known false positive).
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-
 #include "zone_detector/CounterLine.h"
 
 #include <cmath>
@@ -17,8 +13,7 @@
 #include <boost/property_tree/ptree.hpp>
 
 #include <core/State.h>
-
-#include "JsonText.h"
+#include <settings_manager/JsonText.h>
 
 namespace bg = boost::geometry;
 namespace pt = boost::property_tree;

@@ -1,7 +1,3 @@
-// GCC 12 reports boost::optional's storage inside Boost.PropertyTree's value
-// translators as maybe-uninitialized (a known false positive).
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-
 #include "zone_detector/CounterLines.h"
 
 #include <ostream>
@@ -12,11 +8,10 @@
 #include <boost/property_tree/ptree.hpp>
 
 #include <core/State.h>
+#include <settings_manager/JsonText.h>
 #include <settings_manager/SettingsManager.h>
 #include <tavrix_types/Classification.h>
 #include <tavrix_types/TrackableID.h>
-
-#include "JsonText.h"
 
 namespace pt = boost::property_tree;
 
