@@ -137,3 +137,18 @@ struct Delivered
 };
 
 } // namespace udphd_test
+
+namespace udphd_test {
+
+/// Starts the sensor with its device-info packets only, and its point-data
+/// packets once the client accepted the device (earlier ones are dropped).
+inline bool startAccepted(SimulatedSensor& sensor, UdpHDLidarClient& client)
+{
+    sensor.setSendingMsop(false);
+    sensor.start();
+    const bool accepted = eventually([&client] { return client.deviceAccepted(); });
+    sensor.setSendingMsop(true);
+    return accepted;
+}
+
+} // namespace udphd_test

@@ -57,8 +57,7 @@ TEST_F(UdpHDLidarClientTest, OneSensorEndToEnd)
     SimulatedSensor sensor(sensorAt("127.0.0.2", 600));
     {
         Runner runner(client);
-        ASSERT_TRUE(eventually([&] { return client->difopContext() != nullptr; }));
-        sensor.start();
+        ASSERT_TRUE(startAccepted(sensor, *client));
         ASSERT_TRUE(eventually([&] { return delivered.size() == 600; })) << delivered.size();
         EXPECT_TRUE(client->deviceAccepted());
         EXPECT_EQ(client->packetStatistics().received, 600u);
@@ -98,7 +97,7 @@ TEST_F(UdpHDLidarClientTest, OneSensorEndToEnd)
             return converters.size() > publishedBefore;
         }));
         SimulatedSensor again(sensorAt("127.0.0.2", 60));
-        again.start();
+        ASSERT_TRUE(startAccepted(again, *client));
         ASSERT_TRUE(eventually([&] { return delivered.size() == before + 60; }));
         korvanta::sim_lidar::RevolvingSensor revolving('Z', 20, 600000, 0);
         for (int i = 0; i < 200; ++i) {
@@ -141,8 +140,7 @@ TEST_F(UdpHDLidarClientTest, SilenceWarnsOnceAndKeepsRunning)
     client->connectToTimeout([&timeouts] { ++timeouts; });
     SimulatedSensor sensor(sensorAt("127.0.0.3", 60));
     Runner runner(client);
-    ASSERT_TRUE(eventually([&] { return client->difopContext() != nullptr; }));
-    sensor.start();
+    ASSERT_TRUE(startAccepted(sensor, *client));
     ASSERT_TRUE(eventually([&] { return client->packetStatistics().received == 60; }));
     std::this_thread::sleep_for(1200ms);
     EXPECT_EQ(LogCapture::instance().count(
@@ -166,8 +164,7 @@ TEST_F(UdpHDLidarClientTest, QueueBoundKeepsTheNewestWhileTheConsumerIsBlocked)
     });
     SimulatedSensor sensor(sensorAt("127.0.0.4", 90));
     Runner runner(client);
-    ASSERT_TRUE(eventually([&] { return client->difopContext() != nullptr; }));
-    sensor.start();
+    ASSERT_TRUE(startAccepted(sensor, *client));
     ASSERT_TRUE(eventually([&] { return client->packetStatistics().received == 90; }));
     const Statistics statistics = client->packetStatistics();
     // One packet sits in the blocked consumer; the queue holds three.
@@ -187,8 +184,7 @@ TEST_F(UdpHDLidarClientTest, StallRecoversOnceWithOneWarning)
     auto client = makeClient("127.0.0.5", "stall");
     SimulatedSensor sensor(sensorAt("127.0.0.5"));
     Runner runner(client);
-    ASSERT_TRUE(eventually([&] { return client->difopContext() != nullptr; }));
-    sensor.start();
+    ASSERT_TRUE(startAccepted(sensor, *client));
     ASSERT_TRUE(eventually([&] { return client->packetStatistics().received >= 60; }));
     sensor.setSendingMsop(false);
     sensor.setSendingDifop(false);
