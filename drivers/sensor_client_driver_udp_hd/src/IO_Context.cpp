@@ -81,7 +81,10 @@ void IO_Context::open(const std::string& host, std::uint16_t port, const std::st
     if (host == "255.255.255.255") {
         socket_.set_option(asio::socket_base::broadcast(true));
     }
-    remote_ = udp::endpoint(asio::ip::make_address(host, error), port);
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        remote_ = udp::endpoint(asio::ip::make_address(host, error), port);
+    }
 
     if (!target.empty()) {
         targetAddress = parseAddress(target, error);
@@ -110,7 +113,10 @@ void IO_Context::open(const std::string& host, std::uint16_t port, const std::st
 
     const bool subnetBroadcast = host.size() >= 4 && host.compare(host.size() - 4, 4, ".255") == 0;
     if (!target.empty() && !subnetBroadcast) {
-        localAddress_ = target;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            localAddress_ = target;
+        }
         auto& container = UdpClientContainer::instance();
         std::lock_guard<std::recursive_mutex> lock(container.mutex());
         const auto local = asio::ip::make_address_v4(target).to_uint();
@@ -147,6 +153,18 @@ void IO_Context::open(const std::string& host, std::uint16_t port, const std::st
     socket_.bind(udp::endpoint(udp::v4(), port), error);
     check(error, "bind");
     logger().infoStream() << "Set Broadcast " << target << " " << host;
+}
+
+std::string IO_Context::localAddress()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return localAddress_;
+}
+
+asio::ip::address IO_Context::remoteAddress()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return remote_.address();
 }
 
 void IO_Context::bindActive()

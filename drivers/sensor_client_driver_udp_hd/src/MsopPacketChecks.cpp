@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <ctime>
+#include <mutex>
 
 #include "sensor_client_driver_udp_hd/SteadyClock.h"
 #include "sensor_client_driver_udp_hd/UdpHdProtocol.h"
@@ -60,17 +61,30 @@ void MsopPacketChecks::reopen()
 
 std::int64_t MsopPacketChecks::timeKey(const std::uint8_t* data)
 {
-    std::tm calendar{};
-    calendar.tm_year = 2000 + data[kTimeOffset] - 1900;
-    calendar.tm_mon = data[kTimeOffset + 1] - 1;
-    calendar.tm_mday = data[kTimeOffset + 2];
-    calendar.tm_hour = data[kTimeOffset + 3];
-    calendar.tm_min = data[kTimeOffset + 4];
-    calendar.tm_sec = data[kTimeOffset + 5];
-    calendar.tm_isdst = 0;
+    // The calendar second changes once per ~1,700 packets: convert it only
+    // when it does. mktime reads the process's time zone state, whose
+    // internal lock the thread checker cannot see; one lock here covers it.
+    thread_local std::uint8_t lastFields[6] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+    thread_local std::int64_t lastSeconds = 0;
+    if (std::memcmp(lastFields, data + kTimeOffset, sizeof lastFields) != 0) {
+        std::tm calendar{};
+        calendar.tm_year = 2000 + data[kTimeOffset] - 1900;
+        calendar.tm_mon = data[kTimeOffset + 1] - 1;
+        calendar.tm_mday = data[kTimeOffset + 2];
+        calendar.tm_hour = data[kTimeOffset + 3];
+        calendar.tm_min = data[kTimeOffset + 4];
+        calendar.tm_sec = data[kTimeOffset + 5];
+        calendar.tm_isdst = 0;
+        static std::mutex timeZoneMutex;
+        {
+            std::lock_guard<std::mutex> lock(timeZoneMutex);
+            lastSeconds = static_cast<std::int64_t>(std::mktime(&calendar));
+        }
+        std::memcpy(lastFields, data + kTimeOffset, sizeof lastFields);
+    }
     std::int32_t nanoseconds;
     std::memcpy(&nanoseconds, data + kNanosecondsOffset, sizeof nanoseconds);
-    return static_cast<std::int64_t>(std::mktime(&calendar)) * 1000000000LL + nanoseconds;
+    return lastSeconds * 1000000000LL + nanoseconds;
 }
 
 } // namespace client

@@ -462,16 +462,17 @@ void UdpHDLidarClient::cleanUp()
 {
     try {
         const auto difop = difopContext();
-        if (!difop || difop->remote().address().is_unspecified()) {
+        if (!difop || difop->remoteAddress().is_unspecified()) {
             return;
         }
         auto& container = UdpClientContainer::instance();
         std::lock_guard<std::recursive_mutex> lock(container.mutex());
-        const auto sensor = difop->remote().address();
+        const auto sensor = difop->remoteAddress();
         logger.debugStream() << "UdpHDLidarClient::cleanUp() " << sensor.to_string();
         std::optional<std::uint32_t> local;
-        if (!difop->localAddress().empty()) {
-            local = ipv4(difop->localAddress());
+        const std::string localAddress = difop->localAddress();
+        if (!localAddress.empty()) {
+            local = ipv4(localAddress);
         }
         container.clean_up(sensor.is_v4() ? sensor.to_v4().to_uint() : 0u, local);
     } catch (const std::exception& error) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -59,11 +60,12 @@ public:
     /// size, or -1 when none waits.
     long takeHandedOver();
 
-    bool isPassive() const { return passive_; }
-    bool isActive() const { return active_; }
-    bool isMulticast() const { return multicast_; }
-    const std::string& localAddress() const { return localAddress_; }
-    const boost::asio::ip::udp::endpoint& remote() const { return remote_; }
+    bool isPassive() const { return passive_.load(); }
+    bool isActive() const { return active_.load(); }
+    bool isMulticast() const { return multicast_.load(); }
+    /// For any thread: copies taken under the context's lock.
+    std::string localAddress();
+    boost::asio::ip::address remoteAddress();
     const boost::asio::ip::udp::endpoint& sender() const { return sender_; }
     std::uint16_t port() const { return port_; }
     /// What the system granted for the socket's receive buffer, in bytes.
@@ -84,9 +86,10 @@ protected:
     boost::asio::ip::udp::socket socket_;
     boost::asio::ip::udp::endpoint remote_;
     boost::asio::ip::udp::endpoint sender_;
-    bool multicast_ = false;
-    bool passive_ = false;
-    bool active_ = false;
+    // Set by `open`, read by host threads that stop the client.
+    std::atomic<bool> multicast_{false};
+    std::atomic<bool> passive_{false};
+    std::atomic<bool> active_{false};
     std::string localAddress_;
     std::uint16_t port_ = 0;
     std::mutex mutex_;
