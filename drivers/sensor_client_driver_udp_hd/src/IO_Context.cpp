@@ -1,5 +1,7 @@
 #include "sensor_client_driver_udp_hd/IO_Context.h"
 
+#include <atomic>
+
 #include <boost/asio/ip/multicast.hpp>
 #include <boost/system/system_error.hpp>
 
@@ -39,7 +41,14 @@ asio::ip::address parseAddress(const std::string& text, boost::system::error_cod
     return asio::ip::make_address_v4(text, error);
 }
 
+std::atomic<int> receiveBufferAsked{IO_Context::kSocketReceiveBuffer};
+
 } // namespace
+
+void IO_Context::setSocketReceiveBuffer(int bytes)
+{
+    receiveBufferAsked = bytes;
+}
 
 IO_Context::IO_Context(UdpHDLidarClient& owner, std::size_t datagramSize)
     : owner_(owner)
@@ -71,12 +80,12 @@ void IO_Context::open(const std::string& host, std::uint16_t port, const std::st
     active_ = false;
     socket_.open(udp::v4());
     // The default buffer loses datagrams at a few thousand a second.
-    socket_.set_option(asio::socket_base::receive_buffer_size(kSocketReceiveBuffer), error);
+    socket_.set_option(asio::socket_base::receive_buffer_size(receiveBufferAsked.load()), error);
     asio::socket_base::receive_buffer_size granted;
     socket_.get_option(granted, error);
     granted_ = granted.value();
     logger().debugStream() << "Receive buffer of " << granted_ << " bytes granted, "
-                           << kSocketReceiveBuffer << " asked";
+                           << receiveBufferAsked.load() << " asked";
     socket_.set_option(asio::socket_base::reuse_address(true));
     if (host == "255.255.255.255") {
         socket_.set_option(asio::socket_base::broadcast(true));

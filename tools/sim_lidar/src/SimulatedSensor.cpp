@@ -47,6 +47,13 @@ std::vector<std::vector<std::uint8_t>> SimulatedSensor::configurationWrites() co
     return writes_;
 }
 
+std::chrono::steady_clock::time_point SimulatedSensor::sendTime(std::int64_t key) const
+{
+    const auto period = std::chrono::duration_cast<std::chrono::nanoseconds>(options_.msopPeriod);
+    return std::chrono::steady_clock::time_point(std::chrono::nanoseconds(firstSendNs_.load())) +
+        period * ((key - firstKey_) / period.count());
+}
+
 std::string SimulatedSensor::currentAddress() const
 {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -101,6 +108,11 @@ void SimulatedSensor::loop()
         if (now >= nextMsop) {
             const bool more = options_.msopLimit < 0 || msopSent_.load() < options_.msopLimit;
             if (sendingMsop_.load() && more) {
+                if (msopSent_.load() == 0) {
+                    firstSendNs_ = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                       nextMsop.time_since_epoch())
+                                       .count();
+                }
                 const auto packet = revolving.next();
                 socket.send_to(asio::buffer(packet),
                                udp::endpoint(asio::ip::make_address_v4(destination), kMsopPort), 0,

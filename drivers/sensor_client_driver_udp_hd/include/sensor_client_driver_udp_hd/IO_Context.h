@@ -68,6 +68,9 @@ public:
     boost::asio::ip::address remoteAddress();
     const boost::asio::ip::udp::endpoint& sender() const { return sender_; }
     std::uint16_t port() const { return port_; }
+    /// Benchmark seam: the receive buffer later openings ask for.
+    static void setSocketReceiveBuffer(int bytes);
+
     /// What the system granted for the socket's receive buffer, in bytes.
     int receiveBufferGranted() const { return granted_; }
 

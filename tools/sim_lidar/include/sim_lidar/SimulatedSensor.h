@@ -59,6 +59,8 @@ public:
     /// Key of the first point-data packet.
     std::int64_t firstKey() const { return firstKey_; }
     std::vector<std::vector<std::uint8_t>> configurationWrites() const;
+    /// When the point-data packet with this key was due to be sent.
+    std::chrono::steady_clock::time_point sendTime(std::int64_t key) const;
     std::string currentAddress() const;
     /// Pauses or resumes the point-data packets.
     void setSendingMsop(bool on) { sendingMsop_.store(on); }
@@ -77,6 +79,7 @@ private:
     mutable std::mutex mutex_;
     std::vector<std::vector<std::uint8_t>> writes_;
     std::string currentAddress_;
+    std::atomic<std::int64_t> firstSendNs_{0};
     std::thread thread_;
 };
 
