@@ -60,6 +60,10 @@ TEST_F(UdpHDLidarClientTest, OneSensorEndToEnd)
         ASSERT_TRUE(startAccepted(sensor, *client));
         ASSERT_TRUE(eventually([&] { return delivered.size() == 600; })) << delivered.size();
         EXPECT_TRUE(client->deviceAccepted());
+        // More than the system's default is asked for (the system doubles
+        // what it grants, up to its own limit).
+        EXPECT_GT(client->msopContext()->receiveBufferGranted(), 2 * 65536);
+        EXPECT_EQ(LogCapture::instance().count("bytes granted, 4194304 asked"), 2);
         EXPECT_EQ(client->packetStatistics().received, 600u);
         EXPECT_EQ(client->packetStatistics().dropped, 0u);
 
