@@ -216,10 +216,21 @@ TEST_F(UdpHdDeviceInfoTest, StatePublishedNoSoonerThanThreeSecondsApart)
     });
     const auto opened = std::chrono::steady_clock::now();
     runner = std::make_unique<Runner>(client);
-    // A packet every 0.5 s for 3.8 s: 2.5 s apart never publishes twice.
-    for (int i = 0; i < 8; ++i) {
-        sensor.send(sensorPacket().temperature(90).fault(true).motorSpeed(590).build());
-        std::this_thread::sleep_for(475ms);
+    const auto packet = sensorPacket().temperature(90).fault(true).motorSpeed(590).build();
+    const auto count = [&] {
+        std::lock_guard<std::mutex> lock(mutex);
+        return states.size();
+    };
+    // A packet every quarter second until the first report, then for 2.5 s
+    // more: packets 2.5 s after a report publish nothing.
+    const auto limit = opened + 8s;
+    while (count() == 0 && std::chrono::steady_clock::now() < limit) {
+        sensor.send(packet);
+        std::this_thread::sleep_for(250ms);
+    }
+    for (int i = 0; i < 10; ++i) {
+        sensor.send(packet);
+        std::this_thread::sleep_for(250ms);
     }
     std::lock_guard<std::mutex> lock(mutex);
     ASSERT_EQ(states.size(), 1u);
@@ -361,4 +372,25 @@ TEST_F(UdpHdDeviceInfoTest, NetworkChangeStopsTheClientAtTheNinthPacket)
     sensor.send(sensorPacket().build());
     EXPECT_TRUE(runner->waitDone(2000ms));
     EXPECT_TRUE(client->isStopped());
+}
+
+// The simulated sensor takes a new address as a sensor does; its packets
+// from there count down to the client's stop like packets from the sensor.
+TEST_F(UdpHdDeviceInfoTest, SensorMovesToItsNewAddress)
+{
+    auto moving = makeClient("127.0.0.7", "moving", "", 20000);
+    Runner running(moving);
+    SimulatedSensor::Options options = sensorAt("127.0.0.7", 0);
+    options.difopPeriod = 50ms;
+    SimulatedSensor sensor(options);
+    ASSERT_TRUE(udphd_test::startAccepted(sensor, *moving));
+    Result result;
+    ASSERT_TRUE(moving->setParameters(
+        IO_Client::Configuration{{"new_host", std::string("10.77.0.7")}}, result.callback(), false));
+    ASSERT_TRUE(eventually([&] { return sensor.currentAddress() == "10.77.0.7"; }));
+    ASSERT_EQ(sensor.configurationWrites().size(), 1u);
+    EXPECT_TRUE(eventually([&] { return result.size() == 1; }));
+    EXPECT_TRUE(running.waitDone(5000ms));
+    EXPECT_TRUE(moving->isStopped());
+    EXPECT_EQ(moving->deviceInfoDriver()->getDeviceProperty("own_host_ip"), "10.77.0.7");
 }
