@@ -29,6 +29,7 @@
 
 #include "sensor_client_driver_udp_hd/IO_Context.h"
 #include "sensor_client_driver_udp_hd/IO_Context_DIFOP.h"
+#include "sensor_client_driver_udp_hd/IO_Context_MSOP.h"
 #include "sensor_client_driver_udp_hd/MsopPacketChecks.h"
 #include "sensor_client_driver_udp_hd/UdpClientContainer.h"
 #include "sensor_client_driver_udp_hd/UdpHDLidarClient.h"
@@ -47,6 +48,7 @@ struct SensorResult
     std::int64_t sent = 0;
     std::uint64_t delivered = 0;
     std::uint64_t dropped = 0;
+    std::uint64_t handOverDropped = 0;
     std::int64_t clouds = 0;
     double latencyMeanMs = 0;
     double latencyMaxMs = 0;
@@ -179,6 +181,9 @@ std::vector<SensorResult> stream(int receiveBuffer)
         out[i].sent = sensors[i]->msopSent();
         out[i].delivered = statistics.received;
         out[i].dropped = statistics.dropped;
+        if (const auto msop = clients[i]->msopContext()) {
+            out[i].handOverDropped = msop->handOverDropped();
+        }
         std::lock_guard<std::mutex> lock(mutex);
         const auto& l = latencies[static_cast<std::size_t>(i)];
         out[i].clouds = static_cast<std::int64_t>(l.size());
@@ -233,7 +238,7 @@ BENCHMARK(fourSensorsSharingOneSocket)
 void printTable(std::ostream& out)
 {
     out << "\nreceive buffer  sensor      sent  delivered  dropped  lost%   clouds  latency "
-           "mean/max [ms]\n";
+           "mean/max [ms]  hand-over drops\n";
     for (const auto& [kib, sensors] : results) {
         for (std::size_t i = 0; i < sensors.size(); ++i) {
             const auto& r = sensors[i];
@@ -245,7 +250,8 @@ void printTable(std::ostream& out)
                 << std::setw(10) << r.sent << std::setw(11) << r.delivered << std::setw(9)
                 << r.dropped << std::fixed << std::setprecision(3) << std::setw(7) << lost
                 << std::setw(9) << r.clouds << std::setprecision(1) << std::setw(10)
-                << r.latencyMeanMs << " / " << r.latencyMaxMs << "\n";
+                << r.latencyMeanMs << " / " << r.latencyMaxMs << std::setw(12)
+                << r.handOverDropped << "\n";
         }
     }
     const auto big = results.find(IO_Context::kSocketReceiveBuffer / 1024);

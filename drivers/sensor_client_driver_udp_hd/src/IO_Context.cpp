@@ -266,6 +266,7 @@ void IO_Context::handOver(std::vector<std::uint8_t>&& datagram)
         handOver_.push_back(std::move(datagram));
         while (handOver_.size() > kHandOverBound) {
             handOver_.pop_front();
+            ++handOverDropped_;
         }
     }
     std::lock_guard<std::mutex> lock(owner_.passiveMutex_);

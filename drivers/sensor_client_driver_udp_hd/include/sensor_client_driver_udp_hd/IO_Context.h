@@ -71,6 +71,9 @@ public:
     /// Benchmark seam: the receive buffer later openings ask for.
     static void setSocketReceiveBuffer(int bytes);
 
+    /// Datagrams handed over to this context but dropped for the queue bound.
+    std::uint64_t handOverDropped() const { return handOverDropped_.load(); }
+
     /// What the system granted for the socket's receive buffer, in bytes.
     int receiveBufferGranted() const { return granted_; }
 
@@ -101,6 +104,7 @@ protected:
     std::vector<std::uint8_t> sendBuffer_;
     std::deque<std::vector<std::uint8_t>> handOver_;
     int granted_ = 0;
+    std::atomic<std::uint64_t> handOverDropped_{0};
 };
 
 } // namespace client
