@@ -26,6 +26,8 @@ PACKAGES=(
     libgtest-dev libgmock-dev libbenchmark-dev libspdlog-dev
     # fuzzing (scripts/fuzz.sh): clang with libFuzzer
     clang libclang-rt-14-dev
+    # private network namespaces of the lidar plug-in's socket tests
+    iproute2 util-linux
     # QML modules and resources needed at run time
     qml-module-qtquick2 qml-module-qtquick-window2 qml-module-qtquick-controls
     qml-module-qtquick-controls2 qml-module-qtquick-templates2 qml-module-qtquick-layouts
