@@ -171,6 +171,31 @@ TEST_F(ExactlyOneCallbackTest, ShutdownFromInsideACallbackAndDestructionOnItsOwn
     EXPECT_EQ(destroyed.get_future().wait_for(5s), std::future_status::ready);
 }
 
+// Signals once the client it is a base of has been destroyed completely: base
+// classes are destroyed in reverse order, so this one goes after GrpcClientUI.
+struct DestroyedSignal {
+    std::promise<void> destroyed;
+    ~DestroyedSignal() { destroyed.set_value(); }
+};
+
+struct WatchedClient : DestroyedSignal, GrpcClientUI {
+};
+
+TEST_F(ExactlyOneCallbackTest, ACallbackMayHoldTheLastReferenceToTheClient)
+{
+    auto shared = std::make_shared<WatchedClient>();
+    auto destroyed = shared->destroyed.get_future();
+    ASSERT_TRUE(shared->tryConnectToServer(server.target()));
+    std::promise<void> replied;
+    shared->requestSendJson(
+        R"({"command":{"id":"getRules"}})",
+        [keep = shared, &replied](const std::string&) { replied.set_value(); },
+        [keep = shared, &replied](const grpc::Status&) { replied.set_value(); });
+    shared.reset();
+    ASSERT_EQ(replied.get_future().wait_for(5s), std::future_status::ready);
+    EXPECT_EQ(destroyed.wait_for(5s), std::future_status::ready);
+}
+
 TEST_F(ExactlyOneCallbackTest, AThrowingCallbackIsLoggedAndTheNextCallWorks)
 {
     std::stringstream log;
