@@ -14,13 +14,6 @@ std::shared_ptr<Map> Trackables::takeOrCopy(std::shared_ptr<Map>& source)
     return std::make_shared<Map>(*source);
 }
 
-template <typename Map>
-void Trackables::moveLevel(Level<Map>& target, Level<Map>& source)
-{
-    std::lock_guard<std::mutex> sourceLock(source.mutex);
-    std::lock_guard<std::mutex> targetLock(target.mutex);
-    target.map = takeOrCopy(source.map);
-}
 
 template <typename Map>
 std::shared_ptr<const Map> Trackables::handle(const Level<Map>& level)
@@ -76,11 +69,23 @@ Trackables& Trackables::operator=(Trackables&& other)
     if (this == &other) {
         return *this;
     }
-    moveLevel(frames_, other.frames_);
-    moveLevel(times_, other.times_);
-    moveLevel(states_, other.states_);
-    moveLevel(classifications_, other.classifications_);
-    moveLevel(cameras_, other.cameras_);
+    // Every level stays locked until all five have moved, so an insert into
+    // either set lands wholly before or wholly after the move.
+    std::lock_guard<std::mutex> frameSource(other.frames_.mutex);
+    std::lock_guard<std::mutex> frameTarget(frames_.mutex);
+    frames_.map = takeOrCopy(other.frames_.map);
+    std::lock_guard<std::mutex> timeSource(other.times_.mutex);
+    std::lock_guard<std::mutex> timeTarget(times_.mutex);
+    times_.map = takeOrCopy(other.times_.map);
+    std::lock_guard<std::mutex> stateSource(other.states_.mutex);
+    std::lock_guard<std::mutex> stateTarget(states_.mutex);
+    states_.map = takeOrCopy(other.states_.map);
+    std::lock_guard<std::mutex> classSource(other.classifications_.mutex);
+    std::lock_guard<std::mutex> classTarget(classifications_.mutex);
+    classifications_.map = takeOrCopy(other.classifications_.map);
+    std::lock_guard<std::mutex> cameraSource(other.cameras_.mutex);
+    std::lock_guard<std::mutex> cameraTarget(cameras_.mutex);
+    cameras_.map = takeOrCopy(other.cameras_.map);
     timestamp_ = other.timestamp_;
     source_ = other.source_;
     return *this;

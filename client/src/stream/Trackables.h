@@ -97,8 +97,6 @@ private:
     template <typename Map>
     static std::shared_ptr<Map> takeOrCopy(std::shared_ptr<Map>& source);
     template <typename Map>
-    static void moveLevel(Level<Map>& target, Level<Map>& source);
-    template <typename Map>
     static std::shared_ptr<const Map> handle(const Level<Map>& level);
 
     Level<FrameMap> frames_;
