@@ -123,7 +123,16 @@ void RawDataToCloudConverter::cut()
 
     if (inFrame_) {
         if (!encrypted) {
-            scheduleDecode(QByteArray(data, p), 0);
+            // The task takes the received bytes as they are; only what follows
+            // the separator is copied into a new slack_, sized for the next frame.
+            QByteArray frame = std::move(slack_);
+            slack_ = QByteArray();
+            slack_.reserve(frame.size());
+            slack_.append(frame.constData() + p + SEPARATOR_SIZE, size - p - SEPARATOR_SIZE);
+            scheduleDecode(std::move(frame), 0, p);
+            searchFrom_ = 0;
+            inFrame_ = true;
+            return;
         } else {
             if (!decryptHelper_) {
                 const auto token = CyberSecurityContract::instance().getSecurityToken();
@@ -146,11 +155,13 @@ void RawDataToCloudConverter::cut()
                     }
                     dropSlack();
                     if (!plain.isEmpty()) {
-                        scheduleDecode(std::move(plain), 0);
+                        const int length = plain.size();
+                        scheduleDecode(std::move(plain), 0, length);
                     }
                     return;
                 }
-                scheduleDecode(std::move(plain), at + SEPARATOR_SIZE);
+                const int length = plain.size() - at - SEPARATOR_SIZE;
+                scheduleDecode(std::move(plain), at + SEPARATOR_SIZE, length);
             }
         }
     }
@@ -159,15 +170,17 @@ void RawDataToCloudConverter::cut()
     inFrame_ = true;
 }
 
-void RawDataToCloudConverter::scheduleDecode(QByteArray frame, int offset)
+void RawDataToCloudConverter::scheduleDecode(QByteArray buffer, int offset, int length)
 {
-    dispatcher_.schedule([this, frame = std::move(frame), offset]() { decodeTask(frame, offset); });
+    dispatcher_.schedule([this, buffer = std::move(buffer), offset, length]() {
+        decodeTask(buffer, offset, length);
+    });
 }
 
-void RawDataToCloudConverter::decodeTask(const QByteArray& frame, int offset)
+void RawDataToCloudConverter::decodeTask(const QByteArray& buffer, int offset, int length)
 {
     try {
-        if (!decodeFrame(frame.constData() + offset, static_cast<std::size_t>(frame.size() - offset))) {
+        if (!decodeFrame(buffer.constData() + offset, static_cast<std::size_t>(length))) {
             throw std::runtime_error(" [Unable to deserialize and decompress] ");
         }
     } catch (const std::exception& error) {
@@ -199,24 +212,41 @@ bool RawDataToCloudConverter::decodeFrame(const char* data, std::size_t length)
     if (expected > MAX_UNCOMPRESSED_BYTES || expected > MAX_INFLATE_RATIO * compressed) {
         return zlibError();
     }
-    // Not value-initialised: zlib writes every byte that is read afterwards.
-    std::unique_ptr<std::uint8_t[]> inflated(new std::uint8_t[expected == 0 ? 1 : expected]);
+    // Each pool thread keeps one inflate block between frames: a fresh block of
+    // a frame's size would be faulted in from the kernel on every frame. Not
+    // value-initialised: zlib writes every byte that is read afterwards.
+    thread_local std::unique_ptr<std::uint8_t[]> kept;
+    thread_local std::size_t keptSize = 0;
+    std::unique_ptr<std::uint8_t[]> once;
+    std::uint8_t* inflated = nullptr;
+    if (expected <= KEEP_INFLATE_BYTES) {
+        if (keptSize < expected || !kept) {
+            kept.reset();
+            keptSize = 0;
+            kept.reset(new std::uint8_t[expected == 0 ? 1 : expected]);
+            keptSize = expected;
+        }
+        inflated = kept.get();
+    } else {
+        once.reset(new std::uint8_t[expected]);
+        inflated = once.get();
+    }
     uLongf inflatedLength = expected;
-    const int status = uncompress(inflated.get(), &inflatedLength,
+    const int status = uncompress(inflated, &inflatedLength,
                                   reinterpret_cast<const Bytef*>(data + 4),
                                   static_cast<uLong>(compressed));
     if (status != Z_OK || inflatedLength != expected) {
         return zlibError();
     }
 
-    flatbuffers::Verifier verifier(inflated.get(), expected);
+    flatbuffers::Verifier verifier(inflated, expected);
     if (!tavrix::stream::VerifyStreamMessageBuffer(verifier)) {
         if (throttle(decodeWarningCount)) {
             qWarning("Malformed stream message: offsets or lengths outside its buffer");
         }
         return false;
     }
-    const auto* message = tavrix::stream::GetStreamMessage(inflated.get());
+    const auto* message = tavrix::stream::GetStreamMessage(inflated);
     switch (message->message_type()) {
     case tavrix::stream::StreamMessageType_PointCloudMessage:
         if (const auto* cloud = message->message_as_PointCloudMessage()) {

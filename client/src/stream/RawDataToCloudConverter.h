@@ -48,6 +48,8 @@ public:
     // Largest inflated message, and the largest inflate ratio zlib can produce.
     static constexpr std::uint32_t MAX_UNCOMPRESSED_BYTES = 64u * 1024 * 1024;
     static constexpr std::uint64_t MAX_INFLATE_RATIO = 1032;
+    // Inflate blocks up to this size are kept by each pool thread for the next frame.
+    static constexpr std::uint32_t KEEP_INFLATE_BYTES = 16u * 1024 * 1024;
     // A throttled warning is written on the 1st, 301st, 601st ... occurrence.
     static constexpr std::uint64_t WARNING_INTERVAL = 300;
 
@@ -94,8 +96,9 @@ public:
 private:
     void cut();
     void dropSlack();
-    void scheduleDecode(QByteArray frame, int offset);
-    void decodeTask(const QByteArray& frame, int offset);
+    // The task decodes length bytes of buffer from offset.
+    void scheduleDecode(QByteArray buffer, int offset, int length);
+    void decodeTask(const QByteArray& buffer, int offset, int length);
     template <typename Result, typename Payload>
     void push(Payload&& payload);
 
