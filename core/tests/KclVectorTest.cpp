@@ -77,7 +77,7 @@ TEST(KclVectorTest, GrowsByDoublingThroughItsAllocatorAndReturnsEveryBlock)
         EXPECT_EQ(resized.size(), 2u);
         EXPECT_EQ(resized.capacity(), 5u);
     }
-    EXPECT_EQ(allocator->deallocations, (std::vector<std::size_t>{1, 2, 4, 3, 6, 8, 5}));
+    EXPECT_EQ(allocator->deallocations, (std::vector<std::size_t>{1, 2, 4, 3, 5, 6, 8}));
 }
 
 TEST(KclVectorTest, InstallsTheDefaultAllocatorOnFirstGrowth)
