@@ -24,6 +24,7 @@ SimStreamServer::~SimStreamServer()
 
 bool SimStreamServer::start(QString* error)
 {
+    closeListeners();
     if (!listen(error)) {
         closeListeners();
         return false;

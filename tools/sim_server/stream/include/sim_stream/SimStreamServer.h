@@ -45,8 +45,8 @@ public:
     explicit SimStreamServer(const Options& options, QObject* parent = nullptr);
     ~SimStreamServer() override;
 
-    // Listens on both ports and starts sending. False with error set when a
-    // port cannot be taken.
+    // Listens on both ports (again, on the same ports, when already started)
+    // and starts sending. False with error set when a port cannot be taken.
     bool start(QString* error = nullptr);
     void stop();
     // Closes every data connection; the listeners stay.
