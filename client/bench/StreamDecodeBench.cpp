@@ -1,7 +1,8 @@
 // Decoding road of the data stream next to its floor, raw zlib inflate:
 //   (a) uncompress of each recorded payload into a ready buffer;
 //   (b) the converter per frame: produce in 64 KiB blocks, decryption, the
-//       decode task on the pool, takeResults; one frame at a time.
+//       decode task on the pool, takeResults; one frame at a time, the
+//       benchmark thread and the pool's threads kept on one core.
 // Frames: 8 sensors × 32 × 1800 points and a tracked-object list, plain and
 // encrypted. Prints frames per second of both and the ratio (b)/(a), then the
 // latency from produce to takeResults at 8 sensors × 10 Hz.
@@ -14,6 +15,8 @@
 #include <sim_stream/SceneGenerator.h>
 
 #include <QThreadPool>
+
+#include <sched.h>
 
 #include <benchmark/benchmark.h>
 #include <zlib.h>
@@ -98,8 +101,33 @@ void BM_RawInflate(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
 }
 
+// Keeps this thread, and the pool threads it starts, on the core it runs on,
+// for as long as it lives. waitForDone ends the pool's threads, so that new
+// ones are started under the current affinity.
+class OneCore {
+public:
+    OneCore()
+    {
+        sched_getaffinity(0, sizeof(all_), &all_);
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(sched_getcpu(), &one);
+        QThreadPool::globalInstance()->waitForDone();
+        sched_setaffinity(0, sizeof(one), &one);
+    }
+    ~OneCore()
+    {
+        QThreadPool::globalInstance()->waitForDone();
+        sched_setaffinity(0, sizeof(all_), &all_);
+    }
+
+private:
+    cpu_set_t all_;
+};
+
 void BM_ConverterRoad(benchmark::State& state)
 {
+    const OneCore core;
     const auto& frames = state.range(0) ? recorded().encryptedFrames : recorded().plainFrames;
     // QByteArray blocks prepared once: the reader hands such arrays over.
     std::vector<std::vector<QByteArray>> blocks;
