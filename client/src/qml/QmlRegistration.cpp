@@ -51,6 +51,7 @@ void registerQmlTypes()
     qmlRegisterType<GridGeometry>(MODULE, 1, 0, "GridGeometry");
     qmlRegisterType<TavrixRootEntity>(MODULE, 1, 0, "RootEntity");
     qmlRegisterType<TavrixPointcloudContext>(MODULE, 1, 0, "PointcloudContext");
+    qmlRegisterAnonymousType<PointcloudContext>(MODULE, 1);
     qmlRegisterType<ServerInfoModel>(MODULE, 1, 0, "ServerInfoModel");
     qmlRegisterType<SettingsModel>(MODULE, 1, 0, "SettingsModel");
     qmlRegisterType<SimplifiedSettingsModel>(MODULE, 1, 0, "SimplifiedSettingsModel");
