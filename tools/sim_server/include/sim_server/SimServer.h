@@ -1,0 +1,111 @@
+#pragma once
+
+#include "sim_server/SimFault.h"
+#include "sim_server/SimState.h"
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace korvanta {
+namespace tavrix {
+namespace protobuf {
+class JsonPush;
+class SensorState;
+class ServerMessage;
+class ServerState;
+class ZoneState;
+} // namespace protobuf
+
+namespace sim {
+
+/// One request as the simulated server received it.
+struct SimRequest {
+    std::string method;   ///< procedure name, e.g. "GetServerState"
+    std::string message;  ///< the request message in protobuf text form (one line)
+    std::chrono::steady_clock::time_point arrival;
+};
+
+/// A simulated perception server: a synchronous gRPC server of the command
+/// service, answering every procedure from its SimState, pushing topics to
+/// its PubSub subscribers, logging every request and misbehaving on demand.
+///
+/// Thread rules: every member may be called from any thread. The service
+/// runs on gRPC's server threads; state changes made by requests and by
+/// update() are serialised by one mutex. Hooks run on the calling thread of
+/// start/stop/restart.
+class SimServer {
+public:
+    /// Listens on `address`:`port` once started; port 0 picks a free port,
+    /// which restart() keeps.
+    explicit SimServer(std::string address = "127.0.0.1", std::uint16_t port = 0);
+    ~SimServer();
+    SimServer(const SimServer&) = delete;
+    SimServer& operator=(const SimServer&) = delete;
+
+    /// Starts listening; throws std::runtime_error when the port cannot be bound.
+    void start();
+    /// Cancels every call and stream in flight and stops listening. Idempotent.
+    void stop();
+    /// stop() then start() on the same port.
+    void restart();
+    /// Cancels every open stream (PubSub, configuration lease, file
+    /// transfers) while the server keeps listening.
+    void dropStreams();
+
+    bool isRunning() const;
+    std::uint16_t port() const;
+    /// "address:port", as a client connects to it.
+    std::string target() const;
+
+    /// Runs `change` on the state under the state mutex.
+    void update(const std::function<void(SimState&)>& change);
+    SimState snapshot() const;
+    /// Sets the data-stream ports reported in the server state; used by the
+    /// stream part of the simulation once its listeners are up.
+    void setDataPorts(int configurePort, int monitorPort);
+    /// Called after every start (also by restart) and before every stop.
+    void setLifecycleHooks(std::function<void()> afterStart, std::function<void()> beforeStop);
+
+    /// Fault injection by procedure name; clearFaults() restores normal answers.
+    void setFault(const std::string& method, const SimFault& fault);
+    void clearFault(const std::string& method);
+    void clearFaults();
+    void setFileFault(SimFileFault fault);
+    /// Pause between two chunks of a GetFile stream (to cancel midway).
+    void setChunkDelay(std::chrono::milliseconds delay);
+
+    std::vector<SimRequest> requests() const;
+    std::vector<SimRequest> requests(const std::string& method) const;
+    void clearRequests();
+    /// Waits until `count` requests of `method` have arrived; false on timeout.
+    bool waitForRequests(const std::string& method, std::size_t count,
+                         std::chrono::milliseconds timeout) const;
+
+    /// Number of open PubSub streams subscribed to `topic` (a PubSubTopic value).
+    std::size_t subscriberCount(int topic) const;
+    bool waitForSubscribers(int topic, std::size_t count, std::chrono::milliseconds timeout) const;
+    /// Whether a configuration lease is held.
+    bool configLeaseHeld() const;
+
+    /// Pushes to every stream subscribed to the matching topic.
+    void pushServerMessage(const protobuf::ServerMessage& message);
+    void pushServerState();  ///< the current state
+    void pushServerState(const protobuf::ServerState& state);
+    void pushSensorState(const protobuf::SensorState& state);
+    void pushZoneState(const protobuf::ZoneState& state);
+    void pushJson(const std::string& text);
+
+    /// Shared core of the server; public only for the service implementation.
+    class Core;
+
+private:
+    std::shared_ptr<Core> core_;
+};
+
+} // namespace sim
+} // namespace tavrix
+} // namespace korvanta

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "sensor_state_list.pb.h"
+#include "tavrix_server_modes.pb.h"
+#include "tavrix_service.pb.h"
+#include "zone_3d.pb.h"
+#include "zone_requests.pb.h"
+
+#include <boost/property_tree/ptree.hpp>
+
+#include <cstddef>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace korvanta {
+namespace tavrix {
+namespace sim {
+
+/// A file received through PutFile.
+struct SimUpload {
+    protobuf::FileType type = protobuf::GENERAL_FILE;
+    std::string name;
+    std::string data;
+};
+
+/// Everything the simulated server answers from. Tests change it through
+/// SimServer::update and read it through SimServer::snapshot; the service
+/// changes it when a request asks for a change.
+struct SimState {
+    protobuf::ServerState serverState;
+    /// Zones by class (EVENT, EXCLUSION, INCLUSION), in insertion order.
+    std::map<int, std::vector<protobuf::QZone3D>> zones;
+    /// Enabled flag of each zone class.
+    std::map<int, bool> zonesEnabled{{0, true}, {1, true}, {2, true}};
+    bool zonesLogToFile = false;
+    bool violationRecording = false;
+    bool rulesEnabled = true;
+    bool ptzEnabled = false;
+    /// Violation actions by zone uuid, then trigger state.
+    std::map<std::string, std::map<int, std::vector<int>>> violationActions;
+    bool recording = false;
+    protobuf::RecordingParams recordingParams;
+    std::vector<std::string> recordings;
+    /// The settings tree; the wire carries it under the key "Settings".
+    boost::property_tree::ptree settings;
+    protobuf::SettingsSectionResponse::Publishers publishers;
+    protobuf::SettingsSectionResponse::SensorLocation sensorLocation;
+    std::vector<std::string> templates;
+    std::vector<protobuf::SensorState> sensorStates;
+    /// Files served by GetFile, keyed by type and the exact requested name.
+    std::map<std::pair<int, std::string>, std::string> files;
+    std::size_t chunkSize = 64 * 1024;
+    /// The last AddSettings request that carried a location, and the files
+    /// received by PutFile since.
+    protobuf::AddSettingsRequest lastAddSettings;
+    std::vector<SimUpload> uploads;
+    /// SendJsonText answers by the command's "command"."id"; a command whose
+    /// id is not listed gets jsonDefaultReply.
+    std::map<std::string, std::string> jsonReplies;
+    std::string jsonDefaultReply = "{}";
+    int serverCount = 0;
+};
+
+} // namespace sim
+} // namespace tavrix
+} // namespace korvanta

@@ -1,0 +1,63 @@
+// tavrix_sim_server: a simulated perception server for trying the client on
+// one machine. Prints the address it listens on and runs until SIGINT or SIGTERM.
+#include "sim_server/SimDemoState.h"
+#include "sim_server/SimServer.h"
+
+#include <boost/program_options.hpp>
+
+#include <csignal>
+#include <cstdint>
+#include <iostream>
+#include <pthread.h>
+
+namespace po = boost::program_options;
+
+int main(int argc, char** argv)
+{
+    std::string address;
+    unsigned port = 0;
+    po::options_description options("tavrix_sim_server options");
+    options.add_options()
+        ("help,h", "show this help")
+        ("address,a", po::value(&address)->default_value("127.0.0.1"), "address to listen on")
+        ("port,p", po::value(&port)->default_value(17177), "command port; 0 picks a free port");
+    po::variables_map values;
+    try {
+        po::store(po::parse_command_line(argc, argv, options), values);
+        po::notify(values);
+    } catch (const po::error& e) {
+        std::cerr << "tavrix_sim_server: " << e.what() << "\n" << options;
+        return 2;
+    }
+    if (values.count("help")) {
+        std::cout << options;
+        return 0;
+    }
+    if (port > 65535) {
+        std::cerr << "tavrix_sim_server: port " << port << " is outside 0-65535\n";
+        return 2;
+    }
+
+    // Block the stop signals before any thread starts, so that only sigwait sees them.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
+    korvanta::tavrix::sim::SimServer server(address, static_cast<std::uint16_t>(port));
+    server.update(korvanta::tavrix::sim::fillDemoState);
+    try {
+        server.start();
+    } catch (const std::exception& e) {
+        std::cerr << "tavrix_sim_server: " << e.what() << "\n";
+        return 1;
+    }
+    std::cout << "tavrix_sim_server listening on " << server.target() << std::endl;
+
+    int received = 0;
+    sigwait(&stopSignals, &received);
+    std::cout << "tavrix_sim_server stopping on signal " << received << std::endl;
+    server.stop();
+    return 0;
+}

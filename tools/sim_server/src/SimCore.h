@@ -1,0 +1,107 @@
+#pragma once
+
+#include "sim_server/SimServer.h"
+
+#include "tavrix_service.grpc.pb.h"
+
+#include <google/protobuf/message.h>
+#include <grpcpp/grpcpp.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+
+namespace korvanta {
+namespace tavrix {
+namespace sim {
+
+class SimService;
+
+/// One open PubSub stream. The handler owns the stream; pushes write to it
+/// under writeMutex only while `open` is set, and the handler clears `open`
+/// under the same mutex before it returns.
+struct SimSubscriber {
+    grpc::ServerReaderWriter<protobuf::PubSubResponse, protobuf::PubSubRequest>* stream = nullptr;
+    std::mutex writeMutex;
+    bool open = true;
+    std::set<int> topics;  // guarded by the core's streamMutex
+};
+
+class SimServer::Core {
+public:
+    Core(std::string address, std::uint16_t port);
+
+    // Lifecycle (under lifeMutex).
+    void start();
+    void stop();
+
+    void logRequest(const std::string& method, const google::protobuf::Message& message);
+    /// Applies the procedure's fault: waits its delay, hangs, or fails.
+    /// Returns false with `status` set when the call must end now; otherwise
+    /// true, with `resultFalse` telling whether to answer false.
+    bool prelude(grpc::ServerContext* context, const std::string& method, grpc::Status& status,
+                 bool& resultFalse);
+    /// Sleeps in short slices; false when the call was cancelled or the server stops.
+    bool sleepCancellable(grpc::ServerContext* context, std::chrono::milliseconds duration);
+
+    void registerStream(grpc::ServerContext* context);
+    void unregisterStream(grpc::ServerContext* context);
+    void addSubscriber(const std::shared_ptr<SimSubscriber>& subscriber);
+    void subscribe(const std::shared_ptr<SimSubscriber>& subscriber, int topic);
+    void removeSubscriber(const std::shared_ptr<SimSubscriber>& subscriber);
+    void push(const protobuf::PubSubResponse& response);
+    void pushCurrentState();
+
+    bool takeLease();
+    void releaseLease();
+
+    const std::string address;
+    std::atomic<std::uint16_t> port;
+    std::atomic<bool> stopping{false};
+
+    mutable std::mutex stateMutex;
+    SimState state;
+    std::map<std::string, SimFault> faults;
+    SimFileFault fileFault = SimFileFault::None;
+    std::chrono::milliseconds chunkDelay{0};
+
+    mutable std::mutex logMutex;
+    mutable std::condition_variable logChanged;
+    std::vector<SimRequest> log;
+
+    mutable std::mutex streamMutex;
+    mutable std::condition_variable streamsChanged;
+    std::set<std::shared_ptr<SimSubscriber>> subscribers;
+    std::set<grpc::ServerContext*> openStreams;
+    bool leaseHeld = false;
+
+    std::mutex lifeMutex;
+    std::unique_ptr<SimService> service;
+    std::unique_ptr<grpc::Server> server;
+    std::function<void()> afterStart;
+    std::function<void()> beforeStop;
+};
+
+/// Registers a streaming call for dropStreams() while it runs.
+class StreamGuard {
+public:
+    StreamGuard(SimServer::Core& core, grpc::ServerContext* context)
+        : core_(core), context_(context)
+    {
+        core_.registerStream(context_);
+    }
+    ~StreamGuard() { core_.unregisterStream(context_); }
+    StreamGuard(const StreamGuard&) = delete;
+    StreamGuard& operator=(const StreamGuard&) = delete;
+
+private:
+    SimServer::Core& core_;
+    grpc::ServerContext* context_;
+};
+
+} // namespace sim
+} // namespace tavrix
+} // namespace korvanta

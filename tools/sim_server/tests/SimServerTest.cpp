@@ -1,0 +1,205 @@
+// The simulated server is the peer of every command-channel test: its
+// lifecycle, its answers from state, its pushes and its faults must hold.
+#include "sim_server/SimServer.h"
+
+#include "tavrix_service.grpc.pb.h"
+
+#include <grpcpp/grpcpp.h>
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace {
+
+namespace pb = korvanta::tavrix::protobuf;
+using korvanta::tavrix::sim::SimFault;
+using korvanta::tavrix::sim::SimServer;
+using namespace std::chrono_literals;
+
+std::unique_ptr<pb::TavrixService::Stub> stubFor(const SimServer& server)
+{
+    return pb::TavrixService::NewStub(
+        grpc::CreateChannel(server.target(), grpc::InsecureChannelCredentials()));
+}
+
+void withDeadline(grpc::ClientContext& context)
+{
+    context.set_deadline(std::chrono::system_clock::now() + 5s);
+}
+
+TEST(SimServerTest, RestartKeepsThePortAndTheState)
+{
+    SimServer server;
+    server.start();
+    const auto port = server.port();
+    ASSERT_NE(port, 0);
+    server.update([](auto& state) { state.serverState.set_version("v7"); });
+    server.restart();
+    EXPECT_EQ(server.port(), port);
+
+    auto stub = stubFor(server);
+    grpc::ClientContext context;
+    withDeadline(context);
+    pb::ServerState state;
+    ASSERT_TRUE(stub->GetServerState(&context, pb::Empty(), &state).ok());
+    EXPECT_EQ(state.version(), "v7");
+    server.stop();
+    server.stop();
+    EXPECT_FALSE(server.isRunning());
+}
+
+TEST(SimServerTest, FaultsAreAppliedPerProcedureAndLogged)
+{
+    SimServer server;
+    server.start();
+    SimFault fault;
+    fault.code = grpc::StatusCode::UNAVAILABLE;
+    fault.message = "down";
+    fault.details = "for maintenance";
+    server.setFault("GetServerState", fault);
+    SimFault declined;
+    declined.resultFalse = true;
+    server.setFault("ResetTrack", declined);
+
+    auto stub = stubFor(server);
+    {
+        grpc::ClientContext context;
+        withDeadline(context);
+        pb::ServerState state;
+        const auto status = stub->GetServerState(&context, pb::Empty(), &state);
+        EXPECT_EQ(status.error_code(), grpc::StatusCode::UNAVAILABLE);
+        EXPECT_EQ(status.error_message(), "down");
+        EXPECT_EQ(status.error_details(), "for maintenance");
+    }
+    {
+        grpc::ClientContext context;
+        withDeadline(context);
+        pb::RequestResult result;
+        ASSERT_TRUE(stub->ResetTrack(&context, pb::Empty(), &result).ok());
+        EXPECT_FALSE(result.result());
+    }
+    {
+        SimFault hang;
+        hang.hang = true;
+        server.setFault("GetRulesEnabled", hang);
+        grpc::ClientContext context;
+        context.set_deadline(std::chrono::system_clock::now() + 200ms);
+        pb::EnableResult result;
+        EXPECT_EQ(stub->GetRulesEnabled(&context, pb::Empty(), &result).error_code(),
+                  grpc::StatusCode::DEADLINE_EXCEEDED);
+    }
+    EXPECT_EQ(server.requests("GetServerState").size(), 1u);
+    EXPECT_EQ(server.requests("ResetTrack").size(), 1u);
+}
+
+TEST(SimServerTest, ZoneChangesArePushedToSubscribers)
+{
+    SimServer server;
+    server.start();
+    auto stub = stubFor(server);
+    grpc::ClientContext streamContext;
+    withDeadline(streamContext);
+    auto stream = stub->PubSub(&streamContext);
+    pb::PubSubRequest subscribe;
+    subscribe.set_topic(pb::ZONE_STATE);
+    ASSERT_TRUE(stream->Write(subscribe));
+    ASSERT_TRUE(server.waitForSubscribers(pb::ZONE_STATE, 1, 5s));
+
+    pb::AddZoneRequest add;
+    add.mutable_zone()->set_uuid("3f1c2a9e-5b7d-4e21-9a0c-1d2e3f4a5b6c");
+    add.mutable_zone()->set_zone_class(pb::INCLUSION);
+    grpc::ClientContext context;
+    withDeadline(context);
+    pb::RequestResult result;
+    ASSERT_TRUE(stub->AddZone(&context, add, &result).ok());
+    EXPECT_TRUE(result.result());
+
+    pb::PubSubResponse push;
+    ASSERT_TRUE(stream->Read(&push));
+    ASSERT_EQ(push.zone_state().events_size(), 1);
+    EXPECT_EQ(push.zone_state().events(0).zone_action(), pb::ZoneState::CREATED_ZONE);
+    EXPECT_EQ(push.zone_state().events(0).zone_uuid(), add.zone().uuid());
+    EXPECT_EQ(server.snapshot().zones[pb::INCLUSION].size(), 1u);
+    streamContext.TryCancel();
+}
+
+TEST(SimServerTest, SettingsRoundTripInBothFormats)
+{
+    SimServer server;
+    server.start();
+    auto stub = stubFor(server);
+    struct Case {
+        pb::SettingsFormat format;
+        std::string set;
+        std::string get;
+        std::string expected;  // a fragment of the answer
+    };
+    const Case cases[] = {
+        {pb::JSON_FORMAT, R"({"Settings":{"a":{"b":"1"}}})", R"({"Settings":{"a":""}})",
+         R"("b":"1")"},
+        {pb::XML_FORMAT, "<Settings><c>2</c></Settings>", "<Settings><c/></Settings>",
+         "<c>2</c>"},
+    };
+    for (const Case& c : cases) {
+        pb::SettingsRequest request;
+        request.set_command(pb::SET_COMMAND);
+        request.set_format(c.format);
+        request.set_stream(c.set);
+        pb::SettingsResponse response;
+        {
+            grpc::ClientContext context;
+            withDeadline(context);
+            ASSERT_TRUE(stub->Settings(&context, request, &response).ok());
+            EXPECT_TRUE(response.result());
+        }
+        request.set_command(pb::GET_COMMAND);
+        request.set_stream(c.get);
+        grpc::ClientContext context;
+        withDeadline(context);
+        ASSERT_TRUE(stub->Settings(&context, request, &response).ok());
+        EXPECT_NE(response.stream().find(c.expected), std::string::npos) << response.stream();
+    }
+    pb::SettingsRequest broken;
+    broken.set_command(pb::GET_COMMAND);
+    broken.set_format(pb::JSON_FORMAT);
+    broken.set_stream("{\"Settings\":");
+    grpc::ClientContext context;
+    withDeadline(context);
+    pb::SettingsResponse response;
+    EXPECT_EQ(stub->Settings(&context, broken, &response).error_code(),
+              grpc::StatusCode::INVALID_ARGUMENT);
+}
+
+TEST(SimServerTest, StopEndsHangingCallsAndOpenStreams)
+{
+    SimServer server;
+    server.start();
+    SimFault hang;
+    hang.hang = true;
+    server.setFault("GetServerState", hang);
+    auto stub = stubFor(server);
+    grpc::ClientContext streamContext;
+    withDeadline(streamContext);
+    auto stream = stub->PubSub(&streamContext);
+    pb::PubSubRequest subscribe;
+    subscribe.set_topic(pb::SERVER_STATE);
+    ASSERT_TRUE(stream->Write(subscribe));
+    pb::PubSubResponse first;
+    ASSERT_TRUE(stream->Read(&first));  // the state on subscription
+
+    std::thread caller([&] {
+        grpc::ClientContext context;
+        withDeadline(context);
+        pb::ServerState state;
+        EXPECT_FALSE(stub->GetServerState(&context, pb::Empty(), &state).ok());
+    });
+    ASSERT_TRUE(server.waitForRequests("GetServerState", 1, 5s));
+    const auto before = std::chrono::steady_clock::now();
+    server.stop();
+    EXPECT_LT(std::chrono::steady_clock::now() - before, 3s);
+    caller.join();
+    pb::PubSubResponse next;
+    EXPECT_FALSE(stream->Read(&next));
+}
+
+} // namespace
