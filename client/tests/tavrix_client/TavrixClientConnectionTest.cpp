@@ -8,6 +8,9 @@
 #include <QTcpServer>
 #include <QtTest>
 
+#include <logging_manager/StreamerSink.h>
+
+#include <atomic>
 #include <thread>
 
 using korvanta::tavrix::TavrixClient;
@@ -34,6 +37,44 @@ QStringList pubSubTopics(const korvanta::tavrix::sim::SimServer& sim)
 }
 
 using Call = std::function<void(TavrixClient&)>;
+
+// Calls a hook with every log record, in the logging thread, before the
+// record's writer continues.
+class HookSink : public StreamerSink
+{
+public:
+    static HookSink& instance()
+    {
+        static const std::shared_ptr<HookSink> sink = [] {
+            auto created = std::make_shared<HookSink>();
+            LoggingManager::getInstance().addSink(created, LogLevel::trace);
+            return created;
+        }();
+        return *sink;
+    }
+
+    void setHook(std::function<void(const std::string&)> next)
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        hook = std::move(next);
+    }
+
+    void sink(const std::string&, const std::string&, const std::string& text) override
+    {
+        std::function<void(const std::string&)> current;
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            current = hook;
+        }
+        if (current) {
+            current(text);
+        }
+    }
+
+private:
+    std::mutex lock;
+    std::function<void(const std::string&)> hook;
+};
 
 const QStringList ALL_TOPICS{"topic: SERVER_MESSAGE", "topic: SERVER_STATE",
                              "topic: SENSOR_STATE", "topic: ZONE_STATE", "topic: JSON_PUSH"};
@@ -233,6 +274,63 @@ private Q_SLOTS:
         ClientHarness::settle(2500);
         QCOMPARE(h.sim.subscriberCount(pb::SERVER_STATE), std::size_t(0));
         QCOMPARE(h.log.count("serverConnectionUpdated"), 1);
+    }
+
+    // A disconnect asked for while the transport is already down but the loss
+    // is not yet reported must still stop the reconnection.
+    void disconnectWhileTheLossIsUnreported()
+    {
+        ClientHarness h;
+        h.connectToSim();
+        ClientHarness::settle(100);
+        h.log.clear();
+        std::thread caller;
+        std::atomic<bool> fired{false};
+        TavrixClient* client = h.client;
+        // The transport logs the loss after marking itself down and before
+        // telling its listeners: the operator's disconnect lands in between.
+        HookSink::instance().setHook([&](const std::string& text) {
+            if (text.rfind("GrpcClient: connection to", 0) == 0 && !fired.exchange(true)) {
+                caller = std::thread([client] { client->disconnectFromServer(false); });
+                std::this_thread::sleep_for(milliseconds(200));
+            }
+        });
+        h.sim.dropStreams();
+        QVERIFY(h.waitUntil([&] { return fired.load(); }));
+        HookSink::instance().setHook(nullptr);
+        caller.join();
+        ClientHarness::settle(2000);
+        QCOMPARE(h.log.argsOf("serverConnectionUpdated"), QStringList{"(false,true)"});
+        QCOMPARE(h.log.count("connectToServerResponse"), 0);
+    }
+
+    // The endpoint is written by connectToServer while the guard and the
+    // monitor read it on other threads.
+    void endpointChangesWhileItIsRead()
+    {
+        ClientHarness h(false);
+        const quint16 closed = closedPort();
+        std::atomic<bool> stop{false};
+        TavrixClient* client = h.client;
+        std::thread reader([&] {
+            while (!stop) {
+                client->requestServerState();
+                client->isConnectedTo("127.0.0.1", closed);
+            }
+        });
+        const QString longName(64, 'n');
+        for (int i = 0; i < 2000; ++i) {
+            client->connectToServer(i % 2 ? "127.0.0.1" : "::ffff:127.0.0.1", closed,
+                                    longName + QString::number(i));
+        }
+        stop = true;
+        reader.join();
+        const QStringList warnings = h.clientLogTexts("warn");
+        QVERIFY(!warnings.isEmpty());
+        for (const QString& warning : warnings) {
+            QVERIFY2(warning.contains("\"" + longName) || warning.contains("\"\" :0"),
+                     qPrintable(warning));
+        }
     }
 
     void sameAddressAnotherPort()
