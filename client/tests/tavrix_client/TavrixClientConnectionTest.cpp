@@ -304,6 +304,29 @@ private Q_SLOTS:
         QCOMPARE(h.log.count("connectToServerResponse"), 0);
     }
 
+    // A connect response handled after the connection was already lost again
+    // must not mark the client connected: the monitor would stop retrying.
+    void staleConnectResponse()
+    {
+        ClientHarness h;
+        std::atomic<bool> release{false};
+        h.client->connectToServer("127.0.0.1", h.sim.port(), "sim");
+        // Hold the command thread so that the response waits in its queue.
+        QMetaObject::invokeMethod(h.client, [&] {
+            while (!release) {
+                std::this_thread::sleep_for(milliseconds(1));
+            }
+        }, Qt::QueuedConnection);
+        QVERIFY(h.waitUntil([&] { return h.log.count("connectToServerResponse") > 0; }));
+        ClientHarness::settle(100);
+        h.sim.stop();
+        QVERIFY(h.waitUntil([&] { return h.log.count("serverConnectionUpdated") > 0; }));
+        release = true;
+        QVERIFY(h.waitUntil([&] { return h.log.count("connectToServerResponse") > 1; }, 5000));
+        QCOMPARE(h.log.argsOf("serverConnectionUpdated").mid(0, 2).join(" "),
+                 QString("(false,true) (false,false)"));
+    }
+
     // The endpoint is written by connectToServer while the guard and the
     // monitor read it on other threads.
     void endpointChangesWhileItIsRead()
