@@ -342,7 +342,7 @@ private Q_SLOTS:
             }
         });
         const QString longName(64, 'n');
-        for (int i = 0; i < 2000; ++i) {
+        for (int i = 0; i < 10000; ++i) {
             client->connectToServer(i % 2 ? "127.0.0.1" : "::ffff:127.0.0.1", closed,
                                     longName + QString::number(i));
         }
