@@ -10,10 +10,9 @@ using korvanta::tavrix::TavrixClient;
 using korvanta::tavrix::messaging::UiMsg;
 using korvanta::tavrix::messaging::UiMsgBoard;
 
-std::shared_ptr<TestLogSink> ClientHarness::sink()
+korvanta::test_support::RecordingSink& ClientHarness::sink()
 {
-    static const std::shared_ptr<TestLogSink> instance = TestLogSink::attach();
-    return instance;
+    return korvanta::test_support::RecordingSink::processWide(LogLevel::trace);
 }
 
 UiMsgBoard& ClientHarness::board()
@@ -140,7 +139,7 @@ QStringList ClientHarness::uiMessageTitles() const
 QStringList ClientHarness::clientLogTexts(const char* level)
 {
     QStringList texts;
-    for (const auto& record : sink()->takeFrom("TavrixClient")) {
+    for (const auto& record : sink().takeFrom("TavrixClient")) {
         if (level == nullptr || record.level == level) {
             texts.append(QString::fromStdString(record.text).mid(QString("TavrixClient: ").size()));
         }

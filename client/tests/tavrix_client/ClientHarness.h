@@ -1,7 +1,7 @@
 #pragma once
 
 #include "SignalLog.h"
-#include "TestLogSink.h"
+#include <test_support/RecordingSink.h>
 
 #include "messages/UiMsg.h"
 #include "messages/UiMsgBoard.h"
@@ -43,7 +43,8 @@ public:
     // Texts of the records of the "TavrixClient" logger, without its name.
     QStringList clientLogTexts(const char* level = nullptr);
 
-    static std::shared_ptr<TestLogSink> sink();
+    // The test program's one recording sink, at every level.
+    static korvanta::test_support::RecordingSink& sink();
     static korvanta::tavrix::messaging::UiMsgBoard& board();
 
     korvanta::tavrix::sim::SimServer sim;

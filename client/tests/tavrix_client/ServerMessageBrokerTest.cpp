@@ -1,12 +1,13 @@
 #include "FakeUserSession.h"
-#include "TestLogSink.h"
 
 #include "security/HttpClient.h"
 #include "tavrix_client/ServerMessageBroker.h"
 
 #include "server_message.pb.h"
 
+#include <logging_manager/LoggingManager.h>
 #include <message_board/CyberSecurityContract.h>
+#include <test_support/RecordingSink.h>
 
 #include <QHostAddress>
 #include <QNetworkInterface>
@@ -118,7 +119,7 @@ class ServerMessageBrokerTest : public QObject
     Q_OBJECT
 
 private:
-    std::shared_ptr<TestLogSink> sink;
+    korvanta::test_support::RecordingSink* sink = nullptr;
 
     QStringList feedJson(const QString& text, std::shared_ptr<FakeUserSession> session)
     {
@@ -136,7 +137,7 @@ private:
 private Q_SLOTS:
     void initTestCase()
     {
-        sink = TestLogSink::attach();
+        sink = &korvanta::test_support::RecordingSink::processWide(LogLevel::trace);
         LoggingManager::getInstance().addLogger("Log", LogLevel::debug);
         CyberSecurityContract::instance().connectSecuredSignal(
             [](int secured) { contractLog().add(QString("secured=%1").arg(secured)); });

@@ -93,7 +93,7 @@ private Q_SLOTS:
         LoggingManager::getInstance().addLogger("TavrixClient", LogLevel::debug);
     }
 
-    void init() { ClientHarness::sink()->take(); }
+    void init() { ClientHarness::sink().take(); }
 
     void guardBeforeConnecting_data()
     {

@@ -1,5 +1,7 @@
 #include "ClientHarness.h"
 
+#include "tavrix_service.pb.h"
+
 #include <logging_manager/LoggingManager.h>
 
 #include <QTcpServer>
@@ -114,7 +116,7 @@ private Q_SLOTS:
         ClientHarness::sink();
     }
 
-    void init() { ClientHarness::sink()->take(); }
+    void init() { ClientHarness::sink().take(); }
 
     // Destruction wakes the monitor under its mutex: a wake-up lost between
     // the monitor's test and its wait would hang the join.
@@ -159,7 +161,7 @@ private Q_SLOTS:
         h.client->requestSensorState({"10.0.0.1"});
         QVERIFY(h.sim.waitForRequests("GetSensorState", 1, milliseconds(ClientHarness::WAIT_MS)));
         QVERIFY(h.sim.waitForRequests("GetServerState", 1, milliseconds(ClientHarness::WAIT_MS)));
-        ClientHarness::sink()->take();
+        ClientHarness::sink().take();
         QVERIFY(h.destroyClient() < milliseconds(2000));
         ClientHarness::settle(2000);
         // The cancelled calls' callbacks found the client going and did nothing.
@@ -191,6 +193,23 @@ private Q_SLOTS:
             delete first;
         }
         QCOMPARE(TavrixClient::getInstance(), static_cast<TavrixClient*>(nullptr));
+    }
+
+    void shutdownFromAnyThreadEndsTheConnectionForGood()
+    {
+        ClientHarness h;
+        h.connectToSim();
+        std::thread other([&] {
+            QMetaObject::invokeMethod(h.client, "shutdown", Qt::DirectConnection);
+        });
+        other.join();
+        QVERIFY(h.waitUntil([&] { return h.sim.subscriberCount(korvanta::tavrix::protobuf::SERVER_STATE) == 0; }));
+        h.log.clear();
+        h.sim.clearRequests();
+        h.client->connectToServer("::1", h.sim.port(), "again");
+        ClientHarness::settle(1500);
+        QCOMPARE(h.log.count("connectToServerResponse"), 0);
+        QVERIFY(h.sim.requests().empty());
     }
 
     void configMode_data()

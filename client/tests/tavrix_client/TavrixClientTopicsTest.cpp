@@ -98,7 +98,7 @@ class TavrixClientTopicsTest : public QObject
 private Q_SLOTS:
     void initTestCase() { LoggingManager::getInstance().addLogger("TavrixClient", LogLevel::debug); }
 
-    void init() { ClientHarness::sink()->take(); }
+    void init() { ClientHarness::sink().take(); }
 
     void serverStateDiffs()
     {
