@@ -168,6 +168,19 @@ private Q_SLOTS:
         QCOMPARE(h.clientLogTexts("warn"), QStringList{});
     }
 
+    void queuedTypesAreRegistered()
+    {
+        TavrixClient client;
+        for (const char* name : {"TavrixServerMsgPtr", "ZAdoreableArray", "ZonesMap", "GrpcStatus",
+                                 "SensorInfoVector", "ProtobufZone3D", "EventZoneTriggerSetTask",
+                                 "EventZoneViolationsMap", "JsonReplyFunc", "PublisherInfoVector",
+                                 "MessageCategory", "MessageLevel", "QVector<QString>"}) {
+            QVERIFY2(QMetaType::type(name) != QMetaType::UnknownType, name);
+        }
+        QCOMPARE(QMetaType::type("ZAdoreableArray"),
+                 QMetaType::type("korvanta::tavrix::protobuf::ZAdoreableArray"));
+    }
+
     void instanceNamesTheLastLiveClient_data()
     {
         QTest::addColumn<bool>("firstGoesFirst");

@@ -344,6 +344,14 @@ private Q_SLOTS:
         QCOMPARE(msg->code, 0);
         QCOMPARE(msg->title, QString("SERVER MESSAGE"));
         QCOMPARE(msg->content, QString("recording"));
+
+        // The broker's spun-up sensor is announced by the client as well.
+        pb::ServerMessage spunUp;
+        spunUp.mutable_state_msg()->set_state(pb::StateMessage::SENSOR_SPUN_UP);
+        spunUp.mutable_state_msg()->set_sensor_ip("10.0.0.8");
+        h.sim.pushServerMessage(spunUp);
+        QVERIFY(h.waitUntil([&] { return h.log.count("sensorSpunUp") > 0; }));
+        QCOMPARE(h.log.argsOf("sensorSpunUp"), QStringList{"(10.0.0.8)"});
     }
 
     void traceDumpsOnlyAtTraceLevel_data()
