@@ -229,6 +229,9 @@ private Q_SLOTS:
     void onUserExpired(QString userName);
 
 private:
+    // Tests reach the handlers and flags the command client drives.
+    friend struct ServerContextTestAccess;
+
     struct SecurityGuard;
     struct DataConnection;
 
