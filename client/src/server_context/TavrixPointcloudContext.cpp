@@ -32,6 +32,8 @@ TavrixPointcloudContext::TavrixPointcloudContext(QQuickItem* parent)
         "TavrixPointcloudContext"));
     lastTakeTimeNs_.store(nowNs());
     qRegisterMetaType<TavrixClientMode>("PointcloudContext::TavrixClientMode");
+    // The name as the signal's signature spells it, for queued receivers.
+    qRegisterMetaType<TavrixClientMode>("TavrixClientMode");
     korvanta::tavrix::registerTavrixClientMetaTypes();
 
     connect(this, &PointcloudContext::beforeRendering, this,
@@ -103,7 +105,7 @@ TavrixPointcloudContext::~TavrixPointcloudContext()
     stopCommandThread(ULONG_MAX);
     deleteCommandClient();
     configurationsContext_.reset();
-    deleteReader();
+    destroyReaderNow();
     {
         std::lock_guard<std::mutex> lock(data_->lock);
         data_->converter.reset();

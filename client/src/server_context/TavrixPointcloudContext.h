@@ -247,7 +247,10 @@ private:
     void zonesShown(bool requestZones);
     void stopCommandThread(unsigned long waitMs);
     void deleteCommandClient();
+    // Hands the reader to deleteLater on the running data thread.
     void deleteReader();
+    // Destroys the reader on its thread before returning.
+    void destroyReaderNow();
     std::int64_t nowNs() const;
 
     QVariantList publisherList_;

@@ -156,13 +156,27 @@ void TavrixPointcloudContext::deleteReader()
 {
     tavrix_client_stream::Reader* reader = data_->reader;
     data_->reader = nullptr;
+    if (reader)
+        reader->deleteLater();
+}
+
+void TavrixPointcloudContext::destroyReaderNow()
+{
+    tavrix_client_stream::Reader* reader = data_->reader;
+    data_->reader = nullptr;
     if (!reader)
         return;
-    // deleteLater would never run on a thread that has stopped.
-    if (dataThread_.isRunning())
-        reader->deleteLater();
-    else
-        delete reader;
+    // Its socket and timer belong to the data thread: it is destroyed there,
+    // with the thread started for it when it had stopped (deleteLater would
+    // never run on a stopped thread).
+    const bool wasRunning = dataThread_.isRunning();
+    if (!wasRunning)
+        dataThread_.start();
+    QMetaObject::invokeMethod(reader, [reader] { delete reader; }, Qt::BlockingQueuedConnection);
+    if (!wasRunning) {
+        dataThread_.quit();
+        dataThread_.wait();
+    }
 }
 
 void TavrixPointcloudContext::updateSensorsToHide(QString sensorName, bool show)
