@@ -13,7 +13,7 @@ export DEBIAN_FRONTEND=noninteractive
 
 PACKAGES=(
     # toolchain
-    build-essential cmake ninja-build ccache pkg-config git
+    build-essential cmake ninja-build ccache pkg-config git clang-format
     # libraries
     libboost-dev libboost-program-options-dev libboost-log-dev libboost-thread-dev
     libboost-date-time-dev libboost-filesystem-dev libboost-graph-dev
@@ -24,6 +24,10 @@ PACKAGES=(
     libqt5svg5-dev
     # tests and benchmarks
     libgtest-dev libgmock-dev libbenchmark-dev libspdlog-dev
+    # fuzzing (scripts/fuzz.sh): clang with libFuzzer
+    clang libclang-rt-14-dev
+    # private network namespaces of the lidar plug-in's socket tests
+    iproute2 util-linux
     # QML modules and resources needed at run time
     qml-module-qtquick2 qml-module-qtquick-window2 qml-module-qtquick-controls
     qml-module-qtquick-controls2 qml-module-qtquick-templates2 qml-module-qtquick-layouts

@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
-# Sets up the machine, builds everything with AddressSanitizer and
-# UndefinedBehaviorSanitizer and runs the whole test suite; then builds the
-# threaded library tests with ThreadSanitizer and runs them. Fails on any failure.
+# Sets up the machine, checks that every tracked C++ file is formatted, builds
+# everything with AddressSanitizer and UndefinedBehaviorSanitizer and runs the
+# whole test suite; then builds the threaded library tests with
+# ThreadSanitizer and runs them. Fails on any failure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/setup.sh
+
+echo "== Format check"
+bash scripts/check-format.sh
 
 # Let ccache reuse objects between checkouts in different folders (CI clones anew).
 export CCACHE_BASEDIR="$PWD"

@@ -1,19 +1,19 @@
 // Entry of the client: decides whether this process may run beside another
-// client, prepares the Qt environment, registers the QML types, sets up
-// logging, loads the main window and runs the event loop.
+// client, prepares the Qt environment, sets up logging, creates the client's
+// process-wide objects (ClientObjects), loads the main window and runs the
+// event loop.
 //
-// The order is binding: the environment, the application attributes and the
-// QML registrations only work before the application object exists, and the
-// logging set-up needs it.
+// The order is binding: the environment and the application attributes only
+// work before the application object exists, the logging set-up needs it, and
+// the process-wide objects need both.
 
+#include "app/ClientObjects.h"
 #include "app/MainWindowLoader.h"
 #include "app/SingleInstanceGuard.h"
 #include "app/StartupArguments.h"
 #include "app/TavrixApplication.h"
 #include "logging/ClientLogging.h"
 #include "logging/QtMessageHandler.h"
-#include "messages/UiMsgBoard.h"
-#include "qml/QmlRegistration.h"
 
 #include <logging_manager/LogStream.h>
 #include <logging_manager/LoggingManager.h>
@@ -76,10 +76,6 @@ int main(int argc, char* argv[])
 
     qputenv("QSG_INFO", "1");
 
-    korvanta::tavrix::messaging::UiMsgBoard msgBoard;
-
-    registerQmlTypes();
-
     // QT_OPENGL would choose OpenGL ES on a platform that offers both; the
     // Qt of Linux distributions is built for desktop OpenGL only, so the
     // choice is left to Qt here.
@@ -114,8 +110,10 @@ int main(int argc, char* argv[])
             | Qt::InvertedPortraitOrientation | Qt::InvertedLandscapeOrientation);
     }
 
+    ClientObjects clientObjects;
+
     QQmlApplicationEngine engine;
-    engine.rootContext()->setContextProperty(QStringLiteral("msgBoard"), &msgBoard);
+    engine.rootContext()->setContextProperty(QStringLiteral("msgBoard"), &clientObjects.board());
     engine.rootContext()->setContextProperty(QStringLiteral("initError"), initError);
 
     const QStringList arguments = QCoreApplication::arguments();
@@ -146,7 +144,7 @@ int main(int argc, char* argv[])
         exitCode = 0;
     }
 
-    // The engine, the application object, the board and the guard live until
+    // The engine, the application object, the client's objects and the guard live until
     // the process ends; the system releases the guard's segment.
     std::exit(exitCode);
 }

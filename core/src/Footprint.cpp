@@ -6,7 +6,13 @@
 #include <limits>
 #include <vector>
 
+// GCC 12 at -O2 takes the rescale factor inside Boost.Geometry's overlay
+// algorithms for uninitialised data (a known false positive), wherever they
+// are inlined.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include <boost/geometry.hpp>
+#pragma GCC diagnostic pop
 
 #include "core/State.h"
 #include "core/StateValues.h"

@@ -207,16 +207,14 @@ ip::address ConvertIP::makeIPAddressFromHost(const std::string& text)
 std::string ConvertIP::simplifyIPv4Address(const std::string& text)
 {
     const ip::address address = makeIPAddressFromHost(text);
-    const std::string canonical = address.to_string();
-    if (address.is_v6())
+    // Only the IPv4-mapped form is reduced: a text such as "1::ffff:2" also
+    // has "ffff" as its third of four parts, but is no IPv4 address. A scope
+    // id has no meaning for the IPv4 address and is not kept.
+    if (address.is_v6() && address.to_v6().is_v4_mapped())
     {
-        const auto parts = splitAtColons(canonical);
-        if (parts.size() == 4 && parts[2] == "ffff")
-        {
-            return parts[3];
-        }
+        return ip::make_address_v4(ip::v4_mapped, address.to_v6()).to_string();
     }
-    return canonical;
+    return address.to_string();
 }
 
 std::string ConvertIP::unoptimizeIPv6Address(const std::string& text)
@@ -227,7 +225,12 @@ std::string ConvertIP::unoptimizeIPv6Address(const std::string& text)
     {
         return canonical;
     }
-    return expandGroups(withHexTail(canonical, address.to_v6()));
+    // A scope suffix ("%1") follows the last group: the groups are expanded
+    // without it and it is put back as it was.
+    const auto percent = canonical.find('%');
+    const std::string groups = canonical.substr(0, percent);
+    const std::string scope = percent == std::string::npos ? std::string() : canonical.substr(percent);
+    return expandGroups(withHexTail(groups, address.to_v6())) + scope;
 }
 
 std::string ConvertIP::simplifyIPAddressFormat(const std::string& text)

@@ -2,6 +2,8 @@
 
 #include <settings_manager/JsonText.h>
 
+#include <settings_manager/SettingsNestingCheck.h>
+
 #include <boost/property_tree/json_parser.hpp>
 #include <boost/property_tree/ptree.hpp>
 
@@ -220,6 +222,12 @@ std::string TimeConstraint::to_json_string() const
 
 void TimeConstraint::from_json(const std::string& json)
 {
+    // Boost's reader recurses per nesting level: deep input would overflow
+    // the stack before it reports anything.
+    if (const std::size_t line = utils::findExcessiveNesting(json, utils::SettingsTextFormat::Json)) {
+        throw boost::property_tree::json_parser_error(utils::nestingErrorReason(), std::string(),
+                                                      static_cast<unsigned long>(line));
+    }
     std::istringstream in(json);
     boost::property_tree::ptree tree;
     boost::property_tree::read_json(in, tree);

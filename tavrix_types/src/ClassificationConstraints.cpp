@@ -1,11 +1,6 @@
 #include "tavrix_types/Classification.h"
 
-// GCC 12 takes the empty optional that Boost.PropertyTree returns for a
-// missing key, inside the defaulting accessor, for uninitialised data.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include <settings_manager/SettingsManager.h>
-#pragma GCC diagnostic pop
 
 #include <string>
 #include <utility>

@@ -1,7 +1,3 @@
-// GCC 12 reports boost::optional's storage inside Boost.PropertyTree's value
-// translators as maybe-uninitialized (a known false positive).
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-
 #include "zone_detector/CounterLine.h"
 
 #include <cmath>

@@ -1,15 +1,17 @@
-// GCC 12 reports the rescale factor inside Boost.Geometry's relate algorithms
-// as maybe-uninitialized (a known false positive).
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-
 #include "zone_detector/Polygon.h"
 
 #include <limits>
 
+// GCC 12 at -O2 takes the rescale factor and the running envelope inside
+// Boost.Geometry's relate algorithms for uninitialised data (a known false
+// positive), wherever they are inlined.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include <boost/geometry/algorithms/disjoint.hpp>
 #include <boost/geometry/algorithms/envelope.hpp>
 #include <boost/geometry/algorithms/overlaps.hpp>
 #include <boost/geometry/algorithms/within.hpp>
+#pragma GCC diagnostic pop
 
 #include <settings_manager/SettingsManager.h>
 #include <settings_manager/SettingsPathManager.h>

@@ -1,7 +1,3 @@
-// GCC 12 reports boost::optional's storage inside Boost.PropertyTree's value
-// translators as maybe-uninitialized (a known false positive).
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-
 // Loading, saving and validating the zone detector's configuration.
 #include "zone_detector/ZoneDetector.h"
 

@@ -8,21 +8,21 @@ constexpr int SEGMENT_SIZE = 8;
 } // namespace
 
 SingleInstanceGuard::SingleInstanceGuard(const QString& key)
-    : key(key)
-    , memLockKey(generateKeyHash(key, QStringLiteral("MemLockKey")))
-    , sharedmemKey(generateKeyHash(key, QStringLiteral("SharedMemKey")))
-    , sharedMem(sharedmemKey)
-    , memLock(memLockKey, 1, QSystemSemaphore::Open)
+    : key_(key)
+    , memLockKey_(generateKeyHash(key, QStringLiteral("MemLockKey")))
+    , sharedmemKey_(generateKeyHash(key, QStringLiteral("SharedMemKey")))
+    , sharedMem_(sharedmemKey_)
+    , memLock_(memLockKey_, 1, QSystemSemaphore::Open)
 {
     // A segment left by a crashed holder outlives it with no process
     // attached; attaching and detaching once removes it. A live holder stays
     // attached, so its segment is not touched.
-    memLock.acquire();
+    memLock_.acquire();
     {
-        QSharedMemory stale(sharedmemKey);
+        QSharedMemory stale(sharedmemKey_);
         stale.attach();
     }
-    memLock.release();
+    memLock_.release();
 }
 
 SingleInstanceGuard::~SingleInstanceGuard()
@@ -39,16 +39,16 @@ QString SingleInstanceGuard::generateKeyHash(const QString& key, const QString& 
 
 bool SingleInstanceGuard::isAnotherRunning()
 {
-    if (sharedMem.isAttached()) {
+    if (sharedMem_.isAttached()) {
         return false;
     }
 
-    memLock.acquire();
-    const bool running = sharedMem.attach();
+    memLock_.acquire();
+    const bool running = sharedMem_.attach();
     if (running) {
-        sharedMem.detach();
+        sharedMem_.detach();
     }
-    memLock.release();
+    memLock_.release();
     return running;
 }
 
@@ -58,9 +58,9 @@ bool SingleInstanceGuard::tryToRun()
         return false;
     }
 
-    memLock.acquire();
-    const bool created = sharedMem.create(SEGMENT_SIZE);
-    memLock.release();
+    memLock_.acquire();
+    const bool created = sharedMem_.create(SEGMENT_SIZE);
+    memLock_.release();
 
     if (!created) {
         release();
@@ -71,9 +71,9 @@ bool SingleInstanceGuard::tryToRun()
 
 void SingleInstanceGuard::release()
 {
-    memLock.acquire();
-    if (sharedMem.isAttached()) {
-        sharedMem.detach();
+    memLock_.acquire();
+    if (sharedMem_.isAttached()) {
+        sharedMem_.detach();
     }
-    memLock.release();
+    memLock_.release();
 }

@@ -34,14 +34,14 @@ public:
     // Gives the guard up; does nothing when this process does not hold it.
     void release();
 
-    QString memLockName() const { return memLockKey; }
-    QString sharedMemName() const { return sharedmemKey; }
+    QString memLockName() const { return memLockKey_; }
+    QString sharedMemName() const { return sharedmemKey_; }
 
 private:
-    const QString key;
-    const QString memLockKey;
-    const QString sharedmemKey;
+    const QString key_;
+    const QString memLockKey_;
+    const QString sharedmemKey_;
 
-    QSharedMemory sharedMem;
-    QSystemSemaphore memLock;
+    QSharedMemory sharedMem_;
+    QSystemSemaphore memLock_;
 };

@@ -87,10 +87,10 @@ void StatusBarMessageModel::setMessageLevel(int level)
     korvanta::TavrixVisualizerSettings::getInstance()->setStatusLogLevel(level);
 
     beginResetModel();
-    shownMessages.clear();
-    for (const UiMsg& message : qAsConst(allMessages)) {
+    shownMessages_.clear();
+    for (const UiMsg& message : qAsConst(allMessages_)) {
         if (message.level() >= messageLevel_) {
-            shownMessages.append(message);
+            shownMessages_.append(message);
         }
     }
     endResetModel();
@@ -100,59 +100,59 @@ void StatusBarMessageModel::setMessageLevel(int level)
 
 void StatusBarMessageModel::appendShown(const UiMsg& message)
 {
-    const int row = shownMessages.size();
+    const int row = shownMessages_.size();
     beginInsertRows(QModelIndex(), row, row);
-    shownMessages.append(message);
+    shownMessages_.append(message);
     endInsertRows();
 
-    if (shownMessages.size() > MAX_MESSAGES) {
+    if (shownMessages_.size() > MAX_MESSAGES) {
         beginRemoveRows(QModelIndex(), 0, 0);
-        shownMessages.removeFirst();
+        shownMessages_.removeFirst();
         endRemoveRows();
     }
 }
 
 void StatusBarMessageModel::addMessage(const UiMsg& message)
 {
-    if (!allMessages.isEmpty() && sameContent(allMessages.last(), message)) {
+    if (!allMessages_.isEmpty() && sameContent(allMessages_.last(), message)) {
         return;
     }
 
-    allMessages.append(message);
-    if (allMessages.size() > MAX_MESSAGES) {
-        allMessages.removeFirst();
+    allMessages_.append(message);
+    if (allMessages_.size() > MAX_MESSAGES) {
+        allMessages_.removeFirst();
     }
 
     if (message.level() >= messageLevel_) {
         appendShown(message);
     }
 
-    Q_EMIT messageAdded(message.level(), shownMessages.size() - 1, message.forceDisplay());
+    Q_EMIT messageAdded(message.level(), shownMessages_.size() - 1, message.forceDisplay());
 }
 
 void StatusBarMessageModel::removeMessage(int row)
 {
-    if (row < 0 || row >= shownMessages.size()) {
+    if (row < 0 || row >= shownMessages_.size()) {
         return;
     }
     // Forgetting the newest message lets the same message be posted again.
-    if (row == shownMessages.size() - 1 && !allMessages.isEmpty()
-        && sameContent(allMessages.last(), shownMessages.at(row))) {
-        allMessages.removeLast();
+    if (row == shownMessages_.size() - 1 && !allMessages_.isEmpty()
+        && sameContent(allMessages_.last(), shownMessages_.at(row))) {
+        allMessages_.removeLast();
     }
     beginRemoveRows(QModelIndex(), row, row);
-    shownMessages.removeAt(row);
+    shownMessages_.removeAt(row);
     endRemoveRows();
 }
 
 void StatusBarMessageModel::clearMessages()
 {
-    allMessages.clear();
-    if (shownMessages.isEmpty()) {
+    allMessages_.clear();
+    if (shownMessages_.isEmpty()) {
         return;
     }
-    beginRemoveRows(QModelIndex(), 0, shownMessages.size() - 1);
-    shownMessages.clear();
+    beginRemoveRows(QModelIndex(), 0, shownMessages_.size() - 1);
+    shownMessages_.clear();
     endRemoveRows();
 }
 
@@ -162,12 +162,12 @@ void StatusBarMessageModel::saveAllMessages(const QString& file_path)
     if (!path.contains(QLatin1Char('.'))) {
         path += QStringLiteral(".txt");
     }
-    writeMessages(path, 0, shownMessages.size() - 1);
+    writeMessages(path, 0, shownMessages_.size() - 1);
 }
 
 void StatusBarMessageModel::saveMessage(const QString& file_path, int row)
 {
-    if (row < 0 || row >= shownMessages.size()) {
+    if (row < 0 || row >= shownMessages_.size()) {
         // Opening the file would empty it for nothing.
         logger.warnStream() << "No status message in row " << row << " to save";
         return;
@@ -183,7 +183,7 @@ void StatusBarMessageModel::writeMessages(const QString& path, int first, int la
         QTextStream out(&file);
         out.setCodec("UTF-8");
         for (int row = first; row <= last; ++row) {
-            const UiMsg& message = shownMessages.at(row);
+            const UiMsg& message = shownMessages_.at(row);
             out << message.timestamp().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")) << ' '
                 << levelTag(message.level()) << " \"" << message.message() << "\"\n";
         }
@@ -219,16 +219,16 @@ void StatusBarMessageModel::formatServerMessage(TavrixServerMsgPtr message)
 
 int StatusBarMessageModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : shownMessages.size();
+    return parent.isValid() ? 0 : shownMessages_.size();
 }
 
 QVariant StatusBarMessageModel::data(const QModelIndex& index, int role) const
 {
     const int row = index.row();
-    if (!index.isValid() || row < 0 || row >= shownMessages.size()) {
+    if (!index.isValid() || row < 0 || row >= shownMessages_.size()) {
         return QVariant();
     }
-    const UiMsg& message = shownMessages.at(row);
+    const UiMsg& message = shownMessages_.at(row);
     const TavrixServerMsgPtr& server = message.serverMessage();
     switch (role) {
     case TitleRole:
@@ -251,10 +251,10 @@ QVariant StatusBarMessageModel::data(const QModelIndex& index, int role) const
 bool StatusBarMessageModel::setData(const QModelIndex& index, const QVariant& value, int role)
 {
     const int row = index.row();
-    if (!index.isValid() || row < 0 || row >= shownMessages.size()) {
+    if (!index.isValid() || row < 0 || row >= shownMessages_.size()) {
         return false;
     }
-    UiMsg& message = shownMessages[row];
+    UiMsg& message = shownMessages_[row];
     switch (role) {
     case TitleRole:
         message.setTitle(value.toString());
@@ -277,12 +277,12 @@ bool StatusBarMessageModel::setData(const QModelIndex& index, const QVariant& va
 
 bool StatusBarMessageModel::insertRows(int row, int count, const QModelIndex& parent)
 {
-    if (parent.isValid() || count < 1 || row < 0 || row > shownMessages.size()) {
+    if (parent.isValid() || count < 1 || row < 0 || row > shownMessages_.size()) {
         return false;
     }
     beginInsertRows(parent, row, row + count - 1);
     for (int i = 0; i < count; ++i) {
-        shownMessages.insert(row, UiMsg(INFO));
+        shownMessages_.insert(row, UiMsg(INFO));
     }
     endInsertRows();
     return true;
@@ -290,11 +290,11 @@ bool StatusBarMessageModel::insertRows(int row, int count, const QModelIndex& pa
 
 bool StatusBarMessageModel::removeRows(int row, int count, const QModelIndex& parent)
 {
-    if (parent.isValid() || count < 1 || row < 0 || qint64(row) + count > shownMessages.size()) {
+    if (parent.isValid() || count < 1 || row < 0 || qint64(row) + count > shownMessages_.size()) {
         return false;
     }
     beginRemoveRows(parent, row, row + count - 1);
-    shownMessages.erase(shownMessages.begin() + row, shownMessages.begin() + row + count);
+    shownMessages_.erase(shownMessages_.begin() + row, shownMessages_.begin() + row + count);
     endRemoveRows();
     return true;
 }

@@ -100,6 +100,6 @@ private:
     void writeMessages(const QString& path, int first, int last);
 
     int messageLevel_ = 0;
-    QList<UiMsg> shownMessages;
-    QList<UiMsg> allMessages;
+    QList<UiMsg> shownMessages_;
+    QList<UiMsg> allMessages_;
 };

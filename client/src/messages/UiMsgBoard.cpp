@@ -37,12 +37,12 @@ void UiMsgBoard::setGlobalMapData(const QString& key, const QVariant& data)
 
 void UiMsgBoard::subscribe(const QString& key, QObject* owner, std::function<void(const QVariant&)> callback)
 {
-    subscribers[key].push_back(UiMsgSubscriber{owner, std::move(callback)});
+    subscribers_[key].push_back(UiMsgSubscriber{owner, std::move(callback)});
 }
 
 void UiMsgBoard::unsubscribe(const QString& key, QObject* owner)
 {
-    auto& list = subscribers[key];
+    auto& list = subscribers_[key];
     for (auto it = list.begin(); it != list.end(); ++it) {
         if (it->owner == owner) {
             list.erase(it);
@@ -53,7 +53,7 @@ void UiMsgBoard::unsubscribe(const QString& key, QObject* owner)
 
 void UiMsgBoard::dispatchMessage(const QString& key, const QVariant& value)
 {
-    auto& list = subscribers[key];
+    auto& list = subscribers_[key];
     // By index: a callback may subscribe or unsubscribe while we walk.
     for (std::size_t i = 0; i < list.size(); ++i) {
         auto callback = list[i].callback;

@@ -54,7 +54,7 @@ Q_SIGNALS:
     void globalMapChanged(QString key);
 
 private:
-    std::map<QString, std::vector<UiMsgSubscriber>> subscribers;
+    std::map<QString, std::vector<UiMsgSubscriber>> subscribers_;
     QVariantMap globalMap_;
 };
 

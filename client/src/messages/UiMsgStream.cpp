@@ -7,46 +7,46 @@
 namespace korvanta::tavrix::messaging {
 
 UiMsgStream::UiMsgStream(LoggedComponent* owner, int level, bool forceDisplay)
-    : owner(owner)
-    , msg(level)
+    : owner_(owner)
+    , msg_(level)
 {
-    msg.setForceDisplay(forceDisplay);
+    msg_.setForceDisplay(forceDisplay);
 }
 
 QTextStream& UiMsgStream::title()
 {
-    buffer.clear();
-    stream.setString(&buffer, QIODevice::ReadWrite);
-    return stream;
+    buffer_.clear();
+    stream_.setString(&buffer_, QIODevice::ReadWrite);
+    return stream_;
 }
 
 QTextStream& UiMsgStream::text()
 {
-    stream << "\n";
-    return stream;
+    stream_ << "\n";
+    return stream_;
 }
 
 UiMsgStream::~UiMsgStream()
 {
-    stream.flush();
-    msg.setTitle(stream.readLine());
-    msg.setMessage(stream.readAll());
+    stream_.flush();
+    msg_.setTitle(stream_.readLine());
+    msg_.setMessage(stream_.readAll());
 
     if (UiMsgBoard* board = UiMsgBoard::instance()) {
-        Q_EMIT board->newMessage(msg);
+        Q_EMIT board->newMessage(msg_);
     }
 
-    if (owner) {
-        const QByteArray text = msg.message().toUtf8();
-        switch (msg.level()) {
+    if (owner_) {
+        const QByteArray text = msg_.message().toUtf8();
+        switch (msg_.level()) {
         case 0:
-            owner->getLogger().infoStream() << text.constData();
+            owner_->getLogger().infoStream() << text.constData();
             break;
         case 1:
-            owner->getLogger().warnStream() << text.constData();
+            owner_->getLogger().warnStream() << text.constData();
             break;
         case 2:
-            owner->getLogger().errorStream() << text.constData();
+            owner_->getLogger().errorStream() << text.constData();
             break;
         default:
             break;

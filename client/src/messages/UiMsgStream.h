@@ -33,10 +33,10 @@ public:
     QTextStream& text();
 
 private:
-    LoggedComponent* owner;
-    QString buffer;
-    QTextStream stream;
-    UiMsg msg;
+    LoggedComponent* owner_;
+    QString buffer_;
+    QTextStream stream_;
+    UiMsg msg_;
 };
 
 } // namespace korvanta::tavrix::messaging

@@ -57,7 +57,59 @@ bool waitFor(int timeoutMs, const std::function<bool()>& done)
     return done();
 }
 
-// The few window-system operations the test needs, through Xlib.
+// Xlib reports a failed request to one handler for the whole process, and
+// the default handler ends the program. Windows of other processes can be
+// destroyed between any two of our requests (a refused second start, a
+// window closing after the previous case), so while a trap is set, the
+// errors a request on a vanished window gets (BadWindow, BadDrawable, and
+// BadMatch from XGetImage on a window unmapped meanwhile) only mark that
+// window as gone. Any other error still reaches the previous handler. The
+// test runs on one thread; traps do not nest.
+class VanishedWindowTrap
+{
+public:
+    explicit VanishedWindowTrap(Display* display)
+        : display(display)
+    {
+        XSync(display, False);
+        vanishedCount = 0;
+        previous = XSetErrorHandler(&VanishedWindowTrap::handle);
+    }
+    ~VanishedWindowTrap()
+    {
+        XSync(display, False);
+        XSetErrorHandler(previous);
+    }
+    VanishedWindowTrap(const VanishedWindowTrap&) = delete;
+    VanishedWindowTrap& operator=(const VanishedWindowTrap&) = delete;
+
+    // Whether a request made since the trap was set met a vanished window;
+    // waits for the replies of requests still on their way.
+    bool windowVanished()
+    {
+        XSync(display, False);
+        return vanishedCount > 0;
+    }
+
+private:
+    Display* display;
+    static inline int vanishedCount = 0;
+    static inline XErrorHandler previous = nullptr;
+
+    static int handle(Display* display, XErrorEvent* error)
+    {
+        const unsigned char code = error->error_code;
+        if (code == BadWindow || code == BadDrawable || code == BadMatch) {
+            ++vanishedCount;
+            return 0;
+        }
+        return previous ? previous(display, error) : 0;
+    }
+};
+
+// The few window-system operations the test needs, through Xlib. Each one
+// treats a window that vanishes under it as absent: callers look the window
+// up again until their deadline.
 class XDisplay
 {
 public:
@@ -87,14 +139,20 @@ public:
         }
         Window found = 0;
         for (unsigned int i = 0; i < count && !found; ++i) {
+            VanishedWindowTrap trap(display);
             XWindowAttributes attributes;
             if (!XGetWindowAttributes(display, children[i], &attributes) || attributes.map_state != IsViewable) {
                 continue;
             }
-            if (cardinal(children[i], "_NET_WM_PID") == pid) {
+            if (cardinal(children[i], "_NET_WM_PID") != pid) {
+                continue;
+            }
+            const QString name = title ? utf8Property(children[i], "_NET_WM_NAME") : QString();
+            // A window destroyed while we read it is not the one sought.
+            if (!trap.windowVanished()) {
                 found = children[i];
                 if (title) {
-                    *title = utf8Property(children[i], "_NET_WM_NAME");
+                    *title = name;
                 }
             }
         }
@@ -104,10 +162,16 @@ public:
         return found;
     }
 
+    // The window's contents, or a null image when it is gone or unmapped.
     QImage grab(Window window)
     {
+        if (!window) {
+            return QImage();
+        }
+        VanishedWindowTrap trap(display);
         XWindowAttributes attributes;
-        if (!XGetWindowAttributes(display, window, &attributes)) {
+        if (!XGetWindowAttributes(display, window, &attributes)
+            || attributes.map_state != IsViewable) {
             return QImage();
         }
         XImage* image = XGetImage(display, window, 0, 0, unsigned(attributes.width), unsigned(attributes.height),
@@ -127,9 +191,14 @@ public:
         return result;
     }
 
-    // What the window manager's close button sends.
-    void requestClose(Window window)
+    // What the window manager's close button sends. False when the window is
+    // gone.
+    bool requestClose(Window window)
     {
+        if (!window) {
+            return false;
+        }
+        VanishedWindowTrap trap(display);
         XEvent event{};
         event.xclient.type = ClientMessage;
         event.xclient.window = window;
@@ -138,7 +207,7 @@ public:
         event.xclient.data.l[0] = long(XInternAtom(display, "WM_DELETE_WINDOW", False));
         event.xclient.data.l[1] = CurrentTime;
         XSendEvent(display, window, False, NoEventMask, &event);
-        XFlush(display);
+        return !trap.windowVanished();
     }
 
 private:
@@ -264,7 +333,7 @@ private Q_SLOTS:
 
         QImage image;
         const bool drawn = waitFor(SHOW_TIMEOUT_MS, [&] {
-            image = x.grab(firstWindow);
+            image = grabWindowOf(*first, firstWindow);
             return !image.isNull() && image.width() > 200 && sameColour(image.pixel(image.width() / 2, 30), TOP_BAR);
         });
         if (!drawn || qEnvironmentVariableIsSet("TAVRIX_E2E_KEEP_GRABS")) {
@@ -324,7 +393,7 @@ private Q_SLOTS:
         // The message dialog, 392 by 161, centred in the window.
         QImage image;
         const bool shown = waitFor(SHOW_TIMEOUT_MS, [&] {
-            image = x.grab(window);
+            image = grabWindowOf(multi, window);
             if (image.isNull()) {
                 return false;
             }
@@ -338,7 +407,7 @@ private Q_SLOTS:
         }
         QVERIFY2(shown, "no error dialog");
 
-        x.requestClose(window);
+        QVERIFY2(requestCloseOf(multi, window), "the window vanished with the process running");
         QVERIFY(multi.process.waitForFinished(END_TIMEOUT_MS));
         QCOMPARE(multi.process.exitStatus(), QProcess::NormalExit);
         QCOMPARE(multi.process.exitCode(), 0);
@@ -349,7 +418,8 @@ private Q_SLOTS:
     void closingEndsTheProcessCleanly()
     {
         QVERIFY(first && first->running());
-        x.requestClose(firstWindow);
+        QVERIFY2(requestCloseOf(*first, firstWindow),
+            "the window vanished with the process running");
         QVERIFY(first->process.waitForFinished(END_TIMEOUT_MS));
         QCOMPARE(first->process.exitStatus(), QProcess::NormalExit);
         QCOMPARE(first->process.exitCode(), 0);
@@ -360,6 +430,30 @@ private Q_SLOTS:
     }
 
 private:
+    // The client's window grabbed. A null image when the window is gone or
+    // not viewable; then the window is looked up again for the next poll.
+    QImage grabWindowOf(Client& client, Window& window)
+    {
+        QImage image = x.grab(window);
+        if (image.isNull()) {
+            window = x.windowOf(client.process.processId());
+        }
+        return image;
+    }
+
+    // Sends the close request to the client's window, looking it up again
+    // while it is gone.
+    bool requestCloseOf(Client& client, Window& window)
+    {
+        return waitFor(END_TIMEOUT_MS, [&] {
+            if (x.requestClose(window)) {
+                return true;
+            }
+            window = x.windowOf(client.process.processId());
+            return false;
+        });
+    }
+
     QString firstLogPath() const
     {
         return first ? first->userData.filePath("client.log") : QString();

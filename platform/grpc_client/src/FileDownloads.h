@@ -21,7 +21,7 @@ namespace grpc_client {
 /// (see GrpcClient for the exchange and the callbacks).
 class FileDownloads : public std::enable_shared_from_this<FileDownloads> {
 public:
-    static constexpr std::chrono::milliseconds CANCEL_TIMEOUT{1500};
+    static constexpr std::chrono::milliseconds CANCEL_TIMEOUT{1000};
 
     explicit FileDownloads(const Logger& logger);
     ~FileDownloads();

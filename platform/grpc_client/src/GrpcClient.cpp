@@ -44,9 +44,21 @@ void GrpcClient::subscribeToServerMessage(const ServerMessageHandler& handler)
     });
 }
 
+namespace {
+
+const grpc::Status SHUT_DOWN(grpc::StatusCode::CANCELLED, "the client is shut down");
+
+} // namespace
+
 void GrpcClient::requestSwitchConfigMode(const ReplyCallback& reply, const ErrorCallback& error)
 {
-    core_->lease->request(core_->running() ? core_->channel() : nullptr, reply, error);
+    if (!core_->running()) {
+        if (error) {
+            error(SHUT_DOWN);
+        }
+        return;
+    }
+    core_->lease->request(core_->channel(), reply, error);
 }
 
 bool GrpcClient::requestSwitchToMonitorMode()
@@ -59,8 +71,14 @@ void GrpcClient::requestGetFile(const std::string& fileName, const pb::FileType&
                                 const FileCallback& completion, const ErrorCallback& error,
                                 const FileCallback& cancellation)
 {
-    core_->downloads->start(core_->running() ? core_->channel() : nullptr, fileName, fileType,
-                            folder, {progress, completion, error, cancellation});
+    if (!core_->running()) {
+        if (error) {
+            error(SHUT_DOWN);
+        }
+        return;
+    }
+    core_->downloads->start(core_->channel(), fileName, fileType, folder,
+                            {progress, completion, error, cancellation});
 }
 
 void GrpcClient::requestCancelDatasetDownload()

@@ -144,8 +144,15 @@ TEST(ConfigLeaseTest, ShutdownEndsAWaitingRequestWithCancelled)
     f.request();
     ASSERT_TRUE(f.server.waitForRequests("SwitchToConfigMode", 1, 5s));
     f.client.shutdown();
+    {
+        std::lock_guard<std::mutex> lock(f.mutex);
+        EXPECT_EQ(f.outcome.errors, 1);
+        EXPECT_EQ(f.outcome.code, grpc::StatusCode::CANCELLED);
+    }
+    // After shutdown a request ends at once, on the calling thread.
+    f.request();
     std::lock_guard<std::mutex> lock(f.mutex);
-    EXPECT_EQ(f.outcome.errors, 1);
+    EXPECT_EQ(f.outcome.errors, 2);
     EXPECT_EQ(f.outcome.code, grpc::StatusCode::CANCELLED);
 }
 

@@ -59,8 +59,12 @@ void CallEngine::run()
             inFlight_.erase(found);
             ++running_;
         }
-        runFinal([&call] { call->complete(); });
-        call.reset();
+        // The call goes inside the final action: its callbacks may hold the last
+        // reference to the client, whose shutdown must see it as running here.
+        runFinal([&call] {
+            call->complete();
+            call.reset();
+        });
         finished();
     }
 }
@@ -134,7 +138,10 @@ void CallEngine::worker(std::chrono::milliseconds deadline,
             self->inFlight_.erase(call.get());
         }
         if (final) {
-            self->runFinal(final);
+            self->runFinal([&final] {
+                final();
+                final = nullptr;
+            });
         }
         self->finished();
     });

@@ -2,6 +2,14 @@
 
 #include "SimCore.h"
 
+// Every unary procedure starts alike: log, then delay, hang or fail as injected.
+#define SIM_BEGIN(name)                                                                          \
+    St status;                                                                                   \
+    bool resultFalse = false;                                                                    \
+    if (!begin(c, name, *rq, status, resultFalse)) {                                             \
+        return status;                                                                           \
+    }
+
 namespace korvanta {
 namespace tavrix {
 namespace sim {

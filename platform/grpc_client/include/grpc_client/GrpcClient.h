@@ -62,6 +62,9 @@ class ClientCore;
 /// cannot be written); cancellation(true, local path) when it was cancelled.
 /// Progress reports the bytes received so far and a fraction rising to 1.0.
 ///
+/// After shutdown, a configuration-mode request or download ends at once on
+/// the calling thread with CANCELLED.
+///
 /// Threads: every member may be called from any thread, including from a
 /// callback of this object; shutdown() and the destructor then skip waiting
 /// for the calling thread itself.

@@ -67,7 +67,9 @@ public:
     /// Sets the data-stream ports reported in the server state; used by the
     /// stream part of the simulation once its listeners are up.
     void setDataPorts(int configurePort, int monitorPort);
-    /// Called after every start (also by restart) and before every stop.
+    /// Called after every start (also by restart) and before every stop, on
+    /// the thread that starts or stops; a hook must not start or stop the
+    /// server itself.
     void setLifecycleHooks(std::function<void()> afterStart, std::function<void()> beforeStop);
 
     /// Fault injection by procedure name; clearFaults() restores normal answers.

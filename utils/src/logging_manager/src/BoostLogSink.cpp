@@ -74,36 +74,36 @@ void addDiscardSinkOnce()
 } // namespace
 
 BoostLogSink::BoostLogSink()
-    : kind(LogStrategy::rolling), outputStrategy(makeOstreamSinkStrategy(LogStrategy::rolling))
+    : kind_(LogStrategy::rolling), outputStrategy_(makeOstreamSinkStrategy(LogStrategy::rolling))
 {
     // The defaults are members declared after these fields: assign them here,
     // once they are built.
-    fileName = defaultFileName;
-    channel = defaultChannel;
-    fileLevel = defaultLevel;
-    openMode = defaultOpenMode;
-    rotationHours = defaultRotationHours;
-    fileOutput = defaultFileOutput;
-    maxFiles = defaultMaxFiles;
-    maxSize = defaultMaxSize;
-    minFree = defaultMinFree;
+    fileName_ = defaultFileName;
+    channel_ = defaultChannel;
+    fileLevel_ = defaultLevel;
+    openMode_ = defaultOpenMode;
+    rotationHours_ = defaultRotationHours;
+    fileOutput_ = defaultFileOutput;
+    maxFiles_ = defaultMaxFiles;
+    maxSize_ = defaultMaxSize;
+    minFree_ = defaultMinFree;
 }
 
 BoostLogSink::~BoostLogSink() = default;
 
-void BoostLogSink::setLoggingFileName(const std::string& name) { fileName = name; }
-void BoostLogSink::setLoggingChannel(const std::string& name) { channel = name; }
-void BoostLogSink::setLoggingFileLogLevel(const LogLevel& level) { fileLevel = level; }
-void BoostLogSink::setLoggingFileOpenMode(const std::ios_base::openmode& mode) { openMode = mode; }
-void BoostLogSink::setLoggingFileRotationTimeHours(const int& hours) { rotationHours = hours; }
-void BoostLogSink::setLoggingFileOutput(const bool& output) { fileOutput = output; }
-void BoostLogSink::setLoggingFileMaxCount(const int& count) { maxFiles = count; }
-void BoostLogSink::setMaxLogFileSize(const std::uint64_t& size) { maxSize = size; }
-void BoostLogSink::setMinSizeLeft(const std::uint64_t& size) { minFree = size; }
+void BoostLogSink::setLoggingFileName(const std::string& name) { fileName_ = name; }
+void BoostLogSink::setLoggingChannel(const std::string& name) { channel_ = name; }
+void BoostLogSink::setLoggingFileLogLevel(const LogLevel& level) { fileLevel_ = level; }
+void BoostLogSink::setLoggingFileOpenMode(const std::ios_base::openmode& mode) { openMode_ = mode; }
+void BoostLogSink::setLoggingFileRotationTimeHours(const int& hours) { rotationHours_ = hours; }
+void BoostLogSink::setLoggingFileOutput(const bool& output) { fileOutput_ = output; }
+void BoostLogSink::setLoggingFileMaxCount(const int& count) { maxFiles_ = count; }
+void BoostLogSink::setMaxLogFileSize(const std::uint64_t& size) { maxSize_ = size; }
+void BoostLogSink::setMinSizeLeft(const std::uint64_t& size) { minFree_ = size; }
 
 std::string BoostLogSink::getChannelName()
 {
-    return channel;
+    return channel_;
 }
 
 void BoostLogSink::getTargetFileAndDir(const std::string& filePath, std::string& pattern,
@@ -131,25 +131,25 @@ void BoostLogSink::addSink()
             fileSinks().core = logging::core::get();
         }
     }
-    if (fileOutput && fileName != defaultFileName) {
-        const bool fileHasSink = BoostLogChannelManager::checkFileLogExist(fileName);
-        BoostLogChannelManager::addChannel(fileName, channel);
-        BoostLogChannelManager::addChannelLogLevel(channel, fileLevel);
+    if (fileOutput_ && fileName_ != defaultFileName) {
+        const bool fileHasSink = BoostLogChannelManager::checkFileLogExist(fileName_);
+        BoostLogChannelManager::addChannel(fileName_, channel_);
+        BoostLogChannelManager::addChannelLogLevel(channel_, fileLevel_);
         if (!fileHasSink) {
             std::string pattern;
             std::string folder;
-            getTargetFileAndDir(fileName, pattern, folder);
+            getTargetFileAndDir(fileName_, pattern, folder);
 
             auto backend = boost::make_shared<sinks::text_file_backend>(
                 keywords::file_name = pattern,
-                keywords::open_mode = openMode,
+                keywords::open_mode = openMode_,
                 keywords::auto_flush = true,
                 keywords::enable_final_rotation = true,
                 keywords::time_based_rotation =
-                    sinks::file::rotation_at_time_interval(boost::posix_time::hours(rotationHours)));
+                    sinks::file::rotation_at_time_interval(boost::posix_time::hours(rotationHours_)));
             auto fileSink = boost::make_shared<FileSink>(backend);
-            const std::string filterFile = fileName;
-            const LogLevel filterLevel = fileLevel;
+            const std::string filterFile = fileName_;
+            const LogLevel filterLevel = fileLevel_;
             // Names are looked up once here rather than for every record.
             const logging::attribute_name severity("Severity");
             const logging::attribute_name channelName("Channel");
@@ -160,19 +160,19 @@ void BoostLogSink::addSink()
             });
             backend->set_file_collector(sinks::file::make_collector(
                 keywords::target = folder,
-                keywords::max_size = maxSize,
-                keywords::min_free_space = minFree,
-                keywords::max_files = static_cast<unsigned int>(maxFiles > 0 ? maxFiles : 0)));
+                keywords::max_size = maxSize_,
+                keywords::min_free_space = minFree_,
+                keywords::max_files = static_cast<unsigned int>(maxFiles_ > 0 ? maxFiles_ : 0)));
             backend->scan_for_files(sinks::file::scan_matching, true);
 
             std::lock_guard<std::mutex> guard(fileSinks().lock);
-            fileSinks().byFileName[fileName] = fileSink;
+            fileSinks().byFileName[fileName_] = fileSink;
             fileSinks().core->add_sink(fileSink);
         }
     }
     addDiscardSinkOnce();
     logging::add_common_attributes();
-    outputStrategy->setLoggerChannel(channel);
+    outputStrategy_->setLoggerChannel(channel_);
 }
 
 void BoostLogSink::sink(const std::string& time, const std::string& levelName, const std::string& text)
@@ -180,8 +180,8 @@ void BoostLogSink::sink(const std::string& time, const std::string& levelName, c
     auto line = std::make_unique<std::string>();
     line->reserve(time.size() + levelName.size() + text.size() + 4);
     line->append(time).append(" [").append(levelName).append("] ").append(text);
-    outputStrategy->setCurrentLogLevel(Logger::getLevelFromString(levelName));
-    outputStrategy->output(std::move(line), nullptr);
+    outputStrategy_->setCurrentLogLevel(Logger::getLevelFromString(levelName));
+    outputStrategy_->output(std::move(line), nullptr);
 }
 
 void BoostLogSink::rotateFile()
@@ -190,7 +190,7 @@ void BoostLogSink::rotateFile()
     {
         FileSinks& registry = fileSinks();
         std::lock_guard<std::mutex> guard(registry.lock);
-        const auto entry = registry.byFileName.find(fileName);
+        const auto entry = registry.byFileName.find(fileName_);
         if (entry == registry.byFileName.end()) {
             return;
         }

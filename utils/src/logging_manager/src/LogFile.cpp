@@ -14,13 +14,13 @@ namespace {
 class DescriptorStream : public std::ostream
 {
 public:
-    explicit DescriptorStream(int fd) : std::ostream(nullptr), buffer(fd, std::ios_base::out)
+    explicit DescriptorStream(int fd) : std::ostream(nullptr), buffer_(fd, std::ios_base::out)
     {
-        rdbuf(&buffer);
+        rdbuf(&buffer_);
     }
 
 private:
-    __gnu_cxx::stdio_filebuf<char> buffer;
+    __gnu_cxx::stdio_filebuf<char> buffer_;
 };
 
 } // namespace

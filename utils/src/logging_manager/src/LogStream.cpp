@@ -4,27 +4,27 @@
 
 LogStream::LogStream(const std::string& loggerName, LogLevel recordLevel, Streamer* recordStreamer,
                      bool enabled)
-    : level(recordLevel), streamer(recordStreamer)
+    : level_(recordLevel), streamer_(recordStreamer)
 {
     if (enabled) {
-        buffer = std::make_unique<std::ostringstream>();
-        *buffer << loggerName << ": ";
+        buffer_ = std::make_unique<std::ostringstream>();
+        *buffer_ << loggerName << ": ";
     }
 }
 
 LogStream::LogStream(LogStream&& other) noexcept
-    : level(other.level), streamer(other.streamer), buffer(std::move(other.buffer))
+    : level_(other.level_), streamer_(other.streamer_), buffer_(std::move(other.buffer_))
 {
 }
 
 LogStream::~LogStream()
 {
-    if (buffer && streamer) {
+    if (buffer_ && streamer_) {
         // A destructor must not throw: a record that cannot be delivered
         // (allocation failure, lock error) is lost rather than ending the
         // process.
         try {
-            streamer->stream(buffer->str(), level);
+            streamer_->stream(buffer_->str(), level_);
         } catch (...) {
         }
     }

@@ -27,7 +27,7 @@ LogLevel effectiveDefault()
 } // namespace
 
 Logger::Logger(const std::string& loggerName, LogLevel loggerLevel, Streamer* loggerStreamer)
-    : name(loggerName), level(loggerLevel), streamer(loggerStreamer), ownsStreamer(false)
+    : name_(loggerName), level_(loggerLevel), streamer_(loggerStreamer), ownsStreamer_(false)
 {
 }
 
@@ -36,45 +36,45 @@ Logger::Logger() : Logger(LoggingManager::getInstance().getLogger("Log"))
 }
 
 Logger::Logger(const Logger& other)
-    : name(other.name), level(other.level), streamer(other.streamer), ownsStreamer(false)
+    : name_(other.name_), level_(other.level_), streamer_(other.streamer_), ownsStreamer_(false)
 {
 }
 
 Logger& Logger::operator=(const Logger& other)
 {
     if (this != &other) {
-        name = other.name;
+        name_ = other.name_;
     }
-    level = other.level;
-    streamer = other.streamer;
+    level_ = other.level_;
+    streamer_ = other.streamer_;
     // A streamer owned before stays alive: loggers copied from this one may
     // still point to it.
-    ownsStreamer = false;
+    ownsStreamer_ = false;
     return *this;
 }
 
 Logger::~Logger()
 {
-    if (ownsStreamer) {
-        delete streamer;
+    if (ownsStreamer_) {
+        delete streamer_;
     }
 }
 
 bool Logger::isEnabled(LogLevel recordLevel) const
 {
-    const LogLevel effective = level == LogLevel::notset ? effectiveDefault() : level;
+    const LogLevel effective = level_ == LogLevel::notset ? effectiveDefault() : level_;
     return effective <= recordLevel;
 }
 
 void Logger::emit(LogLevel recordLevel, const std::string& text) const
 {
-    if (streamer == nullptr || !isEnabled(recordLevel)) {
+    if (streamer_ == nullptr || !isEnabled(recordLevel)) {
         return;
     }
     std::string record;
-    record.reserve(name.size() + 2 + text.size());
-    record.append(name).append(": ").append(text);
-    streamer->stream(record, recordLevel);
+    record.reserve(name_.size() + 2 + text.size());
+    record.append(name_).append(": ").append(text);
+    streamer_->stream(record, recordLevel);
 }
 
 void Logger::trace(const std::string& text) const { emit(LogLevel::trace, text); }
@@ -86,7 +86,7 @@ void Logger::error(const std::string& text) const { emit(LogLevel::error, text);
 LogStream Logger::logStream(LogLevel recordLevel) const
 {
     // Without a streamer the record goes nowhere: skip building it.
-    return LogStream(name, recordLevel, streamer, streamer != nullptr && isEnabled(recordLevel));
+    return LogStream(name_, recordLevel, streamer_, streamer_ != nullptr && isEnabled(recordLevel));
 }
 
 LogStream Logger::traceStream() const { return logStream(LogLevel::trace); }
@@ -97,13 +97,13 @@ LogStream Logger::errorStream() const { return logStream(LogLevel::error); }
 
 Logger Logger::getSubLogger(const std::string& subName) const
 {
-    return LoggingManager::getInstance().getLogger(name + "." + subName);
+    return LoggingManager::getInstance().getLogger(name_ + "." + subName);
 }
 
 void Logger::setStreamer(Streamer* newStreamer, bool owns)
 {
-    streamer = newStreamer;
-    ownsStreamer = owns;
+    streamer_ = newStreamer;
+    ownsStreamer_ = owns;
 }
 
 LogLevel Logger::getLevelFromString(const std::string& text)

@@ -35,11 +35,11 @@ LoggingManager& LoggingManager::getInstance()
 }
 
 LoggingManager::LoggingManager()
-    : defaultLevel(LogLevel::info), ownLogger("LoggingManager", LogLevel::notset, &defaultStreamer)
+    : defaultLevel_(LogLevel::info), ownLogger_("LoggingManager", LogLevel::notset, &defaultStreamer_)
 {
-    std::lock_guard<std::recursive_mutex> guard(lock);
-    loggers.emplace("LoggingManager", ownLogger);
-    defaultStreamer.addSink(std::make_shared<OstreamSink>(LogStrategy::logger, &std::cout, false,
+    std::lock_guard<std::recursive_mutex> guard(lock_);
+    loggers_.emplace("LoggingManager", ownLogger_);
+    defaultStreamer_.addSink(std::make_shared<OstreamSink>(LogStrategy::logger, &std::cout, false,
                                                           OstreamSink::DEFAULT_CAPACITY),
                             LogLevel::info);
 }
@@ -53,14 +53,14 @@ std::string LoggingManager::getParentName(const std::string& name)
 
 Logger& LoggingManager::getLogger(const std::string& name)
 {
-    std::lock_guard<std::recursive_mutex> guard(lock);
-    const auto existing = loggers.find(name);
-    if (existing != loggers.end()) {
+    std::lock_guard<std::recursive_mutex> guard(lock_);
+    const auto existing = loggers_.find(name);
+    if (existing != loggers_.end()) {
         return existing->second;
     }
 
     std::string ancestor = name;
-    auto found = loggers.end();
+    auto found = loggers_.end();
     for (;;) {
         const std::size_t dot = ancestor.rfind('.');
         if (dot == std::string::npos) {
@@ -70,19 +70,19 @@ Logger& LoggingManager::getLogger(const std::string& name)
         if (ancestor.empty()) {
             break;
         }
-        found = loggers.find(ancestor);
-        if (found != loggers.end()) {
+        found = loggers_.find(ancestor);
+        if (found != loggers_.end()) {
             break;
         }
     }
 
     LogLevel level = LogLevel::notset;
-    if (found != loggers.end()) {
+    if (found != loggers_.end()) {
         level = found->second.getLevel();
-        ownLogger.debug("Add logger for " + name + ": " + Logger::getLevelString(level) + " (from " +
+        ownLogger_.debug("Add logger for " + name + ": " + Logger::getLevelString(level) + " (from " +
                         found->first + ")");
     } else {
-        ownLogger.debug("Add logger for " + name + ": " + Logger::getLevelString(getDefaultLogLevel()) +
+        ownLogger_.debug("Add logger for " + name + ": " + Logger::getLevelString(getDefaultLogLevel()) +
                         " (from default)");
     }
     return addLogger(name, level);
@@ -90,38 +90,38 @@ Logger& LoggingManager::getLogger(const std::string& name)
 
 Logger& LoggingManager::addLogger(const std::string& name, LogLevel level)
 {
-    std::lock_guard<std::recursive_mutex> guard(lock);
-    const auto channel = channelStreamers.find(getParentName(name));
-    Streamer* streamer = channel != channelStreamers.end() ? channel->second : &defaultStreamer;
+    std::lock_guard<std::recursive_mutex> guard(lock_);
+    const auto channel = channelStreamers_.find(getParentName(name));
+    Streamer* streamer = channel != channelStreamers_.end() ? channel->second : &defaultStreamer_;
     Logger logger(name, level, streamer);
-    const auto existing = loggers.find(name);
-    if (existing != loggers.end()) {
+    const auto existing = loggers_.find(name);
+    if (existing != loggers_.end()) {
         existing->second = logger;
         return existing->second;
     }
-    return loggers.emplace(name, logger).first->second;
+    return loggers_.emplace(name, logger).first->second;
 }
 
 void LoggingManager::addSink(const std::shared_ptr<StreamerSink>& sink, LogLevel level)
 {
-    defaultStreamer.addSink(sink, level);
+    defaultStreamer_.addSink(sink, level);
 }
 
 void LoggingManager::clearSinks()
 {
-    defaultStreamer.reset();
+    defaultStreamer_.reset();
 }
 
 void LoggingManager::drainSinks()
 {
     std::vector<Streamer*> channels;
     {
-        std::lock_guard<std::recursive_mutex> guard(lock);
-        for (const auto& entry : channelStreamers) {
+        std::lock_guard<std::recursive_mutex> guard(lock_);
+        for (const auto& entry : channelStreamers_) {
             channels.push_back(entry.second);
         }
     }
-    defaultStreamer.drain();
+    defaultStreamer_.drain();
     for (Streamer* streamer : channels) {
         streamer->drain();
     }

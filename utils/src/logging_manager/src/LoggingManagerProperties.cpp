@@ -51,20 +51,20 @@ void LoggingManager::loadProperties(std::istream& input)
         if (key == "default") {
             setDefaultLogLevel(Logger::getLevelFromString(value));
         } else {
-            ownLogger.debug("Add logger for " + key + ": " + value + " (from properties file)");
+            ownLogger_.debug("Add logger for " + key + ": " + value + " (from properties file)");
             addLogger(key, Logger::getLevelFromString(value));
         }
     }
 
     if (properties.strategy == LogStrategy::syslog) {
-        ownLogger.error("'logStrategy = syslog' is not supported, 'logStrategy = logger' is used instead.");
+        ownLogger_.error("'logStrategy = syslog' is not supported, 'logStrategy = logger' is used instead.");
         properties.strategy = LogStrategy::logger;
     }
 
     if (properties.strategy == LogStrategy::logger) {
-        defaultStreamer.reset();
-        defaultStreamer.resetStrategy(LogStrategy::logger);
-        defaultStreamer.addSink(makeConsoleSink(properties.logToConsole), properties.consoleLevel);
+        defaultStreamer_.reset();
+        defaultStreamer_.resetStrategy(LogStrategy::logger);
+        defaultStreamer_.addSink(makeConsoleSink(properties.logToConsole), properties.consoleLevel);
         std::unique_ptr<std::ostream> file;
         if (properties.logToFile && !properties.logFile.empty()) {
             file = openLogFile(properties.logFile);
@@ -72,7 +72,7 @@ void LoggingManager::loadProperties(std::istream& input)
         auto fileSink = std::make_shared<OstreamSink>(LogStrategy::logger, file.get(), file != nullptr,
                                                       OstreamSink::DEFAULT_CAPACITY);
         file.release(); // the sink owns it now
-        defaultStreamer.addSink(fileSink, properties.fileLevel);
+        defaultStreamer_.addSink(fileSink, properties.fileLevel);
         return;
     }
 
@@ -103,10 +103,10 @@ void LoggingManager::loadProperties(std::istream& input)
     rolling->addSink();
 
     if (!properties.useNewStreamer) {
-        defaultStreamer.reset();
-        defaultStreamer.resetStrategy(LogStrategy::rolling);
-        defaultStreamer.addSink(makeConsoleSink(properties.logToConsole), properties.consoleLevel);
-        defaultStreamer.addSink(rolling, properties.fileLevel);
+        defaultStreamer_.reset();
+        defaultStreamer_.resetStrategy(LogStrategy::rolling);
+        defaultStreamer_.addSink(makeConsoleSink(properties.logToConsole), properties.consoleLevel);
+        defaultStreamer_.addSink(rolling, properties.fileLevel);
         return;
     }
 
@@ -114,8 +114,8 @@ void LoggingManager::loadProperties(std::istream& input)
     streamer->addSink(makeConsoleSink(properties.logToConsole), properties.consoleLevel);
     streamer->addSink(rolling, properties.fileLevel);
     const std::string channel = rolling->getChannelName();
-    std::lock_guard<std::recursive_mutex> guard(lock);
-    channelStreamers.emplace(channel, streamer);
+    std::lock_guard<std::recursive_mutex> guard(lock_);
+    channelStreamers_.emplace(channel, streamer);
     Logger& channelLogger = addLogger(channel, std::min(properties.consoleLevel, properties.fileLevel));
     channelLogger.setStreamer(streamer, true);
 }

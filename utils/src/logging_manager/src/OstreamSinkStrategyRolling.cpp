@@ -21,7 +21,7 @@ void OstreamSinkStrategyRolling::output(std::unique_ptr<std::string> line, std::
     }
     RollingLogger& logger = lg();
     boost::log::record record = logger.open_record(
-        (boost::log::keywords::severity = currentLevel, boost::log::keywords::channel = channel));
+        (boost::log::keywords::severity = currentLevel_, boost::log::keywords::channel = channel_));
     if (record) {
         boost::log::record_ostream stream(record);
         stream << *line;
@@ -32,10 +32,10 @@ void OstreamSinkStrategyRolling::output(std::unique_ptr<std::string> line, std::
 
 void OstreamSinkStrategyRolling::setLoggerChannel(std::string newChannel)
 {
-    channel = std::move(newChannel);
+    channel_ = std::move(newChannel);
 }
 
 void OstreamSinkStrategyRolling::setCurrentLogLevel(LogLevel level)
 {
-    currentLevel = level;
+    currentLevel_ = level;
 }

@@ -5,7 +5,7 @@
 #include "logging_manager/StreamerStrategyLogger.h"
 
 Streamer::Streamer()
-    : strategy(std::make_unique<StreamerStrategyLogger>()), strategyKind(LogStrategy::logger)
+    : strategy_(std::make_unique<StreamerStrategyLogger>()), strategyKind_(LogStrategy::logger)
 {
 }
 
@@ -16,13 +16,13 @@ Streamer::~Streamer()
 
 void Streamer::stream(const std::string& text, LogLevel level)
 {
-    std::lock_guard<std::mutex> guard(lock);
-    if (sinks.empty()) {
+    std::lock_guard<std::mutex> guard(lock_);
+    if (sinks_.empty()) {
         return;
     }
-    const std::string time = strategy->formatTime();
+    const std::string time = strategy_->formatTime();
     const std::string& levelName = Logger::getLevelString(level);
-    for (const auto& [sinkLevel, sink] : sinks) {
+    for (const auto& [sinkLevel, sink] : sinks_) {
         if (sinkLevel > level) {
             break;
         }
@@ -32,17 +32,17 @@ void Streamer::stream(const std::string& text, LogLevel level)
 
 void Streamer::addSink(const std::shared_ptr<StreamerSink>& sink, LogLevel level)
 {
-    std::lock_guard<std::mutex> guard(lock);
+    std::lock_guard<std::mutex> guard(lock_);
     // A multimap inserts after the elements of an equal key.
-    sinks.emplace(level, sink);
+    sinks_.emplace(level, sink);
 }
 
 void Streamer::reset()
 {
     std::multimap<LogLevel, std::shared_ptr<StreamerSink>> removed;
     {
-        std::lock_guard<std::mutex> guard(lock);
-        removed.swap(sinks);
+        std::lock_guard<std::mutex> guard(lock_);
+        removed.swap(sinks_);
     }
     // The sinks are released outside the lock: a console or file sink writes
     // out its queue and joins its writer when it dies, and records of other
@@ -52,21 +52,21 @@ void Streamer::reset()
 void Streamer::resetStrategy(LogStrategy kind)
 {
     std::unique_ptr<StreamerStrategy> next = makeStreamerStrategy(kind);
-    std::lock_guard<std::mutex> guard(lock);
-    strategyKind = kind;
-    strategy = std::move(next);
+    std::lock_guard<std::mutex> guard(lock_);
+    strategyKind_ = kind;
+    strategy_ = std::move(next);
 }
 
 LogStrategy Streamer::getStrategy()
 {
-    std::lock_guard<std::mutex> guard(lock);
-    return strategyKind;
+    std::lock_guard<std::mutex> guard(lock_);
+    return strategyKind_;
 }
 
 void Streamer::drain()
 {
-    std::lock_guard<std::mutex> guard(lock);
-    for (const auto& entry : sinks) {
+    std::lock_guard<std::mutex> guard(lock_);
+    for (const auto& entry : sinks_) {
         if (auto* ostreamSink = dynamic_cast<OstreamSink*>(entry.second.get())) {
             ostreamSink->drain();
         }

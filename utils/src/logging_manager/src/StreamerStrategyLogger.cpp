@@ -4,5 +4,5 @@
 
 std::string StreamerStrategyLogger::formatTime()
 {
-    return formatUtcNow(lastSecond, lastText);
+    return formatUtcNow(lastSecond_, lastText_);
 }

@@ -4,5 +4,5 @@
 
 std::string StreamerStrategyRolling::formatTime()
 {
-    return formatUtcNow(lastSecond, lastText);
+    return formatUtcNow(lastSecond_, lastText_);
 }

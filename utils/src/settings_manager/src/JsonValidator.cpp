@@ -29,25 +29,25 @@ std::uint64_t widened(int bound)
 
 JsonValidator::JsonValidator(const ptree& schema)
     : LoggedComponent("JsonValidator")
-    , schema(&schema)
+    , schema_(&schema)
 {
 }
 
 JsonValidator::JsonValidator(const JsonValidator& other)
     : LoggedComponent(other)
-    , schema(other.schema)
-    , dataPath(other.dataPath)
-    , schemaPath(other.schemaPath)
-    , callbacks(other.callbacks)
+    , schema_(other.schema_)
+    , dataPath_(other.dataPath_)
+    , schemaPath_(other.schemaPath_)
+    , callbacks_(other.callbacks_)
 {
 }
 
 JsonValidator::JsonValidator(JsonValidator&& other)
     : LoggedComponent(other)
-    , schema(other.schema)
-    , dataPath(std::move(other.dataPath))
-    , schemaPath(std::move(other.schemaPath))
-    , callbacks(std::move(other.callbacks))
+    , schema_(other.schema_)
+    , dataPath_(std::move(other.dataPath_))
+    , schemaPath_(std::move(other.schemaPath_))
+    , callbacks_(std::move(other.callbacks_))
 {
 }
 
@@ -56,19 +56,19 @@ JsonValidator::~JsonValidator() = default;
 bool JsonValidator::validate(const ptree& document, std::string& error)
 {
     error.clear();
-    dataPath.clear();
-    schemaPath = "#";
-    referencesInUse.clear();
-    return validate(document, *schema, error);
+    dataPath_.clear();
+    schemaPath_ = "#";
+    referencesInUse_.clear();
+    return validate(document, *schema_, error);
 }
 
 bool JsonValidator::validate(const ptree& document, const ptree& schemaNode, std::string& error)
 {
-    if (!dataPath.empty()) {
-        getLogger().debug("Checking \"" + dataPath + "\"");
+    if (!dataPath_.empty()) {
+        getLogger().debug("Checking \"" + dataPath_ + "\"");
     }
-    if (!schemaPath.empty()) {
-        getLogger().debug("Validating against schema at \"" + schemaPath + "\"");
+    if (!schemaPath_.empty()) {
+        getLogger().debug("Validating against schema at \"" + schemaPath_ + "\"");
     }
 
     const auto reference = schemaNode.find("$ref");
@@ -82,23 +82,23 @@ bool JsonValidator::validate(const ptree& document, const ptree& schemaNode, std
         // Following a reference never descends into the document, so meeting
         // the same pair again means the references go round in a circle.
         const std::pair<const ptree*, const ptree*> use(&document, &*referenced);
-        if (std::find(referencesInUse.begin(), referencesInUse.end(), use) != referencesInUse.end()) {
-            error = "Schema at \"" + schemaPath + "\" has a \"$ref\" cycle through \"" + target + "\"";
+        if (std::find(referencesInUse_.begin(), referencesInUse_.end(), use) != referencesInUse_.end()) {
+            error = "Schema at \"" + schemaPath_ + "\" has a \"$ref\" cycle through \"" + target + "\"";
             getLogger().error(error);
             return false;
         }
-        const std::string savedSchemaPath = schemaPath;
-        schemaPath = target;
-        referencesInUse.push_back(use);
+        const std::string savedSchemaPath = schemaPath_;
+        schemaPath_ = target;
+        referencesInUse_.push_back(use);
         const bool valid = validate(document, *referenced, error);
-        referencesInUse.pop_back();
-        schemaPath = savedSchemaPath;
+        referencesInUse_.pop_back();
+        schemaPath_ = savedSchemaPath;
         return valid;
     }
 
     const auto type = schemaNode.find("type");
     if (type == schemaNode.not_found()) {
-        error = "Schema at \"" + schemaPath + "\" is missing \"type\" key";
+        error = "Schema at \"" + schemaPath_ + "\" is missing \"type\" key";
         getLogger().error(error);
         return false;
     }
@@ -111,7 +111,7 @@ bool JsonValidator::validate(const ptree& document, const ptree& schemaNode, std
     } else if (typeName == "array") {
         valid = validateArray(document, schemaNode, error);
     } else {
-        error = "Schema at \"" + schemaPath + "\" specifies an unsupported \"type\": \"" + typeName + "\"";
+        error = "Schema at \"" + schemaPath_ + "\" specifies an unsupported \"type\": \"" + typeName + "\"";
         getLogger().error(error);
         return false;
     }
@@ -128,20 +128,20 @@ bool JsonValidator::validateString(const ptree& document, const ptree& schemaNod
         return false;
     };
     if (!document.empty()) {
-        return fail(dataPath + " : Wrong data type. Expecting a string.");
+        return fail(dataPath_ + " : Wrong data type. Expecting a string.");
     }
     const std::string& value = document.data();
     if (const auto bound = schemaNode.get_optional<int>("minLength")) {
         getLogger().debug("Verifying string has a minimum length of " + std::to_string(*bound) + " characters");
         if (value.size() < widened(*bound)) {
-            return fail(dataPath + " : String has length of " + std::to_string(value.size()) + " but a minimum  of " +
+            return fail(dataPath_ + " : String has length of " + std::to_string(value.size()) + " but a minimum  of " +
                         std::to_string(*bound) + " is required.");
         }
     }
     if (const auto bound = schemaNode.get_optional<int>("maxLength")) {
         getLogger().debug("Verifying string has a maximum length of " + std::to_string(*bound) + " characters");
         if (value.size() > widened(*bound)) {
-            return fail(dataPath + " : String has length of " + std::to_string(value.size()) + " but a maximum  of " +
+            return fail(dataPath_ + " : String has length of " + std::to_string(value.size()) + " but a maximum  of " +
                         std::to_string(*bound) + " is allowed.");
         }
     }
@@ -151,7 +151,7 @@ bool JsonValidator::validateString(const ptree& document, const ptree& schemaNod
         for (const std::string& option : allowed) {
             list += (list.empty() ? "\"" : ", \"") + option + "\"";
         }
-        return fail(dataPath + " : \"" + value + "\" is not valid. Must be one of: " + list);
+        return fail(dataPath_ + " : \"" + value + "\" is not valid. Must be one of: " + list);
     }
     return true;
 }
@@ -159,7 +159,7 @@ bool JsonValidator::validateString(const ptree& document, const ptree& schemaNod
 bool JsonValidator::validateObject(const ptree& document, const ptree& schemaNode, std::string& error)
 {
     if (!document.data().empty()) {
-        error = dataPath + " : Encountered value \"" + document.data() + "\". Expecting an object.";
+        error = dataPath_ + " : Encountered value \"" + document.data() + "\". Expecting an object.";
         getLogger().debug(error);
         return false;
     }
@@ -170,23 +170,23 @@ bool JsonValidator::validateObject(const ptree& document, const ptree& schemaNod
     }
     for (const std::string& name : asVector<std::string>(schemaNode, "required")) {
         if (!document.get_child_optional(dotted(name))) {
-            error = dataPath + " : Object is missing \"" + name + "\" key which is required.";
+            error = dataPath_ + " : Object is missing \"" + name + "\" key which is required.";
             getLogger().debug(error);
             return false;
         }
     }
     for (const auto& property : schemaNode.get_child("properties")) {
-        const std::string savedSchemaPath = schemaPath;
-        schemaPath += "/properties/" + property.first;
+        const std::string savedSchemaPath = schemaPath_;
+        schemaPath_ += "/properties/" + property.first;
         if (const auto child = document.get_child_optional(dotted(property.first))) {
-            const std::string savedDataPath = dataPath;
-            dataPath += "/" + property.first;
+            const std::string savedDataPath = dataPath_;
+            dataPath_ += "/" + property.first;
             if (!validate(*child, property.second, error)) {
                 return false;
             }
-            dataPath = savedDataPath;
+            dataPath_ = savedDataPath;
         }
-        schemaPath = savedSchemaPath;
+        schemaPath_ = savedSchemaPath;
     }
     return true;
 }
@@ -194,7 +194,7 @@ bool JsonValidator::validateObject(const ptree& document, const ptree& schemaNod
 bool JsonValidator::validateArray(const ptree& document, const ptree& schemaNode, std::string& error)
 {
     if (!document.data().empty()) {
-        error = dataPath + " : Encountered value \"" + document.data() + "\". Expecting an array.";
+        error = dataPath_ + " : Encountered value \"" + document.data() + "\". Expecting an array.";
         getLogger().debug(error);
         return false;
     }
@@ -203,7 +203,7 @@ bool JsonValidator::validateArray(const ptree& document, const ptree& schemaNode
     if (const auto bound = schemaNode.get_optional<int>("minItems")) {
         getLogger().debug("Verifying array has a minimum of " + std::to_string(*bound) + " items");
         if (count < *bound) {
-            error = dataPath + " : Array contains " + std::to_string(count) + " items but a minimum of " +
+            error = dataPath_ + " : Array contains " + std::to_string(count) + " items but a minimum of " +
                     std::to_string(*bound) + " items is required.";
             getLogger().debug(error);
             return false;
@@ -212,7 +212,7 @@ bool JsonValidator::validateArray(const ptree& document, const ptree& schemaNode
     if (const auto bound = schemaNode.get_optional<int>("maxItems")) {
         getLogger().debug("Verifying array has a maximum of " + std::to_string(*bound) + " items");
         if (count > *bound) {
-            error = dataPath + " : Array contains " + std::to_string(count) + " items but a maximum of " +
+            error = dataPath_ + " : Array contains " + std::to_string(count) + " items but a maximum of " +
                     std::to_string(*bound) + " items is allowed.";
             getLogger().debug(error);
             return false;
@@ -238,12 +238,12 @@ bool JsonValidator::validateArray(const ptree& document, const ptree& schemaNode
 
 bool JsonValidator::doCustomValidation(const ptree& document, std::string& error)
 {
-    const auto callback = callbacks.find(schemaPath);
-    if (callback == callbacks.end()) {
+    const auto callback = callbacks_.find(schemaPath_);
+    if (callback == callbacks_.end()) {
         return true;
     }
     if (!callback->second(document, error)) {
-        error = dataPath + " : " + error;
+        error = dataPath_ + " : " + error;
         getLogger().debug(error);
         return false;
     }
@@ -252,7 +252,7 @@ bool JsonValidator::doCustomValidation(const ptree& document, std::string& error
 
 boost::optional<const JsonValidator::ptree&> JsonValidator::followReference(const std::string& reference) const
 {
-    const ptree* node = schema;
+    const ptree* node = schema_;
     std::size_t start = 0;
     while (start <= reference.size()) {
         std::size_t end = reference.find('/', start);
@@ -281,7 +281,7 @@ bool JsonValidator::addCustomValidateCallback(const std::string& schemaReference
         return false;
     }
     getLogger().debug("Adding custom validation function for '" + schemaReference + "'");
-    callbacks.emplace(schemaReference, callback);
+    callbacks_.emplace(schemaReference, callback);
     return true;
 }
 

@@ -11,6 +11,7 @@
 #include <istream>
 #include <ostream>
 #include <utility>
+#include <vector>
 
 namespace korvanta {
 
@@ -20,14 +21,84 @@ using settings_detail::parseXml;
 
 namespace {
 
-pt::ptree::path_type dotted(const std::string& path)
-{
-    return pt::ptree::path_type(path, '.');
-}
-
 std::string joinKey(const std::string& prefix, const std::string& key)
 {
     return prefix.empty() ? key : prefix + SettingsManager::SEPARATOR + key;
+}
+
+// The full keys of the merge and the overwrite are built from the names of an
+// outside file, and JSON array elements have the empty name: "Settings.d." is
+// the key of an element of the array "d". Boost's path walk drops such a
+// trailing empty name when looking up and asserts on it when placing, so these
+// keys are walked here one name per level: every "." separates two names,
+// empty ones included ("" is the one name "").
+std::vector<std::string> keyNames(const std::string& key)
+{
+    std::vector<std::string> names;
+    std::string::size_type start = 0;
+    for (;;) {
+        const std::string::size_type dot = key.find('.', start);
+        names.push_back(key.substr(start, dot == std::string::npos ? std::string::npos : dot - start));
+        if (dot == std::string::npos) {
+            return names;
+        }
+        start = dot + 1;
+    }
+}
+
+// The node at the key, each step taking the first child of that name; null
+// when there is none.
+pt::ptree* nodeAtKey(pt::ptree& top, const std::string& key)
+{
+    pt::ptree* node = &top;
+    for (const std::string& name : keyNames(key)) {
+        const auto child = node->find(name);
+        if (child == node->not_found()) {
+            return nullptr;
+        }
+        node = &node->to_iterator(child)->second;
+    }
+    return node;
+}
+
+// The parent of the key's last name, created level by level where missing;
+// lastName receives that name.
+pt::ptree& parentAtKey(pt::ptree& top, const std::string& key, std::string& lastName)
+{
+    std::vector<std::string> names = keyNames(key);
+    lastName = std::move(names.back());
+    names.pop_back();
+    pt::ptree* node = &top;
+    for (const std::string& name : names) {
+        const auto child = node->find(name);
+        if (child == node->not_found()) {
+            node = &node->push_back(pt::ptree::value_type(name, pt::ptree()))->second;
+        } else {
+            node = &node->to_iterator(child)->second;
+        }
+    }
+    return *node;
+}
+
+// add_child at the key: always a new last child.
+void addAtKey(pt::ptree& top, const std::string& key, const pt::ptree& subtree)
+{
+    std::string name;
+    pt::ptree& parent = parentAtKey(top, key, name);
+    parent.push_back(pt::ptree::value_type(name, subtree));
+}
+
+// put_child at the key: replaces the first child of the last name, if any.
+void putAtKey(pt::ptree& top, const std::string& key, const pt::ptree& subtree)
+{
+    std::string name;
+    pt::ptree& parent = parentAtKey(top, key, name);
+    const auto child = parent.find(name);
+    if (child == parent.not_found()) {
+        parent.push_back(pt::ptree::value_type(name, subtree));
+    } else {
+        parent.to_iterator(child)->second = subtree;
+    }
 }
 
 // How a failed load or save is logged. The first error record is prefix, the
@@ -243,8 +314,7 @@ void SettingsManager::add(const SettingsManager& other)
     walkBreadthFirst(other.tree, [&](const ptree& parent, const std::string& prefix, const std::string& fullKey,
                                      const ptree::value_type& child) {
         const std::string& key = child.first;
-        boost::optional<ptree&> target =
-            prefix.empty() ? boost::optional<ptree&>(result) : result.get_child_optional(dotted(prefix));
+        ptree* const target = prefix.empty() ? &result : nodeAtKey(result, prefix);
         if (!child.second.empty()) {
             if (parent.count(key) < 2) {
                 return true;
@@ -252,12 +322,12 @@ void SettingsManager::add(const SettingsManager& other)
             if (target) {
                 target->push_back(child);
             } else {
-                result.add_child(dotted(fullKey), child.second);
+                addAtKey(result, fullKey, child.second);
             }
             return false;
         }
         if (!target) {
-            result.add_child(dotted(fullKey), child.second);
+            addAtKey(result, fullKey, child.second);
             return false;
         }
         // Keys under the root node are looked up from the current node;
@@ -269,7 +339,7 @@ void SettingsManager::add(const SettingsManager& other)
         } else if (fullKey.compare(0, rootPrefix.size(), rootPrefix) == 0) {
             duplicate = exists(fullKey.substr(rootPrefix.size()));
         } else {
-            duplicate = static_cast<bool>(tree.get_child_optional(dotted(fullKey)));
+            duplicate = nodeAtKey(tree, fullKey) != nullptr;
         }
         if (duplicate) {
             getLogger().warn("Duplicate settings \"" + fullKey + "\".  Duplicate undesired copies may be made");
@@ -314,7 +384,7 @@ void SettingsManager::overwrite(const SettingsManager& other)
         if (!child.second.empty()) {
             return true;
         }
-        result.put_child(dotted(fullKey), child.second);
+        putAtKey(result, fullKey, child.second);
         return false;
     });
     replaceTree(std::move(result));

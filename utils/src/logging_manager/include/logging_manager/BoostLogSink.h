@@ -46,17 +46,17 @@ public:
 private:
     void getTargetFileAndDir(const std::string& filePath, std::string& pattern, std::string& folder);
 
-    LogStrategy kind;
-    std::unique_ptr<OstreamSinkStrategy> outputStrategy;
-    std::string fileName;
-    std::string channel;
-    LogLevel fileLevel;
-    std::ios_base::openmode openMode;
-    int rotationHours;
-    bool fileOutput;
-    int maxFiles;
-    std::uint64_t maxSize;
-    std::uint64_t minFree;
+    LogStrategy kind_;
+    std::unique_ptr<OstreamSinkStrategy> outputStrategy_;
+    std::string fileName_;
+    std::string channel_;
+    LogLevel fileLevel_;
+    std::ios_base::openmode openMode_;
+    int rotationHours_;
+    bool fileOutput_;
+    int maxFiles_;
+    std::uint64_t maxSize_;
+    std::uint64_t minFree_;
 
 public:
     const std::string defaultFileName{};

@@ -27,8 +27,8 @@ public:
     template <typename T>
     LogStream& operator<<(const T& value)
     {
-        if (buffer) {
-            *buffer << value;
+        if (buffer_) {
+            *buffer_ << value;
         }
         return *this;
     }
@@ -36,15 +36,15 @@ public:
     // Stream manipulators such as std::hex or std::setw's companions.
     LogStream& operator<<(std::ostream& (*manipulator)(std::ostream&))
     {
-        if (buffer) {
-            manipulator(*buffer);
+        if (buffer_) {
+            manipulator(*buffer_);
         }
         return *this;
     }
     LogStream& operator<<(std::ios_base& (*manipulator)(std::ios_base&))
     {
-        if (buffer) {
-            manipulator(*buffer);
+        if (buffer_) {
+            manipulator(*buffer_);
         }
         return *this;
     }
@@ -53,7 +53,7 @@ private:
     friend class Logger;
     LogStream(const std::string& loggerName, LogLevel level, Streamer* streamer, bool enabled);
 
-    LogLevel level;
-    Streamer* streamer;
-    std::unique_ptr<std::ostringstream> buffer;
+    LogLevel level_;
+    Streamer* streamer_;
+    std::unique_ptr<std::ostringstream> buffer_;
 };

@@ -39,9 +39,9 @@ public:
     LogStream errorStream() const;
     LogStream logStream(LogLevel level) const;
 
-    LogLevel getLevel() const { return level; }
-    const std::string& getName() const { return name; }
-    Streamer* getStreamer() const { return streamer; }
+    LogLevel getLevel() const { return level_; }
+    const std::string& getName() const { return name_; }
+    Streamer* getStreamer() const { return streamer_; }
 
     // A copy of the logger named "<this name>.<subName>", created on first use.
     Logger getSubLogger(const std::string& subName) const;
@@ -61,8 +61,8 @@ private:
 
     void emit(LogLevel recordLevel, const std::string& text) const;
 
-    std::string name;
-    LogLevel level;
-    Streamer* streamer;
-    bool ownsStreamer;
+    std::string name_;
+    LogLevel level_;
+    Streamer* streamer_;
+    bool ownsStreamer_;
 };

@@ -26,13 +26,13 @@ public:
     Logger& getLogger(const std::string& name);
     Logger& addLogger(const std::string& name, LogLevel level);
 
-    void setLogger(const Logger& newLogger) { ownLogger = newLogger; }
+    void setLogger(const Logger& newLogger) { ownLogger_ = newLogger; }
 
     void addSink(const std::shared_ptr<StreamerSink>& sink, LogLevel level);
     void clearSinks();
 
-    void setDefaultLogLevel(LogLevel level) { defaultLevel.store(level, std::memory_order_relaxed); }
-    LogLevel getDefaultLogLevel() const { return defaultLevel.load(std::memory_order_relaxed); }
+    void setDefaultLogLevel(LogLevel level) { defaultLevel_.store(level, std::memory_order_relaxed); }
+    LogLevel getDefaultLogLevel() const { return defaultLevel_.load(std::memory_order_relaxed); }
 
     // Reads a logging properties text and rebuilds the sinks. Throws on a
     // number that cannot be read or does not fit, and when the log file
@@ -48,10 +48,10 @@ private:
 
     std::string getParentName(const std::string& name);
 
-    Streamer defaultStreamer;
-    std::map<std::string, Streamer*> channelStreamers;
-    std::map<std::string, Logger> loggers;
-    std::atomic<LogLevel> defaultLevel;
-    Logger ownLogger;
-    std::recursive_mutex lock;
+    Streamer defaultStreamer_;
+    std::map<std::string, Streamer*> channelStreamers_;
+    std::map<std::string, Logger> loggers_;
+    std::atomic<LogLevel> defaultLevel_;
+    Logger ownLogger_;
+    std::recursive_mutex lock_;
 };

@@ -13,6 +13,6 @@ public:
     void setCurrentLogLevel(LogLevel level) override;
 
 private:
-    LogLevel currentLevel = LogLevel::info;
-    std::string channel;
+    LogLevel currentLevel_ = LogLevel::info;
+    std::string channel_;
 };

@@ -32,8 +32,8 @@ public:
     void drain();
 
 private:
-    std::mutex lock;
-    std::multimap<LogLevel, std::shared_ptr<StreamerSink>> sinks;
-    std::unique_ptr<StreamerStrategy> strategy;
-    LogStrategy strategyKind;
+    std::mutex lock_;
+    std::multimap<LogLevel, std::shared_ptr<StreamerSink>> sinks_;
+    std::unique_ptr<StreamerStrategy> strategy_;
+    LogStrategy strategyKind_;
 };

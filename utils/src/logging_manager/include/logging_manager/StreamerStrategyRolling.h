@@ -13,6 +13,6 @@ public:
 private:
     // The text changes once a second: it is kept between records. A Streamer
     // calls its strategy under its own lock only.
-    std::int64_t lastSecond = -1;
-    std::string lastText;
+    std::int64_t lastSecond_ = -1;
+    std::string lastText_;
 };

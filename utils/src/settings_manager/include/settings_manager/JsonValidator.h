@@ -51,13 +51,13 @@ private:
     bool doCustomValidation(const ptree& document, std::string& error);
     boost::optional<const ptree&> followReference(const std::string& reference) const;
 
-    const ptree* schema;
-    std::string dataPath;
-    std::string schemaPath;
-    std::map<std::string, Callback> callbacks;
+    const ptree* schema_;
+    std::string dataPath_;
+    std::string schemaPath_;
+    std::map<std::string, Callback> callbacks_;
     // (document node, schema node) pairs whose "$ref" is being followed, to
     // stop a reference cycle instead of recursing without end.
-    std::vector<std::pair<const ptree*, const ptree*>> referencesInUse;
+    std::vector<std::pair<const ptree*, const ptree*>> referencesInUse_;
 };
 
 } // namespace settings_manager

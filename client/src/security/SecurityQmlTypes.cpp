@@ -1,0 +1,19 @@
+#include "security/SecurityQmlTypes.h"
+
+#include "qml/QmlModule.h"
+#include "security/HttpClient.h"
+#include "security/SensorCredentialsControl.h"
+
+using namespace qml_module;
+
+void registerSecurityQmlTypes()
+{
+    qmlRegisterSingletonType<korvanta::tavrix::http_client::HttpClient>(NAME, MAJOR, MINOR,
+        "HTTP_Client", [](QQmlEngine*, QJSEngine*) -> QObject* {
+            return nativeOwned(korvanta::tavrix::http_client::HttpClient::instance());
+        });
+    qmlRegisterSingletonType<korvanta::qml::SensorCredentialsControl>(NAME, MAJOR, MINOR,
+        "SecuredSensors", [](QQmlEngine*, QJSEngine*) -> QObject* {
+            return nativeOwned(korvanta::qml::SensorCredentialsControl::instance());
+        });
+}

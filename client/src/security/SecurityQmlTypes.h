@@ -1,0 +1,5 @@
+#pragma once
+
+// Registers the singletons "HTTP_Client" and "SecuredSensors" of the QML module "Korvanta" 1.0.
+// Called by registerQmlTypes().
+void registerSecurityQmlTypes();

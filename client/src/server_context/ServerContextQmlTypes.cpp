@@ -1,0 +1,11 @@
+#include "server_context/ServerContextQmlTypes.h"
+
+#include "qml/QmlModule.h"
+#include "server_context/TavrixPointcloudContext.h"
+
+using namespace qml_module;
+
+void registerServerContextQmlTypes()
+{
+    qmlRegisterType<TavrixPointcloudContext>(NAME, MAJOR, MINOR, "PointcloudContext");
+}

@@ -1,0 +1,439 @@
+#include "ClientTestEnvironment.h"
+
+#include "app/MainWindowLoader.h"
+#include "messages/UiMsgBoard.h"
+#include "zones/TavrixCounterLines.h"
+
+#include <QApplication>
+#include <QJSValue>
+#include <QQmlApplicationEngine>
+#include <QQmlComponent>
+#include <QQmlContext>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QScreen>
+#include <QtTest>
+
+#include <memory>
+#include <sstream>
+
+namespace {
+
+const char* const VERSION_TEXT = "Korvanta Tavrix Client v2.4.520";
+
+// One loaded main window with the context properties main gives it.
+struct MainWindowHarness
+{
+    QQmlApplicationEngine engine;
+    QQuickWindow* window = nullptr;
+    QObject* form = nullptr;
+    QObject* context = nullptr;
+    QObject* dialog = nullptr;
+
+    explicit MainWindowHarness(korvanta::tavrix::messaging::UiMsgBoard& board, const QString& initError = QString(),
+        const QVariantMap* vlcTest = nullptr)
+    {
+        engine.rootContext()->setContextProperty("msgBoard", &board);
+        engine.rootContext()->setContextProperty("initError", initError);
+        if (vlcTest) {
+            engine.rootContext()->setContextProperty("vlcTest", *vlcTest);
+        }
+        engine.load(QUrl("qrc:/gui/qml/main.qml"));
+        if (engine.rootObjects().isEmpty()) {
+            return;
+        }
+        window = qobject_cast<QQuickWindow*>(engine.rootObjects().first());
+        form = window->findChild<QObject*>("mainForm");
+        context = window->findChild<QObject*>("serverContext");
+        dialog = window->property("messageDialog").value<QObject*>();
+    }
+
+    bool loaded() const { return window && form && context && dialog; }
+
+    QObject* item(const char* name) const { return window->findChild<QObject*>(name); }
+
+    // The engine's camera window host, seen as a screen sees it.
+    QObject* cameraHost()
+    {
+        if (!hostProbe) {
+            QQmlComponent component(&engine);
+            component.setData("import QtQml 2.15\nimport \"PTZCameraViewHost\" 1.0\n"
+                              "QtObject { property var host: PTZCameraViewHost }",
+                QUrl("qrc:/gui/qml/host_probe.qml"));
+            hostProbe.reset(component.create());
+        }
+        return hostProbe ? hostProbe->property("host").value<QObject*>() : nullptr;
+    }
+
+    std::unique_ptr<QObject> hostProbe;
+
+    // Calls a function of the form with the given arguments.
+    QVariant callForm(const char* function, const QVariantList& args = {})
+    {
+        QVariant result;
+        switch (args.size()) {
+        case 0:
+            QMetaObject::invokeMethod(form, function, Q_RETURN_ARG(QVariant, result));
+            break;
+        case 1:
+            QMetaObject::invokeMethod(form, function, Q_RETURN_ARG(QVariant, result), Q_ARG(QVariant, args[0]));
+            break;
+        default:
+            break;
+        }
+        return result;
+    }
+
+    bool dialogShown() const
+    {
+        return dialog->property("visible").toBool() || dialog->property("opened").toBool();
+    }
+};
+
+} // namespace
+
+class MainWindowTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<ClientTestEnvironment> client;
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        client = std::make_unique<ClientTestEnvironment>();
+        QVERIFY(client->isValid());
+        QCoreApplication::setApplicationName("Korvanta Tavrix Client");
+        QCoreApplication::setApplicationVersion(VERSION_TEXT);
+    }
+
+    // A main window that does not load must be noticed: the client would
+    // otherwise run without a window while holding the guard.
+    void loadFailureIsReported()
+    {
+        QQmlApplicationEngine engine;
+        std::ostringstream errors;
+        QVERIFY(!loadMainWindow(engine, QUrl("qrc:/gui/qml/missing.qml"), errors));
+        QVERIFY(errors.str().find("qrc:/gui/qml/missing.qml could not be loaded") != std::string::npos);
+
+        QQmlApplicationEngine working;
+        working.rootContext()->setContextProperty("msgBoard", &client->board());
+        working.rootContext()->setContextProperty("initError", QString());
+        std::ostringstream none;
+        QVERIFY(loadMainWindow(working, QUrl("qrc:/gui/qml/main.qml"), none));
+        QVERIFY(none.str().empty());
+    }
+
+    void titleFollowsTheConnection()
+    {
+        MainWindowHarness main(client->board());
+        QVERIFY(main.loaded());
+        QCOMPARE(main.window->title(), QString(VERSION_TEXT));
+        QVERIFY(!main.dialogShown());
+
+        QMetaObject::invokeMethod(main.context, "serverVersionChanged", Q_ARG(QString, "3.1.7"));
+        QCOMPARE(main.window->title(), QString(VERSION_TEXT) + " Server v3.1.7");
+
+        QMetaObject::invokeMethod(main.context, "connectedToCommands", Q_ARG(bool, true), Q_ARG(QString, "s"),
+            Q_ARG(QString, "10.0.0.1"), Q_ARG(QString, "50051"));
+        QCOMPARE(main.window->title(), QString(VERSION_TEXT) + " Server v3.1.7");
+
+        QMetaObject::invokeMethod(main.context, "connectedToCommands", Q_ARG(bool, false), Q_ARG(QString, "s"),
+            Q_ARG(QString, "10.0.0.1"), Q_ARG(QString, "50051"));
+        QCOMPARE(main.window->title(), QString(VERSION_TEXT));
+    }
+
+    void frameLayout()
+    {
+        MainWindowHarness main(client->board());
+        QVERIFY(main.loaded());
+        auto* topBar = qobject_cast<QQuickItem*>(main.item("topBar"));
+        auto* bottomBar = qobject_cast<QQuickItem*>(main.item("bottomBar"));
+        auto* visualizer = qobject_cast<QQuickItem*>(main.item("visualizer"));
+        auto* settings = qobject_cast<QQuickItem*>(main.item("settingsPanel"));
+        QVERIFY(topBar && bottomBar && visualizer && settings);
+
+        QCOMPARE(topBar->height(), 60.0);
+        QCOMPARE(topBar->property("color").value<QColor>(), QColor("#02202d"));
+        QCOMPARE(bottomBar->y() + bottomBar->height(), main.window->contentItem()->height());
+        QCOMPARE(visualizer->y(), 60.0);
+        QCOMPARE(visualizer->y() + visualizer->height(), bottomBar->y());
+        QVERIFY(!settings->isVisible());
+        QCOMPARE(visualizer->width(), main.window->contentItem()->width());
+
+        // The bottom bar's settings button toggles the panel, which takes 300
+        // from the 3-D view and tells it where it starts.
+        QMetaObject::invokeMethod(bottomBar, "showSettings");
+        QVERIFY(settings->isVisible());
+        QCOMPARE(settings->width(), 300.0);
+        QCOMPARE(visualizer->width(), main.window->contentItem()->width() - 300);
+        QCOMPARE(visualizer->property("settingsXOffset").toReal(), settings->x());
+        QVERIFY(settings->z() >= visualizer->z() + 2);
+        QMetaObject::invokeMethod(bottomBar, "showSettings");
+        QVERIFY(!settings->isVisible());
+    }
+
+    void loggerPathErrorIsShownAtStart()
+    {
+        MainWindowHarness main(client->board(), "INCORRECT_LOGGER_PATH");
+        QVERIFY(main.loaded());
+        QTRY_VERIFY(main.dialogShown());
+        QCOMPARE(main.dialog->property("title").toString(), QString("Closing Tavrix Client"));
+        QVERIFY(main.dialog->property("text").toString().contains(
+            "Error: tavrix.client.logging.properties has an incorrect <br>logging path."));
+        QCOMPARE(main.dialog->property("button1Caption").toString(), QString("CONFIRM"));
+        QCOMPARE(main.dialog->property("button2Caption").toString(), QString());
+
+        QMetaObject::invokeMethod(main.dialog, "button1Clicked");
+        QTRY_VERIFY(!main.dialogShown());
+        QVERIFY(main.window->isVisible()); // the client keeps running
+    }
+
+    void closingWithoutDownloadClosesCamerasAndTheWindow()
+    {
+        MainWindowHarness main(client->board());
+        QVERIFY(main.loaded());
+        QTRY_VERIFY(main.window->isExposed());
+        QMetaObject::invokeMethod(main.form, "showCameraStreamWindow", Q_ARG(QString, "cam"),
+            Q_ARG(QString, "10.1.1.1"), Q_ARG(QString, "u"), Q_ARG(QString, "p"), Q_ARG(bool, false),
+            Q_ARG(int, 10), Q_ARG(int, 10));
+        QTRY_VERIFY(main.callForm("isCameraWindowOpen", {"10.1.1.1"}).toBool());
+
+        main.window->close();
+        QVERIFY(!main.window->isVisible());
+        QVERIFY(!main.callForm("isCameraWindowOpen", {"10.1.1.1"}).toBool());
+    }
+
+    void ctrlWRunsTheClosingFlow()
+    {
+        MainWindowHarness main(client->board());
+        QVERIFY(main.loaded());
+        main.window->requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(main.window));
+        main.item("sourceSwitch")->setProperty("downloading", true);
+
+        QTest::keyClick(main.window, Qt::Key_W, Qt::ControlModifier);
+        QTRY_VERIFY(main.dialogShown()); // asked, not closed
+        QVERIFY(main.window->isVisible());
+
+        QMetaObject::invokeMethod(main.dialog, "button1Clicked"); // CANCEL
+        QTRY_VERIFY(!main.dialogShown());
+        main.item("sourceSwitch")->setProperty("downloading", false);
+        QTest::keyClick(main.window, Qt::Key_W, Qt::ControlModifier);
+        QTRY_VERIFY(!main.window->isVisible());
+    }
+
+    void closingDuringDownloadAsksAndQuitsWhenItEnds()
+    {
+        MainWindowHarness main(client->board());
+        QVERIFY(main.loaded());
+        QSignalSpy quitRequests(&main.engine, &QQmlEngine::quit);
+        QObject* source = main.item("sourceSwitch");
+        QVERIFY(source);
+        source->setProperty("downloading", true);
+
+        main.window->close();
+        QVERIFY(main.window->isVisible()); // refused
+        QTRY_VERIFY(main.dialogShown());
+        QCOMPARE(main.dialog->property("title").toString(), QString("Want to quit Tavrix Client?"));
+        QCOMPARE(main.dialog->property("button1Caption").toString(), QString("CANCEL"));
+        QCOMPARE(main.dialog->property("button2Caption").toString(), QString("CONFIRM"));
+
+        // CANCEL: nothing changes.
+        QMetaObject::invokeMethod(main.dialog, "button1Clicked");
+        QVERIFY(!main.window->property("quit").toBool());
+        QVERIFY(main.window->isVisible());
+
+        // A download end before confirming does not quit either.
+        QMetaObject::invokeMethod(main.context, "datasetDownloaded", Q_ARG(bool, true), Q_ARG(QString, ""));
+        QTest::qWait(50);
+        QCOMPARE(quitRequests.count(), 0);
+
+        // CONFIRM: the download is cancelled; the client quits when the
+        // cancellation is reported.
+        main.window->close();
+        QTRY_VERIFY(main.dialogShown());
+        QMetaObject::invokeMethod(main.dialog, "button2Clicked");
+        QVERIFY(main.window->property("quit").toBool());
+        QCOMPARE(quitRequests.count(), 0);
+
+        QMetaObject::invokeMethod(main.context, "datasetDownloadCancelled", Q_ARG(bool, true),
+            Q_ARG(QString, "set.bag"));
+        QTRY_COMPARE(quitRequests.count(), 1);
+    }
+
+    void confirmWithoutDownloadQuits()
+    {
+        MainWindowHarness main(client->board());
+        QVERIFY(main.loaded());
+        QSignalSpy quitRequests(&main.engine, &QQmlEngine::quit);
+        QMetaObject::invokeMethod(main.dialog, "button2Clicked");
+        QTRY_COMPARE(quitRequests.count(), 1);
+    }
+
+    void cameraWindowPlacement()
+    {
+        MainWindowHarness main(client->board());
+        QVERIFY(main.loaded());
+        QScreen* screen = main.window->screen();
+        const QRect available = screen->availableGeometry();
+        const int posX = available.width() - 10;
+        const int posY = available.height() - 10;
+
+        QMetaObject::invokeMethod(main.form, "showCameraStreamWindow", Q_ARG(QString, "cam"),
+            Q_ARG(QString, "10.2.2.2"), Q_ARG(QString, "u"), Q_ARG(QString, "p"), Q_ARG(bool, true),
+            Q_ARG(int, posX), Q_ARG(int, posY));
+        QTRY_VERIFY(main.callForm("isCameraWindowOpen", {"10.2.2.2"}).toBool());
+
+        QObject* camera = cameraWindow(main, "10.2.2.2");
+        QVERIFY(camera);
+        const double width = available.width() * 0.40;
+        const double height = width * 9 / 16 + 23 + 45;
+        QCOMPARE(camera->property("rectWidth").toInt(), int(width));
+        QCOMPARE(camera->property("rectHeight").toInt(), int(height));
+        QCOMPARE(camera->property("posX").toInt(), int(posX - width));
+        QCOMPARE(camera->property("posY").toInt(), int(posY - height));
+        QCOMPARE(camera->property("bConfirmButtonRequired").toBool(), false);
+        QCOMPARE(camera->property("tavrixContext").value<QObject*>(), main.context);
+    }
+
+    void cameraListClosesWindowsOfRemovedCameras()
+    {
+        MainWindowHarness main(client->board());
+        QVERIFY(main.loaded());
+        for (const char* ip : {"10.3.3.1", "10.3.3.2"}) {
+            QMetaObject::invokeMethod(main.form, "showCameraStreamWindow", Q_ARG(QString, "cam"),
+                Q_ARG(QString, ip), Q_ARG(QString, "u"), Q_ARG(QString, "p"), Q_ARG(bool, false), Q_ARG(int, 1),
+                Q_ARG(int, 1));
+            QTRY_VERIFY(main.callForm("isCameraWindowOpen", {QString(ip)}).toBool());
+        }
+        const QVariantList cameras{QVariantMap{{"PTZCamera", QVariantMap{{"ip", "10.3.3.1"}}}}};
+        QMetaObject::invokeMethod(main.context, "getCamerasReplyReceived", Q_ARG(QVariantList, cameras));
+        QVERIFY(main.callForm("isCameraWindowOpen", {"10.3.3.1"}).toBool());
+        QVERIFY(!main.callForm("isCameraWindowOpen", {"10.3.3.2"}).toBool());
+    }
+
+    void vlcTestOpensItsWindow()
+    {
+        const QVariantMap vlcTest{{"ip", "10.9.9.9"}, {"user", "viewer"}, {"pwd", "pw"}};
+        MainWindowHarness main(client->board(), QString(), &vlcTest);
+        QVERIFY(main.loaded());
+        QTRY_VERIFY(main.callForm("isCameraWindowOpen", {"10.9.9.9"}).toBool());
+        QObject* camera = cameraWindow(main, "10.9.9.9");
+        QVERIFY(camera);
+        QCOMPARE(camera->property("cameraName").toString(), QString("VLC TEST"));
+        QCOMPARE(camera->property("cameraUserName").toString(), QString("viewer"));
+        QCOMPARE(camera->property("cameraPassword").toString(), QString("pw"));
+        QCOMPARE(camera->property("posX").toInt(), 250);
+        QCOMPARE(camera->property("posY").toInt(), 250);
+        QCOMPARE(camera->property("rectWidth").toInt(), 800);
+        QCOMPARE(camera->property("rectHeight").toInt(), 450);
+    }
+
+    void helpPanelFollowsEditing()
+    {
+        MainWindowHarness main(client->board());
+        QVERIFY(main.loaded());
+        QObject* visualizer = main.item("visualizer");
+        auto* help = qobject_cast<QQuickItem*>(main.item("helpPanel"));
+        QObject* text = main.item("helpText");
+        QVERIFY(visualizer && help && text);
+        QVERIFY(!help->property("visible").toBool());
+        // Editing starts from the screens of the settings panel.
+        QMetaObject::invokeMethod(main.item("bottomBar"), "showSettings");
+
+        visualizer->setProperty("zoneEdit", true);
+        QVERIFY(help->property("visible").toBool());
+        QVERIFY(text->property("text").toString().startsWith("<h2>Create Zone</h2>"));
+        visualizer->property("rootQt3DEntity").value<QObject*>()->setProperty("existingZoneOpen", true);
+        QVERIFY(text->property("text").toString().startsWith("<h2>Edit Zone</h2>"));
+        visualizer->setProperty("zoneEdit", false);
+        QVERIFY(!help->property("visible").toBool());
+
+        Q_EMIT tavrix_ui::TavrixCounterLines::instance()->counterLineStartCreatingChanged(true);
+        QVERIFY(help->property("visible").toBool());
+        QVERIFY(main.form->property("counterLineStartDrawing").toBool());
+        QVERIFY(text->property("text").toString().startsWith("<h2>Edit Counter Line</h2>"));
+        main.form->setProperty("newCounterLineStarted", true);
+        QVERIFY(text->property("text").toString().startsWith("<h2>Create Counter Line</h2>"));
+        Q_EMIT tavrix_ui::TavrixCounterLines::instance()->counterLineStartCreatingChanged(false);
+        QVERIFY(!help->property("visible").toBool());
+    }
+
+    void helpTexts_data()
+    {
+        QTest::addColumn<QString>("function");
+        QTest::addColumn<bool>("editOn");
+        QTest::addColumn<QString>("expected");
+        const QString zoneEnding = "<p></p><h2>Save/Exit</h2><p></p>Double left click to add last vertex and save "
+                                   "your changes and exit Zone Edit Mode.<p></p><p></p><h2>Cancel/Exit</h2><p></p>"
+                                   "Press Escape key.";
+        const QString lineEnding = "<p></p><h2>Save/Exit</h2><p></p>Double left click to add last vertex and save "
+                                   "your changes and exit Counter Line Edit Mode.<p></p><p></p><h2>Cancel/Exit</h2>"
+                                   "<p></p>Press Escape key.";
+        QTest::newRow("create zone") << "zoneEditTextTip" << false
+                                     << "<h2>Create Zone</h2><p></p>To set the selected vertex, move the mouse cursor "
+                                        "to its position and left click.<p></p>To remove the selected vertex, right "
+                                        "click.<p></p>"
+                + zoneEnding;
+        QTest::newRow("create counter line")
+            << "counterLineEditTextTip" << true
+            << "<h2>Create Counter Line</h2><p></p>To set the selected vertex, move the mouse cursor to its position "
+               "and left click.<p></p><p></p>To remove the selected vertex, right click.<p></p>"
+                + lineEnding;
+    }
+
+    void helpTexts()
+    {
+        QFETCH(QString, function);
+        QFETCH(bool, editOn);
+        QFETCH(QString, expected);
+        MainWindowHarness main(client->board());
+        QVERIFY(main.loaded());
+        QCOMPARE(main.callForm(function.toLatin1().constData(), {editOn}).toString(), expected);
+    }
+
+    // Dragging a border reports many sizes in a row; the screens hear of it
+    // once, after the last one.
+    void resizeEmitsOnceAfterTheLastChange()
+    {
+        MainWindowHarness main(client->board());
+        QVERIFY(main.loaded());
+        QTest::qWait(150); // the initial sizing has settled
+        QSignalSpy resized(main.window, SIGNAL(windowResized()));
+        QMetaObject::invokeMethod(main.window, "widthChanged", Q_ARG(int, 1000));
+        QMetaObject::invokeMethod(main.window, "heightChanged", Q_ARG(int, 700));
+        QMetaObject::invokeMethod(main.window, "widthChanged", Q_ARG(int, 1010));
+        QCOMPARE(resized.count(), 0);
+        QTRY_COMPARE(resized.count(), 1);
+        QTest::qWait(150);
+        QCOMPARE(resized.count(), 1);
+    }
+
+private:
+    static QObject* cameraWindow(MainWindowHarness& main, const QString& ip)
+    {
+        QObject* host = main.cameraHost();
+        if (!host) {
+            return nullptr;
+        }
+        QVariant windows;
+        QMetaObject::invokeMethod(host, "getCameraWindowsList", Q_RETURN_ARG(QVariant, windows));
+        return windows.value<QJSValue>().property(ip).toQObject();
+    }
+};
+
+int main(int argc, char* argv[])
+{
+    // Software rendering: the window needs no OpenGL on the test machine.
+    qputenv("QT_QUICK_BACKEND", "software");
+    // Qt 5.15's offscreen platform never frees its screen; the minimal one
+    // does, so the leak check stays meaningful.
+    qputenv("QT_QPA_PLATFORM", "minimal");
+    QApplication app(argc, argv);
+    MainWindowTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "MainWindowTest.moc"

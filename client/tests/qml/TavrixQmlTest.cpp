@@ -1,0 +1,38 @@
+// Runs the tst_*.qml files of this folder with the client's QML module,
+// singletons and resource bundles, in a user data folder of its own.
+
+#include "ClientTestEnvironment.h"
+#include "QmlTestSupport.h"
+
+#include <QCoreApplication>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QtQuickTest>
+
+#include <memory>
+
+class QmlTestSetup : public QObject
+{
+    Q_OBJECT
+
+public Q_SLOTS:
+    void applicationAvailable()
+    {
+        QCoreApplication::setOrganizationName(QStringLiteral("Korvanta"));
+        QCoreApplication::setOrganizationDomain(QStringLiteral("korvanta.test"));
+        client = std::make_unique<ClientTestEnvironment>();
+    }
+
+    void qmlEngineAvailable(QQmlEngine* engine)
+    {
+        engine->rootContext()->setContextProperty(QStringLiteral("testSupport"), &support);
+    }
+
+private:
+    std::unique_ptr<ClientTestEnvironment> client;
+    QmlTestSupport support;
+};
+
+QUICK_TEST_MAIN_WITH_SETUP(tavrix_qml_tests, QmlTestSetup)
+
+#include "TavrixQmlTest.moc"

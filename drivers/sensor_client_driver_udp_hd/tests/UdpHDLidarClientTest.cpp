@@ -1,0 +1,216 @@
+#include <gtest/gtest.h>
+
+#include <message_board/MessageBoard.h>
+
+#include <sim_lidar/MsopPacketBuilder.h>
+
+#include "ClientFixture.h"
+#include "sensor_client_driver_udp_hd/IO_Context_DIFOP.h"
+#include "sensor_client_driver_udp_hd/IO_Context_MSOP.h"
+#include "sensor_client_driver_udp_hd/MsopPacketChecks.h"
+
+using namespace udphd_test;
+using korvanta::messaging::MessageBoard;
+
+namespace {
+
+class UdpHDLidarClientTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { LogCapture::instance().clear(); }
+    void TearDown() override { UdpHDLidarClient::setTimingForTest(20000, 1000); }
+};
+
+} // namespace
+
+TEST_F(UdpHDLidarClientTest, OneSensorEndToEnd)
+{
+    std::mutex cloudsMutex;
+    std::vector<std::pair<std::int64_t, std::int64_t>> clouds; // sequence, columns
+    std::vector<UdpHdConverter> converters;
+    MessageBoard::instance().subscribeToUpdate<UdpHdConverter>(
+        "PointcloudConverter", "e2e", [&](const UdpHdConverter& converter) {
+            std::lock_guard<std::mutex> lock(cloudsMutex);
+            converters.push_back(converter);
+        });
+
+    auto client = makeClient("127.0.0.2", "e2e");
+    Delivered delivered;
+    UdpHdConverter converter;
+    client->connect([&](PacketPtr packet) {
+        UdpHdConverter convert;
+        {
+            std::lock_guard<std::mutex> lock(cloudsMutex);
+            convert = converters.back();
+        }
+        if (auto cloud = convert(packet)) {
+            std::lock_guard<std::mutex> lock(cloudsMutex);
+            clouds.emplace_back(cloud->header().get<korvanta::kcl::Sequence>().value,
+                                cloud->header().get<korvanta::kcl::Dim<2, 0>>()[1]);
+        }
+        std::lock_guard<std::mutex> lock(delivered.mutex);
+        delivered.keys.push_back(MsopPacketChecks::timeKey(packet->data()));
+        delivered.threads.push_back(std::this_thread::get_id());
+    });
+
+    // 600 packets: four revolutions of 150, a multiple of the buffer depth.
+    SimulatedSensor sensor(sensorAt("127.0.0.2", 600));
+    {
+        Runner runner(client);
+        ASSERT_TRUE(startAccepted(sensor, *client));
+        ASSERT_TRUE(eventually([&] { return delivered.size() == 600; })) << delivered.size();
+        EXPECT_TRUE(client->deviceAccepted());
+        // More than the system's default is asked for (the system doubles
+        // what it grants, up to its own limit).
+        EXPECT_GT(client->msopContext()->receiveBufferGranted(), 2 * 65536);
+        EXPECT_EQ(LogCapture::instance().count("bytes granted, 4194304 asked"), 2);
+        EXPECT_EQ(client->packetStatistics().received, 600u);
+        EXPECT_EQ(client->packetStatistics().dropped, 0u);
+
+        // Stopped from another thread, run ends.
+        std::thread([&] { client->stop(true); }).join();
+        EXPECT_TRUE(runner.waitDone());
+        EXPECT_FALSE(runner.threw()) << runner.error();
+    }
+    {
+        std::lock_guard<std::mutex> lock(delivered.mutex);
+        ASSERT_EQ(delivered.keys.size(), 600u);
+        for (std::size_t i = 0; i < delivered.keys.size(); ++i) {
+            EXPECT_EQ(delivered.keys[i], sensor.firstKey() + static_cast<std::int64_t>(i) * 600000);
+            EXPECT_NE(delivered.threads[i], std::this_thread::get_id());
+            EXPECT_EQ(delivered.threads[i], delivered.threads[0]);
+        }
+    }
+    {
+        std::lock_guard<std::mutex> lock(cloudsMutex);
+        ASSERT_EQ(clouds.size(), 3u);
+        for (std::size_t i = 0; i < clouds.size(); ++i) {
+            EXPECT_EQ(clouds[i].first, static_cast<std::int64_t>(i));
+            EXPECT_EQ(clouds[i].second, 1800);
+        }
+    }
+
+    // A second run makes new contexts; the converter of the first stays safe.
+    const std::size_t publishedBefore = converters.size();
+    const UdpHdConverter old = converters.front();
+    const std::size_t before = delivered.size();
+    {
+        Runner runner(client);
+        ASSERT_TRUE(eventually([&] {
+            std::lock_guard<std::mutex> lock(cloudsMutex);
+            return converters.size() > publishedBefore;
+        }));
+        SimulatedSensor again(sensorAt("127.0.0.2", 60));
+        ASSERT_TRUE(startAccepted(again, *client));
+        ASSERT_TRUE(eventually([&] { return delivered.size() == before + 60; }));
+        korvanta::sim_lidar::RevolvingSensor revolving('Z', 20, 600000, 0);
+        for (int i = 0; i < 200; ++i) {
+            old(std::make_shared<const std::vector<std::uint8_t>>(revolving.next()));
+        }
+    }
+    MessageBoard::instance().unsubscribeAll("PointcloudConverter");
+}
+
+TEST_F(UdpHDLidarClientTest, NoDataEndsRunWithConnectErrorAndTwoTimeouts)
+{
+    const struct {
+        const char* target;
+        const char* text;
+    } cases[] = {
+        {"", "Connection (quiet:127.0.0.9) timed out after receiving no data for 0.3 seconds"},
+        {"127.0.0.1",
+         "Connection (quiet:target:127.0.0.1) timed out after receiving no data for 0.3 seconds"},
+    };
+    for (const auto& c : cases) {
+        auto client = makeClient("127.0.0.9", "quiet", c.target, 300);
+        std::atomic<int> timeouts{0};
+        client->connectToTimeout([&timeouts] { ++timeouts; });
+        std::string error;
+        try {
+            client->run();
+        } catch (const SocketConnectError& e) {
+            error = e.what();
+        }
+        EXPECT_EQ(error, c.text);
+        EXPECT_EQ(timeouts.load(), 2);
+    }
+}
+
+TEST_F(UdpHDLidarClientTest, SilenceWarnsOnceAndKeepsRunning)
+{
+    UdpHDLidarClient::setTimingForTest(300, 1000);
+    auto client = makeClient("127.0.0.3", "silent");
+    std::atomic<int> timeouts{0};
+    client->connectToTimeout([&timeouts] { ++timeouts; });
+    SimulatedSensor sensor(sensorAt("127.0.0.3", 60));
+    Runner runner(client);
+    ASSERT_TRUE(startAccepted(sensor, *client));
+    ASSERT_TRUE(eventually([&] { return client->packetStatistics().received == 60; }));
+    std::this_thread::sleep_for(1200ms);
+    EXPECT_EQ(LogCapture::instance().count(
+                  "Connection (silent:127.0.0.3) timed out. No data received for more than 300 "
+                  "milliseconds."),
+              1);
+    EXPECT_EQ(timeouts.load(), 1);
+    EXPECT_FALSE(runner.waitDone(10ms));
+}
+
+TEST_F(UdpHDLidarClientTest, QueueBoundKeepsTheNewestWhileTheConsumerIsBlocked)
+{
+    auto client = makeClient("127.0.0.4", "bounded", "", 5000, 3);
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    Delivered delivered;
+    client->connect([&](PacketPtr packet) {
+        released.wait();
+        std::lock_guard<std::mutex> lock(delivered.mutex);
+        delivered.keys.push_back(MsopPacketChecks::timeKey(packet->data()));
+    });
+    SimulatedSensor sensor(sensorAt("127.0.0.4", 90));
+    Runner runner(client);
+    ASSERT_TRUE(startAccepted(sensor, *client));
+    ASSERT_TRUE(eventually([&] { return client->packetStatistics().received == 90; }));
+    const Statistics statistics = client->packetStatistics();
+    // One packet sits in the blocked consumer; the queue holds three.
+    EXPECT_EQ(statistics.dropped, 90u - 1 - 3);
+    EXPECT_EQ(statistics.largestQueue, 4u);
+    release.set_value();
+    ASSERT_TRUE(eventually([&] { return delivered.size() == 4; }));
+    std::lock_guard<std::mutex> lock(delivered.mutex);
+    for (int i = 1; i < 4; ++i) {
+        EXPECT_EQ(delivered.keys[i], sensor.firstKey() + (86 + i) * 600000LL);
+    }
+}
+
+TEST_F(UdpHDLidarClientTest, StallRecoversOnceWithOneWarning)
+{
+    UdpHDLidarClient::setTimingForTest(20000, 100);
+    auto client = makeClient("127.0.0.5", "stall");
+    SimulatedSensor sensor(sensorAt("127.0.0.5"));
+    Runner runner(client);
+    ASSERT_TRUE(startAccepted(sensor, *client));
+    ASSERT_TRUE(eventually([&] { return client->packetStatistics().received >= 60; }));
+    sensor.setSendingMsop(false);
+    sensor.setSendingDifop(false);
+    std::this_thread::sleep_for(2000ms);
+    EXPECT_EQ(LogCapture::instance().count("Recovering after async read unfinished"), 1);
+    const auto before = client->packetStatistics().received;
+    sensor.setSendingMsop(true);
+    sensor.setSendingDifop(true);
+    ASSERT_TRUE(eventually([&] { return client->packetStatistics().received >= before + 60; }));
+}
+
+TEST_F(UdpHDLidarClientTest, SubnetBroadcastHostOpensOnlyTheDeviceInfoContext)
+{
+    IO_Sensor_Client_Params params;
+    params.host = "127.0.0.255";
+    params.name = "broadcast";
+    params.port = 20542;
+    params.queueBound = 3;
+    params.timeout = 300;
+    auto client = std::make_shared<UdpHDLidarClient>(params);
+    EXPECT_THROW(client->run(), SocketConnectError);
+    EXPECT_EQ(client->msopContext(), nullptr);
+    ASSERT_NE(client->difopContext(), nullptr);
+    EXPECT_EQ(client->difopContext()->port(), 20542);
+}
