@@ -123,7 +123,7 @@ void ServerMessageBroker::handleJsonPush(const protobuf::JsonPush& push)
     }
 
     const std::shared_ptr<UserSession> user = session();
-    if (group == SECURITY_GROUP) {
+    if (group == SECURITY_GROUP && user) {
         if (id == "State") {
             handleSecurityState(params.toObject(), *user);
         } else if (id == "Expired") {
