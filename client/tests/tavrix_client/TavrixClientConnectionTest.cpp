@@ -291,13 +291,22 @@ private Q_SLOTS:
         h.log.clear();
         std::thread caller;
         std::atomic<bool> fired{false};
+        std::atomic<bool> started{false};
         TavrixClient* client = h.client;
         // The transport logs the loss after marking itself down and before
         // telling its listeners: the operator's disconnect lands in between.
         HookSink::instance().setHook([&](const std::string& text) {
             if (text.rfind("GrpcClient: connection to", 0) == 0 && !fired.exchange(true)) {
-                caller = std::thread([client] { client->disconnectFromServer(false); });
-                std::this_thread::sleep_for(milliseconds(200));
+                caller = std::thread([client, &started] {
+                    started = true;
+                    client->disconnectFromServer(false);
+                });
+                // Time for the call to get as far as its guard's warning,
+                // which waits for this record to be written.
+                for (int i = 0; i < 2000 && !started; ++i) {
+                    std::this_thread::sleep_for(milliseconds(1));
+                }
+                std::this_thread::sleep_for(milliseconds(100));
             }
         });
         h.sim.dropStreams();
