@@ -11,9 +11,6 @@ HttpClient* HttpClient::instance()
 }
 
 // QUuid::createUuid draws from the system's random source.
-HttpClient::HttpClient()
-    : clientUuid_(QUuid::createUuid().toString(QUuid::WithoutBraces))
-{
-}
+HttpClient::HttpClient() : clientUuid_(QUuid::createUuid().toString(QUuid::WithoutBraces)) {}
 
 } // namespace korvanta::tavrix::http_client

@@ -17,9 +17,7 @@ std::atomic<TavrixClient*> lastClient{nullptr};
 
 } // namespace
 
-TavrixClient::TavrixClient()
-    : QObject(nullptr)
-    , LoggedComponent()
+TavrixClient::TavrixClient() : QObject(nullptr), LoggedComponent()
 {
     setLogger(LoggingManager::getInstance().getLogger("TavrixClient"));
     transport = std::make_shared<grpc_client::GrpcClientUI>();
@@ -75,10 +73,7 @@ TavrixClient::~TavrixClient()
     lastClient.compare_exchange_strong(self, nullptr);
 }
 
-TavrixClient* TavrixClient::getInstance()
-{
-    return lastClient.load();
-}
+TavrixClient* TavrixClient::getInstance() { return lastClient.load(); }
 
 void TavrixClient::attachToThread(QThread* commandThread)
 {
@@ -112,8 +107,8 @@ bool TavrixClient::checkConnectionReady(const char* where) const
     return false;
 }
 
-void TavrixClient::onServerMessage(MessageCategory category, int category_state,
-                                   MessageLevel lvl, QString content)
+void TavrixClient::onServerMessage(MessageCategory category, int category_state, MessageLevel lvl,
+                                   QString content)
 {
     if (content.isEmpty()) {
         return;

@@ -29,10 +29,7 @@ quint16 closedPort()
 class Watchdog
 {
 public:
-    Watchdog()
-        : worker([this] { run(); })
-    {
-    }
+    Watchdog() : worker([this] { run(); }) {}
     ~Watchdog()
     {
         {
@@ -86,12 +83,13 @@ struct Attached
 
     Attached()
     {
-        QObject::connect(client, &TavrixClient::connectToServerResponse, client,
-                         [this](bool c) {
-                             up = c;
-                             ++responses;
-                         },
-                         Qt::DirectConnection);
+        QObject::connect(
+            client, &TavrixClient::connectToServerResponse, client,
+            [this](bool c) {
+                up = c;
+                ++responses;
+            },
+            Qt::DirectConnection);
         client->attachToThread(&thread);
         thread.start();
     }
@@ -168,6 +166,19 @@ private Q_SLOTS:
         QCOMPARE(h.clientLogTexts("warn"), QStringList{});
     }
 
+    void queuedTypesAreRegistered()
+    {
+        TavrixClient client;
+        for (const char* name : {"TavrixServerMsgPtr", "ZAdoreableArray", "ZonesMap", "GrpcStatus",
+                                 "SensorInfoVector", "ProtobufZone3D", "EventZoneTriggerSetTask",
+                                 "EventZoneViolationsMap", "JsonReplyFunc", "PublisherInfoVector",
+                                 "MessageCategory", "MessageLevel", "QVector<QString>"}) {
+            QVERIFY2(QMetaType::type(name) != QMetaType::UnknownType, name);
+        }
+        QCOMPARE(QMetaType::type("ZAdoreableArray"),
+                 QMetaType::type("korvanta::tavrix::protobuf::ZAdoreableArray"));
+    }
+
     void instanceNamesTheLastLiveClient_data()
     {
         QTest::addColumn<bool>("firstGoesFirst");
@@ -199,11 +210,11 @@ private Q_SLOTS:
     {
         ClientHarness h;
         h.connectToSim();
-        std::thread other([&] {
-            QMetaObject::invokeMethod(h.client, "shutdown", Qt::DirectConnection);
-        });
+        std::thread other(
+            [&] { QMetaObject::invokeMethod(h.client, "shutdown", Qt::DirectConnection); });
         other.join();
-        QVERIFY(h.waitUntil([&] { return h.sim.subscriberCount(korvanta::tavrix::protobuf::SERVER_STATE) == 0; }));
+        QVERIFY(h.waitUntil(
+            [&] { return h.sim.subscriberCount(korvanta::tavrix::protobuf::SERVER_STATE) == 0; }));
         h.log.clear();
         h.sim.clearRequests();
         h.client->connectToServer("::1", h.sim.port(), "again");
