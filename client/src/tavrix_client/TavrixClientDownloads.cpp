@@ -30,12 +30,12 @@ struct LogKind
 };
 
 const LogKind USER_LOG{protobuf::USER_ACTIVITY_LOG, "Download User Authentication Log ",
-                       "User Log File Downloaded", "User log file downloaded: ",
-                       "Failed to download User Authentication Log"};
-const LogKind ZONE_VIOLATION_LOG{protobuf::ZONE_VIOLATION_LOG, "Download Zone Violation Log ",
-                                 "Zone Violation Log File Downloaded",
-                                 "Zone violation log file downloaded: ",
-                                 "Failed to download Zone Violation Log"};
+                       "User Log File Downloaded",
+                       "User log file downloaded: ", "Failed to download User Authentication Log"};
+const LogKind ZONE_VIOLATION_LOG{
+    protobuf::ZONE_VIOLATION_LOG, "Download Zone Violation Log ",
+    "Zone Violation Log File Downloaded",
+    "Zone violation log file downloaded: ", "Failed to download Zone Violation Log"};
 
 void postMessage(LoggedComponent* owner, int level, const char* title, const QString& text)
 {
@@ -146,8 +146,7 @@ void TavrixClient::downloadLogFile(const QString& file_name, const QString& save
         [this, name, &kind](std::uint64_t size, float fraction) {
             if (running) {
                 logger.traceStream() << kind.progressPrefix << name << " ETA:" << size
-                                     << "(bytes) \t" << static_cast<float>(fraction * 100.0)
-                                     << "%";
+                                     << "(bytes) \t" << static_cast<float>(fraction * 100.0) << "%";
             }
         },
         [this, localPath, finished, &kind](bool ok, const std::string& reason) {
@@ -160,8 +159,8 @@ void TavrixClient::downloadLogFile(const QString& file_name, const QString& save
             } else {
                 // A file that did not arrive whole is not reported as downloaded.
                 postMessage(this, 2, kind.failedTitle,
-                            "The download of " + localPath + ".zip failed: " +
-                                QString::fromStdString(reason));
+                            "The download of " + localPath +
+                                ".zip failed: " + QString::fromStdString(reason));
             }
         },
         [this, finished, &kind](const grpc::Status& status) {
@@ -178,9 +177,6 @@ void TavrixClient::downloadLogFile(const QString& file_name, const QString& save
         });
 }
 
-void TavrixClient::doRequestCancelDatasetDownload()
-{
-    transport->requestCancelDatasetDownload();
-}
+void TavrixClient::doRequestCancelDatasetDownload() { transport->requestCancelDatasetDownload(); }
 
 } // namespace korvanta::tavrix

@@ -31,46 +31,32 @@ void postFailure(LoggedComponent* owner, int level, const char* title, const QSt
 const char* commandName(int command)
 {
     switch (command) {
-    case 0:
-        return "ADD";
-    case 1:
-        return "REMOVE";
-    case 2:
-        return "EDIT";
-    default:
-        return "INVALID";
+    case 0: return "ADD";
+    case 1: return "REMOVE";
+    case 2: return "EDIT";
+    default: return "INVALID";
     }
 }
 
 const char* triggerName(int trigger)
 {
     switch (trigger) {
-    case 1:
-        return "ENTERED";
-    case 2:
-        return "EXITED";
-    case 3:
-        return "APPEARANCE";
-    case 4:
-        return "DISAPPEARANCE";
-    case 5:
-        return "OCCUPIED";
-    case 6:
-        return "UNOCCUPIED";
-    default:
-        return "INVALID";
+    case 1: return "ENTERED";
+    case 2: return "EXITED";
+    case 3: return "APPEARANCE";
+    case 4: return "DISAPPEARANCE";
+    case 5: return "OCCUPIED";
+    case 6: return "UNOCCUPIED";
+    default: return "INVALID";
     }
 }
 
 const char* actionName(int action)
 {
     switch (action) {
-    case 0:
-        return "START";
-    case 1:
-        return "STOP";
-    default:
-        return "INVALID";
+    case 0: return "START";
+    case 1: return "STOP";
+    default: return "INVALID";
     }
 }
 
@@ -231,11 +217,10 @@ void TavrixClient::doRequestEventZoneViolationEnabledState()
             if (!running || status.ok()) {
                 return;
             }
-            postFailure(this, uiLevelByCode(status),
-                        "Failed to get Zone Violation Enabled global setting",
-                        detailedFailure(
-                            "The request to get Zone Violation Enabled global setting failed [",
-                            status));
+            postFailure(
+                this, uiLevelByCode(status), "Failed to get Zone Violation Enabled global setting",
+                detailedFailure("The request to get Zone Violation Enabled global setting failed [",
+                                status));
             Q_EMIT zoneViolationEnabledStateDelivered(false, false);
         });
 }
@@ -253,10 +238,10 @@ void TavrixClient::doSetEventZoneViolationEnabledState(bool on)
             if (!running || status.ok()) {
                 return;
             }
-            postFailure(this, 2, "Failed to enable Zone Violation Enabled global setting",
-                        detailedFailure(
-                            "The request to set Zone Violation Enabled global setting failed [",
-                            status));
+            postFailure(
+                this, 2, "Failed to enable Zone Violation Enabled global setting",
+                detailedFailure("The request to set Zone Violation Enabled global setting failed [",
+                                status));
             Q_EMIT zoneViolationEnabledChanged(!on);
         });
 }
@@ -292,9 +277,9 @@ void TavrixClient::doRequestPTZEnabledState()
             if (!running || status.ok()) {
                 return;
             }
-            postFailure(this, uiLevelByCode(status), "Failed to get PTZ Enabled global settings",
-                        detailedFailure("The request to get PTZ Enabled global setting failed [",
-                                        status));
+            postFailure(
+                this, uiLevelByCode(status), "Failed to get PTZ Enabled global settings",
+                detailedFailure("The request to get PTZ Enabled global setting failed [", status));
             Q_EMIT PTZEnabledStateDelivered(false, false);
         });
 }
@@ -344,8 +329,9 @@ void TavrixClient::doSetEventZoneViolation(EventZoneTriggerSetTask taskData)
             if (!running || status.ok()) {
                 return;
             }
-            postFailure(this, 2, "Failed to set Zone Violation Action",
-                        detailedFailure("The request to set Zone Violation Action failed [", status));
+            postFailure(
+                this, 2, "Failed to set Zone Violation Action",
+                detailedFailure("The request to set Zone Violation Action failed [", status));
             Q_EMIT zoneViolationChangeFailed(taskData);
         });
 }

@@ -92,15 +92,9 @@ void TavrixClient::requestResetTracks()
 
 // The server announces a started or stopped recording by its own server
 // messages, so these two emit nothing.
-void TavrixClient::doStartPointCloudRecording()
-{
-    transport->requestStartRecording();
-}
+void TavrixClient::doStartPointCloudRecording() { transport->requestStartRecording(); }
 
-void TavrixClient::doStopPointCloudRecording()
-{
-    transport->requestStopRecording();
-}
+void TavrixClient::doStopPointCloudRecording() { transport->requestStopRecording(); }
 
 void TavrixClient::doRequestRecordingStatus()
 {

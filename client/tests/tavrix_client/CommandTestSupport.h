@@ -18,17 +18,16 @@
 class CommandRecorder
 {
 public:
-    explicit CommandRecorder(ClientHarness& harness)
-        : h(harness)
+    explicit CommandRecorder(ClientHarness& harness) : h(harness)
     {
-        QObject::connect(&ClientHarness::board(),
-                         &korvanta::tavrix::messaging::UiMsgBoard::newMessage, &context,
-                         [this](korvanta::tavrix::messaging::UiMsg msg) {
-                             std::lock_guard<std::mutex> guard(lock);
-                             messages.append(QString::number(msg.level()) + "|" + msg.title() +
-                                             "|" + msg.message());
-                         },
-                         Qt::DirectConnection);
+        QObject::connect(
+            &ClientHarness::board(), &korvanta::tavrix::messaging::UiMsgBoard::newMessage, &context,
+            [this](korvanta::tavrix::messaging::UiMsg msg) {
+                std::lock_guard<std::mutex> guard(lock);
+                messages.append(QString::number(msg.level()) + "|" + msg.title() + "|" +
+                                msg.message());
+            },
+            Qt::DirectConnection);
     }
 
     // Records the signal under its name; arguments as QVariants.

@@ -46,9 +46,8 @@ std::string pattern(std::size_t size)
 // Every entry of the folder, hidden ones (temporary files) included.
 QStringList entries(const QString& folder)
 {
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
-                                      QDir::NoDotAndDotDot,
-                                  QDir::Name);
+    return QDir(folder).entryList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
 }
 
 // The pattern with "*" for any text.
@@ -61,11 +60,10 @@ bool matches(const QString& pattern, const QString& text)
 
 QStringList withoutProgress(QStringList texts)
 {
-    texts.erase(std::remove_if(texts.begin(), texts.end(),
-                               [](const QString& t) {
-                                   return t.startsWith("taskCompletePercentage");
-                               }),
-                texts.end());
+    texts.erase(
+        std::remove_if(texts.begin(), texts.end(),
+                       [](const QString& t) { return t.startsWith("taskCompletePercentage"); }),
+        texts.end());
     return texts;
 }
 
@@ -142,9 +140,9 @@ private Q_SLOTS:
         QVERIFY(h.waitUntil([&] { return h.log.count("datasetDownloadCancelled") == 1; }));
         ClientHarness::settle(200);
         const QStringList texts = withoutProgress(rec.signalTexts());
-        QCOMPARE(texts, (QStringList{"datasetDownloaded(false,)",
-                                     "datasetDownloadCancelled(true," +
-                                         dir.filePath("long.brec") + ")"}));
+        QCOMPARE(texts,
+                 (QStringList{"datasetDownloaded(false,)",
+                              "datasetDownloadCancelled(true," + dir.filePath("long.brec") + ")"}));
         QCOMPARE(entries(dir.path()), QStringList{});
         QCOMPARE(rec.uiMessages(), QStringList{});
     }
@@ -159,13 +157,13 @@ private Q_SLOTS:
         QTest::addColumn<QString>("message");
 
         QTest::newRow("stream dropped")
-            << SimFileFault::DropMidway << "" << QStringList{"datasetDownloaded(false,file stream dropped)"}
+            << SimFileFault::DropMidway << ""
+            << QStringList{"datasetDownloaded(false,file stream dropped)"}
             << "2|Failed to download recording file|[14] file stream dropped";
-        QTest::newRow("wrong size") << SimFileFault::WrongSize << ""
-                                    << QStringList{"datasetDownloaded(false,)"} << "";
+        QTest::newRow("wrong size")
+            << SimFileFault::WrongSize << "" << QStringList{"datasetDownloaded(false,)"} << "";
         QTest::newRow("missing folder")
-            << SimFileFault::None << "missing"
-            << QStringList{"datasetDownloaded(false,*)"}
+            << SimFileFault::None << "missing" << QStringList{"datasetDownloaded(false,*)"}
             << "2|Failed to download recording file|[3] *";
     }
 
@@ -236,7 +234,7 @@ private Q_SLOTS:
     void logs_data()
     {
         QTest::addColumn<bool>("userLog");
-        QTest::addColumn<QString>("served");  // name the sim serves
+        QTest::addColumn<QString>("served"); // name the sim serves
         QTest::addColumn<SimFileFault>("fault");
         QTest::addColumn<bool>("lands");
         QTest::addColumn<QString>("signal");  // %1 = local path without ".zip"

@@ -38,10 +38,10 @@ void watchAll(CommandRecorder& rec)
 
 // How a command reports a failed call.
 enum class Failure {
-    WarnOnly,     // only the status line at warn level
-    SetLevel2,    // level 2, the status line as text
-    ByCode,       // level by code, detailed text
-    DetailLevel2  // level 2, detailed text
+    WarnOnly,    // only the status line at warn level
+    SetLevel2,   // level 2, the status line as text
+    ByCode,      // level by code, detailed text
+    DetailLevel2 // level 2, detailed text
 };
 
 struct Command
@@ -49,12 +49,12 @@ struct Command
     const char* name;
     Call call;
     const char* method;
-    bool isSet;          // a declined set emits nothing; a declined read fails
-    QString okSignal;    // after a true reply
+    bool isSet;       // a declined set emits nothing; a declined read fails
+    QString okSignal; // after a true reply
     Failure failure;
     const char* title;
-    const char* prefix;  // of the detailed text
-    QString failSignal;  // after a failure ("" for none)
+    const char* prefix; // of the detailed text
+    QString failSignal; // after a failure ("" for none)
 };
 
 QString statusText(int code, const QString& message, const QString& details)
@@ -63,8 +63,7 @@ QString statusText(int code, const QString& message, const QString& details)
            (details.isEmpty() ? QString() : ", " + details);
 }
 
-EventZoneTriggerSetTask task(int command, int trigger, int triggerOld, int newAction,
-                             int oldAction)
+EventZoneTriggerSetTask task(int command, int trigger, int triggerOld, int newAction, int oldAction)
 {
     EventZoneTriggerSetTask t;
     t.uuid = "3f2a61c8-0000-4000-8000-00000000000a";
@@ -79,8 +78,7 @@ EventZoneTriggerSetTask task(int command, int trigger, int triggerOld, int newAc
 bool sameTask(const EventZoneTriggerSetTask& a, const EventZoneTriggerSetTask& b)
 {
     return a.uuid == b.uuid && a.command == b.command && a.trigger == b.trigger &&
-           a.triggerOld == b.triggerOld && a.newAction == b.newAction &&
-           a.oldAction == b.oldAction;
+           a.triggerOld == b.triggerOld && a.newAction == b.newAction && a.oldAction == b.oldAction;
 }
 
 } // namespace
@@ -114,8 +112,8 @@ private Q_SLOTS:
         const QList<Command> commands{
             {"zonesEnabledGet", [](C& c) { c.requestZonesEnabledStatus(2); }, "GetZonesEnabled",
              false, "zonesEnabled(2,false)", Failure::WarnOnly, "", "", ""},
-            {"zonesEnabledSet", [](C& c) { c.setZonesEnabledStatus(2, true); },
-             "SetZonesEnabled", true, "zonesEnabled(2,true)", Failure::SetLevel2,
+            {"zonesEnabledSet", [](C& c) { c.setZonesEnabledStatus(2, true); }, "SetZonesEnabled",
+             true, "zonesEnabled(2,true)", Failure::SetLevel2,
              "Please start a live/playback dataset first", "", "zonesEnabled(2,false)"},
             {"logToFileGet", [](C& c) { c.requestZonesLogToFileEnabledStatus(); },
              "GetZonesLogToFileEnabled", false, "zonesLogToFileEnabled(true)", Failure::WarnOnly,
@@ -150,7 +148,7 @@ private Q_SLOTS:
         {
             const char* name;
             SimFault fault;
-            int code;  // of the failure the client sees, 0 for none
+            int code; // of the failure the client sees, 0 for none
             QString message;
             QString details;
         };
@@ -181,24 +179,21 @@ private Q_SLOTS:
                 if (outcome.code == 0) {
                     signalTexts << command.okSignal;
                 } else if (fails) {
-                    const QString status = statusText(outcome.code, outcome.message,
-                                                      outcome.details);
+                    const QString status =
+                        statusText(outcome.code, outcome.message, outcome.details);
                     const QString detailed = QString(command.prefix) +
                                              QString::number(outcome.code) + "] " +
                                              outcome.message + " " + outcome.details;
                     const int byCode = outcome.code == 14 ? 1 : 2;
                     switch (command.failure) {
-                    case Failure::WarnOnly:
-                        warnings << status;
-                        break;
+                    case Failure::WarnOnly: warnings << status; break;
                     case Failure::SetLevel2:
                         messages << "2|" + QString(command.title) + "|" + status;
                         break;
                     case Failure::ByCode:
-                        messages << QString::number(byCode) + "|" + command.title + "|" +
-                                        detailed;
+                        messages << QString::number(byCode) + "|" + command.title + "|" + detailed;
                         if (byCode == 1) {
-                            warnings << detailed;  // the message body, logged at its level
+                            warnings << detailed; // the message body, logged at its level
                         }
                         break;
                     case Failure::DetailLevel2:
@@ -317,8 +312,7 @@ private Q_SLOTS:
         h.connectToSim();
         h.clientLogTexts();
 
-        QVERIFY(QMetaObject::invokeMethod(h.client, "doSetEventZoneViolation",
-                                          Qt::QueuedConnection,
+        QVERIFY(QMetaObject::invokeMethod(h.client, "doSetEventZoneViolation", Qt::QueuedConnection,
                                           Q_ARG(EventZoneTriggerSetTask, taskData)));
         if (signal.isEmpty()) {
             ClientHarness::settle(400);
@@ -391,15 +385,16 @@ private Q_SLOTS:
         watchAll(rec);
         h.connectToSim();
 
-        QVERIFY(QMetaObject::invokeMethod(h.client, "doSetEventZoneViolation",
-                                          Qt::QueuedConnection,
+        QVERIFY(QMetaObject::invokeMethod(h.client, "doSetEventZoneViolation", Qt::QueuedConnection,
                                           Q_ARG(EventZoneTriggerSetTask, taskData)));
         QVERIFY(h.waitUntil([&] { return h.log.count("zoneViolationChangeFailed") == 1; }));
         ClientHarness::settle(100);
         QCOMPARE(rec.uiMessages(), QStringList{message});
-        QVERIFY(sameTask(
-            h.log.named("zoneViolationChangeFailed").first().args.first().value<EventZoneTriggerSetTask>(),
-            taskData));
+        QVERIFY(sameTask(h.log.named("zoneViolationChangeFailed")
+                             .first()
+                             .args.first()
+                             .value<EventZoneTriggerSetTask>(),
+                         taskData));
         QCOMPARE(h.log.count("zoneViolationChanged"), 0);
     }
 };

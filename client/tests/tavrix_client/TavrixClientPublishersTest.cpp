@@ -51,9 +51,9 @@ QStringList held(const pb::SettingsSectionResponse::Publishers& publishers)
     return result;
 }
 
-pb::SettingsSectionResponse::Publisher wirePublisher(const std::string& name, pb::OutputFormat format,
-                                                     unsigned port, bool addDataSize,
-                                                     bool networkByteOrder)
+pb::SettingsSectionResponse::Publisher wirePublisher(const std::string& name,
+                                                     pb::OutputFormat format, unsigned port,
+                                                     bool addDataSize, bool networkByteOrder)
 {
     pb::SettingsSectionResponse::Publisher p;
     p.set_name(name);
@@ -83,9 +83,9 @@ private Q_SLOTS:
     void writeConversions_data()
     {
         QTest::addColumn<QVariantMap>("data");
-        QTest::addColumn<QStringList>("sent");  // empty with `refused`
+        QTest::addColumn<QStringList>("sent"); // empty with `refused`
         QTest::addColumn<float>("frequency");
-        QTest::addColumn<QString>("refused");   // the failure text, or empty
+        QTest::addColumn<QString>("refused"); // the failure text, or empty
 
         const QVariantList two{publisher("tcp", "json", "8080", true, false),
                                publisher("raw", "protobuf", 9000, "true", 1)};
@@ -99,14 +99,15 @@ private Q_SLOTS:
         QTest::newRow("missing keys and frequency")
             << QVariantMap{{"publishers", QVariantList{QVariantMap{{"format", "ndjson"}}}}}
             << QStringList{"/4/0/0/0"} << 0.0f << QString();
-        QTest::newRow("no publishers") << QVariantMap{{"frequency", "2"}} << QStringList{} << 2.0f
-                                       << QString();
+        QTest::newRow("no publishers")
+            << QVariantMap{{"frequency", "2"}} << QStringList{} << 2.0f << QString();
         QTest::newRow("port -1 refused")
             << QVariantMap{{"publishers", QVariantList{publisher("a", "json", "-1", false, false)}},
                            {"frequency", "1"}}
             << QStringList{} << 0.0f << "publisher \"a\": port -1";
         QTest::newRow("port 70000 refused")
-            << QVariantMap{{"publishers", QVariantList{publisher("a", "json", 70000, false, false)}},
+            << QVariantMap{{"publishers",
+                            QVariantList{publisher("a", "json", 70000, false, false)}},
                            {"frequency", "1"}}
             << QStringList{} << 0.0f << "publisher \"a\": port 70000";
         QTest::newRow("unknown format refused")
@@ -201,11 +202,20 @@ private Q_SLOTS:
         const QVariantList list = args.at(0).toList();
         QCOMPARE(list.size(), 3);
         const QVariantMap expected[] = {
-            {{"Publisher", "zeta"}, {"Format", "ndjson"}, {"Port", 17180}, {"AddDataSize", true},
+            {{"Publisher", "zeta"},
+             {"Format", "ndjson"},
+             {"Port", 17180},
+             {"AddDataSize", true},
              {"NetworkByteOrder", false}},
-            {{"Publisher", "alpha"}, {"Format", "protobuf"}, {"Port", 0}, {"AddDataSize", false},
+            {{"Publisher", "alpha"},
+             {"Format", "protobuf"},
+             {"Port", 0},
+             {"AddDataSize", false},
              {"NetworkByteOrder", true}},
-            {{"Publisher", "mid"}, {"Format", "none"}, {"Port", 65535}, {"AddDataSize", true},
+            {{"Publisher", "mid"},
+             {"Format", "none"},
+             {"Port", 65535},
+             {"AddDataSize", true},
              {"NetworkByteOrder", true}},
         };
         for (int i = 0; i < 3; ++i) {

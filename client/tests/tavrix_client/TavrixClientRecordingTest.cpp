@@ -154,13 +154,14 @@ private Q_SLOTS:
 
         using C = TavrixClient;
         QTest::newRow("start") << Call([](C& c) { c.startPointCloudRecording(); })
-                               << "SetRecordingStatus" << "requestStartRecording failed: [4]"
-                               << QStringList{};
+                               << "SetRecordingStatus"
+                               << "requestStartRecording failed: [4]" << QStringList{};
         QTest::newRow("stop") << Call([](C& c) { c.stopPointCloudRecording(); })
-                              << "SetRecordingStatus" << "requestStopRecording failed: [4]"
-                              << QStringList{};
+                              << "SetRecordingStatus"
+                              << "requestStopRecording failed: [4]" << QStringList{};
         QTest::newRow("status") << Call([](C& c) { c.requestRecordingStatus(); })
-                                << "GetRecordingStatus" << "requestIsRecordingOn failed: [4]"
+                                << "GetRecordingStatus"
+                                << "requestIsRecordingOn failed: [4]"
                                 << QStringList{"recordingStatusUpdate(false)"};
         QTest::newRow("parameters")
             << Call([](C& c) { c.requestRecordingParameters(); }) << "GetRecordingParams"
@@ -195,7 +196,7 @@ private Q_SLOTS:
         QElapsedTimer timer;
         timer.start();
         call(*h.client);
-        h.client->requestBrecList();  // queued behind the blocking call
+        h.client->requestBrecList(); // queued behind the blocking call
         QVERIFY(h.waitUntil([&] { return h.log.count("bRecListReceived") == 1; }, 8000));
         QVERIFY2(timer.elapsed() < 5000, qPrintable(QString::number(timer.elapsed())));
         QVERIFY(ClientHarness::sink().contains(warning.toStdString()));
@@ -248,7 +249,10 @@ private Q_SLOTS:
         watchAll(rec);
         h.connectToSim();
 
+        // One at a time: replies of calls in flight together may come back in
+        // either order.
         h.client->requestSetBrec("a.brec");
+        QVERIFY(h.waitUntil([&] { return h.log.count("bRecSet") == 1; }));
         h.client->requestSetBrec("missing.brec");
         QVERIFY(h.waitUntil([&] { return h.log.count("bRecSet") == 2; }));
         QCOMPARE(h.log.argsOf("bRecSet"), (QStringList{"(true,)", "(false,)"}));
@@ -279,8 +283,7 @@ private Q_SLOTS:
 
         h.client->requestResetTracks();
         QVERIFY(h.waitUntil([&] { return h.log.count("tracksReset") == 1; }));
-        QCOMPARE(h.log.argsOf("tracksReset"),
-                 QStringList{declined ? "(false)" : "(true)"});
+        QCOMPARE(h.log.argsOf("tracksReset"), QStringList{declined ? "(false)" : "(true)"});
         QVERIFY(h.clientLogTexts("trace").contains("Refresh Tracker Request successful"));
         QCOMPARE(rec.uiMessages(), QStringList{});
     }
@@ -295,8 +298,8 @@ private Q_SLOTS:
 
         using C = TavrixClient;
         QTest::newRow("list, code 14")
-            << Call([](C& c) { c.requestBrecList(); }) << "Playback"
-            << failing(14, "no disk") << QStringList{}
+            << Call([](C& c) { c.requestBrecList(); }) << "Playback" << failing(14, "no disk")
+            << QStringList{}
             << QStringList{"2|Failed to request BRec list|The request to get BRec list failed "
                            "[14] no disk"};
         QTest::newRow("choice, code 5")
