@@ -4,15 +4,12 @@
 #include "OstreamSinkStrategy.h"
 #include "StreamerSink.h"
 
-#include <atomic>
-#include <condition_variable>
+#include <core/DropOldestQueue.h>
+
 #include <cstddef>
-#include <deque>
 #include <memory>
-#include <mutex>
 #include <ostream>
 #include <string>
-#include <thread>
 
 // Console and plain-file sink: formats each record into a line, puts it on a
 // bounded queue and lets a writer thread of its own write it out, so a
@@ -40,24 +37,13 @@ public:
     void drain();
 
 private:
-    void flush();
-    void writeQueued();
     void writeLine(std::unique_ptr<std::string> line);
 
-    std::ostream* stream;
-    bool ownsStream;
-    std::size_t capacity;
-    std::thread writer;
-    std::deque<std::unique_ptr<std::string>> queue;
-    std::atomic<bool> stop{false};
-    // Guards the queue; held only for queue operations, never during a write.
-    std::mutex lock;
-    // Serialises writes to the stream (writer thread, drain, destructor), so
-    // lines reach the stream in queue order. Taken before lock, never after.
-    std::mutex writeLock;
-    std::condition_variable wakeUp;
-    // Whether the writer waits on wakeUp; guarded by lock.
-    bool writerWaiting = false;
-    LogStrategy kind;
-    std::unique_ptr<OstreamSinkStrategy> outputStrategy;
+    std::ostream* stream_;
+    bool ownsStream_;
+    LogStrategy kind_;
+    std::unique_ptr<OstreamSinkStrategy> outputStrategy_;
+    // Last: its writer thread uses the members above, and it is stopped (its
+    // lines written) before they go.
+    korvanta::kcl::DropOldestQueue<std::unique_ptr<std::string>> queue_;
 };
