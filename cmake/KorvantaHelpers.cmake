@@ -36,7 +36,8 @@ endfunction()
 #                    [ENVIRONMENT <VAR=value>] [LABELS <label>])
 #
 # One GoogleTest program from the given sources (default: every *.cpp of the
-# calling folder), each test registered with CTest. THREADED marks a program
+# calling folder), each test registered with CTest and linked with the shared
+# test support (tests/support: a recording log sink). THREADED marks a program
 # that also runs in the ThreadSanitizer build; a ThreadSanitizer build skips
 # every other program.
 function(korvanta_add_tests name)
@@ -52,6 +53,9 @@ function(korvanta_add_tests name)
     endif()
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE ${ARG_LINKS} GTest::gtest GTest::gmock Threads::Threads)
+    if(TARGET korvanta_test_support)
+        target_link_libraries(${name} PRIVATE korvanta_test_support)
+    endif()
     if(NOT ARG_NO_MAIN)
         target_link_libraries(${name} PRIVATE GTest::gtest_main)
     endif()

@@ -12,8 +12,8 @@
 #include <gtest/gtest.h>
 
 #include "logging_manager/LoggingManager.h"
-#include "logging_manager/StreamerSink.h"
 #include "settings_manager/SettingsManager.h"
+#include "test_support/RecordingSink.h"
 
 namespace po = boost::program_options;
 
@@ -23,33 +23,7 @@ using korvanta::SettingsManager;
 using korvanta::modules::LaunchPipeline;
 using korvanta::modules::MainApplicationModule;
 using korvanta::modules::OptionsParser;
-
-class RecordingSink : public StreamerSink
-{
-public:
-    void sink(const std::string&, const std::string& levelName, const std::string& text) override
-    {
-        std::lock_guard<std::mutex> guard(mutex_);
-        lines_.push_back(levelName + " " + text);
-    }
-
-    bool contains(const std::string& line)
-    {
-        std::lock_guard<std::mutex> guard(mutex_);
-        for (const std::string& entry : lines_)
-        {
-            if (entry.find(line) != std::string::npos)
-            {
-                return true;
-            }
-        }
-        return false;
-    }
-
-private:
-    std::mutex mutex_;
-    std::vector<std::string> lines_;
-};
+using korvanta::test_support::RecordingSink;
 
 bool startsWith(const std::string& text, const std::string& prefix)
 {

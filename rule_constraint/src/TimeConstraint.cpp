@@ -1,6 +1,6 @@
 #include "rule_constraint/TimeConstraint.h"
 
-#include "CompactJson.h"
+#include <settings_manager/JsonText.h>
 
 #include <boost/property_tree/json_parser.hpp>
 #include <boost/property_tree/ptree.hpp>
@@ -206,7 +206,7 @@ std::stringstream TimeConstraint::to_json() const
     boost::property_tree::ptree tree;
     serialize(tree);
     std::stringstream json;
-    rule_json::writeCompactJson(json, tree);
+    json_text::writeCompact(json, tree);
     json << '\n';
     return json;
 }

@@ -5,7 +5,6 @@
 #include <cstddef>
 #include <iterator>
 #include <memory>
-#include <random>
 #include <utility>
 #include <vector>
 
@@ -13,10 +12,9 @@
 #include <boost/geometry.hpp>
 #include <boost/geometry/index/rtree.hpp>
 
+#include <test_support/RandomZones.h>
+
 #include "zone_detector/EvaluationField.h"
-#include "zone_detector/Polygon.h"
-#include "zone_detector/Rectangle.h"
-#include "zone_detector/Sector.h"
 #include "zone_detector/Zone3dBase.h"
 
 using namespace korvanta::filter::detection;
@@ -24,7 +22,6 @@ namespace bgi = boost::geometry::index;
 
 namespace {
 
-constexpr double PI = 3.141592653589793;
 constexpr double AREA = 200.0;
 
 struct Scene
@@ -36,36 +33,13 @@ struct Scene
 // Small zones of every kind scattered over the area, and query points in it.
 Scene makeScene(std::size_t zoneCount)
 {
-    std::mt19937 random(42);
-    std::uniform_real_distribution<double> coordinate(0.0, AREA);
-    std::uniform_real_distribution<double> size(1.0, 12.0);
-    std::uniform_real_distribution<double> angle(-PI, PI);
+    korvanta::test_support::RandomZones random(42, 0.0, AREA, 1.0, 12.0);
     Scene scene;
     for (std::size_t i = 0; i < zoneCount; ++i) {
-        const double x = coordinate(random);
-        const double y = coordinate(random);
-        std::shared_ptr<Zone> footprint;
-        switch (i % 3) {
-        case 0:
-            footprint = std::make_shared<Polygon>(
-                "p", std::vector<Point>{{x, y}, {x, y + size(random)},
-                                        {x + size(random), y + size(random)},
-                                        {x + size(random), y}});
-            break;
-        case 1:
-            footprint = std::make_shared<Rectangle>(
-                "r", std::vector<Point>{{x, y}, {x + size(random), y + size(random)}},
-                angle(random) * 180.0 / PI);
-            break;
-        default:
-            footprint = std::make_shared<Sector>("s", angle(random), angle(random), size(random),
-                                                 Point(x, y));
-            break;
-        }
-        scene.zones.push_back(std::make_shared<Zone3dBase>(footprint));
+        scene.zones.push_back(random.next());
     }
     for (int i = 0; i < 4096; ++i) {
-        scene.points.emplace_back(coordinate(random), coordinate(random));
+        scene.points.push_back(random.point());
     }
     return scene;
 }

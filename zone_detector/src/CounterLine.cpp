@@ -17,8 +17,7 @@
 #include <boost/property_tree/ptree.hpp>
 
 #include <core/State.h>
-
-#include "JsonText.h"
+#include <settings_manager/JsonText.h>
 
 namespace bg = boost::geometry;
 namespace pt = boost::property_tree;

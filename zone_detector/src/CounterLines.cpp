@@ -12,11 +12,10 @@
 #include <boost/property_tree/ptree.hpp>
 
 #include <core/State.h>
+#include <settings_manager/JsonText.h>
 #include <settings_manager/SettingsManager.h>
 #include <tavrix_types/Classification.h>
 #include <tavrix_types/TrackableID.h>
-
-#include "JsonText.h"
 
 namespace pt = boost::property_tree;
 

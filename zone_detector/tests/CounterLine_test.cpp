@@ -16,7 +16,7 @@
 
 #include <core/State.h>
 
-#include "LogCapture.h"
+#include "ZoneTestLog.h"
 #include "zone_detector/CounterLine.h"
 
 using namespace korvanta::filter::detection;
@@ -102,7 +102,7 @@ TEST(CounterLineRule, SidesOfTheCurrentSegment)
 
 TEST(CounterLineRule, InvalidLinesAreRefusedWithTheirText)
 {
-    LogCapture::instance().clear();
+    zoneLog().clear();
     EXPECT_EQ(messageOf([] {
                   CounterLine("L", {{0, 0}, {10, 0}}, arrow({0, 0}, {10, 0}, 0, FORWARD), true);
               }),
@@ -126,7 +126,7 @@ TEST(CounterLineRule, InvalidLinesAreRefusedWithTheirText)
               }),
               "User given direction segment index: 4294967295 is out of range, points size: 3");
     // Every refusal was logged at error level.
-    EXPECT_EQ(LogCapture::instance().count("error "), 4);
+    EXPECT_EQ(zoneLog().countContaining("error "), 4u);
 }
 
 TEST(CounterLineRule, ChangesOfSideAreLabelled)

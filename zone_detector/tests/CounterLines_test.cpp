@@ -18,7 +18,7 @@
 #include <tavrix_types/Classification.h>
 #include <tavrix_types/TrackableID.h>
 
-#include "LogCapture.h"
+#include "ZoneTestLog.h"
 #include "zone_detector/CounterLines.h"
 
 using namespace korvanta::filter::detection;
@@ -134,9 +134,9 @@ TEST(CounterLineSet, FailedLoadLeavesTheSetWhole)
         SettingsManager settings;
         putLines(settings, c.lines, c.withEnabled);
 
-        LogCapture::instance().clear();
+        zoneLog().clear();
         EXPECT_NO_THROW(lines.load(settings)) << c.what;
-        EXPECT_EQ(LogCapture::instance().count(c.logged), 1) << c.what;
+        EXPECT_EQ(zoneLog().countContaining(c.logged), 1u) << c.what;
         EXPECT_EQ(lines.size(), 1u) << c.what;
         EXPECT_TRUE(lines.find("before")) << c.what;
         EXPECT_TRUE(lines.enabled()) << c.what;
@@ -148,9 +148,9 @@ TEST(CounterLineSet, DuplicateNamesKeepTheLastAndWarn)
     SettingsManager settings;
     putLines(settings, {treeOf(makeLine("same", 0)), treeOf(makeLine("same", 7))}, true);
     CounterLines lines;
-    LogCapture::instance().clear();
+    zoneLog().clear();
     lines.load(settings);
-    EXPECT_EQ(LogCapture::instance().count("Duplicate CounterLine:{\"name\":\"same\""), 1);
+    EXPECT_EQ(zoneLog().countContaining("Duplicate CounterLine:{\"name\":\"same\""), 1u);
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines.clone().at("same").getPoints()[0].x(), 6.0);
 }
@@ -160,14 +160,14 @@ TEST(CounterLineSet, FailedFileWriteIsLoggedAndThrown)
     CounterLines lines;
     lines.insert(makeLine("a", 0));
     SettingsManager settings;
-    LogCapture::instance().clear();
+    zoneLog().clear();
     try {
         lines.save(settings, "/nonexistent-folder/for/sure/counter_lines.xml");
         FAIL() << "writing into a missing folder must fail";
     } catch (const std::runtime_error& error) {
         EXPECT_EQ(std::string(error.what()), "Saving settings file failed");
     }
-    EXPECT_EQ(LogCapture::instance().count("Unable to save settings: Saving settings file failed"), 1);
+    EXPECT_EQ(zoneLog().countContaining("Unable to save settings: Saving settings file failed"), 1u);
     EXPECT_TRUE(settings.getChildOptional("CounterLines"));
 }
 

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
-#include <random>
 #include <stdexcept>
 #include <vector>
 
@@ -14,24 +13,23 @@
 
 #include <settings_manager/SettingsManager.h>
 
+#include <test_support/RandomZones.h>
+#include <test_support/ZoneBuilders.h>
+
 #include "zone_detector/EvaluationField.h"
-#include "zone_detector/Polygon.h"
-#include "zone_detector/Rectangle.h"
 #include "zone_detector/Sector.h"
 #include "zone_detector/Zone3dBase.h"
 
 using namespace korvanta::filter::detection;
 using korvanta::SettingsManager;
+using korvanta::test_support::RandomZones;
 using Indices = std::vector<std::size_t>;
 
 namespace {
 
-constexpr double PI = 3.141592653589793;
-
 std::shared_ptr<Zone3dBase> box(double x, double y, double w, double h)
 {
-    return std::make_shared<Zone3dBase>(std::make_shared<Polygon>(
-        "box", std::vector<Point>{{x, y}, {x, y + h}, {x + w, y + h}, {x + w, y}}));
+    return korvanta::test_support::boxZone("box", x, y, w, h);
 }
 
 bool holds(const Indices& indices, std::size_t slot)
@@ -139,40 +137,20 @@ TEST(EvaluationFieldTree, SectorHoldingAQuarterIsACandidate)
 // For random zones and points, every zone that holds a point is offered for it.
 TEST(EvaluationFieldTree, EveryHoldingZoneIsACandidate)
 {
-    std::mt19937 random(20260612);
-    std::uniform_real_distribution<double> coordinate(-50.0, 50.0);
-    std::uniform_real_distribution<double> size(0.5, 15.0);
-    std::uniform_real_distribution<double> angle(-PI, PI);
+    RandomZones zones(20260612, -50.0, 50.0, 0.5, 15.0);
     for (int round = 0; round < 20; ++round) {
         const std::size_t slots = 12;
         EvaluationField field(slots);
         for (std::size_t slot = 0; slot < slots; ++slot) {
-            const double x = coordinate(random);
-            const double y = coordinate(random);
-            std::shared_ptr<Zone> footprint;
-            switch (slot % 3) {
-            case 0:
-                footprint = std::make_shared<Polygon>(
-                    "p", std::vector<Point>{{x, y}, {x + size(random) / 2, y + size(random)},
-                                            {x + size(random), y}});
-                break;
-            case 1:
-                footprint = std::make_shared<Rectangle>(
-                    "r", std::vector<Point>{{x, y}, {x + size(random), y + size(random)}},
-                    angle(random) * 180.0 / PI);
-                break;
-            default:
-                footprint = std::make_shared<Sector>("s", angle(random), angle(random),
-                                                     size(random) * 2, Point(x, y));
-                break;
-            }
+            const auto zone = zones.next();
             if (slot != 5) {
-                field.setZone(slot, std::make_shared<Zone3dBase>(footprint));
+                field.setZone(slot, zone);
             }
         }
         for (int i = 0; i < 400; ++i) {
-            const float px = static_cast<float>(coordinate(random));
-            const float py = static_cast<float>(coordinate(random));
+            const Point p = zones.point();
+            const float px = static_cast<float>(p.x());
+            const float py = static_cast<float>(p.y());
             const Indices& candidates = field.getPossibleZoneIndices(px, py);
             for (std::size_t slot = 0; slot < slots; ++slot) {
                 const auto zone = field.getZone(slot);

@@ -9,7 +9,7 @@
 
 #include <settings_manager/SettingsManager.h>
 
-#include "LogCapture.h"
+#include "ZoneTestLog.h"
 #include "zone_detector/Polygon.h"
 #include "zone_detector/Rectangle.h"
 #include "zone_detector/Sector.h"
@@ -119,11 +119,11 @@ TEST_F(ZoneNode, RectangleWithThreePointsIsEmptyAndLogged)
     }
     settings.pathPop();
 
-    LogCapture::instance().clear();
+    zoneLog().clear();
     Rectangle rectangle("r", settings);
-    EXPECT_EQ(LogCapture::instance().count(
+    EXPECT_EQ(zoneLog().countContaining(
                   "Rectangle defined from file must have two points but has 3"),
-              1);
+              1u);
     EXPECT_EQ(settings.path(), "Settings.Zones.Zone");
     EXPECT_DOUBLE_EQ(rectangle.area(), 0.0);
     EXPECT_FALSE(rectangle.within(Point(0.5, 0.5)));

@@ -12,8 +12,9 @@
 #include <gtest/gtest.h>
 
 #include <settings_manager/SettingsManager.h>
+#include <test_support/ZoneBuilders.h>
 
-#include "LogCapture.h"
+#include "ZoneTestLog.h"
 #include "zone_detector/Polygon.h"
 #include "zone_detector/Rectangle.h"
 #include "zone_detector/Sector.h"
@@ -29,8 +30,7 @@ const double NaN = std::numeric_limits<double>::quiet_NaN();
 
 std::shared_ptr<Zone> square(const std::string& name, double x, double y, double size)
 {
-    return std::make_shared<Polygon>(
-        name, std::vector<Point>{{x, y}, {x, y + size}, {x + size, y + size}, {x + size, y}});
+    return korvanta::test_support::boxPolygon(name, x, y, size, size);
 }
 
 BoostPolygon query(double x, double y, double size)
@@ -196,11 +196,11 @@ TEST(Zone3dBaseSettings, UnknownShapeIsLoggedAndKeepsFootprint)
     settings.set<std::string>("name", "odd");
     settings.set<std::string>("shape", "Circle");
 
-    LogCapture::instance().clear();
+    zoneLog().clear();
     Zone3dBase zone;
     zone.load(settings);
     EXPECT_EQ(zone.getZone2d(), nullptr);
-    EXPECT_EQ(LogCapture::instance().count("Cannot load zone with invalid shape 'circle'"), 1);
+    EXPECT_EQ(zoneLog().countContaining("Cannot load zone with invalid shape 'circle'"), 1u);
 
     Zone3dBase kept(square("keep", 0, 0, 1));
     kept.load(settings);
@@ -298,7 +298,7 @@ TEST_F(ZoneList, NilIdIsReplacedByAFreshRandomId)
 TEST_F(ZoneList, FootprintlessZoneIsRefusedBeforeAnythingIsWritten)
 {
     Zone3dTavrix zone(nullptr, 0.0, 1.0, uuidOf(ID));
-    LogCapture::instance().clear();
+    zoneLog().clear();
     try {
         zone.save(settings, 0);
         FAIL() << "saving a zone without footprint must fail";
@@ -306,7 +306,7 @@ TEST_F(ZoneList, FootprintlessZoneIsRefusedBeforeAnythingIsWritten)
         EXPECT_EQ(std::string(error.what()),
                   std::string("Cannot save zone ") + ID + " without a footprint");
     }
-    EXPECT_EQ(LogCapture::instance().count("without a footprint"), 1);
+    EXPECT_EQ(zoneLog().countContaining("without a footprint"), 1u);
     EXPECT_EQ(settings.getChildCount("Zone3d"), 0);
     EXPECT_EQ(settings.path(), "Settings.Zones");
 }

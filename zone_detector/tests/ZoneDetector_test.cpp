@@ -15,8 +15,9 @@
 #include <gtest/gtest.h>
 
 #include <settings_manager/SettingsManager.h>
+#include <test_support/ZoneBuilders.h>
 
-#include "LogCapture.h"
+#include "ZoneTestLog.h"
 #include "zone_detector/HardwareSignals.h"
 #include "zone_detector/Polygon.h"
 #include "zone_detector/Sector.h"
@@ -29,8 +30,8 @@ namespace {
 
 std::shared_ptr<Zone3dBase> square(const std::string& name, double size = 1.0)
 {
-    return std::make_shared<Zone3dBase>(std::make_shared<Polygon>(
-        name, std::vector<Point>{{0, 0}, {0, size}, {size, size}, {size, 0}}), 0.5, 2.5);
+    return std::make_shared<Zone3dBase>(korvanta::test_support::boxPolygon(name, 0, 0, size, size),
+                                        0.5, 2.5);
 }
 
 std::string fixtureText()
@@ -114,26 +115,26 @@ TEST(ZoneDetectorBasics, SensitivityAndVersions)
 TEST(ZoneDetectorBasics, ExclusionZoneChecks)
 {
     ZoneDetector detector;
-    LogCapture::instance().clear();
+    zoneLog().clear();
     detector.appendExclusionZone(nullptr);
     detector.appendExclusionZone(std::make_shared<Zone3dBase>());
     detector.appendExclusionZone(square(std::string(21, 'n')));
     detector.appendExclusionZone(square(std::string(20, 'n')));
     detector.appendExclusionZone(square(std::string(20, 'n')));
-    EXPECT_EQ(LogCapture::instance().count("Cannot set exclusion zone with empty zone"), 1);
-    EXPECT_EQ(LogCapture::instance().count("Cannot set exclusion zone with empty name"), 1);
-    EXPECT_EQ(LogCapture::instance().count("name length outside of limits"), 1);
-    EXPECT_EQ(LogCapture::instance().count("Duplicate Zone Name Entered"), 1);
-    EXPECT_EQ(LogCapture::instance().count("Cannot append exclusion zone with repeated name"), 1);
+    EXPECT_EQ(zoneLog().countContaining("Cannot set exclusion zone with empty zone"), 1u);
+    EXPECT_EQ(zoneLog().countContaining("Cannot set exclusion zone with empty name"), 1u);
+    EXPECT_EQ(zoneLog().countContaining("name length outside of limits"), 1u);
+    EXPECT_EQ(zoneLog().countContaining("Duplicate Zone Name Entered"), 1u);
+    EXPECT_EQ(zoneLog().countContaining("Cannot append exclusion zone with repeated name"), 1u);
     EXPECT_EQ(detector.getExclusionZoneVector().size(), 1u);
 
     for (int i = 1; i < 33; ++i) {
         detector.appendExclusionZone(square("zone" + std::to_string(i)));
     }
     EXPECT_EQ(detector.getExclusionZoneVector().size(), 32u);
-    EXPECT_EQ(LogCapture::instance().count(
+    EXPECT_EQ(zoneLog().countContaining(
                   "Cannot add exclusion zone, Maximum allowed exclusion zones is 32"),
-              1);
+              1u);
 
     detector.updateExclusionZone("zone3", square("three"));
     EXPECT_EQ(detector.getExclusionZoneVector()[3]->getName(), "three");

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "LogCapture.h"
+#include "ZoneTestLog.h"
 #include "zone_detector/Polygon.h"
 #include "zone_detector/Rectangle.h"
 #include "zone_detector/Sector.h"
@@ -292,9 +292,9 @@ TEST(RectangleZone, CornersAndRotationReturnedInCallersOrder)
 
 TEST(RectangleZone, WrongCornerCountLeavesEmptyRectangle)
 {
-    LogCapture::instance().clear();
+    zoneLog().clear();
     Rectangle rectangle("r", {{0, 0}, {1, 1}, {2, 2}}, 0.0);
-    EXPECT_EQ(LogCapture::instance().count("Invalid rectangle inputs of corners size 3"), 1);
+    EXPECT_EQ(zoneLog().countContaining("Invalid rectangle inputs of corners size 3"), 1u);
     EXPECT_FALSE(rectangle.within(Point(0.5, 0.5)));
     EXPECT_DOUBLE_EQ(rectangle.area(), 0.0);
     EXPECT_EQ(rectangle.envelope().min_corner().x(), std::numeric_limits<double>::max());

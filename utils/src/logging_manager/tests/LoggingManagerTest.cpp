@@ -108,31 +108,28 @@ TEST_F(LoggingManagerTest, StreamerOfALoggerIsChosenByItsFirstNameComponent)
 
 TEST(StreamerTest, RecordReachesSinksUpToItsLevelInLevelThenInsertionOrder)
 {
-    auto order = std::make_shared<std::vector<std::string>>();
-    struct Tagged : StreamerSink {
-        Tagged(std::string t, std::shared_ptr<std::vector<std::string>> o) : tag(std::move(t)), out(std::move(o)) {}
-        void sink(const std::string&, const std::string& level, const std::string& text) override
-        {
-            out->push_back(tag + ":" + level + ":" + text);
-        }
-        std::string tag;
-        std::shared_ptr<std::vector<std::string>> out;
-    };
+    RecordingSink journal;
     Streamer streamer;
-    streamer.addSink(std::make_shared<Tagged>("error", order), LogLevel::error);
-    streamer.addSink(std::make_shared<Tagged>("warn1", order), LogLevel::warn);
-    streamer.addSink(std::make_shared<Tagged>("info", order), LogLevel::info);
-    streamer.addSink(std::make_shared<Tagged>("warn2", order), LogLevel::warn);
+    streamer.addSink(journal.tagged("error"), LogLevel::error);
+    streamer.addSink(journal.tagged("warn1"), LogLevel::warn);
+    streamer.addSink(journal.tagged("info"), LogLevel::info);
+    streamer.addSink(journal.tagged("warn2"), LogLevel::warn);
+    const auto order = [&journal] {
+        std::vector<std::string> texts;
+        for (const auto& record : journal.take()) {
+            texts.push_back(record.tag + ":" + record.level + ":" + record.text);
+        }
+        return texts;
+    };
 
     streamer.stream("W: x", LogLevel::warn);
-    EXPECT_EQ(*order, (std::vector<std::string>{"info:warn:W: x", "warn1:warn:W: x", "warn2:warn:W: x"}));
-    order->clear();
+    EXPECT_EQ(order(), (std::vector<std::string>{"info:warn:W: x", "warn1:warn:W: x", "warn2:warn:W: x"}));
     streamer.stream("D: y", LogLevel::debug);
-    EXPECT_TRUE(order->empty());
+    EXPECT_TRUE(order().empty());
 
     streamer.reset();
     streamer.stream("E: z", LogLevel::error);
-    EXPECT_TRUE(order->empty());
+    EXPECT_TRUE(order().empty());
 }
 
 TEST(StreamerTest, TimeTextFollowsTheStrategy)

@@ -1,10 +1,9 @@
 #pragma once
 
-// Seams shared by the logging tests: a sink that records what reaches it, a
-// stream whose writer can be held up, a temporary folder and helpers to read
+// Seams shared by the logging tests: a stream whose writer can be held up, a temporary folder and helpers to read
 // files back.
 
-#include <logging_manager/StreamerSink.h>
+#include <test_support/RecordingSink.h>
 
 #include <condition_variable>
 #include <filesystem>
@@ -17,44 +16,7 @@
 
 namespace logtest {
 
-struct Record {
-    std::string time;
-    std::string level;
-    std::string text;
-};
-
-// Records every record it is handed, in order.
-class RecordingSink : public StreamerSink
-{
-public:
-    void sink(const std::string& time, const std::string& levelName, const std::string& text) override
-    {
-        std::lock_guard<std::mutex> guard(lock);
-        records.push_back({time, levelName, text});
-    }
-
-    std::vector<Record> take()
-    {
-        std::lock_guard<std::mutex> guard(lock);
-        std::vector<Record> result;
-        result.swap(records);
-        return result;
-    }
-
-    // The texts only, "<level>|<text>".
-    std::vector<std::string> takeTexts()
-    {
-        std::vector<std::string> texts;
-        for (const Record& record : take()) {
-            texts.push_back(record.level + "|" + record.text);
-        }
-        return texts;
-    }
-
-private:
-    std::mutex lock;
-    std::vector<Record> records;
-};
+using korvanta::test_support::RecordingSink;
 
 // A stream buffer that collects what is written and can hold up the next
 // write until released, so a test can keep a sink's writer thread busy.

@@ -3,7 +3,8 @@
 
 #include <logging_manager/Logger.h>
 #include <logging_manager/LoggingManager.h>
-#include <logging_manager/StreamerSink.h>
+
+#include <test_support/RecordingSink.h>
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,7 @@
 using korvanta::messaging::CyberSecurityContract;
 using korvanta::messaging::MessageBoard;
 using korvanta::messaging::UserLogData;
+using korvanta::test_support::RecordingSink;
 
 namespace {
 
@@ -29,36 +31,6 @@ Token filledToken(unsigned char value)
     Token token;
     token.fill(value);
     return token;
-}
-
-// Keeps the text of every record that reaches the default streamer.
-class CaptureSink : public StreamerSink
-{
-public:
-    void sink(const std::string&, const std::string& levelName, const std::string& text) override
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        records_.push_back(levelName + "|" + text);
-    }
-    std::vector<std::string> take()
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return std::move(records_);
-    }
-
-private:
-    std::mutex mutex_;
-    std::vector<std::string> records_;
-};
-
-std::shared_ptr<CaptureSink> captureSink()
-{
-    static const std::shared_ptr<CaptureSink> sink = [] {
-        auto created = std::make_shared<CaptureSink>();
-        LoggingManager::getInstance().addSink(created, LogLevel::trace);
-        return created;
-    }();
-    return sink;
 }
 
 // A contract of its own per test; its end removes its keys from the board.
@@ -233,8 +205,9 @@ TEST_F(CyberSecurityContractTest, ConnectionCallbackIsOptional)
 
 TEST_F(CyberSecurityContractTest, UserActivityRecordsNameTheRegisteredUser)
 {
-    const auto sink = captureSink();
-    sink->take();
+    // Keeps the text of every record that reaches the default streamer.
+    RecordingSink& sink = RecordingSink::processWide(LogLevel::trace);
+    sink.clear();
     EXPECT_FALSE(contract.isLoggerSetup());
     EXPECT_THROW(contract.infoStream("10.0.0.7"), std::bad_function_call);
     EXPECT_THROW(contract.userActivityLogger(), std::bad_function_call);
@@ -257,7 +230,7 @@ TEST_F(CyberSecurityContractTest, UserActivityRecordsNameTheRegisteredUser)
     EXPECT_FALSE(contract.userPresentForIp("10.0.0.7"));
     contract.errorStream("10.0.0.7") << "gone";
 
-    EXPECT_EQ(sink->take(), (std::vector<std::string>{
+    EXPECT_EQ(sink.takeTexts(), (std::vector<std::string>{
                                 "info|UserActivity: Admin user bob 10.0.0.7 logged in",
                                 "warn|UserActivity: 10.0.0.8 refused",
                                 "error|UserActivity: 10.0.0.7 gone"}));
@@ -269,7 +242,7 @@ TEST_F(CyberSecurityContractTest, UserActivityRecordsNameTheRegisteredUser)
     EXPECT_EQ(lookedUp.userName, "carol");
     EXPECT_EQ(lookedUp.label, "Viewer");
     contract.userActivityLogStream(LogLevel::info, nullptr) << "y";
-    EXPECT_EQ(sink->take(), (std::vector<std::string>{"info|UserActivity: x",
+    EXPECT_EQ(sink.takeTexts(), (std::vector<std::string>{"info|UserActivity: x",
                                                       "info|UserActivity: y"}));
 }
 

@@ -1,5 +1,6 @@
 #include "SettingsFileIo.h"
 
+#include "settings_manager/JsonText.h"
 #include "settings_manager/SettingsNestingCheck.h"
 
 #include <boost/property_tree/json_parser.hpp>
@@ -65,54 +66,6 @@ bool representable(const pt::ptree& node)
     return true;
 }
 
-void writeEscaped(std::ostream& out, const std::string& text)
-{
-    static const char* const HEX = "0123456789ABCDEF";
-    out << '"';
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        switch (c) {
-        case '"': out << "\\\""; break;
-        case '\\': out << "\\\\"; break;
-        case '\b': out << "\\b"; break;
-        case '\f': out << "\\f"; break;
-        case '\n': out << "\\n"; break;
-        case '\r': out << "\\r"; break;
-        case '\t': out << "\\t"; break;
-        default:
-            if (byte < 0x20) {
-                out << "\\u00" << HEX[byte >> 4] << HEX[byte & 0x0F];
-            } else {
-                out << c;
-            }
-        }
-    }
-    out << '"';
-}
-
-void writeNode(std::ostream& out, const pt::ptree& node, bool top)
-{
-    if (!top && node.empty()) {
-        writeEscaped(out, node.data());
-        return;
-    }
-    const bool array = !top && node.count(std::string()) == node.size();
-    out << (array ? '[' : '{');
-    bool first = true;
-    for (const auto& child : node) {
-        if (!first) {
-            out << ',';
-        }
-        first = false;
-        if (!array) {
-            writeEscaped(out, child.first);
-            out << ':';
-        }
-        writeNode(out, child.second, false);
-    }
-    out << (array ? ']' : '}');
-}
-
 } // namespace
 
 bool isJsonRepresentable(const pt::ptree& tree)
@@ -125,7 +78,7 @@ void writeCompactJson(std::ostream& out, const pt::ptree& tree, const std::strin
     if (!isJsonRepresentable(tree)) {
         throw pt::json_parser_error("ptree contains data that cannot be represented in JSON format", fileName, 0);
     }
-    writeNode(out, tree, true);
+    json_text::writeCompact(out, tree);
     out.flush();
     if (!out.good()) {
         throw pt::json_parser_error("write error", fileName, 0);

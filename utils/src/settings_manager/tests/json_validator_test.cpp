@@ -1,4 +1,4 @@
-#include "LogCapture.h"
+#include <test_support/RecordingSink.h>
 
 #include <settings_manager/JsonValidator.h>
 #include <settings_manager/PtreeAsVector.h>
@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+using korvanta::test_support::ScopedLogCapture;
 using settings_manager::JsonValidator;
 namespace pt = boost::property_tree;
 
@@ -99,7 +100,7 @@ TEST(JsonValidator, DocumentsPassOrFailWithTheExactText)
 
 TEST(JsonValidator, UndescribedKeysAreOnlyWarnedAbout)
 {
-    LogCapture log;
+    ScopedLogCapture log;
     const pt::ptree schema = json(NAME_SCHEMA);
     JsonValidator validator(schema);
     std::string error;
@@ -110,7 +111,7 @@ TEST(JsonValidator, UndescribedKeysAreOnlyWarnedAbout)
 
 TEST(JsonValidator, ArraySchemaErrorsAreLoggedNotWritten)
 {
-    LogCapture log;
+    ScopedLogCapture log;
     for (const char* schemaText : {R"({"type": "array"})", R"({"type": "array", "items": [{"type": "string"}, {"type": "string"}]})"}) {
         const pt::ptree schema = json(schemaText);
         JsonValidator validator(schema);
@@ -220,7 +221,7 @@ TEST(JsonValidator, ACallbackFailureIsPrefixedWithTheDataPath)
 
 TEST(JsonValidator, UnknownReferencesAreRefused)
 {
-    LogCapture log;
+    ScopedLogCapture log;
     const pt::ptree schema = json(R"({"definitions": {"point": {"type": "string"}}, "type": "object",
                                       "properties": {"a": {"$ref": "#/definitions/nothing"}}})");
     JsonValidator validator(schema);

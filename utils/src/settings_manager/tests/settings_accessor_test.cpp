@@ -1,4 +1,4 @@
-#include "LogCapture.h"
+#include <test_support/RecordingSink.h>
 #include "TestText.h"
 
 #include <settings_manager/SettingsManager.h>
@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+using korvanta::test_support::ScopedLogCapture;
 using korvanta::SettingsManager;
 namespace pt = boost::property_tree;
 
@@ -203,7 +204,7 @@ TEST(SettingsAccessors, GetAtIndexCountsChildrenOfOneName)
 
 TEST(SettingsAccessors, AccessesAreLoggedWithPathAndValue)
 {
-    LogCapture log;
+    ScopedLogCapture log;
     SettingsManager settings;
     settings.pathPush("p");
     settings.set<float>("x", 0.1F);

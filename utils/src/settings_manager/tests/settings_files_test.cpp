@@ -1,4 +1,4 @@
-#include "LogCapture.h"
+#include <test_support/RecordingSink.h>
 #include "TestText.h"
 
 #include <settings_manager/SettingsManager.h>
@@ -12,6 +12,7 @@
 #include <string>
 #include <unistd.h>
 
+using korvanta::test_support::ScopedLogCapture;
 using korvanta::SettingsManager;
 
 namespace {
@@ -201,7 +202,7 @@ TEST(SettingsFiles, FailedLoadsKeepTreeAndCursorAndReportExactly)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        LogCapture log;
+        ScopedLogCapture log;
         SettingsManager settings;
         settings.set<int>("kept", 1);
         settings.pathPush("here");
@@ -263,7 +264,7 @@ TEST(SettingsFiles, WidePathsAreUtf8FileNames)
 
 TEST(SettingsMerge, SharedNamesKeepBothValuesThisManagersFirst)
 {
-    LogCapture log;
+    ScopedLogCapture log;
     SettingsManager settings = fromJson("{\"Settings\":{\"A\":{\"x\":\"5\"},\"C\":\"4\"}}");
     const SettingsManager other = fromJson("{\"Settings\":{\"A\":{\"x\":\"1\",\"y\":\"2\"},\"B\":\"3\"}}");
     log.clear();
@@ -278,7 +279,7 @@ TEST(SettingsMerge, SharedNamesKeepBothValuesThisManagersFirst)
 
 TEST(SettingsMerge, RepeatedSubtreesAreAppendedWhole)
 {
-    LogCapture log;
+    ScopedLogCapture log;
     SettingsManager settings = fromJson("{\"Settings\":{\"Zones\":{\"Zone\":{\"n\":\"0\"}}}}");
     const SettingsManager other =
         fromJson("{\"Settings\":{\"Zones\":{\"Zone\":{\"n\":\"1\"},\"Zone\":{\"n\":\"2\"}}}}");
@@ -293,7 +294,7 @@ TEST(SettingsMerge, AddXmlOfAnotherTopElement)
 {
     ScratchDir scratch;
     const std::string path = scratch.write("config.xml", "<Config><a>1</a></Config>");
-    LogCapture log;
+    ScopedLogCapture log;
     SettingsManager settings;
     settings.set<int>("own", 1);
     ASSERT_TRUE(settings.addXML(path));
@@ -312,7 +313,7 @@ TEST(SettingsMerge, KeysOutsideTheRootAreNeitherCutNorMisreported)
 {
     // Top-level keys shorter than the root name and keys of another top
     // element are looked up whole, not with the root name cut off.
-    LogCapture log;
+    ScopedLogCapture log;
     SettingsManager settings =
         fromJson("{\"A\":\"0\",\"Settings\":{\"cdefghij\":\"own\"},\"Config\":{\"kept\":\"k\"}}");
     const SettingsManager other =
@@ -342,7 +343,7 @@ TEST(SettingsOverwrite, LeavesReplaceAndAddAtTheirKeys)
 
 TEST(SettingsOverwrite, RefusesAnOtherManagerAwayFromItsRoot)
 {
-    LogCapture log;
+    ScopedLogCapture log;
     SettingsManager settings = fromJson("{\"Settings\":{\"A\":\"1\"}}");
     SettingsManager other = fromJson("{\"Settings\":{\"A\":\"2\"}}");
     other.pathPush("A");
