@@ -2,30 +2,29 @@
 
 #include "logging_manager/Streamer.h"
 
-LogStream::LogStream(const std::string& loggerName, LogLevel recordLevel, Streamer* recordStreamer,
-                     bool enabled)
-    : level(recordLevel), streamer(recordStreamer)
+LogRecordBuffer* LogStream::begin(const std::string& loggerName)
 {
-    if (enabled) {
-        buffer = std::make_unique<std::ostringstream>();
-        *buffer << loggerName << ": ";
+    LogRecordBuffer* buffer = LogRecordBuffer::acquire();
+    try {
+        buffer->start(loggerName);
+    } catch (...) {
+        LogRecordBuffer::release(buffer);
+        throw;
     }
+    return buffer;
 }
 
-LogStream::LogStream(LogStream&& other) noexcept
-    : level(other.level), streamer(other.streamer), buffer(std::move(other.buffer))
+void LogStream::finish() noexcept
 {
-}
-
-LogStream::~LogStream()
-{
-    if (buffer && streamer) {
+    if (streamer) {
         // A destructor must not throw: a record that cannot be delivered
         // (allocation failure, lock error) is lost rather than ending the
         // process.
         try {
-            streamer->stream(buffer->str(), level);
+            streamer->stream(buffer->text(), level);
         } catch (...) {
         }
     }
+    LogRecordBuffer::release(buffer);
+    buffer = nullptr;
 }

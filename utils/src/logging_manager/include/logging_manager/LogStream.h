@@ -1,18 +1,19 @@
 #pragma once
 
 #include "LogLevel.h"
+#include "LogRecordBuffer.h"
 
-#include <memory>
-#include <sstream>
+#include <ostream>
 #include <string>
 
 class Logger;
 class Streamer;
 
 // One record under construction: filled with operator<< and handed to the
-// streamer when it goes out of scope at the end of the statement. A record
-// that failed the level test has no buffer, so each insertion into it costs a
-// single null test.
+// streamer when it goes out of scope at the end of the statement. Values are
+// written as std::ostream writes them. The text is built in a buffer that the
+// thread reuses (see LogRecordBuffer). A record that failed the level test
+// has no buffer, so each insertion into it costs a single null test.
 class LogStream
 {
 public:
@@ -21,14 +22,24 @@ public:
     LogStream& operator=(LogStream&&) = delete;
     // Only moves the record (the source is left empty); C++17 elides it when
     // a getter returns the stream.
-    LogStream(LogStream&& other) noexcept;
-    ~LogStream();
+    LogStream(LogStream&& other) noexcept
+        : level(other.level), streamer(other.streamer), buffer(other.buffer)
+    {
+        other.buffer = nullptr;
+    }
+    // Inline, so that a filtered-out record costs its caller a null test.
+    ~LogStream()
+    {
+        if (buffer != nullptr) {
+            finish();
+        }
+    }
 
     template <typename T>
     LogStream& operator<<(const T& value)
     {
         if (buffer) {
-            *buffer << value;
+            buffer->insert(value);
         }
         return *this;
     }
@@ -37,23 +48,34 @@ public:
     LogStream& operator<<(std::ostream& (*manipulator)(std::ostream&))
     {
         if (buffer) {
-            manipulator(*buffer);
+            buffer->manipulate(manipulator);
         }
         return *this;
     }
     LogStream& operator<<(std::ios_base& (*manipulator)(std::ios_base&))
     {
         if (buffer) {
-            manipulator(*buffer);
+            buffer->manipulate(manipulator);
         }
         return *this;
     }
 
 private:
     friend class Logger;
-    LogStream(const std::string& loggerName, LogLevel level, Streamer* streamer, bool enabled);
+    LogStream(const std::string& loggerName, LogLevel recordLevel, Streamer* recordStreamer,
+              bool enabled)
+        : level(recordLevel), streamer(recordStreamer),
+          buffer(enabled ? begin(loggerName) : nullptr)
+    {
+    }
+
+    // A buffer of the thread, started with the logger name.
+    static LogRecordBuffer* begin(const std::string& loggerName);
+    // Hands the text to the streamer and gives the buffer back; throws nothing.
+    void finish() noexcept;
 
     LogLevel level;
     Streamer* streamer;
-    std::unique_ptr<std::ostringstream> buffer;
+    // The calling thread's buffer; null when the record was filtered out.
+    LogRecordBuffer* buffer;
 };
