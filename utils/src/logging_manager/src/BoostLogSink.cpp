@@ -1,6 +1,7 @@
 #include "logging_manager/BoostLogSink.h"
 
 #include "BoostLogGlobal.h"
+#include "TimeStampAttribute.h"
 #include "logging_manager/BoostLogChannelManager.h"
 #include "logging_manager/Logger.h"
 
@@ -19,7 +20,10 @@
 #include <boost/log/sinks/basic_sink_backend.hpp>
 #include <boost/log/sinks/sync_frontend.hpp>
 #include <boost/log/sinks/text_file_backend.hpp>
-#include <boost/log/utility/setup/common_attributes.hpp>
+#include <boost/log/attributes/counter.hpp>
+#include <boost/log/attributes/current_process_id.hpp>
+#include <boost/log/attributes/current_thread_id.hpp>
+#include <boost/log/detail/default_attribute_names.hpp>
 #include <boost/make_shared.hpp>
 
 #include <map>
@@ -56,6 +60,20 @@ FileSinks& fileSinks()
 {
     static FileSinks* const instance = new FileSinks();
     return *instance;
+}
+
+// Boost.Log's common attributes (line number, time stamp, process and thread
+// identifiers), as add_common_attributes registers them, except that the time
+// stamp is converted to local time only when read. An attribute already
+// registered under a name is kept.
+void addCommonAttributes()
+{
+    namespace names = logging::aux::default_attribute_names;
+    const auto core = logging::core::get();
+    core->add_global_attribute(names::line_id(), logging::attributes::counter<unsigned int>(1));
+    core->add_global_attribute(names::timestamp(), TimeStampAttribute());
+    core->add_global_attribute(names::process_id(), logging::attributes::current_process_id());
+    core->add_global_attribute(names::thread_id(), logging::attributes::current_thread_id());
 }
 
 void addDiscardSinkOnce()
@@ -171,7 +189,7 @@ void BoostLogSink::addSink()
         }
     }
     addDiscardSinkOnce();
-    logging::add_common_attributes();
+    addCommonAttributes();
     outputStrategy->setLoggerChannel(channel);
 }
 
