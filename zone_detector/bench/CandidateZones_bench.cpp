@@ -11,8 +11,9 @@
 // candidates a query examines (tree answer) and tests exactly.
 //
 // Sizes: 4 to 256 zones on a 200 m square, and 1024 zones on a 400 m square
-// (the density of 256 on 200 m). The summary after the run gives the time
-// per query and the ratio R-tree time / quad-tree time; with
+// (the density of 256 on 200 m). The summary after the run gives the CPU time
+// per query (a query runs on one thread, and CPU time is what a loaded
+// machine disturbs least) and the ratio R-tree time / quad-tree time; with
 // --benchmark_repetitions it uses the medians.
 #include <algorithm>
 #include <cstddef>
@@ -213,7 +214,7 @@ void sizes(benchmark::internal::Benchmark* b)
     b->Args({1024, 400});
 }
 
-// Keeps the time per query of every case (the median aggregate when
+// Keeps the CPU time per query of every case (the median aggregate when
 // repetitions were run, else the median of the runs seen) for the summary.
 class SummaryReporter : public benchmark::ConsoleReporter
 {
@@ -228,10 +229,10 @@ public:
             const auto key = std::make_pair(run.run_name.function_name, run.run_name.args);
             if (run.run_type == Run::RT_Aggregate) {
                 if (run.aggregate_name == "median") {
-                    medians_[key] = run.GetAdjustedRealTime();
+                    medians_[key] = run.GetAdjustedCPUTime();
                 }
             } else {
-                samples_[key].push_back(run.GetAdjustedRealTime());
+                samples_[key].push_back(run.GetAdjustedCPUTime());
             }
         }
     }
@@ -296,7 +297,7 @@ void printSummary(const SummaryReporter& reporter)
                     haveBrute ? std::to_string(static_cast<long>(brute + 0.5)).c_str() : "-", rtree,
                     rtree / quad);
     }
-    std::printf("(above 1 means the quad tree is faster)\n");
+    std::printf("(CPU time per query; above 1 means the quad tree is faster)\n");
 }
 
 } // namespace
