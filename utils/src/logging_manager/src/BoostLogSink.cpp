@@ -52,7 +52,7 @@ struct FileSinks {
     // keeps the core alive for that and for threads still logging.
     boost::shared_ptr<logging::core> core;
     std::map<std::string, boost::shared_ptr<FileSink>> byFileName;
-    bool discardSinkAdded = false;
+    boost::shared_ptr<sinks::synchronous_sink<DiscardBackend>> discard;
 };
 
 // Never destroyed, like the Boost.Log core that holds the same sinks.
@@ -76,17 +76,23 @@ void addCommonAttributes()
     core->add_global_attribute(names::thread_id(), logging::attributes::current_thread_id());
 }
 
-void addDiscardSinkOnce()
+// Boost.Log prints the records on std::clog while its core has no sink at
+// all. A sink that accepts nothing stands in until the first file sink is
+// registered; then it goes, so that records do not pay for its filter.
+void updateDiscardSink()
 {
     FileSinks& registry = fileSinks();
     std::lock_guard<std::mutex> guard(registry.lock);
-    if (registry.discardSinkAdded) {
-        return;
+    if (registry.byFileName.empty()) {
+        if (!registry.discard) {
+            registry.discard = boost::make_shared<sinks::synchronous_sink<DiscardBackend>>();
+            registry.discard->set_filter([](const logging::attribute_value_set&) { return false; });
+            registry.core->add_sink(registry.discard);
+        }
+    } else if (registry.discard) {
+        registry.core->remove_sink(registry.discard);
+        registry.discard.reset();
     }
-    auto discard = boost::make_shared<sinks::synchronous_sink<DiscardBackend>>();
-    discard->set_filter([](const logging::attribute_value_set&) { return false; });
-    registry.core->add_sink(discard);
-    registry.discardSinkAdded = true;
 }
 
 } // namespace
@@ -173,8 +179,16 @@ void BoostLogSink::addSink()
             const logging::attribute_name channelName("Channel");
             fileSink->set_filter([filterFile, filterLevel, severity,
                                   channelName](const logging::attribute_value_set& values) {
-                return logFileFilter(filterFile, filterLevel, values[severity].extract<LogLevel>(),
-                                     values[channelName].extract<std::string>());
+                // find() rather than operator[], which copies the value
+                // handles (reference counts shared by every thread's records).
+                const auto level = values.find(severity);
+                const auto channel = values.find(channelName);
+                return logFileFilter(
+                    filterFile, filterLevel,
+                    level != values.end() ? level->second.extract<LogLevel>()
+                                          : logging::value_ref<LogLevel>(),
+                    channel != values.end() ? channel->second.extract<std::string>()
+                                            : logging::value_ref<std::string>());
             });
             backend->set_file_collector(sinks::file::make_collector(
                 keywords::target = folder,
@@ -188,7 +202,7 @@ void BoostLogSink::addSink()
             fileSinks().core->add_sink(fileSink);
         }
     }
-    addDiscardSinkOnce();
+    updateDiscardSink();
     addCommonAttributes();
     outputStrategy->setLoggerChannel(channel);
 }
