@@ -125,8 +125,9 @@ public:
             {
                 continue;
             }
-            out << std::setw(5) << slots << std::fixed << std::setprecision(1) << std::setw(18) << kcl
-                << std::setw(22) << boost << std::setprecision(2) << std::setw(11) << boost / kcl << "\n";
+            out << std::setw(5) << slots << std::fixed << std::setprecision(1) << std::setw(18)
+                << kcl << std::setw(22) << boost << std::setprecision(2) << std::setw(11)
+                << boost / kcl << "\n";
         }
     }
 

@@ -109,8 +109,8 @@ void bruteForceHits(const Scene& scene, const Point& p, Out&& out, Counts& count
 }
 
 template <typename Out>
-void rTreeHits(const Scene& scene, const RTree& tree, std::vector<Entry>& candidates, const Point& p,
-               Out&& out, Counts& counts)
+void rTreeHits(const Scene& scene, const RTree& tree, std::vector<Entry>& candidates,
+               const Point& p, Out&& out, Counts& counts)
 {
     candidates.clear();
     tree.query(bgi::intersects(BoostPoint(p.x(), p.y())), std::back_inserter(candidates));
@@ -289,7 +289,8 @@ void printSummary(const SummaryReporter& reporter)
         double quad = 0;
         double brute = 0;
         double rtree = 0;
-        if (!reporter.find("QuadTreeQuery", arg, quad) || !reporter.find("RTreeQuery", arg, rtree)) {
+        if (!reporter.find("QuadTreeQuery", arg, quad) ||
+            !reporter.find("RTreeQuery", arg, rtree)) {
             continue;
         }
         const bool haveBrute = reporter.find("BruteForceQuery", arg, brute);

@@ -67,7 +67,8 @@ protected:
     std::streamsize xsputn(const char* data, std::streamsize count) override
     {
         lines_ += std::count(data, data + count, '\n');
-        return static_cast<std::streamsize>(std::fwrite(data, 1, static_cast<std::size_t>(count), file_));
+        const std::size_t size = static_cast<std::size_t>(count);
+        return static_cast<std::streamsize>(std::fwrite(data, 1, size, file_));
     }
     int_type overflow(int_type c) override
     {
@@ -87,7 +88,10 @@ private:
 class CountingStream : public std::ostream
 {
 public:
-    explicit CountingStream(const fs::path& path) : std::ostream(nullptr), buf_(path) { rdbuf(&buf_); }
+    explicit CountingStream(const fs::path& path) : std::ostream(nullptr), buf_(path)
+    {
+        rdbuf(&buf_);
+    }
     const CountingFileBuf& counter() const { return buf_; }
 
 private:
@@ -153,8 +157,8 @@ void createAll()
     setup->plainStreamer = new Streamer();
     auto* plainFile = new CountingStream(setup->folder / "plain.log");
     setup->plainLines = &plainFile->counter();
-    setup->plainStreamer->addSink(std::make_shared<OstreamSink>(LogStrategy::logger, plainFile, true),
-                                  LogLevel::info);
+    setup->plainStreamer->addSink(
+        std::make_shared<OstreamSink>(LogStrategy::logger, plainFile, true), LogLevel::info);
     setup->plainLogger = manager.addLogger("Bench.Plain", LogLevel::info);
     setup->plainLogger.setStreamer(setup->plainStreamer, false);
 
@@ -172,7 +176,8 @@ void createAll()
     setup->quietLogger = manager.addLogger("Bench.Quiet", LogLevel::info);
 
     setup->pool = std::make_shared<spdlog::details::thread_pool>(OstreamSink::DEFAULT_CAPACITY, 1);
-    auto asyncFile = std::make_shared<CountingSpdlogSink>((setup->folder / "spd_async.log").string());
+    auto asyncFile =
+        std::make_shared<CountingSpdlogSink>((setup->folder / "spd_async.log").string());
     setup->asyncLines = asyncFile;
     setup->spdAsync = std::make_shared<spdlog::async_logger>("Bench.Plain", asyncFile, setup->pool,
                                                              spdlog::async_overflow_policy::overrun_oldest);
@@ -220,7 +225,8 @@ long long asyncWritten()
 // Counters of a queued case: records offered by every thread, and (from
 // thread 0, once all threads have finished) the records of this run that
 // reached the file.
-void countWritten(benchmark::State& state, long long offered, long long before, long long (*written)())
+void countWritten(benchmark::State& state, long long offered, long long before,
+                  long long (*written)())
 {
     state.counters["offered"] = static_cast<double>(offered);
     if (state.thread_index() == 0) {
@@ -312,7 +318,8 @@ public:
             figures.offered = items->second.value;
             const auto offered = run.counters.find("offered");
             const auto written = run.counters.find("written");
-            if (offered != run.counters.end() && written != run.counters.end() && offered->second.value > 0) {
+            if (offered != run.counters.end() && written != run.counters.end() &&
+                offered->second.value > 0) {
                 figures.kept = written->second.value / offered->second.value;
             }
             const std::string key = run.run_name.function_name + "#" + std::to_string(run.threads);
@@ -369,15 +376,17 @@ void printSummary(const SummaryReporter& reporter)
     for (const Row& row : rows) {
         SummaryReporter::Figures k;
         SummaryReporter::Figures s;
-        if (!reporter.find(row.korvanta, row.threads, k) || !reporter.find(row.spdlog, row.threads, s)) {
+        if (!reporter.find(row.korvanta, row.threads, k) ||
+            !reporter.find(row.spdlog, row.threads, s)) {
             continue;
         }
-        std::printf("%-34s %14.0f %14.0f %7.2fx\n", (std::string(row.label) + ", offered").c_str(), k.offered,
-                    s.offered, k.offered / s.offered);
+        std::printf("%-34s %14.0f %14.0f %7.2fx\n", (std::string(row.label) + ", offered").c_str(),
+                    k.offered, s.offered, k.offered / s.offered);
         if (k.kept >= 0 && s.kept >= 0) {
             const double kWritten = k.offered * k.kept;
             const double sWritten = s.offered * s.kept;
-            std::printf("%-34s %14.0f %14.0f %7.2fx   (written: korvanta %.1f %%, spdlog %.1f %% of offered)\n",
+            std::printf("%-34s %14.0f %14.0f %7.2fx   (written: korvanta %.1f %%, spdlog %.1f %%"
+                        " of offered)\n",
                         (std::string(row.label) + ", written").c_str(), kWritten, sWritten,
                         kWritten / sWritten, 100.0 * k.kept, 100.0 * s.kept);
         }

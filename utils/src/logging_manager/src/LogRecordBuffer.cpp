@@ -135,6 +135,7 @@ void LogRecordBuffer::appendDouble(double value)
 {
     // The stream's default format: "%.6g" in the classic locale.
     char digits[32];
-    const auto end = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::general, 6).ptr;
+    const auto end =
+        std::to_chars(digits, digits + sizeof digits, value, std::chars_format::general, 6).ptr;
     text_.append(digits, end);
 }

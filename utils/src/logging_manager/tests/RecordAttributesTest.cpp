@@ -35,7 +35,8 @@ struct Seen {
     bool threadId = false;
 };
 
-class RecordingBackend : public logging::sinks::basic_sink_backend<logging::sinks::synchronized_feeding>
+class RecordingBackend
+    : public logging::sinks::basic_sink_backend<logging::sinks::synchronized_feeding>
 {
 public:
     void consume(const logging::record_view& record)

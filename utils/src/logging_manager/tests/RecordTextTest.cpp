@@ -90,9 +90,11 @@ TEST_F(RecordTextTest, ValuesAreWrittenAsAStringStreamWritesThem)
     const std::string text = "string";
     const Writer cases[] = {
         SAME(<< "x=" << 5),
-        SAME(<< true << false << 'c' << static_cast<signed char>('s') << static_cast<unsigned char>('u')),
+        SAME(<< true << false << 'c' << static_cast<signed char>('s')
+             << static_cast<unsigned char>('u')),
         SAME(<< static_cast<short>(-12) << static_cast<unsigned short>(65535) << -7 << 7u),
-        SAME(<< std::numeric_limits<long long>::min() << ' ' << std::numeric_limits<long long>::max()
+        SAME(<< std::numeric_limits<long long>::min() << ' '
+             << std::numeric_limits<long long>::max()
              << ' ' << std::numeric_limits<unsigned long long>::max() << ' ' << 0L << ' ' << 0UL),
         SAME(<< 0.25 << ' ' << 0.1 << ' ' << 1e-5 << ' ' << 1e-4 << ' ' << 123456.0 << ' '
              << 1234567.0 << ' ' << 1e16 << ' ' << -0.0 << ' ' << 100.0 << ' ' << 3.14159265358979),
@@ -112,7 +114,8 @@ TEST_F(RecordTextTest, ValuesAreWrittenAsAStringStreamWritesThem)
         SAME(<< std::setw(6) << 42 << '|' << 7 << std::setw(4) << "ab" << "cd"),
         SAME(<< std::setfill('*') << std::setw(5) << 1.5 << 2.5 << std::setw(3) << 'c'),
         SAME(<< std::setprecision(3) << 3.14159 << ' ' << 2 << ' ' << 1.0 / 3),
-        SAME(<< std::fixed << 0.25 << std::scientific << ' ' << 0.25 << std::defaultfloat << ' ' << 0.25),
+        SAME(<< std::fixed << 0.25 << std::scientific << ' ' << 0.25 << std::defaultfloat << ' '
+             << 0.25),
         SAME(<< std::boolalpha << true << std::noboolalpha << true << std::showpos << 5 << 0.5),
         SAME(<< std::showpoint << 2.0 << std::noshowpoint << ' ' << 2.0 << std::uppercase << 1e20),
         SAME(<< "line" << std::endl << "next" << std::ends << 1),
@@ -130,13 +133,15 @@ TEST_F(RecordTextTest, ValuesAreWrittenAsAStringStreamWritesThem)
 // A manipulator in one record leaves the next record's values untouched.
 TEST_F(RecordTextTest, StreamStateEndsWithItsRecord)
 {
-    logger.infoStream() << std::hex << std::setprecision(2) << std::setfill('0') << std::setw(9) << 255;
+    logger.infoStream() << std::hex << std::setprecision(2) << std::setfill('0') << std::setw(9)
+                        << 255;
     logger.infoStream() << 255 << ' ' << 3.14159 << ' ' << std::setw(4) << 1;
     logger.infoStream() << std::boolalpha;
     logger.infoStream() << true;
     EXPECT_EQ(captured->takeTexts(),
               (std::vector<std::string>{"info|RecordText.Sub: 0000000ff",
-                                        "info|RecordText.Sub: 255 3.14159    1", "info|RecordText.Sub: ",
+                                        "info|RecordText.Sub: 255 3.14159    1",
+                                        "info|RecordText.Sub: ",
                                         "info|RecordText.Sub: 1"}));
 }
 
@@ -173,8 +178,10 @@ TEST_F(RecordTextTest, GlobalLocaleIsHonoured)
         std::string do_grouping() const override { return "\3"; }
         char do_decimal_point() const override { return ','; }
     };
-    const std::locale previous = std::locale::global(std::locale(std::locale::classic(), new Grouping));
-    const auto [grouped, expectedGrouped] = both(SAME(<< 1234567 << ' ' << 2.5 << ' ' << 1234567.0));
+    const std::locale previous =
+        std::locale::global(std::locale(std::locale::classic(), new Grouping));
+    const auto [grouped, expectedGrouped] =
+        both(SAME(<< 1234567 << ' ' << 2.5 << ' ' << 1234567.0));
     std::locale::global(previous);
     EXPECT_EQ(grouped, "RecordText.Sub: 1'234'567 2,5 1,23457e+06");
     EXPECT_EQ(grouped, expectedGrouped);
@@ -239,8 +246,8 @@ TEST_F(RecordTextTest, ThreadsBuildTheirOwnRecords)
         for (int t = 0; t < THREADS; ++t) {
             threads.emplace_back([this, t] {
                 for (int i = 0; i < RECORDS; ++i) {
-                    logger.infoStream() << "t" << t << " i" << i << ' ' << std::hex << (t * 1000 + i)
-                                        << std::dec << ' ' << i * 0.5;
+                    logger.infoStream() << "t" << t << " i" << i << ' ' << std::hex
+                                        << (t * 1000 + i) << std::dec << ' ' << i * 0.5;
                 }
             });
         }

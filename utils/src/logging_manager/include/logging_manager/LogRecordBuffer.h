@@ -73,7 +73,8 @@ public:
             } else {
                 insertFormatted(value);  // the stream marks itself bad
             }
-        } else if constexpr (std::is_same_v<D, std::string> || std::is_same_v<D, std::string_view>) {
+        } else if constexpr (std::is_same_v<D, std::string> ||
+                             std::is_same_v<D, std::string_view>) {
             text_.append(value);
         } else {
             insertFormatted(value);
