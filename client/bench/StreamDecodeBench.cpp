@@ -139,6 +139,16 @@ void BM_ConverterRoad(benchmark::State& state)
         }
     }
     RawDataToCloudConverter converter;
+    // The shortest decode of a recorded payload on this thread, less 15 %.
+    Clock::duration shortest = Clock::duration::max();
+    for (const std::string& payload : recorded().payloads) {
+        const auto start = Clock::now();
+        converter.decodeFrame(payload.data(), payload.size());
+        shortest = std::min(shortest, Clock::now() - start);
+    }
+    converter.takeResults();
+    const Clock::duration firstSleep = shortest * 85 / 100;
+    Clock::duration producing{};
     // The first frame only opens the stream: its own cut comes with the next one.
     for (const QByteArray& block : blocks[0]) {
         converter.produce(block);
@@ -147,17 +157,25 @@ void BM_ConverterRoad(benchmark::State& state)
     std::size_t decoded = 0;
     for (auto _ : state) {
         // The blocks of the next frame cut the previous one.
+        const auto produceStart = Clock::now();
         for (const QByteArray& block : blocks[next++ % blocks.size()]) {
             converter.produce(block);
         }
+        producing += Clock::now() - produceStart;
         // Polled like the render thread does: waitForDone would also end the
-        // pool's threads, and a new thread per frame is not the road.
+        // pool's threads, and a new thread per frame is not the road. The
+        // first sleep keeps the polls from taking the one core from the task;
+        // it is shorter than the task, so it never hides the road's time.
+        std::this_thread::sleep_for(firstSleep);
         std::size_t taken = 0;
         while ((taken = converter.takeResults().size()) == 0) {
             std::this_thread::sleep_for(std::chrono::microseconds(50));
         }
         decoded += taken;
     }
+    // The data thread's share: cutting, copying and decrypting.
+    state.counters["produce_ms"] =
+        std::chrono::duration<double, std::milli>(producing).count() / state.iterations();
     if (decoded != static_cast<std::size_t>(state.iterations())) {
         state.SkipWithError("a frame was not decoded");
     }

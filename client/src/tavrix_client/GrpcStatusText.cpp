@@ -4,8 +4,8 @@ namespace korvanta::tavrix {
 
 std::string grpcStatusText(const grpc::Status& status)
 {
-    std::string text = "[" + std::to_string(static_cast<int>(status.error_code())) + "] " +
-                       status.error_message();
+    std::string text =
+        "[" + std::to_string(static_cast<int>(status.error_code())) + "] " + status.error_message();
     if (!status.error_details().empty()) {
         text += ", " + status.error_details();
     }
@@ -17,10 +17,8 @@ int uiLevelByCode(const grpc::Status& status)
     switch (status.error_code()) {
     case grpc::StatusCode::CANCELLED:
     case grpc::StatusCode::DEADLINE_EXCEEDED:
-    case grpc::StatusCode::UNAVAILABLE:
-        return 1;
-    default:
-        return 2;
+    case grpc::StatusCode::UNAVAILABLE: return 1;
+    default: return 2;
     }
 }
 

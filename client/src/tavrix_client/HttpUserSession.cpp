@@ -4,25 +4,13 @@
 
 namespace korvanta::tavrix {
 
-HttpUserSession::HttpUserSession()
-    : client(http_client::HttpClient::instance())
-{
-}
+HttpUserSession::HttpUserSession() : client(http_client::HttpClient::instance()) {}
 
-QString HttpUserSession::clientUuid() const
-{
-    return client->clientUuid();
-}
+QString HttpUserSession::clientUuid() const { return client->clientUuid(); }
 
-QString HttpUserSession::currentUserName() const
-{
-    return client->currentUserName();
-}
+QString HttpUserSession::currentUserName() const { return client->currentUserName(); }
 
-bool HttpUserSession::secured() const
-{
-    return client->secured();
-}
+bool HttpUserSession::secured() const { return client->secured(); }
 
 void HttpUserSession::reportUserExpired(const QString& userName)
 {

@@ -22,18 +22,15 @@ MessageLevel levelOf(int wireLevel)
     switch (wireLevel) {
     case LEVEL_WARN:
     case LEVEL_ERROR:
-    case LEVEL_FATAL:
-        return static_cast<MessageLevel>(wireLevel);
-    default:
-        return LEVEL_INFO;
+    case LEVEL_FATAL: return static_cast<MessageLevel>(wireLevel);
+    default: return LEVEL_INFO;
     }
 }
 
 } // namespace
 
 ServerMessageBroker::ServerMessageBroker(QObject* parent)
-    : QObject(parent)
-    , userSession(std::make_shared<HttpUserSession>())
+    : QObject(parent), userSession(std::make_shared<HttpUserSession>())
 {
     qRegisterMetaType<MessageCategory>("MessageCategory");
     qRegisterMetaType<MessageLevel>("MessageLevel");
@@ -61,7 +58,8 @@ void ServerMessageBroker::handleServerMessage(const protobuf::ServerMessage& mes
 
     switch (message.Categories_case()) {
     case ServerMessage::kGeneralMsg:
-        Q_EMIT receivedServerMessage(MESSAGE_GENERAL, message.general_msg().state(), level, content);
+        Q_EMIT receivedServerMessage(MESSAGE_GENERAL, message.general_msg().state(), level,
+                                     content);
         break;
     case ServerMessage::kAuthMsg:
         Q_EMIT receivedServerMessage(MESSAGE_AUTHENTICATION, message.auth_msg().state(), level,
@@ -78,20 +76,11 @@ void ServerMessageBroker::handleServerMessage(const protobuf::ServerMessage& mes
     case ServerMessage::kPlayMsg: {
         const int state = message.play_msg().state();
         switch (state) {
-        case protobuf::PlayMessage::REPLAY_COMPLETE:
-            Q_EMIT replayCompleted(content);
-            break;
-        case protobuf::PlayMessage::RECORD_START:
-            Q_EMIT recordStarted(content);
-            break;
-        case protobuf::PlayMessage::RECORD_STOP:
-            Q_EMIT recordStopped(content);
-            break;
-        case protobuf::PlayMessage::REPLAY_STEPPED:
-            Q_EMIT playbackStepped(content);
-            break;
-        default:
-            break;
+        case protobuf::PlayMessage::REPLAY_COMPLETE: Q_EMIT replayCompleted(content); break;
+        case protobuf::PlayMessage::RECORD_START: Q_EMIT recordStarted(content); break;
+        case protobuf::PlayMessage::RECORD_STOP: Q_EMIT recordStopped(content); break;
+        case protobuf::PlayMessage::REPLAY_STEPPED: Q_EMIT playbackStepped(content); break;
+        default: break;
         }
         Q_EMIT receivedServerMessage(MESSAGE_PLAY, state, level, content);
         break;
@@ -100,29 +89,21 @@ void ServerMessageBroker::handleServerMessage(const protobuf::ServerMessage& mes
         const protobuf::StateMessage& stateMsg = message.state_msg();
         const QString sensorIp = QString::fromStdString(stateMsg.sensor_ip());
         switch (stateMsg.state()) {
-        case protobuf::StateMessage::SENSOR_SPUN_UP:
-            Q_EMIT sensorSpunUp(sensorIp);
-            break;
+        case protobuf::StateMessage::SENSOR_SPUN_UP: Q_EMIT sensorSpunUp(sensorIp); break;
         case protobuf::StateMessage::SENSOR_DISCONNECTED:
             Q_EMIT sensorDisconnected(sensorIp);
             break;
-        case protobuf::StateMessage::OUT_OF_DISK_SPACE:
-            Q_EMIT serverOutOfDiskSpace();
-            break;
-        case protobuf::StateMessage::CAMERA_CONFIG_UPDATED:
-            Q_EMIT cameraConfigUpdated();
-            break;
+        case protobuf::StateMessage::OUT_OF_DISK_SPACE: Q_EMIT serverOutOfDiskSpace(); break;
+        case protobuf::StateMessage::CAMERA_CONFIG_UPDATED: Q_EMIT cameraConfigUpdated(); break;
         case protobuf::StateMessage::SENSOR_AUTHENTICATION_FAILED:
             Q_EMIT sensorAuthFailed(sensorIp);
             break;
-        default:
-            break;
+        default: break;
         }
         Q_EMIT receivedServerMessage(MESSAGE_STATE, stateMsg.state(), level, content);
         break;
     }
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -142,7 +123,7 @@ void ServerMessageBroker::handleJsonPush(const protobuf::JsonPush& push)
     }
 
     const std::shared_ptr<UserSession> user = session();
-    if (group == SECURITY_GROUP) {
+    if (group == SECURITY_GROUP && user) {
         if (id == "State") {
             handleSecurityState(params.toObject(), *user);
         } else if (id == "Expired") {

@@ -53,6 +53,7 @@ public:
     explicit ServerMessageBroker(QObject* parent);
     ~ServerMessageBroker() override;
 
+    // A null session ignores the security notifications.
     void setUserSession(std::shared_ptr<UserSession> session);
 
     void handleServerMessage(const protobuf::ServerMessage& message);

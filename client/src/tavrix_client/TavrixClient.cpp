@@ -17,9 +17,7 @@ std::atomic<TavrixClient*> lastClient{nullptr};
 
 } // namespace
 
-TavrixClient::TavrixClient()
-    : QObject(nullptr)
-    , LoggedComponent()
+TavrixClient::TavrixClient() : QObject(nullptr), LoggedComponent()
 {
     setLogger(LoggingManager::getInstance().getLogger("TavrixClient"));
     transport = std::make_shared<grpc_client::GrpcClientUI>();
@@ -28,6 +26,13 @@ TavrixClient::TavrixClient()
     qRegisterMetaType<QVector<QString>>("QVector<QString>");
     lastJsonSendTime = QDateTime::currentDateTime();
 
+    // The publisher and sensor-location reads run on the client's own thread
+    // whichever thread asks for them (the publisher write's reply does so
+    // from a transport thread).
+    connect(this, &TavrixClient::requestSensorOrigins, this, &TavrixClient::doRequestSensorOrigins,
+            Qt::QueuedConnection);
+    connect(this, &TavrixClient::requestTCPPublisherSettings, this,
+            &TavrixClient::doRequestTCPPublisherSettings, Qt::QueuedConnection);
     // The client's own thread handles its connection responses, whichever
     // thread emits them.
     connect(this, &TavrixClient::connectToServerResponse, this,
@@ -68,10 +73,7 @@ TavrixClient::~TavrixClient()
     lastClient.compare_exchange_strong(self, nullptr);
 }
 
-TavrixClient* TavrixClient::getInstance()
-{
-    return lastClient.load();
-}
+TavrixClient* TavrixClient::getInstance() { return lastClient.load(); }
 
 void TavrixClient::attachToThread(QThread* commandThread)
 {
@@ -105,8 +107,8 @@ bool TavrixClient::checkConnectionReady(const char* where) const
     return false;
 }
 
-void TavrixClient::onServerMessage(MessageCategory category, int category_state,
-                                   MessageLevel lvl, QString content)
+void TavrixClient::onServerMessage(MessageCategory category, int category_state, MessageLevel lvl,
+                                   QString content)
 {
     if (content.isEmpty()) {
         return;

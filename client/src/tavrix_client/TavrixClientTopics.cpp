@@ -17,10 +17,7 @@ namespace {
 using protobuf::SensorState;
 
 // One decimal, halves away from zero.
-double roundToTenth(double value)
-{
-    return std::round(value * 10.0) / 10.0;
-}
+double roundToTenth(double value) { return std::round(value * 10.0) / 10.0; }
 
 } // namespace
 
@@ -126,8 +123,7 @@ QVariantMap TavrixClient::sensorStateToVariantMap(const SensorState& state)
             map.insert("error_code", health.error_code());
         }
         break;
-    default:
-        break;
+    default: break;
     }
     return map;
 }
@@ -138,9 +134,9 @@ void TavrixClient::onSensorStatePush(const SensorState& state)
     single.insert("connected", static_cast<int>(state.connection()));
     Q_EMIT sensorStateReceivedSingle(single);
 
-    logger.traceStream() << "\n===========\nReceived SensorState topic\n" << state.sensor_name()
-                         << "\t" << state.sensor_ip() << "\t" << state.connection()
-                         << "\tSensor Type:" << state.sensor_type()
+    logger.traceStream() << "\n===========\nReceived SensorState topic\n"
+                         << state.sensor_name() << "\t" << state.sensor_ip() << "\t"
+                         << state.connection() << "\tSensor Type:" << state.sensor_type()
                          << "\tMasking Status:" << state.masking_status()
                          << "\tWeather Status:" << state.weather_status();
 
@@ -158,28 +154,27 @@ void TavrixClient::onSensorStatePush(const SensorState& state)
     switch (state.SensorSpecific_case()) {
     case SensorState::kSnmpK4: {
         const SensorState::SNMP_K4& k4 = state.snmp_k4();
-        logger.traceStream() << "temperature:" << k4.temperature() << "\nframe rate:"
-                             << k4.frame_rate() << "\nNMEA:" << k4.nmea_status()
+        logger.traceStream() << "temperature:" << k4.temperature()
+                             << "\nframe rate:" << k4.frame_rate() << "\nNMEA:" << k4.nmea_status()
                              << "\nerror code:" << k4.error_code();
         break;
     }
     case SensorState::kSnmpT2: {
         const SensorState::SNMP_T2& t2 = state.snmp_t2();
-        logger.traceStream() << "temperature:" << t2.temperature() << "\nframe rate:"
-                             << t2.frame_rate() << "\nrange:" << t2.min_range() << "/"
-                             << t2.max_range() << "\nangle:" << t2.start_angle() << "/"
+        logger.traceStream() << "temperature:" << t2.temperature()
+                             << "\nframe rate:" << t2.frame_rate() << "\nrange:" << t2.min_range()
+                             << "/" << t2.max_range() << "\nangle:" << t2.start_angle() << "/"
                              << t2.stop_angle();
         break;
     }
     case SensorState::kSensorHealth: {
         const SensorState::SensorHealth& health = state.sensor_health();
-        logger.traceStream() << "temperature:" << health.temperature() << "\nframe rate:"
-                             << health.frame_rate() << "\nerror code:" << health.error_code();
+        logger.traceStream() << "temperature:" << health.temperature()
+                             << "\nframe rate:" << health.frame_rate()
+                             << "\nerror code:" << health.error_code();
         break;
     }
-    default:
-        logger.traceStream() << "no SNMP information found";
-        break;
+    default: logger.traceStream() << "no SNMP information found"; break;
     }
 }
 
@@ -189,17 +184,12 @@ void TavrixClient::onZoneStatePush(const protobuf::ZoneState& zoneState)
     for (const ZoneState::ZoneEvent& event : zoneState.events()) {
         const int zoneClass = static_cast<int>(event.zone_class());
         switch (event.zone_action()) {
-        case ZoneState::CREATED_ZONE:
-            Q_EMIT zoneCreated(zoneClass, event.zone_3d());
-            break;
-        case ZoneState::UPDATED_ZONE:
-            Q_EMIT zoneUpdated(zoneClass, event.zone_3d());
-            break;
+        case ZoneState::CREATED_ZONE: Q_EMIT zoneCreated(zoneClass, event.zone_3d()); break;
+        case ZoneState::UPDATED_ZONE: Q_EMIT zoneUpdated(zoneClass, event.zone_3d()); break;
         case ZoneState::DELETED_ZONE:
             Q_EMIT zoneRemoved(zoneClass, QString::fromStdString(event.zone_uuid()));
             break;
-        default:
-            break;
+        default: break;
         }
     }
     traceDump("\n==============\nReceived ZoneState message\n", zoneState);

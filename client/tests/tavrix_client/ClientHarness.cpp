@@ -42,12 +42,13 @@ void ClientHarness::watchBroker(const char* name, void (ServerMessageBroker::*si
 ClientHarness::ClientHarness(bool startSim)
 {
     sink();
-    QObject::connect(&board(), &UiMsgBoard::newMessage, &context,
-                     [this](UiMsg msg) {
-                         std::lock_guard<std::mutex> guard(uiLock);
-                         uiMessages.append(msg);
-                     },
-                     Qt::DirectConnection);
+    QObject::connect(
+        &board(), &UiMsgBoard::newMessage, &context,
+        [this](UiMsg msg) {
+            std::lock_guard<std::mutex> guard(uiLock);
+            uiMessages.append(msg);
+        },
+        Qt::DirectConnection);
     if (startSim) {
         sim.start();
     }

@@ -12,9 +12,7 @@ class FakeUserSession : public korvanta::tavrix::UserSession
 {
 public:
     FakeUserSession(QString uuid, QString user, bool isSecured)
-        : uuid(std::move(uuid))
-        , user(std::move(user))
-        , isSecured(isSecured)
+        : uuid(std::move(uuid)), user(std::move(user)), isSecured(isSecured)
     {
     }
 

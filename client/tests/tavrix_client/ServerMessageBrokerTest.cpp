@@ -56,26 +56,37 @@ void watch(ServerMessageBroker& broker, QObject* context, std::shared_ptr<QStrin
 {
     using B = ServerMessageBroker;
     auto add = [out](const QString& text) { out->append(text); };
-    QObject::connect(&broker, &B::receivedServerMessage, context,
-                     [add](korvanta::tavrix::MessageCategory c, int s,
-                           korvanta::tavrix::MessageLevel l, QString t) {
-                         add(QString("message(%1,%2,%3,%4)").arg(c).arg(s).arg(l).arg(t));
-                     });
-    QObject::connect(&broker, &B::replayCompleted, context, [add](QString m) { add("replayCompleted(" + m + ")"); });
-    QObject::connect(&broker, &B::recordStarted, context, [add](QString m) { add("recordStarted(" + m + ")"); });
-    QObject::connect(&broker, &B::recordStopped, context, [add](QString m) { add("recordStopped(" + m + ")"); });
-    QObject::connect(&broker, &B::playbackStepped, context, [add](QString m) { add("playbackStepped(" + m + ")"); });
-    QObject::connect(&broker, &B::sensorSpunUp, context, [add](QString ip) { add("sensorSpunUp(" + ip + ")"); });
-    QObject::connect(&broker, &B::sensorDisconnected, context, [add](QString ip) { add("sensorDisconnected(" + ip + ")"); });
-    QObject::connect(&broker, &B::serverOutOfDiskSpace, context, [add] { add("serverOutOfDiskSpace()"); });
-    QObject::connect(&broker, &B::cameraConfigUpdated, context, [add] { add("cameraConfigUpdated()"); });
-    QObject::connect(&broker, &B::sensorAuthFailed, context, [add](QString ip) { add("sensorAuthFailed(" + ip + ")"); });
-    QObject::connect(&broker, &B::counterLineStateChanged, context, [add](QString m) { add("counterLine(" + m + ")"); });
-    QObject::connect(&broker, &B::httpServerCmdApplied, context,
-                     [add](QString user, QString cmd) { add("cmdApplied(" + user + "," + cmd + ")"); });
+    QObject::connect(
+        &broker, &B::receivedServerMessage, context,
+        [add](korvanta::tavrix::MessageCategory c, int s, korvanta::tavrix::MessageLevel l,
+              QString t) { add(QString("message(%1,%2,%3,%4)").arg(c).arg(s).arg(l).arg(t)); });
+    QObject::connect(&broker, &B::replayCompleted, context,
+                     [add](QString m) { add("replayCompleted(" + m + ")"); });
+    QObject::connect(&broker, &B::recordStarted, context,
+                     [add](QString m) { add("recordStarted(" + m + ")"); });
+    QObject::connect(&broker, &B::recordStopped, context,
+                     [add](QString m) { add("recordStopped(" + m + ")"); });
+    QObject::connect(&broker, &B::playbackStepped, context,
+                     [add](QString m) { add("playbackStepped(" + m + ")"); });
+    QObject::connect(&broker, &B::sensorSpunUp, context,
+                     [add](QString ip) { add("sensorSpunUp(" + ip + ")"); });
+    QObject::connect(&broker, &B::sensorDisconnected, context,
+                     [add](QString ip) { add("sensorDisconnected(" + ip + ")"); });
+    QObject::connect(&broker, &B::serverOutOfDiskSpace, context,
+                     [add] { add("serverOutOfDiskSpace()"); });
+    QObject::connect(&broker, &B::cameraConfigUpdated, context,
+                     [add] { add("cameraConfigUpdated()"); });
+    QObject::connect(&broker, &B::sensorAuthFailed, context,
+                     [add](QString ip) { add("sensorAuthFailed(" + ip + ")"); });
+    QObject::connect(&broker, &B::counterLineStateChanged, context,
+                     [add](QString m) { add("counterLine(" + m + ")"); });
+    QObject::connect(&broker, &B::httpServerCmdApplied, context, [add](QString user, QString cmd) {
+        add("cmdApplied(" + user + "," + cmd + ")");
+    });
 }
 
-pb::ServerMessage serverMessage(const QString& category, int state, int level, const QString& content)
+pb::ServerMessage serverMessage(const QString& category, int state, int level,
+                                const QString& content)
 {
     pb::ServerMessage message;
     if (category == "general") {
@@ -163,19 +174,31 @@ private Q_SLOTS:
         QTest::newRow("auth") << "auth" << 0 << 2 << QStringList{"message(2,0,2,text)"};
         QTest::newRow("config") << "config" << 0 << 3 << QStringList{"message(3,0,3,text)"};
         QTest::newRow("streaming") << "streaming" << 0 << 0 << QStringList{"message(7,0,0,text)"};
-        QTest::newRow("streaming, unknown state") << "streaming" << 9 << 0 << QStringList{"message(7,9,0,text)"};
+        QTest::newRow("streaming, unknown state")
+            << "streaming" << 9 << 0 << QStringList{"message(7,9,0,text)"};
         QTest::newRow("play 0") << "play" << 0 << 0 << QStringList{"message(5,0,0,text)"};
-        QTest::newRow("replay complete") << "play" << 1 << 0 << QStringList{"replayCompleted(text)", "message(5,1,0,text)"};
-        QTest::newRow("record start") << "play" << 2 << 1 << QStringList{"recordStarted(text)", "message(5,2,1,text)"};
-        QTest::newRow("record stop") << "play" << 3 << 0 << QStringList{"recordStopped(text)", "message(5,3,0,text)"};
-        QTest::newRow("replay stepped") << "play" << 4 << 0 << QStringList{"playbackStepped(text)", "message(5,4,0,text)"};
+        QTest::newRow("replay complete")
+            << "play" << 1 << 0 << QStringList{"replayCompleted(text)", "message(5,1,0,text)"};
+        QTest::newRow("record start")
+            << "play" << 2 << 1 << QStringList{"recordStarted(text)", "message(5,2,1,text)"};
+        QTest::newRow("record stop")
+            << "play" << 3 << 0 << QStringList{"recordStopped(text)", "message(5,3,0,text)"};
+        QTest::newRow("replay stepped")
+            << "play" << 4 << 0 << QStringList{"playbackStepped(text)", "message(5,4,0,text)"};
         QTest::newRow("play unknown") << "play" << 17 << 0 << QStringList{"message(5,17,0,text)"};
         QTest::newRow("state 0") << "state" << 0 << 0 << QStringList{"message(6,0,0,text)"};
-        QTest::newRow("spun up") << "state" << 1 << 0 << QStringList{"sensorSpunUp(10.0.0.7)", "message(6,1,0,text)"};
-        QTest::newRow("sensor lost") << "state" << 2 << 2 << QStringList{"sensorDisconnected(10.0.0.7)", "message(6,2,2,text)"};
-        QTest::newRow("disk full") << "state" << 3 << 3 << QStringList{"serverOutOfDiskSpace()", "message(6,3,3,text)"};
-        QTest::newRow("camera config") << "state" << 4 << 0 << QStringList{"cameraConfigUpdated()", "message(6,4,0,text)"};
-        QTest::newRow("sensor auth") << "state" << 5 << 1 << QStringList{"sensorAuthFailed(10.0.0.7)", "message(6,5,1,text)"};
+        QTest::newRow("spun up") << "state" << 1 << 0
+                                 << QStringList{"sensorSpunUp(10.0.0.7)", "message(6,1,0,text)"};
+        QTest::newRow("sensor lost")
+            << "state" << 2 << 2
+            << QStringList{"sensorDisconnected(10.0.0.7)", "message(6,2,2,text)"};
+        QTest::newRow("disk full")
+            << "state" << 3 << 3 << QStringList{"serverOutOfDiskSpace()", "message(6,3,3,text)"};
+        QTest::newRow("camera config")
+            << "state" << 4 << 0 << QStringList{"cameraConfigUpdated()", "message(6,4,0,text)"};
+        QTest::newRow("sensor auth")
+            << "state" << 5 << 1
+            << QStringList{"sensorAuthFailed(10.0.0.7)", "message(6,5,1,text)"};
         QTest::newRow("state unknown") << "state" << 6 << 0 << QStringList{"message(6,6,0,text)"};
         QTest::newRow("no category") << "" << 0 << 2 << QStringList{};
         // Levels outside the wire's four are shown as information.
@@ -214,11 +237,11 @@ private Q_SLOTS:
         ServerMessageBroker broker(nullptr);
         QObject receiver;
         QString received;
-        connect(&broker, &ServerMessageBroker::receivedServerMessage, &receiver,
-                [&](korvanta::tavrix::MessageCategory c, int, korvanta::tavrix::MessageLevel l, QString t) {
-                    received = QString("%1/%2/%3").arg(c).arg(l).arg(t);
-                },
-                Qt::QueuedConnection);
+        connect(
+            &broker, &ServerMessageBroker::receivedServerMessage, &receiver,
+            [&](korvanta::tavrix::MessageCategory c, int, korvanta::tavrix::MessageLevel l,
+                QString t) { received = QString("%1/%2/%3").arg(c).arg(l).arg(t); },
+            Qt::QueuedConnection);
         broker.handleServerMessage(serverMessage("auth", 0, 2, "late"));
         QTRY_COMPARE(received, QString("2/2/late"));
     }
@@ -240,53 +263,78 @@ private Q_SLOTS:
             }
             return security("Expiring", params);
         };
-        QTest::newRow("hours absent") << expiring(QJsonValue::Undefined) << "ann" << true
-            << QStringList{"message(2,0,1,This user account will expire next day.)"} << none << none;
-        QTest::newRow("hours 24") << expiring(24) << "ann" << true
-            << QStringList{"message(2,0,1,This user account will expire next day.)"} << none << none;
-        QTest::newRow("hours 25") << expiring(25) << "ann" << true
-            << QStringList{"message(2,0,1,This user account will expire in 2 days.)"} << none << none;
-        QTest::newRow("hours 48") << expiring(48) << "ann" << true
-            << QStringList{"message(2,0,1,This user account will expire in 2 days.)"} << none << none;
-        QTest::newRow("hours 49") << expiring(49) << "ann" << true
-            << QStringList{"message(2,0,1,This user account will expire in 3 days.)"} << none << none;
-        QTest::newRow("expiring, not secured") << expiring(49) << "ann" << false << none << none << none;
-        QTest::newRow("expiring, other user") << expiring(49) << "bob" << true << none << none << none;
+        QTest::newRow("hours absent")
+            << expiring(QJsonValue::Undefined) << "ann" << true
+            << QStringList{"message(2,0,1,This user account will expire next day.)"} << none
+            << none;
+        QTest::newRow("hours 24")
+            << expiring(24) << "ann" << true
+            << QStringList{"message(2,0,1,This user account will expire next day.)"} << none
+            << none;
+        QTest::newRow("hours 25")
+            << expiring(25) << "ann" << true
+            << QStringList{"message(2,0,1,This user account will expire in 2 days.)"} << none
+            << none;
+        QTest::newRow("hours 48")
+            << expiring(48) << "ann" << true
+            << QStringList{"message(2,0,1,This user account will expire in 2 days.)"} << none
+            << none;
+        QTest::newRow("hours 49")
+            << expiring(49) << "ann" << true
+            << QStringList{"message(2,0,1,This user account will expire in 3 days.)"} << none
+            << none;
+        QTest::newRow("expiring, not secured")
+            << expiring(49) << "ann" << false << none << none << none;
+        QTest::newRow("expiring, other user")
+            << expiring(49) << "bob" << true << none << none << none;
 
         QTest::newRow("expired") << security("Expired", {{"userName", "ann"}}) << "ann" << false
-            << QStringList{"message(2,0,2,This user accout expired!)"} << none << QStringList{"ann"};
-        QTest::newRow("expired, other user") << security("Expired", {{"userName", "bob"}}) << "ann"
-            << false << none << none << none;
+                                 << QStringList{"message(2,0,2,This user accout expired!)"} << none
+                                 << QStringList{"ann"};
+        QTest::newRow("expired, other user")
+            << security("Expired", {{"userName", "bob"}}) << "ann" << false << none << none << none;
 
         QTest::newRow("own uuid, other case")
-            << securityState({{"secured", "aes"}, {"clientUUID", OWN_UUID.toUpper()},
-                              {"userName", ""}, {"srvrCmd", "SetSecured(true)"}})
+            << securityState({{"secured", "aes"},
+                              {"clientUUID", OWN_UUID.toUpper()},
+                              {"userName", ""},
+                              {"srvrCmd", "SetSecured(true)"}})
             << "" << false << none << QStringList{"secured=1"} << none;
         QTest::newRow("secured none")
-            << securityState({{"secured", "none"}, {"clientUUID", "other"}, {"userName", ""},
+            << securityState({{"secured", "none"},
+                              {"clientUUID", "other"},
+                              {"userName", ""},
                               {"srvrCmd", "SetSecured(false)"}})
             << "" << false << QStringList{"cmdApplied(,SetSecured(false))"}
             << QStringList{"secured=0"} << none;
-        QTest::newRow("secured text")
-            << securityState({{"secured", "aes"}, {"clientUUID", "other"}, {"userName", "bob"},
-                              {"srvrCmd", "x"}})
-            << "ann" << false << none << QStringList{"secured=1"} << none;
+        QTest::newRow("secured text") << securityState({{"secured", "aes"},
+                                                        {"clientUUID", "other"},
+                                                        {"userName", "bob"},
+                                                        {"srvrCmd", "x"}})
+                                      << "ann" << false << none << QStringList{"secured=1"} << none;
         QTest::newRow("secured as JSON boolean")
-            << securityState({{"secured", true}, {"clientUUID", "other"}, {"userName", "ann"},
+            << securityState({{"secured", true},
+                              {"clientUUID", "other"},
+                              {"userName", "ann"},
                               {"srvrCmd", "x"}})
             << "ann" << false << QStringList{"cmdApplied(ann,x)"} << none << none;
         QTest::newRow("credsChange for this user")
-            << securityState({{"clientUUID", "other"}, {"userName", "ann"},
-                              {"srvrCmd", "SetCredentials"}, {"credsChange", "true"}})
+            << securityState({{"clientUUID", "other"},
+                              {"userName", "ann"},
+                              {"srvrCmd", "SetCredentials"},
+                              {"credsChange", "true"}})
             << "ann" << false << QStringList{"cmdApplied(ann,SetCredentials)"}
             << QStringList{"newCreds=1"} << none;
-        QTest::newRow("credsChange for other user")
-            << securityState({{"clientUUID", "other"}, {"userName", "bob"},
-                              {"srvrCmd", "SetCredentials"}, {"credsChange", "true"}})
-            << "ann" << false << none << none << none;
+        QTest::newRow("credsChange for other user") << securityState({{"clientUUID", "other"},
+                                                                      {"userName", "bob"},
+                                                                      {"srvrCmd", "SetCredentials"},
+                                                                      {"credsChange", "true"}})
+                                                    << "ann" << false << none << none << none;
         QTest::newRow("EnableUser(false)")
-            << securityState({{"clientUUID", "other"}, {"userName", "ann"},
-                              {"srvrCmd", "EnableUser(false)"}, {"clientIP", "192.0.2.1"}})
+            << securityState({{"clientUUID", "other"},
+                              {"userName", "ann"},
+                              {"srvrCmd", "EnableUser(false)"},
+                              {"clientIP", "192.0.2.1"}})
             << "ann" << false
             << QStringList{"cmdApplied(ann,EnableUser(false))",
                            "message(2,0,1,This user account was disabled by the admin)"}
@@ -294,20 +342,26 @@ private Q_SLOTS:
 
         const QString counterLine =
             R"({"group":"COUNTERLINE","command":{"id":"add","params":{"uuid":"u1"}}})";
-        QTest::newRow("COUNTERLINE") << counterLine << "" << false
-            << QStringList{"counterLine(" + counterLine + ")"} << none << none;
-        QTest::newRow("unknown group") << R"({"group":"Other","command":{"id":"State","params":{}}})"
+        QTest::newRow("COUNTERLINE")
+            << counterLine << "" << false << QStringList{"counterLine(" + counterLine + ")"} << none
+            << none;
+        QTest::newRow("unknown group")
+            << R"({"group":"Other","command":{"id":"State","params":{}}})"
             << "" << false << none << none << none;
-        QTest::newRow("unknown security id") << security("Renamed", {{"userName", ""}}) << ""
-            << false << none << none << none;
-        QTest::newRow("not JSON") << "{\"group\":\"Security\"," << "" << false << none << none << none;
-        QTest::newRow("empty text") << "" << "" << false << none << none << none;
-        QTest::newRow("array") << "[1,2]" << "" << false << none << none << none;
-        QTest::newRow("no command") << R"({"group":"COUNTERLINE"})" << "" << false << none << none << none;
-        QTest::newRow("command not an object")
-            << R"({"group":"COUNTERLINE","command":"add"})" << "" << false << none << none << none;
-        QTest::newRow("no params")
-            << R"({"group":"Security","command":{"id":"State"}})" << "" << false << none << none << none;
+        QTest::newRow("unknown security id")
+            << security("Renamed", {{"userName", ""}}) << "" << false << none << none << none;
+        QTest::newRow("not JSON") << "{\"group\":\"Security\","
+                                  << "" << false << none << none << none;
+        QTest::newRow("empty text") << ""
+                                    << "" << false << none << none << none;
+        QTest::newRow("array") << "[1,2]"
+                               << "" << false << none << none << none;
+        QTest::newRow("no command") << R"({"group":"COUNTERLINE"})"
+                                    << "" << false << none << none << none;
+        QTest::newRow("command not an object") << R"({"group":"COUNTERLINE","command":"add"})"
+                                               << "" << false << none << none << none;
+        QTest::newRow("no params") << R"({"group":"Security","command":{"id":"State"}})"
+                                   << "" << false << none << none << none;
         QTest::newRow("params not an object")
             << R"({"group":"Security","command":{"id":"State","params":[{"secured":"none"}]}})"
             << "" << false << none << none << none;
@@ -332,18 +386,21 @@ private Q_SLOTS:
     {
         auto session = std::make_shared<FakeUserSession>(OWN_UUID, "", false);
         feedJson(securityState({{"clientUUID", OWN_UUID}}), session);
-        feedJson(securityState({{"clientUUID", "x"}, {"srvrCmd", "Cmd"}, {"clientIP", "127.0.0.1"}}),
-                 session);
-        feedJson(securityState({{"clientUUID", "x"}, {"srvrCmd", "Cmd"}, {"clientIP", "192.0.2.1"}}),
-                 session);
+        feedJson(
+            securityState({{"clientUUID", "x"}, {"srvrCmd", "Cmd"}, {"clientIP", "127.0.0.1"}}),
+            session);
+        feedJson(
+            securityState({{"clientUUID", "x"}, {"srvrCmd", "Cmd"}, {"clientIP", "192.0.2.1"}}),
+            session);
         QStringList texts;
         for (const auto& record : sink->takeFrom("Log")) {
             texts.append(QString::fromStdString(record.text));
         }
-        QCOMPARE(texts, (QStringList{
-                            "Log: Redundant notification for same user UUID " + OWN_UUID,
-                            "Log: This user has command :Cmd from IP 127.0.0.1 or this user",
-                            "Log: This user has command :Cmd from IP 192.0.2.1 or likely other user"}));
+        QCOMPARE(texts,
+                 (QStringList{
+                     "Log: Redundant notification for same user UUID " + OWN_UUID,
+                     "Log: This user has command :Cmd from IP 127.0.0.1 or this user",
+                     "Log: This user has command :Cmd from IP 192.0.2.1 or likely other user"}));
     }
 
     void realHttpClientSession()
@@ -360,7 +417,8 @@ private Q_SLOTS:
         QObject context;
         watch(broker, &context, out);
         pb::JsonPush push;
-        push.set_text(securityState({{"clientUUID", uuid.toUpper()}, {"srvrCmd", "x"}}).toStdString());
+        push.set_text(
+            securityState({{"clientUUID", uuid.toUpper()}, {"srvrCmd", "x"}}).toStdString());
         broker.handleJsonPush(push);
         QVERIFY(out->isEmpty());
 
@@ -389,8 +447,10 @@ private Q_SLOTS:
         QTest::newRow("not an address") << "localhost" << host << false;
         QTest::newRow("no local addresses") << "127.0.0.1" << QStringList{} << false;
         // A host that names itself 127.0.1.1 or 0.0.0.0 still knows 127.0.0.1.
-        QTest::newRow("127.0.1.1 stands for loopback") << "127.0.0.1" << QStringList{"127.0.1.1"} << true;
-        QTest::newRow("0.0.0.0 stands for loopback") << "::ffff:127.0.0.1" << QStringList{"0.0.0.0"} << true;
+        QTest::newRow("127.0.1.1 stands for loopback")
+            << "127.0.0.1" << QStringList{"127.0.1.1"} << true;
+        QTest::newRow("0.0.0.0 stands for loopback")
+            << "::ffff:127.0.0.1" << QStringList{"0.0.0.0"} << true;
         QTest::newRow("not loopback, no stand-in") << "10.0.0.1" << QStringList{"0.0.0.0"} << false;
     }
 

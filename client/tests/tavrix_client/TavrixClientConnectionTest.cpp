@@ -76,8 +76,8 @@ private:
     std::function<void(const std::string&)> hook;
 };
 
-const QStringList ALL_TOPICS{"topic: SERVER_MESSAGE", "topic: SERVER_STATE",
-                             "topic: SENSOR_STATE", "topic: ZONE_STATE", "topic: JSON_PUSH"};
+const QStringList ALL_TOPICS{"topic: SERVER_MESSAGE", "topic: SERVER_STATE", "topic: SENSOR_STATE",
+                             "topic: ZONE_STATE", "topic: JSON_PUSH"};
 
 } // namespace
 
@@ -102,7 +102,38 @@ private Q_SLOTS:
         auto row = [](const char* name, Call call) {
             QTest::newRow(name) << QString(name) << call;
         };
-        row("subscribeToServerDisconnect", [](TavrixClient& c) { c.subscribeToServerDisconnect(); });
+        row("requestZonesEnabledStatus", [](TavrixClient& c) { c.requestZonesEnabledStatus(1); });
+        row("setZonesEnabledStatus", [](TavrixClient& c) { c.setZonesEnabledStatus(1, true); });
+        row("requestZonesLogToFileEnabledStatus",
+            [](TavrixClient& c) { c.requestZonesLogToFileEnabledStatus(); });
+        row("setZonesLogToFileEnabledStatus",
+            [](TavrixClient& c) { c.setZonesLogToFileEnabledStatus(true); });
+        row("requestEventZoneViolationEnabledState",
+            [](TavrixClient& c) { c.requestEventZoneViolationEnabledState(); });
+        row("setEventZoneViolationEnabledState",
+            [](TavrixClient& c) { c.setEventZoneViolationEnabledState(true); });
+        row("requestRulesEnabledState", [](TavrixClient& c) { c.requestRulesEnabledState(); });
+        row("requestPTZEnabledState", [](TavrixClient& c) { c.requestPTZEnabledState(); });
+        row("requestPublisherSettings", [](TavrixClient& c) {
+            c.requestPublisherSettings(QVariantMap{{"frequency", "10"}});
+        });
+        row("startPointCloudRecording", [](TavrixClient& c) { c.startPointCloudRecording(); });
+        row("stopPointCloudRecording", [](TavrixClient& c) { c.stopPointCloudRecording(); });
+        row("requestRecordingStatus", [](TavrixClient& c) { c.requestRecordingStatus(); });
+        row("requestRecordingParameters", [](TavrixClient& c) { c.requestRecordingParameters(); });
+        row("setRecordingParameters", [](TavrixClient& c) { c.setRecordingParameters("/r", 1); });
+        row("requestBrecList", [](TavrixClient& c) { c.requestBrecList(); });
+        row("requestSetBrec", [](TavrixClient& c) { c.requestSetBrec("a.brec"); });
+        row("requestResetTracks", [](TavrixClient& c) { c.requestResetTracks(); });
+        row("downloadBrec", [](TavrixClient& c) { c.downloadBrec("a.brec", "/tmp"); });
+        row("downloadUserAuthenticationLog",
+            [](TavrixClient& c) { c.downloadUserAuthenticationLog("userLogs", "/tmp"); });
+        row("downloadZoneViolationLog",
+            [](TavrixClient& c) { c.downloadZoneViolationLog("zoneViolationLogs", "/tmp"); });
+        row("requestCancelDatasetDownload",
+            [](TavrixClient& c) { c.requestCancelDatasetDownload(); });
+        row("subscribeToServerDisconnect",
+            [](TavrixClient& c) { c.subscribeToServerDisconnect(); });
         row("switchToConfigMode", [](TavrixClient& c) { c.switchToConfigMode(); });
         row("switchToMonitorMode", [](TavrixClient& c) { c.switchToMonitorMode(); });
         row("requestServerState", [](TavrixClient& c) { c.requestServerState(); });
@@ -132,10 +163,11 @@ private Q_SLOTS:
         QVERIFY(h.waitUntil([&] { return h.log.count("connectToServerResponse") > 0; }));
         h.clientLogTexts();
         h.client->requestServerState();
-        QCOMPARE(h.clientLogTexts("warn"),
-                 QStringList{QString("FIXME: at [korvanta::tavrix::TavrixClient::requestServerState] "
-                                     "the connection to \"north\" 127.0.0.1:%1 not ready!")
-                                 .arg(port)});
+        QCOMPARE(
+            h.clientLogTexts("warn"),
+            QStringList{QString("FIXME: at [korvanta::tavrix::TavrixClient::requestServerState] "
+                                "the connection to \"north\" 127.0.0.1:%1 not ready!")
+                            .arg(port)});
     }
 
     void firstConnection()
@@ -156,7 +188,7 @@ private Q_SLOTS:
     void simRestart()
     {
         ClientHarness h;
-        h.client->subscribeToServerDisconnect();  // refused: not connected yet
+        h.client->subscribeToServerDisconnect(); // refused: not connected yet
         h.connectToSim();
         h.client->subscribeToServerDisconnect();
         ClientHarness::settle(100);
@@ -195,13 +227,14 @@ private Q_SLOTS:
         state.set_version("9.9");
         h.sim.pushServerState(state);
         QVERIFY(h.waitUntil([&] {
-            return h.log.count("receivedServerMessage") && h.log.count("sensorStateReceivedSingle") &&
-                   h.log.count("zoneCreated") && h.log.count("counterLineStateChanged") &&
-                   h.log.count("serverVersionChanged");
+            return h.log.count("receivedServerMessage") &&
+                   h.log.count("sensorStateReceivedSingle") && h.log.count("zoneCreated") &&
+                   h.log.count("counterLineStateChanged") && h.log.count("serverVersionChanged");
         }));
         ClientHarness::settle(300);
-        for (const char* name : {"receivedServerMessage", "sensorStateReceivedSingle", "zoneCreated",
-                                 "counterLineStateChanged", "serverVersionChanged"}) {
+        for (const char* name :
+             {"receivedServerMessage", "sensorStateReceivedSingle", "zoneCreated",
+              "counterLineStateChanged", "serverVersionChanged"}) {
             QVERIFY2(h.log.count(name) == 1, name);
         }
     }
@@ -249,7 +282,7 @@ private Q_SLOTS:
         h.client->connectToServer("127.0.0.1", closedPort(), "none");
         QVERIFY(h.waitUntil([&] { return h.log.count("connectToServerResponse") >= 1; }));
         h.client->disconnectFromServer(false);
-        ClientHarness::settle(1500);  // the attempt in progress may still end
+        ClientHarness::settle(1500); // the attempt in progress may still end
         const int attempts = h.log.count("connectToServerResponse");
         ClientHarness::settle(2500);
         QCOMPARE(h.log.count("connectToServerResponse"), attempts);
@@ -261,9 +294,11 @@ private Q_SLOTS:
     {
         ClientHarness h;
         h.connectToSim();
-        QVERIFY(h.sim.waitForSubscribers(pb::SERVER_STATE, 1, milliseconds(ClientHarness::WAIT_MS)));
-        QMetaObject::invokeMethod(h.client, [] { std::this_thread::sleep_for(milliseconds(2000)); },
-                                  Qt::QueuedConnection);
+        QVERIFY(
+            h.sim.waitForSubscribers(pb::SERVER_STATE, 1, milliseconds(ClientHarness::WAIT_MS)));
+        QMetaObject::invokeMethod(
+            h.client, [] { std::this_thread::sleep_for(milliseconds(2000)); },
+            Qt::QueuedConnection);
         ClientHarness::settle(100);
         QElapsedTimer timer;
         timer.start();
@@ -286,13 +321,22 @@ private Q_SLOTS:
         h.log.clear();
         std::thread caller;
         std::atomic<bool> fired{false};
+        std::atomic<bool> started{false};
         TavrixClient* client = h.client;
         // The transport logs the loss after marking itself down and before
         // telling its listeners: the operator's disconnect lands in between.
         HookSink::instance().setHook([&](const std::string& text) {
             if (text.rfind("GrpcClient: connection to", 0) == 0 && !fired.exchange(true)) {
-                caller = std::thread([client] { client->disconnectFromServer(false); });
-                std::this_thread::sleep_for(milliseconds(200));
+                caller = std::thread([client, &started] {
+                    started = true;
+                    client->disconnectFromServer(false);
+                });
+                // Time for the call to get as far as its guard's warning,
+                // which waits for this record to be written.
+                for (int i = 0; i < 2000 && !started; ++i) {
+                    std::this_thread::sleep_for(milliseconds(1));
+                }
+                std::this_thread::sleep_for(milliseconds(100));
             }
         });
         h.sim.dropStreams();
@@ -312,11 +356,14 @@ private Q_SLOTS:
         std::atomic<bool> release{false};
         h.client->connectToServer("127.0.0.1", h.sim.port(), "sim");
         // Hold the command thread so that the response waits in its queue.
-        QMetaObject::invokeMethod(h.client, [&] {
-            while (!release) {
-                std::this_thread::sleep_for(milliseconds(1));
-            }
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            h.client,
+            [&] {
+                while (!release) {
+                    std::this_thread::sleep_for(milliseconds(1));
+                }
+            },
+            Qt::QueuedConnection);
         QVERIFY(h.waitUntil([&] { return h.log.count("connectToServerResponse") > 0; }));
         ClientHarness::settle(100);
         h.sim.stop();
@@ -367,7 +414,8 @@ private Q_SLOTS:
         h.client->connectToServer("127.0.0.1", other, "sim2");
         ClientHarness::settle(500);
         QCOMPARE(h.clientLogTexts(),
-                 QStringList{QString("Client already connected to server sim2[127.0.0.1:%1]").arg(other)});
+                 QStringList{
+                     QString("Client already connected to server sim2[127.0.0.1:%1]").arg(other)});
         QCOMPARE(h.log.texts(), QStringList{});
         QVERIFY(h.client->isConnectedTo("127.0.0.1", h.sim.port()));
     }

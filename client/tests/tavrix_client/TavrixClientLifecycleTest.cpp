@@ -29,10 +29,7 @@ quint16 closedPort()
 class Watchdog
 {
 public:
-    Watchdog()
-        : worker([this] { run(); })
-    {
-    }
+    Watchdog() : worker([this] { run(); }) {}
     ~Watchdog()
     {
         {
@@ -86,12 +83,13 @@ struct Attached
 
     Attached()
     {
-        QObject::connect(client, &TavrixClient::connectToServerResponse, client,
-                         [this](bool c) {
-                             up = c;
-                             ++responses;
-                         },
-                         Qt::DirectConnection);
+        QObject::connect(
+            client, &TavrixClient::connectToServerResponse, client,
+            [this](bool c) {
+                up = c;
+                ++responses;
+            },
+            Qt::DirectConnection);
         client->attachToThread(&thread);
         thread.start();
     }
@@ -212,11 +210,11 @@ private Q_SLOTS:
     {
         ClientHarness h;
         h.connectToSim();
-        std::thread other([&] {
-            QMetaObject::invokeMethod(h.client, "shutdown", Qt::DirectConnection);
-        });
+        std::thread other(
+            [&] { QMetaObject::invokeMethod(h.client, "shutdown", Qt::DirectConnection); });
         other.join();
-        QVERIFY(h.waitUntil([&] { return h.sim.subscriberCount(korvanta::tavrix::protobuf::SERVER_STATE) == 0; }));
+        QVERIFY(h.waitUntil(
+            [&] { return h.sim.subscriberCount(korvanta::tavrix::protobuf::SERVER_STATE) == 0; }));
         h.log.clear();
         h.sim.clearRequests();
         h.client->connectToServer("::1", h.sim.port(), "again");

@@ -41,9 +41,8 @@ SensorState sensor(const char* ip, SensorState::ConnectionStatus connection)
 
 QVariantMap baseMap(const char* ip, bool connected)
 {
-    return {{"connected", connected}, {"sensor_type", 1},        {"name", "lidar"},
-            {"ip", ip},               {"model", "K-32"},         {"masking_status", 2},
-            {"weather_status", 2}};
+    return {{"connected", connected}, {"sensor_type", 1},    {"name", "lidar"},    {"ip", ip},
+            {"model", "K-32"},        {"masking_status", 2}, {"weather_status", 2}};
 }
 
 QVariantMap with(QVariantMap map, const QVariantMap& more)
@@ -96,7 +95,10 @@ class TavrixClientTopicsTest : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase() { LoggingManager::getInstance().addLogger("TavrixClient", LogLevel::debug); }
+    void initTestCase()
+    {
+        LoggingManager::getInstance().addLogger("TavrixClient", LogLevel::debug);
+    }
 
     void init() { ClientHarness::sink().take(); }
 
@@ -148,8 +150,10 @@ private Q_SLOTS:
         k4.mutable_snmp_k4()->set_nmea_status(3);
         k4.mutable_snmp_k4()->set_error_code(-2);
         QTest::newRow("K4") << k4
-            << with(baseMap("10.0.0.1", true), {{"temperature", 30.55}, {"frame_rate", 10.0},
-                                                {"nmea_status", 3}, {"error_code", -2}});
+                            << with(baseMap("10.0.0.1", true), {{"temperature", 30.55},
+                                                                {"frame_rate", 10.0},
+                                                                {"nmea_status", 3},
+                                                                {"error_code", -2}});
 
         SensorState t2 = sensor("10.0.0.2", SensorState::CONNECTED);
         auto* snmp = t2.mutable_snmp_t2();
@@ -160,9 +164,12 @@ private Q_SLOTS:
         snmp->set_start_angle(-45);
         snmp->set_stop_angle(45);
         QTest::newRow("T2") << t2
-            << with(baseMap("10.0.0.2", true),
-                    {{"temperature", 25.0}, {"frame_rate", 20.0}, {"min_range", 0.5},
-                     {"max_range", 120.0}, {"start_angle", -45}, {"stop_angle", 45}});
+                            << with(baseMap("10.0.0.2", true), {{"temperature", 25.0},
+                                                                {"frame_rate", 20.0},
+                                                                {"min_range", 0.5},
+                                                                {"max_range", 120.0},
+                                                                {"start_angle", -45},
+                                                                {"stop_angle", 45}});
 
         SensorState t2Down = t2;
         t2Down.set_connection(SensorState::DISCONNECTED);
@@ -172,11 +179,13 @@ private Q_SLOTS:
         health.mutable_sensor_health()->set_temperature(41.25);
         health.mutable_sensor_health()->set_frame_rate(9.5);
         health.mutable_sensor_health()->set_error_code(7);
-        QTest::newRow("health, 41.25") << health
+        QTest::newRow("health, 41.25")
+            << health
             << with(baseMap("10.0.0.3", true),
                     {{"temperature", 41.3}, {"frame_rate", 9.5}, {"error_code", 7}});
         health.mutable_sensor_health()->set_temperature(-41.25);
-        QTest::newRow("health, -41.25") << health
+        QTest::newRow("health, -41.25")
+            << health
             << with(baseMap("10.0.0.3", true),
                     {{"temperature", -41.3}, {"frame_rate", 9.5}, {"error_code", 7}});
         health.set_connection(SensorState::DISCONNECTED);
@@ -187,16 +196,17 @@ private Q_SLOTS:
         onvif.mutable_onvif_ptz()->set_state(2);
         onvif.mutable_onvif_ptz()->set_message("no answer");
         onvif.mutable_onvif_ptz()->set_json_cam_model_data("{}");
-        QVariantMap camera = with(baseMap("10.0.0.4", false),
-                                  {{"sensor_type", 6}, {"onvif_state", 2},
-                                   {"onvif_msg", "no answer"}, {"onvif_model_data", "{}"}});
+        QVariantMap camera = with(baseMap("10.0.0.4", false), {{"sensor_type", 6},
+                                                               {"onvif_state", 2},
+                                                               {"onvif_msg", "no answer"},
+                                                               {"onvif_model_data", "{}"}});
         QTest::newRow("ONVIF, disconnected") << onvif << camera;
         onvif.set_connection(SensorState::CONNECTED);
         camera.insert("connected", true);
         QTest::newRow("ONVIF") << onvif << camera;
 
-        QTest::newRow("no device part") << sensor("10.0.0.5", SensorState::CONNECTED)
-                                        << baseMap("10.0.0.5", true);
+        QTest::newRow("no device part")
+            << sensor("10.0.0.5", SensorState::CONNECTED) << baseMap("10.0.0.5", true);
     }
 
     void sensorStateMap()
@@ -242,9 +252,10 @@ private Q_SLOTS:
         updated->set_zone_class(pb::EXCLUSION);
         h.sim.pushZoneState(zones);
         QVERIFY(flushPushes(h));
-        QCOMPARE(stateSignals(h).filter("zone"),
-                 (QStringList{"zoneCreated(2,)", "zoneRemoved(0,2b1e5c1e-0000-4000-8000-000000000002)",
-                              "zoneUpdated(1,)"}));
+        QCOMPARE(
+            stateSignals(h).filter("zone"),
+            (QStringList{"zoneCreated(2,)", "zoneRemoved(0,2b1e5c1e-0000-4000-8000-000000000002)",
+                         "zoneUpdated(1,)"}));
         const auto zone = h.log.named("zoneCreated").at(0).args.at(1).value<ProtobufZone3D>();
         QCOMPARE(zone.zone().name(), std::string("gate"));
         // An event without a zone passes an empty zone message.
@@ -302,7 +313,8 @@ private Q_SLOTS:
         // The reply reports capturing and mode even when nothing changed.
         h.client->requestServerState();
         QVERIFY(h.waitUntil([&] { return h.log.count("serverModeChanged") > 0; }));
-        QCOMPARE(stateSignals(h), (QStringList{"serverStateRecieved(false,)", "serverModeChanged(0)"}));
+        QCOMPARE(stateSignals(h),
+                 (QStringList{"serverStateRecieved(false,)", "serverModeChanged(0)"}));
 
         SimFault slow;
         slow.code = grpc::StatusCode::DEADLINE_EXCEEDED;
@@ -329,14 +341,15 @@ private Q_SLOTS:
         pb::ServerMessage message;
         message.mutable_play_msg()->set_state(pb::PlayMessage::RECORD_START);
         message.set_level(pb::WARN_LEVEL);
-        h.sim.pushServerMessage(message);  // empty: the broker reports it, the status bar does not
+        h.sim.pushServerMessage(message); // empty: the broker reports it, the status bar does not
         message.set_content("recording");
         h.sim.pushServerMessage(message);
         QVERIFY(h.waitUntil([&] { return h.log.count("receivedServerMessage") > 0; }));
         ClientHarness::settle(200);
         QCOMPARE(h.log.count("brokerMessage"), 2);
         QCOMPARE(h.log.count("receivedServerMessage"), 1);
-        const auto msg = h.log.named("receivedServerMessage").at(0).args.at(0).value<TavrixServerMsgPtr>();
+        const auto msg =
+            h.log.named("receivedServerMessage").at(0).args.at(0).value<TavrixServerMsgPtr>();
         QVERIFY(msg);
         QCOMPARE(msg->category, 5);
         QCOMPARE(msg->categoryState, 2);
@@ -390,8 +403,9 @@ private Q_SLOTS:
         }
         QCOMPARE(found.size(), dumps);
         if (dumps) {
-            QCOMPARE(found, (QStringList{"Received ServerMessage message", "Received ZoneState message",
-                                         "Received JsonPush message", "Received ServerState message"}));
+            QCOMPARE(found,
+                     (QStringList{"Received ServerMessage message", "Received ZoneState message",
+                                  "Received JsonPush message", "Received ServerState message"}));
         }
     }
 
@@ -402,11 +416,21 @@ private Q_SLOTS:
         QTest::addColumn<QString>("details");
         QTest::addColumn<QString>("text");
         QTest::addColumn<int>("level");
-        QTest::newRow("cancelled") << 1 << "gone" << "" << "[1] gone" << 1;
-        QTest::newRow("unknown, details") << 2 << "odd" << "more" << "[2] odd, more" << 2;
-        QTest::newRow("deadline") << 4 << "late" << "" << "[4] late" << 1;
-        QTest::newRow("unavailable") << 14 << "down" << "x" << "[14] down, x" << 1;
-        QTest::newRow("internal, no message") << 13 << "" << "" << "[13] " << 2;
+        QTest::newRow("cancelled") << 1 << "gone"
+                                   << ""
+                                   << "[1] gone" << 1;
+        QTest::newRow("unknown, details") << 2 << "odd"
+                                          << "more"
+                                          << "[2] odd, more" << 2;
+        QTest::newRow("deadline") << 4 << "late"
+                                  << ""
+                                  << "[4] late" << 1;
+        QTest::newRow("unavailable") << 14 << "down"
+                                     << "x"
+                                     << "[14] down, x" << 1;
+        QTest::newRow("internal, no message") << 13 << ""
+                                              << ""
+                                              << "[13] " << 2;
     }
 
     void statusTexts()
