@@ -59,7 +59,8 @@ void ZoneBackend::updateZonesFromSensorLocation(bool requestZones)
 void ZoneBackend::requestZoneViolationEnabledState()
 {
     connectToClient();
-    ++violationStateRequests_;
+    if (client_)
+        client_->requestEventZoneViolationEnabledState();
 }
 
 } // namespace tavrix_ui

@@ -32,13 +32,8 @@ public:
     // Clears, and when requestZones asks the client for the exclusion,
     // inclusion and event zones again, in this order.
     Q_INVOKABLE void updateZonesFromSensorLocation(bool requestZones = true);
-    // Asks the client for the event-zone violation switch. The client's
-    // request comes with the zone commands; until then only the connection
-    // is made.
+    // Asks the client for the event-zone violation switch.
     Q_INVOKABLE void requestZoneViolationEnabledState();
-
-    // Requests made by requestZoneViolationEnabledState so far.
-    int violationStateRequests() const { return violationStateRequests_; }
 
 Q_SIGNALS:
     void zoneViolationEnabledChanged(bool enabled);
@@ -51,7 +46,6 @@ private:
 
     QPointer<korvanta::tavrix::TavrixClient> client_;
     bool zoneViolationsEnabled_ = false;
-    int violationStateRequests_ = 0;
 };
 
 } // namespace tavrix_ui

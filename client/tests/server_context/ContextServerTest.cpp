@@ -160,6 +160,9 @@ private Q_SLOTS:
         QVERIFY(context.isConnectedToCommands());
         QVERIFY(sim.requests("SwitchToConfigMode").empty());
         QVERIFY(cloudsArrive(context));
+        // The first block asks the violation switch, through the GUI thread.
+        QVERIFY(sim.waitForRequests("GetEventZoneViolationRecordingEnabled", 1,
+                                    std::chrono::milliseconds(WAIT_MS)));
     }
 
     // A secured server: no command connection until a login's token; the
