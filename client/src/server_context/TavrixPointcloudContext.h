@@ -62,8 +62,8 @@ class TavrixPointcloudContext : public PointcloudContext, public LoggedComponent
     Q_PROPERTY(ushort serverMode READ serverMode WRITE setServerMode NOTIFY serverModeChanged)
     Q_PROPERTY(bool isPaused READ isPaused NOTIFY playbackPausedOnServer)
     Q_PROPERTY(QString brecFileName READ brecFileName NOTIFY brecFileChanged)
-    Q_PROPERTY(TavrixClientMode clientMode READ clientMode WRITE setClientMode NOTIFY
-                   clientModeChanged)
+    Q_PROPERTY(
+        TavrixClientMode clientMode READ clientMode WRITE setClientMode NOTIFY clientModeChanged)
 
 public:
     enum TavrixClientMode {

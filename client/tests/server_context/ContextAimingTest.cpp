@@ -103,7 +103,8 @@ private Q_SLOTS:
         const auto first = context.converter();
         QTest::ignoreMessage(QtDebugMsg,
                              qPrintable("Prevented interrupting connection with same IP:port: "
-                                        "127.0.0.1:" + QString::number(monitor)));
+                                        "127.0.0.1:" +
+                                        QString::number(monitor)));
         context.connectToTcpDataServer("127.0.0.1", monitor);
         QCOMPARE(context.converter(), first);
 
@@ -113,7 +114,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(context.converter() != first, WAIT_MS);
         QTRY_COMPARE_WITH_TIMEOUT(context.dataPort(), int(monitor), WAIT_MS);
         first->takeResults();
-        QTest::qWait(400);  // the forgotten reader still receives frames
+        QTest::qWait(400); // the forgotten reader still receives frames
         QVERIFY(first->takeResults().empty());
 
         // sensorSpunUp in monitor mode re-aims at the same port: kept, then announced.
@@ -163,7 +164,8 @@ private Q_SLOTS:
         const auto converter = context.converter();
         QTest::ignoreMessage(QtDebugMsg,
                              qPrintable("Prevented interrupting connection with same IP:port: "
-                                        "::1:" + QString::number(listener.serverPort())));
+                                        "::1:" +
+                                        QString::number(listener.serverPort())));
         context.connectToTcpDataServer("[::1]", listener.serverPort());
         QCOMPARE(context.converter(), converter);
     }
@@ -194,8 +196,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(again.context->grpc() != nullptr, WAIT_MS);
         QTest::qWait(300);
         QSignalSpy connected(again.context, &TavrixPointcloudContext::dataConnected);
-        again.context->switchToServer("127.0.0.1", QString::number(other.server.port()),
-                                      "second");
+        again.context->switchToServer("127.0.0.1", QString::number(other.server.port()), "second");
         QVERIFY(QTest::qWaitFor([&] { return connected.count() > 0; }, WAIT_MS));
         QVERIFY(again.context->isConnectedToCommands());
     }
@@ -211,14 +212,16 @@ private Q_SLOTS:
 
         QThread* confirmedOn = nullptr;
         QThread* modeOn = nullptr;
-        QObject::connect(HttpClient::instance(), &HttpClient::securedStateConfirmed, this,
-                         [&] { confirmedOn = QThread::currentThread(); }, Qt::DirectConnection);
-        QObject::connect(&context, &TavrixPointcloudContext::clientModeChanged, this,
-                         [&](TavrixPointcloudContext::TavrixClientMode mode) {
-                             if (mode == Mode::MODE_AUTH_PENDING)
-                                 modeOn = QThread::currentThread();
-                         },
-                         Qt::DirectConnection);
+        QObject::connect(
+            HttpClient::instance(), &HttpClient::securedStateConfirmed, this,
+            [&] { confirmedOn = QThread::currentThread(); }, Qt::DirectConnection);
+        QObject::connect(
+            &context, &TavrixPointcloudContext::clientModeChanged, this,
+            [&](TavrixPointcloudContext::TavrixClientMode mode) {
+                if (mode == Mode::MODE_AUTH_PENDING)
+                    modeOn = QThread::currentThread();
+            },
+            Qt::DirectConnection);
         std::thread([] { CyberSecurityContract::instance().updateSecureMode(1); }).join();
         QTRY_VERIFY_WITH_TIMEOUT(confirmedOn != nullptr && modeOn != nullptr, WAIT_MS);
         QCOMPARE(confirmedOn, gui);
