@@ -389,6 +389,34 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(context.dataPort(), int(stream.monitorPort()), WAIT_MS);
     }
 
+    // An outage of a secured server drops the login's connection without a
+    // mode signal; the next connection asks the question again.
+    void serverRestartSecured()
+    {
+        startFresh(true);
+        ContextInWindow scene;
+        TavrixPointcloudContext& context = *scene.context;
+        QSignalSpy secured(&context, &TavrixPointcloudContext::recievedSecuredState);
+        context.connectToCommandServer("127.0.0.1", QString::number(sim.port()), "sim");
+        QVERIFY(QTest::qWaitFor([&] { return secured.count() > 0; }, WAIT_MS));
+        QSignalSpy connected(&context, &TavrixPointcloudContext::dataConnected);
+        HttpClient::instance()->applyReplyHeaders({{"Q-Token", TOKEN}}, "operator");
+        QVERIFY(QTest::qWaitFor([&] { return connected.count() > 0; }, WAIT_MS));
+
+        QSignalSpy modeSpy(&context, &TavrixPointcloudContext::clientModeChanged);
+        const int asked = http.questions();
+        sim.restart();
+        QVERIFY(QTest::qWaitFor(
+            [&] { return titles().contains("The connection to command server sim"); }, WAIT_MS));
+        QCOMPARE(context.clientMode(), TavrixPointcloudContext::MODE_AUTH_PENDING);
+        QCOMPARE(context.authState(), 1);
+        QCOMPARE(modeSpy.count(), 0);
+        QCOMPARE(context.dataStreamKind(), 0);
+        QVERIFY(!HttpClient::instance()->secured());
+        context.connectToCommandServer("127.0.0.1", QString::number(sim.port()), "sim");
+        QTRY_VERIFY_WITH_TIMEOUT(http.questions() > asked, WAIT_MS);
+    }
+
     // Pushed security notices.
     void securityNotices()
     {
