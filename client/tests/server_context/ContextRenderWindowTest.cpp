@@ -19,7 +19,7 @@ class ContextRenderWindowTest : public QObject
 private Q_SLOTS:
     void takesBeforeFramesAndUpdatesAfterThem()
     {
-        QTcpServer probe;  // a port on which nothing listens, once closed
+        QTcpServer probe; // a port on which nothing listens, once closed
         probe.listen(QHostAddress::LocalHost, 0);
         const quint16 closed = probe.serverPort();
         probe.close();
@@ -33,8 +33,9 @@ private Q_SLOTS:
 
         QThread* gui = QThread::currentThread();
         QList<QThread*> updateThreads;
-        connect(&context, &PointcloudContext::dataUpdated, this,
-                [&] { updateThreads << QThread::currentThread(); }, Qt::DirectConnection);
+        connect(
+            &context, &PointcloudContext::dataUpdated, this,
+            [&] { updateThreads << QThread::currentThread(); }, Qt::DirectConnection);
         scene.window.resize(160, 120);
         scene.window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&scene.window));

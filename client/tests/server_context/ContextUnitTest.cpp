@@ -245,6 +245,21 @@ private Q_SLOTS:
         QCOMPARE(QFileInfo::exists(path), fileExists && !cancelled);
     }
 
+    // While the secured state is being established a re-aim only notes the
+    // endpoint for the next reconnect; the running stream stays.
+    void reAimWhileAuthPendingOnlyNotesTheEndpoint()
+    {
+        TavrixPointcloudContext context;
+        QCOMPARE(context.clientMode(), TavrixPointcloudContext::MODE_AUTH_PENDING);
+        context.connectToTcpDataServer("127.0.0.1", closedPort());
+        const auto converter = context.converter();
+        context.connectToTcpDataServer("10.1.1.1", 4242);
+        QCOMPARE(context.converter(), converter);
+        QCOMPARE(context.dataAddress(), QString("10.1.1.1"));
+        QCOMPARE(context.dataPort(), 4242);
+        QCOMPARE(context.dataStreamKind(), 1);
+    }
+
     // A data connection is stopped and its reader deleted with the context.
     void destroyedWithADataConnection()
     {
