@@ -201,8 +201,8 @@ void TavrixPointcloudContext::takeStreamResults()
     lastTakeTimeNs_.store(now);
 
     TavrixRootEntity* root = rootEntity_;
-    if (!root && !missingRootLoggedOnRender_.exchange(true))
-        getLogger().warn("No scene root: tracked objects and zones are not shown");
+    if (!root)
+        logMissingSceneRoot();
     if (root && elapsedMs > STALE_RESULTS_MS)
         root->clearTrackables();
     for (auto& result : results) {
@@ -222,6 +222,13 @@ void TavrixPointcloudContext::takeStreamResults()
         buffer->commitFrame();
     frameTaken_.store(true);
     stepRequested_.store(false);
+}
+
+void TavrixPointcloudContext::logMissingSceneRoot()
+{
+    if (!missingRootLogged_.exchange(true))
+        getLogger().warn("No scene root: tracked objects, zones, sensor origins and cameras are "
+                         "not shown");
 }
 
 void TavrixPointcloudContext::onFrameRendered() { frameRendered_.store(true); }

@@ -252,6 +252,7 @@ private:
     // Destroys the reader on its thread before returning.
     void destroyReaderNow();
     std::int64_t nowNs() const;
+    void logMissingSceneRoot();
 
     QVariantList publisherList_;
     float publisherFrequency_ = 0;
@@ -267,7 +268,6 @@ private:
     bool isConnectedToCommands_ = false;
     int dataStreamKind_ = 0;
     TavrixRootEntity* rootEntity_ = nullptr;
-    bool missingRootLogged_ = false;
     QString commandAddress_;
     quint16 commandPort_ = 0;
     QString serverName_;
@@ -284,7 +284,8 @@ private:
     // Held by a take; the destructor takes it once the window is unhooked,
     // so no take runs on a dying context.
     std::mutex takeLock_;
-    std::atomic<bool> missingRootLoggedOnRender_{false};
+    // Without a scene root its calls are skipped; that is logged once.
+    std::atomic<bool> missingRootLogged_{false};
     mutable std::mutex clockLock_;
     Clock clock_;
 };

@@ -42,10 +42,8 @@ void TavrixPointcloudContext::wireCommandClient()
     ServerMessageBroker* broker = c->messageBroker();
     TavrixServerConfigurationsContext* conf = configurationsContext_.get();
     TavrixRootEntity* root = rootEntity_;
-    if (!root && !missingRootLogged_) {
-        missingRootLogged_ = true;
-        getLogger().warn("No scene root: zones, sensor origins and cameras are not shown");
-    }
+    if (!root)
+        logMissingSceneRoot();
     // Work of the direct handlers that touches GUI-thread objects.
     const auto onGui = [this](auto work) {
         QMetaObject::invokeMethod(this, std::move(work), Qt::QueuedConnection);
