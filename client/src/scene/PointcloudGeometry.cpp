@@ -26,7 +26,8 @@ QBuffer* makeVertexBuffer(Qt3DCore::QNode* parent)
     QT_WARNING_DISABLE_DEPRECATED
     auto* buffer = new QBuffer(QBuffer::VertexBuffer, parent);
     QT_WARNING_POP
-    buffer->setSyncData(true);
+    // Replaced as a whole before every frame, never read back.
+    buffer->setUsage(QBuffer::StreamDraw);
     return buffer;
 }
 
