@@ -44,6 +44,17 @@ public:
     mutable int asked = 0;
 };
 
+class CountingLine : public LineDataMapped
+{
+public:
+    int vertexCount() const override
+    {
+        ++asked;
+        return LineDataMapped::vertexCount();
+    }
+    mutable int asked = 0;
+};
+
 class TestContext : public PointcloudContext
 {
 public:
@@ -121,6 +132,32 @@ private Q_SLOTS:
         line.reset();
         geometry.onDataUpdated();
         QCOMPARE(position->count(), 0u);
+    }
+
+    // Each reconnection refreshes, yet an update still copies once.
+    void commonGeometryUpdatesOncePerFrame()
+    {
+        TestContext context;
+        CommonGeometry geometry;
+        auto line = std::make_shared<CountingLine>();
+        geometry.setDataMapped(line);
+        geometry.setContext(&context);
+        for (int i = 0; i < 3; ++i) {
+            Q_EMIT context.dataConnected();
+        }
+        line->vertices = QByteArray(48, '\0');
+        line->asked = 0;
+        geometry.onDataUpdated();
+        const int oneCopy = line->asked;
+        line->asked = 0;
+        Q_EMIT context.dataUpdated();
+        QCOMPARE(line->asked, oneCopy);
+        QCOMPARE(geometry.attributes().first()->count(), 4u);
+
+        geometry.setContext(nullptr); // no longer follows the old context
+        line->asked = 0;
+        Q_EMIT context.dataUpdated();
+        QCOMPARE(line->asked, 0);
     }
 
     void perVertexColour()
