@@ -43,8 +43,7 @@ constexpr double GOAL_FPS = 10.0;
 using CloudSet = std::vector<StreamCloud>;
 
 // Builds cloud sets on its own thread, as the decoding pool would.
-class Producer
-{
+class Producer {
 public:
     Producer()
     {
@@ -123,8 +122,7 @@ private:
 };
 
 // The render-time take of the server context, reduced to the point cloud.
-class BenchContext : public PointcloudContext
-{
+class BenchContext : public PointcloudContext {
 public:
     void start(QQuickWindow* window)
     {
@@ -142,9 +140,13 @@ public:
             Qt::DirectConnection);
         connect(
             window, &QQuickWindow::afterRendering, this,
-            [this] { QMetaObject::invokeMethod(this, [this] { Q_EMIT dataUpdated(); }, Qt::QueuedConnection); },
+            [this] {
+                QMetaObject::invokeMethod(
+                    this, [this] { Q_EMIT dataUpdated(); }, Qt::QueuedConnection);
+            },
             Qt::DirectConnection);
-        connect(window, &QQuickWindow::frameSwapped, this, [this] { ++frames; }, Qt::DirectConnection);
+        connect(
+            window, &QQuickWindow::frameSwapped, this, [this] { ++frames; }, Qt::DirectConnection);
     }
     std::atomic<long> frames{0};
 
@@ -163,8 +165,7 @@ Window {
 }
 )";
 
-struct Scene
-{
+struct Scene {
     QQmlEngine engine;
     std::unique_ptr<QQuickWindow> window;
     BenchContext* context = nullptr;
@@ -199,14 +200,18 @@ void BM_ViewFrameRate(benchmark::State& state)
     for (auto _ : state) {
         waitFrames(1);
     }
-    state.counters["fps"] =
-        benchmark::Counter(double(scene->context->frames - first), benchmark::Counter::kIsRate);
+    state.counters["fps"]
+        = benchmark::Counter(double(scene->context->frames - first), benchmark::Counter::kIsRate);
     state.SetLabel(drawnTwice ? "cloud drawn twice" : "cloud drawn once (shipped)");
 }
-BENCHMARK(BM_ViewFrameRate)->Arg(0)->Arg(1)->Iterations(60)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ViewFrameRate)
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(60)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
-class FpsReporter : public benchmark::ConsoleReporter
-{
+class FpsReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
@@ -219,8 +224,8 @@ public:
     {
         ConsoleReporter::Finalize();
         for (const auto& [name, value] : fps) {
-            std::cout << name << ": " << value << " fps, " << value / GOAL_FPS << " x the goal of " << GOAL_FPS
-                      << " fps" << std::endl;
+            std::cout << name << ": " << value << " fps, " << value / GOAL_FPS << " x the goal of "
+                      << GOAL_FPS << " fps" << std::endl;
         }
     }
 
@@ -252,7 +257,8 @@ int main(int argc, char** argv)
     built.context = built.window->findChild<BenchContext*>(QStringLiteral("serverContext"));
     auto* visualizer = built.window->findChild<QQuickItem*>(QStringLiteral("visualizer"));
     auto* root = visualizer->property("rootQt3DEntity").value<QObject*>();
-    built.firstPassFilter = root->findChild<Qt3DRender::QLayerFilter*>(QStringLiteral("firstPassTextFilter"));
+    built.firstPassFilter
+        = root->findChild<Qt3DRender::QLayerFilter*>(QStringLiteral("firstPassTextFilter"));
     built.textLayers = built.firstPassFilter->layers();
     built.context->start(built.window.get());
 

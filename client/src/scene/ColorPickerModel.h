@@ -16,8 +16,7 @@
 namespace tavrix_ui {
 
 // One lidar of the colour list.
-struct SensorColorItem
-{
+struct SensorColorItem {
     QString ip;
     QString name;
     QString color; // a colour name such as "#ff0000"
@@ -32,8 +31,7 @@ struct SensorColorItem
 // (members "IP", "name", "color", "enabled").
 //
 // GUI thread only.
-class ColorPickerModel : public QAbstractListModel
-{
+class ColorPickerModel : public QAbstractListModel {
     Q_OBJECT
     Q_PROPERTY(QStringList defaultColors READ defaultColors CONSTANT)
     Q_PROPERTY(int count READ count)
@@ -76,8 +74,7 @@ Q_SIGNALS:
     void updateSensorPointCloudVisibility(std::string sensorName, bool show);
 
 private:
-    struct KnownSensor
-    {
+    struct KnownSensor {
         QString name;
         QString color;
     };

@@ -8,8 +8,7 @@ class PointcloudContext;
 // adds nothing to a scene. It stores only the properties the 3-D view and
 // the main form bind today. The 3-D scene subsystem replaces this class in
 // place.
-class TavrixRootEntity : public RootEntity
-{
+class TavrixRootEntity : public RootEntity {
     Q_OBJECT
     Q_PROPERTY(PointcloudContext* context MEMBER context_ NOTIFY contextChanged)
     Q_PROPERTY(bool existingZoneOpen MEMBER existingZoneOpen_ NOTIFY existingZoneOpenChanged)

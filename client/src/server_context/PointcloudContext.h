@@ -10,8 +10,7 @@ class TavrixPointcloudMapped;
 // three data signals the point-cloud geometry follows. The server context
 // subsystem replaces this class in place (window attachment, render-time
 // take, beforeRendering/afterRendering).
-class PointcloudContext : public QQuickItem
-{
+class PointcloudContext : public QQuickItem {
     Q_OBJECT
 
 public:
