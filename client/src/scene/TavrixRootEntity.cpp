@@ -1,7 +1,9 @@
 #include "scene/TavrixRootEntity.h"
 
+#include "server_context/PointcloudContext.h"
+
 TavrixRootEntity::TavrixRootEntity(Qt3DCore::QNode* parent)
-    : Qt3DCore::QEntity(parent)
+    : RootEntity(parent)
 {
 }
 
