@@ -16,7 +16,7 @@
 
 #include <sim_lidar/SimulatedSensor.h>
 
-#include "LogCapture.h"
+#include "UdpHdTestLog.h"
 #include "sensor_client_driver_udp_hd/SocketErrors.h"
 #include "sensor_client_driver_udp_hd/UdpClientContainer.h"
 #include "sensor_client_driver_udp_hd/UdpHDLidarClient.h"
