@@ -58,7 +58,7 @@ class TestContext : public PointcloudContext {
 public:
     void setBuffer(std::shared_ptr<TavrixPointcloudMapped> buffer)
     {
-        renderBuffer_ = std::move(buffer);
+        setRenderBuffer(std::move(buffer));
     }
 };
 

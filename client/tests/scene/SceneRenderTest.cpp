@@ -31,7 +31,7 @@ class TestContext : public PointcloudContext {
 public:
     void connectData()
     {
-        renderBuffer_ = std::make_shared<TavrixPointcloudMapped>();
+        setRenderBuffer(std::make_shared<TavrixPointcloudMapped>());
         Q_EMIT dataConnected();
     }
 };
