@@ -244,8 +244,16 @@ void TavrixPointcloudContext::onGuiThreadAwake()
     frameRendered_.store(false);
 }
 
-void TavrixPointcloudContext::stopPointCloudRecording() {}
+void TavrixPointcloudContext::stopPointCloudRecording()
+{
+    if (grpc_)
+        grpc_->stopPointCloudRecording();
+}
 
-void TavrixPointcloudContext::requestCancelDatasetDownload() {}
+void TavrixPointcloudContext::requestCancelDatasetDownload()
+{
+    if (grpc_)
+        grpc_->requestCancelDatasetDownload();
+}
 
 void TavrixPointcloudContext::pointCameraAbsolute(const QString&, double, double, double, double) {}

@@ -136,8 +136,9 @@ public:
     Q_INVOKABLE void reconnectAll();
     Q_INVOKABLE void reconnectAllUI();
 
-    // Commands of the screens that the command client does not offer yet:
-    // they come with the command methods of the client.
+    // Commands the main window uses, forwarded to the command client (the
+    // other commands of the screens come with their own change).
+    // pointCameraAbsolute waits for the PTZ JSON commands: it sends nothing yet.
     Q_INVOKABLE void stopPointCloudRecording();
     Q_INVOKABLE void requestCancelDatasetDownload();
     Q_INVOKABLE void pointCameraAbsolute(const QString& ip, double x, double y, double z,
