@@ -60,7 +60,8 @@ public:
     // "," and the "timeConstraint" member alone, to append inside another
     // JSON object.
     std::string to_json_string() const;
-    // Throws the JSON parser's error for bad text, else as deserialize.
+    // Throws the JSON parser's error for bad text (text nested deeper than
+    // 256 levels included, refused before parsing), else as deserialize.
     void from_json(const std::string& json);
 
     bool enabled;
