@@ -1,7 +1,9 @@
 #include "sensor_client_driver_udp_hd/MsopPacketChecks.h"
 
+#include <algorithm>
 #include <cstring>
 #include <ctime>
+#include <limits>
 #include <mutex>
 
 #include "sensor_client_driver_udp_hd/SteadyClock.h"
@@ -82,9 +84,16 @@ std::int64_t MsopPacketChecks::timeKey(const std::uint8_t* data)
         }
         std::memcpy(lastFields, data + kTimeOffset, sizeof lastFields);
     }
+    // The fields come from the network unchecked: mktime carries month 255
+    // or day 255 over into centuries ahead. Such seconds saturate at what the
+    // key can hold with any nanoseconds added, so the key still sorts after
+    // every real time instead of overflowing.
+    constexpr std::int64_t kSecondsBound =
+        std::numeric_limits<std::int64_t>::max() / 1000000000LL - 3;
+    const std::int64_t seconds = std::clamp(lastSeconds, -kSecondsBound, kSecondsBound);
     std::int32_t nanoseconds;
     std::memcpy(&nanoseconds, data + kNanosecondsOffset, sizeof nanoseconds);
-    return lastSeconds * 1000000000LL + nanoseconds;
+    return seconds * 1000000000LL + nanoseconds;
 }
 
 } // namespace client

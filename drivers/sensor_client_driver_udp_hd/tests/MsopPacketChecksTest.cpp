@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <ctime>
+#include <limits>
 #include <vector>
 
 #include <sim_lidar/MsopPacketBuilder.h>
@@ -125,4 +126,20 @@ TEST(MsopTimeKeyTest, LocalCalendarTimeInNanoseconds)
     EXPECT_EQ(MsopPacketChecks::timeKey(packet.data()), 1767323045LL * 1000000000 + 123456789);
     const auto negative = MsopPacketBuilder().time(2026, 1, 2, 3, 4, 5, -1).build();
     EXPECT_EQ(MsopPacketChecks::timeKey(negative.data()), 1767323045LL * 1000000000 - 1);
+}
+
+TEST(MsopTimeKeyTest, OutOfRangeFieldsSaturateAfterEveryRealTime)
+{
+    // Year 2255, month 255, day 255: centuries past what nanoseconds since
+    // the epoch can hold in 64 bits.
+    auto far = MsopPacketBuilder().time(2026, 1, 2, 3, 4, 5, 2147483647).build();
+    far[1200] = 255;
+    far[1201] = 255;
+    far[1202] = 255;
+    far[1203] = 255;
+    const auto real = MsopPacketBuilder().time(2099, 12, 31, 23, 59, 59, 999999999).build();
+    const std::int64_t key = MsopPacketChecks::timeKey(far.data());
+    EXPECT_GT(key, MsopPacketChecks::timeKey(real.data()));
+    EXPECT_EQ(key, (std::numeric_limits<std::int64_t>::max() / 1000000000LL - 3) * 1000000000LL +
+                       2147483647LL);
 }

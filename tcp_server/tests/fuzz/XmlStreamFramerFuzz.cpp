@@ -1,0 +1,11 @@
+// XML documents on a stream from a peer, cut anywhere.
+
+#include "StreamFramerFuzz.h"
+
+#include <tcp_server/XmlStreamToPropertyTree.h>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    korvanta::fuzz::checkFramer<korvanta::intercoms::xml::XmlStreamToPropertyTree>(data, size);
+    return 0;
+}
