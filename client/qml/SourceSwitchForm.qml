@@ -311,6 +311,21 @@ Item {
         model: [qsTr("LIVE"), qsTr("PLAYBACK")]
         font: Theme.headerFont
         currentIndex: serverContext.serverMode
+
+        background: Rectangle {
+            radius: 3
+            color: Theme.lightBackgroundColor
+            opacity: sourceCombo.enabled ? 1 : 0.6
+        }
+
+        contentItem: Text {
+            leftPadding: 10
+            text: sourceCombo.displayText
+            font.family: Theme.headerFont.family
+            font.pixelSize: 14
+            color: sourceCombo.enabled ? Theme.mainFontColor : Theme.headerTextColor
+            verticalAlignment: Text.AlignVCenter
+        }
         enabled: root.configMode && (!serverContext.isCapturing || serverContext.isPaused)
 
         onCurrentIndexChanged: {
