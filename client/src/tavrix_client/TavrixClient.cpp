@@ -26,10 +26,29 @@ TavrixClient::TavrixClient() : QObject(nullptr), LoggedComponent()
     qRegisterMetaType<QVector<QString>>("QVector<QString>");
     lastJsonSendTime = QDateTime::currentDateTime();
 
+    // The publisher and sensor-location reads run on the client's own thread
+    // whichever thread asks for them (the publisher write's reply does so
+    // from a transport thread).
+    connect(this, &TavrixClient::requestSensorOrigins, this, &TavrixClient::doRequestSensorOrigins,
+            Qt::QueuedConnection);
+    connect(this, &TavrixClient::requestTCPPublisherSettings, this,
+            &TavrixClient::doRequestTCPPublisherSettings, Qt::QueuedConnection);
+    // The zone lists likewise.
+    connect(this, &TavrixClient::requestExclusionZones, this,
+            &TavrixClient::doRequestExclusionZones, Qt::QueuedConnection);
+    connect(this, &TavrixClient::requestInclusionZones, this,
+            &TavrixClient::doRequestInclusionZones, Qt::QueuedConnection);
+    connect(this, &TavrixClient::requestEventZones, this, &TavrixClient::doRequestEventZones,
+            Qt::QueuedConnection);
     // The client's own thread handles its connection responses, whichever
     // thread emits them.
     connect(this, &TavrixClient::connectToServerResponse, this,
             &TavrixClient::onConnectToServerResponse, Qt::QueuedConnection);
+    // A child, so it moves to the command thread with the client.
+    jsonSendTimer = new QTimer(this);
+    jsonSendTimer->setSingleShot(true);
+    jsonSendTimer->setTimerType(Qt::PreciseTimer);
+    connect(jsonSendTimer, &QTimer::timeout, this, &TavrixClient::sendDueJsonMessages);
 
     transport->subscribeToServerConnection([this](bool status) { onConnectionStatus(status); });
     monitorThread = std::make_unique<std::thread>([this] { monitorServerConnection(); });

@@ -7,18 +7,26 @@
 
 #include <logging_manager/LoggedComponent.h>
 
+#include <boost/property_tree/ptree_fwd.hpp>
+
 #include <QDateTime>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 #include <QVariantList>
 #include <QVariantMap>
 #include <QVector>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
+#include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -94,6 +102,90 @@ public:
     void requestServerState();
     void requestSensorState(const QVector<QString>& sensor_ip_list);
 
+    // Live and playback (GUI thread). Each answers with its result signal:
+    // liveStarted, liveStopped, playbackStarted, ... (success, error text).
+    void startLive();
+    void stopLive();
+    void startPlayback(const QString& dataset_name);
+    void stopPlayback();
+    void speedUpPlayback();
+    void slowDownPlayback();
+    void pausePlayback();
+    void resumePlayback();
+    void seekPlayback(qint64 seconds, qint32 nanoseconds);
+    void stepPlayback(qint64 seconds, qint32 nanoseconds);
+    void replay();
+
+    // Zones (GUI thread). The lists are asked for by the request signals
+    // requestEventZones, requestExclusionZones and requestInclusionZones,
+    // which do nothing until a server state reporting capturing has arrived.
+    void addTavrixZone(ProtobufZone3D zone);
+    void editTavrixZone(ProtobufZone3D zone);
+    // An empty uuid sends nothing.
+    void removeTavrixZone(int type, QString uuid);
+
+    // JSON commands, from any thread. A command leaves at once, or 100 ms
+    // after its own call when it follows the call before within 100 ms;
+    // commands never leave in another order than they were called. The
+    // reply function runs on a transport thread: (reply, false) for a
+    // non-empty answer, (error message, true) for a failed call; it is not
+    // called for an empty answer, nor when the client is gone before the
+    // command left. Password values are masked in the log, never on the wire.
+    void sendJsonMessage(const std::stringstream& json, JsonReplyFunc jsonReplyFunc);
+
+    // Settings (GUI thread). Replies arrive as one-line JSON text whatever
+    // the requested format. The path-list forms are the slots
+    // doGetJsonSettings(QStringList), doGetXmlSettings, and the writes
+    // doSetJsonSettings(QStringList, QStringList) and doSetXmlSettings, which
+    // send nothing and answer false when there are fewer values than paths.
+    void getConfigList();
+    void getJsonSettings(QString stringified_settings);
+    void setJsonSettings(QString json_settings);
+    void addSingleSensorSettings(QString settings_template_name, QString sensor_name,
+                                 QString sensor_ip, QString sensor_model, QString multicast_ip);
+    void addMultiSensorSettings(QString settings_template_name, QStringList lidars_to_use,
+                                QString calibration_file_path, QString pelsan_settings_file_path,
+                                QString world_lidar_name, bool keep_location_settings,
+                                bool keep_camera_calibration);
+
+    // The settings reply text: the tree as compact one-line JSON with every
+    // value quoted; false when the tree has a node with both a value and
+    // children, which JSON cannot represent (`text` then says why).
+    static bool settingsToJsonText(const boost::property_tree::ptree& tree, QString& text);
+
+    // Global enabled states (GUI thread); see TavrixClientEnabledStates.cpp.
+    // A failed switch answers with the opposite of the requested state, a
+    // switch the server declines with no signal.
+    void requestZonesEnabledStatus(uint zoneType);
+    void setZonesEnabledStatus(uint zoneType, bool on);
+    void requestZonesLogToFileEnabledStatus();
+    void setZonesLogToFileEnabledStatus(bool on);
+    void requestEventZoneViolationEnabledState();
+    void setEventZoneViolationEnabledState(bool on);
+    void requestRulesEnabledState();
+    void requestPTZEnabledState();
+
+    // Publisher settings (GUI thread): despite the name it writes them, then
+    // reads them back; see TavrixClientPublishers.cpp.
+    void requestPublisherSettings(const QVariantMap setSettingData);
+
+    // Recording, recording files and track reset (GUI thread); see
+    // TavrixClientRecording.cpp.
+    void startPointCloudRecording();
+    void stopPointCloudRecording();
+    void requestRecordingStatus();
+    void requestRecordingParameters();
+    void setRecordingParameters(const QString& recording_filename, int compression);
+    void requestBrecList();
+    void requestSetBrec(const QString& brec_name);
+    void requestResetTracks();
+
+    // File downloads (GUI thread); see TavrixClientDownloads.cpp.
+    void downloadBrec(const QString& dataset_name, const QString& save_to_path);
+    void downloadUserAuthenticationLog(const QString& file_name, const QString& save_to_path);
+    void downloadZoneViolationLog(const QString& file_name, const QString& save_to_path);
+    void requestCancelDatasetDownload();
+
     // Push topic handlers (transport threads).
     void onServerMessagePush(const protobuf::ServerMessage& message);
     void onServerStatePush(const protobuf::ServerState& state);
@@ -118,6 +210,70 @@ private Q_SLOTS:
     void doRequestServerState();
     void doRequestSensorState(QVector<QString> sensor_ip_list);
     void onConnectToServerResponse(bool connected);
+    // Enabled states and event-zone violations. doSetEventZoneViolation has
+    // no public method: callers invoke it queued through the meta-object system.
+    void doRequestZonesEnabledStatus(uint zoneType);
+    void doSetZonesEnabledStatus(uint zoneType, bool on);
+    void doRequestZonesLogToFileEnabledStatus();
+    void doSetZonesLogToFileEnabledStatus(bool on);
+    void doRequestEventZoneViolationEnabledState();
+    void doSetEventZoneViolationEnabledState(bool on);
+    void doRequestRulesEnabledState();
+    void doRequestPTZEnabledState();
+    void doSetEventZoneViolation(EventZoneTriggerSetTask taskData);
+    // Publishers.
+    void doSetPublisherSettings(QVariantMap setSettingData);
+    // Recording.
+    void doStartPointCloudRecording();
+    void doStopPointCloudRecording();
+    void doRequestRecordingStatus();
+    void doRequestRecordingParameters();
+    void doSetRecordingParameters(QString recording_filename, int compression);
+    void doRequestBrecList();
+    void doRequestSetBrec(QString brec_name);
+    void doRequestResetTracks();
+    // Downloads.
+    void doDownloadBrec(QString dataset_name, QString save_to_path);
+    void doDownloadUserAuthenticationLog(QString file_name, QString save_to_path);
+    void doDownloadZoneViolationLog(QString file_name, QString save_to_path);
+    void doRequestCancelDatasetDownload();
+
+    void doStartLive();
+    void doStopLive();
+    void doStartPlayback(QString dataset_name);
+    void doStopPlayback();
+    void doSpeedUpPlayback();
+    void doSlowDownPlayback();
+    void doPausePlayback();
+    void doResumePlayback();
+    void doSeekPlayback(qlonglong seconds, int nanoseconds);
+    void doStepPlayback(qlonglong seconds, int nanoseconds);
+    void doReplay();
+
+    void doAddTavrixZone(ProtobufZone3D zone);
+    void doEditTavrixZone(ProtobufZone3D zone);
+    void doRemoveTavrixZone(int type, QString uuid);
+    void doRequestEventZones();
+    void doRequestExclusionZones();
+    void doRequestInclusionZones();
+
+    void doSendJsonMessage(QString message, JsonReplyFunc jsonReplyFunc);
+    void sendDueJsonMessages();
+
+public Q_SLOTS:
+    void doGetSettingsList();
+    void doGetJsonSettings(QString stringified_settings);
+    void doGetJsonSettings(QStringList json_setting_paths);
+    void doGetXmlSettings(QStringList xml_setting_paths);
+    void doSetJsonSettings(QString json_settings);
+    void doSetJsonSettings(QStringList json_setting_paths, QStringList json_setting_values);
+    void doSetXmlSettings(QStringList xml_setting_paths, QStringList xml_setting_values);
+    void doAddSingleSensorSettings(QString settings_template_name, QString sensor_name,
+                                   QString sensor_ip, QString sensor_model, QString multicast_ip);
+    void doAddMultiSensorSettings(QString settings_template_name, QStringList lidars_to_use,
+                                  QString calibration_file_path, QString pelsan_settings_file_path,
+                                  QString world_lidar_name, bool keep_location_settings,
+                                  bool keep_camera_calibration);
 
 Q_SIGNALS:
     void serverConnectionUpdated(bool isConnectedToServer, bool isDisconnected);
@@ -193,6 +349,29 @@ Q_SIGNALS:
     void zoneViolationLogFileDownloaded(QString fileName, bool downloaded);
 
 private:
+    // One JSON command waiting to leave (see sendJsonMessage).
+    struct JsonSendStep
+    {
+        QPointer<TavrixClient> client;
+        std::weak_ptr<grpc_client::GrpcClientUI> transport;
+        QString message;
+        JsonReplyFunc reply;
+        QString commandId;
+        std::chrono::steady_clock::time_point due;
+    };
+
+    struct SettingsReadCallbacks
+    {
+        std::function<void(const boost::property_tree::ptree&)> reply;
+        std::function<void(const grpc::Status&)> error;
+    };
+
+    static void runJsonSendStep(const JsonSendStep& step);
+    SettingsReadCallbacks settingsReadCallbacks(void (TavrixClient::*completed)(QString));
+    void requestZoneList(int zoneClass, const char* where);
+    void setSettingsByLists(const QStringList& paths, const QStringList& values, bool json);
+    void getSettingsByPaths(const QStringList& paths, bool json);
+
     struct Endpoint
     {
         std::string name;
@@ -206,6 +385,13 @@ private:
     void wakeMonitor();
     void monitorServerConnection();
     void onConnectionStatus(bool status);
+    // Publisher and sensor-location reads, run on the command thread through
+    // the queued requestTCPPublisherSettings and requestSensorOrigins.
+    void doRequestTCPPublisherSettings();
+    void doRequestSensorOrigins();
+    // Starts a log download: the user authentication log (file type 4) when
+    // `userLog`, else the zone violation log (6), each with its texts and signal.
+    void downloadLogFile(const QString& file_name, const QString& save_to_path, bool userLog);
     // Writes the message in protobuf text form between the header and the
     // footer, only while this client logs at trace level.
     void traceDump(const char* header, const google::protobuf::Message& message) const;
@@ -229,6 +415,10 @@ private:
     std::mutex monitorMutex;
     std::condition_variable monitorCondition;
     QDateTime lastJsonSendTime;
+    // Postponed JSON commands in call order, and the precise timer of the
+    // first; both only touched on the command thread.
+    std::deque<JsonSendStep> pendingJsonSends;
+    QTimer* jsonSendTimer = nullptr;
 };
 
 } // namespace korvanta::tavrix

@@ -8,9 +8,12 @@ TavrixCounterLines* TavrixCounterLines::instance()
     return lines;
 }
 
-TavrixCounterLines::TavrixCounterLines()
-    : Qt3DCore::QEntity(nullptr)
+TavrixCounterLines::TavrixCounterLines() : Qt3DCore::QEntity(nullptr) {}
+
+void TavrixCounterLines::onCounterLineJsonPush(const QString& message)
 {
+    ++pushes_;
+    lastPush_ = message;
 }
 
 } // namespace tavrix_ui

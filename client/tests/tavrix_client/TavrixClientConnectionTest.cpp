@@ -102,12 +102,69 @@ private Q_SLOTS:
         auto row = [](const char* name, Call call) {
             QTest::newRow(name) << QString(name) << call;
         };
+        row("requestZonesEnabledStatus", [](TavrixClient& c) { c.requestZonesEnabledStatus(1); });
+        row("setZonesEnabledStatus", [](TavrixClient& c) { c.setZonesEnabledStatus(1, true); });
+        row("requestZonesLogToFileEnabledStatus",
+            [](TavrixClient& c) { c.requestZonesLogToFileEnabledStatus(); });
+        row("setZonesLogToFileEnabledStatus",
+            [](TavrixClient& c) { c.setZonesLogToFileEnabledStatus(true); });
+        row("requestEventZoneViolationEnabledState",
+            [](TavrixClient& c) { c.requestEventZoneViolationEnabledState(); });
+        row("setEventZoneViolationEnabledState",
+            [](TavrixClient& c) { c.setEventZoneViolationEnabledState(true); });
+        row("requestRulesEnabledState", [](TavrixClient& c) { c.requestRulesEnabledState(); });
+        row("requestPTZEnabledState", [](TavrixClient& c) { c.requestPTZEnabledState(); });
+        row("requestPublisherSettings", [](TavrixClient& c) {
+            c.requestPublisherSettings(QVariantMap{{"frequency", "10"}});
+        });
+        row("startPointCloudRecording", [](TavrixClient& c) { c.startPointCloudRecording(); });
+        row("stopPointCloudRecording", [](TavrixClient& c) { c.stopPointCloudRecording(); });
+        row("requestRecordingStatus", [](TavrixClient& c) { c.requestRecordingStatus(); });
+        row("requestRecordingParameters", [](TavrixClient& c) { c.requestRecordingParameters(); });
+        row("setRecordingParameters", [](TavrixClient& c) { c.setRecordingParameters("/r", 1); });
+        row("requestBrecList", [](TavrixClient& c) { c.requestBrecList(); });
+        row("requestSetBrec", [](TavrixClient& c) { c.requestSetBrec("a.brec"); });
+        row("requestResetTracks", [](TavrixClient& c) { c.requestResetTracks(); });
+        row("downloadBrec", [](TavrixClient& c) { c.downloadBrec("a.brec", "/tmp"); });
+        row("downloadUserAuthenticationLog",
+            [](TavrixClient& c) { c.downloadUserAuthenticationLog("userLogs", "/tmp"); });
+        row("downloadZoneViolationLog",
+            [](TavrixClient& c) { c.downloadZoneViolationLog("zoneViolationLogs", "/tmp"); });
+        row("requestCancelDatasetDownload",
+            [](TavrixClient& c) { c.requestCancelDatasetDownload(); });
         row("subscribeToServerDisconnect",
             [](TavrixClient& c) { c.subscribeToServerDisconnect(); });
         row("switchToConfigMode", [](TavrixClient& c) { c.switchToConfigMode(); });
         row("switchToMonitorMode", [](TavrixClient& c) { c.switchToMonitorMode(); });
         row("requestServerState", [](TavrixClient& c) { c.requestServerState(); });
         row("requestSensorState", [](TavrixClient& c) { c.requestSensorState({"10.0.0.1"}); });
+        row("startLive", [](TavrixClient& c) { c.startLive(); });
+        row("stopLive", [](TavrixClient& c) { c.stopLive(); });
+        row("startPlayback", [](TavrixClient& c) { c.startPlayback("site.brec"); });
+        row("stopPlayback", [](TavrixClient& c) { c.stopPlayback(); });
+        row("speedUpPlayback", [](TavrixClient& c) { c.speedUpPlayback(); });
+        row("slowDownPlayback", [](TavrixClient& c) { c.slowDownPlayback(); });
+        row("pausePlayback", [](TavrixClient& c) { c.pausePlayback(); });
+        row("resumePlayback", [](TavrixClient& c) { c.resumePlayback(); });
+        row("seekPlayback", [](TavrixClient& c) { c.seekPlayback(1, 2); });
+        row("stepPlayback", [](TavrixClient& c) { c.stepPlayback(0, 100000000); });
+        row("replay", [](TavrixClient& c) { c.replay(); });
+        row("addTavrixZone", [](TavrixClient& c) { c.addTavrixZone({}); });
+        row("editTavrixZone", [](TavrixClient& c) { c.editTavrixZone({}); });
+        row("removeTavrixZone", [](TavrixClient& c) { c.removeTavrixZone(0, "u"); });
+        row("sendJsonMessage", [](TavrixClient& c) {
+            c.sendJsonMessage(std::stringstream("{}"), [](const QString&, bool) {
+                qFatal("the reply function of a dropped command was called");
+            });
+        });
+        row("getConfigList", [](TavrixClient& c) { c.getConfigList(); });
+        row("getJsonSettings", [](TavrixClient& c) { c.getJsonSettings("{}"); });
+        row("setJsonSettings", [](TavrixClient& c) { c.setJsonSettings("{}"); });
+        row("addSingleSensorSettings",
+            [](TavrixClient& c) { c.addSingleSensorSettings("t", "n", "ip", "m", "mc"); });
+        row("addMultiSensorSettings", [](TavrixClient& c) {
+            c.addMultiSensorSettings("t", {"a"}, "c", "p", "w", true, false);
+        });
     }
 
     void guardBeforeConnecting()
