@@ -13,6 +13,9 @@ Item {
     property string server_port: "17177"
     // How long an attempt may go without an answer before it counts as failed.
     readonly property int connectTimeout: 5000
+    // An attempt runs: the busy indicator shows (also while the page itself
+    // is hidden in its closed pop-up).
+    property bool connecting: false
     // The HTTP client asked for the server's secured state; tests hand in their own.
     property var httpClient: HTTP_Client
 
@@ -25,7 +28,7 @@ Item {
         server_ip = ip
         server_port = port
         stateText.text = qsTr("Connecting")
-        busy.visible = true
+        connecting = true
         retryRow.visible = false
         okButton.visible = false
         // Every attempt gets its own time, also one started while another runs.
@@ -44,7 +47,7 @@ Item {
 
     function setConnectedState(connected) {
         timeout.stop()
-        busy.visible = false
+        connecting = false
         stateText.text = connected ? qsTr("Connected") : qsTr("Failed Connection")
         resultIcon.source = connected ? "qrc:/gui/images/ServerConnected.svg"
                                       : "qrc:/gui/images/FailedConnection.svg"
@@ -58,7 +61,7 @@ Item {
         interval: root.connectTimeout
         repeat: false
         onTriggered: {
-            if (busy.visible)
+            if (root.connecting)
                 root.setConnectedState(false)
         }
     }
@@ -79,7 +82,7 @@ Item {
                 anchors.centerIn: parent
                 width: 60
                 height: 60
-                visible: !busy.visible && source != ""
+                visible: !root.connecting && source != ""
                 sourceSize.width: 60
                 sourceSize.height: 60
             }
@@ -90,7 +93,7 @@ Item {
                 anchors.centerIn: parent
                 width: 60
                 height: 60
-                visible: false
+                visible: root.connecting
                 running: visible
             }
         }

@@ -151,6 +151,11 @@ void ServerInfoModel::rememberServer(const ServerInfo& server)
 void ServerInfoModel::addServerInfo(const QString& name, const QString& ip, const QString& port,
                                     bool connected)
 {
+    // A server is kept under its name: a report without one (a connection
+    // attempt refused before it was named) has nothing to store.
+    if (name.isEmpty()) {
+        return;
+    }
     rememberServer({name, ip, port, connected});
     // One address keeps one name, the most recent.
     QStringList sameAddress;

@@ -14,8 +14,9 @@ class QSettings;
 // were last connected ("ServerConnectedOrder"), so that the client can go back
 // to the most recent one at start.
 //
-// Rows are sorted by name after every addServerInfo; right after loading they
-// keep the order the INI file lists them in. One address keeps one name: adding
+// A server without a name is not stored. Rows are sorted by name after every
+// addServerInfo; right after loading they keep the order the INI file lists
+// them in. One address keeps one name: adding
 // a server drops every other entry with the same address. The connected flags
 // live in memory only. Every change is announced to views as rows inserted,
 // removed, moved or changed.

@@ -278,9 +278,12 @@ TestCase {
         compare(page.server_ip, "10.0.0.1")
 
         compare(page.connectTimeout, 5000)
+        // The attempt times out also while the page is hidden (pop-up closed).
+        page.visible = false
         wait(4000)
         compare(stateText.text, "Connecting")
         tryCompare(stateText, "text", "Failed Connection", 2500)
+        page.visible = true
         verify(findChild(page, "retryRow").visible)
         verify(!findChild(page, "okButton").visible)
         verify(!findChild(page, "busyIndicator").visible)

@@ -126,6 +126,12 @@ private Q_SLOTS:
         QVERIFY(model->containsServerName("Lab"));
         QVERIFY(!model->containsServerName("LAB"));
         QVERIFY(!model->containsServerIP("10.0.0"));
+
+        // Without a name there is no key to keep it under.
+        model->addServerInfo("", "10.0.0.1", "17177", false);
+        QCOMPARE(model->rowCount(), 5);
+        QVERIFY(model->containsServerName("lab2"));
+        QCOMPARE(storedGroups().size(), 5);
     }
 
     void restartLoadsTheFileOrderAndForgetsConnections()
