@@ -87,6 +87,155 @@ SVG_ICONS = {
 }
 
 
+# --- connection, source and recording screens -------------------------------
+
+RED = "#ff0030"
+ERROR_RED = "#f42534"
+
+# The three looks of a picture button: pressed, regular and hovered.
+LOOKS = {"active": (TEAL_PRESSED, WHITE), "regular": (PANEL, TEAL), "hover": (TEAL, DARK)}
+
+
+def round_button(size, glyph, look):
+    ring, ink = LOOKS[look]
+    half = size / 2
+    return svg(size, size,
+               '<circle cx="%g" cy="%g" r="%g" fill="%s"/>\n%s'
+               % (half, half, half - 1, ring, glyph % {"ink": ink}))
+
+
+PLAY = '<path d="M13 10 L24 17 L13 24 Z" fill="%(ink)s"/>'
+PAUSE = ('<rect x="11.5" y="10" width="4" height="14" fill="%(ink)s"/>'
+         '<rect x="18.5" y="10" width="4" height="14" fill="%(ink)s"/>')
+NEXT = ('<path d="M11 10 L21 17 L11 24 Z" fill="%(ink)s"/>'
+        '<rect x="21.5" y="10" width="3" height="14" fill="%(ink)s"/>')
+REPLAY = ('<path d="M23 13 A7 7 0 1 0 24 19" fill="none" stroke="%(ink)s" stroke-width="2.2" '
+          'stroke-linecap="round"/><path d="M24 8 L24 14 L18 14 Z" fill="%(ink)s"/>')
+DOWNLOAD = ('<path d="M17 9 V20 M12 16 L17 21 L22 16" fill="none" stroke="%(ink)s" '
+            'stroke-width="2.2" stroke-linecap="round" stroke-linejoin="round"/>'
+            '<path d="M11 24.5 H23" stroke="%(ink)s" stroke-width="2.2" stroke-linecap="round"/>')
+CANCEL = ('<path d="M12 12 L22 22 M22 12 L12 22" stroke="%(ink)s" stroke-width="2.4" '
+          'stroke-linecap="round"/>')
+RECORDING = ('<rect x="9" y="11" width="16" height="12" rx="2" fill="none" stroke="%(ink)s" '
+             'stroke-width="1.8"/><circle cx="14" cy="17" r="2.2" fill="%(ink)s"/>'
+             '<circle cx="20" cy="17" r="2.2" fill="%(ink)s"/>')
+START = '<path d="M17 9 V16 M12 11.5 A7.5 7.5 0 1 0 22 11.5" fill="none" stroke="%(ink)s" ' \
+        'stroke-width="2.2" stroke-linecap="round"/>'
+
+
+def server_icon(colour):
+    return svg(24, 24,
+               '<g fill="none" stroke="%s" stroke-width="1.6">\n'
+               '<rect x="4" y="3.5" width="16" height="7" rx="1.5"/>\n'
+               '<rect x="4" y="13.5" width="16" height="7" rx="1.5"/>\n</g>\n'
+               '<circle cx="7.5" cy="7" r="1.1" fill="%s"/><circle cx="7.5" cy="17" r="1.1" fill="%s"/>'
+               % (colour, colour, colour))
+
+
+def pencil(colour):
+    return svg(16, 16,
+               '<path d="M3 13 L3.6 10.2 L10.8 3 L13 5.2 L5.8 12.4 Z M9.6 4.2 L11.8 6.4" '
+               'fill="none" stroke="%s" stroke-width="1.3" stroke-linejoin="round"/>' % colour)
+
+
+def bin_icon(colour):
+    return svg(16, 16,
+               '<g fill="none" stroke="%s" stroke-width="1.4" stroke-linecap="round">\n'
+               '<path d="M2.5 4 H13.5 M6 4 V2.5 H10 V4"/>\n'
+               '<path d="M4 4 L4.8 14 H11.2 L12 4"/>\n</g>' % colour)
+
+
+def gear(colour, size):
+    half = size / 2
+    teeth = "".join('<rect x="%g" y="%g" width="%g" height="%g" fill="%s" '
+                    'transform="rotate(%d %g %g)"/>'
+                    % (half - size * 0.07, size * 0.06, size * 0.14, size * 0.2, colour,
+                       angle, half, half) for angle in range(0, 360, 45))
+    return svg(size, size, teeth +
+               '<circle cx="%g" cy="%g" r="%g" fill="none" stroke="%s" stroke-width="%g"/>'
+               % (half, half, size * 0.28, colour, size * 0.12))
+
+
+def film(colour):
+    return svg(20, 20,
+               '<rect x="3" y="4" width="14" height="12" rx="1.5" fill="none" stroke="%s" '
+               'stroke-width="1.5"/><path d="M6 4 V16 M14 4 V16" stroke="%s" stroke-width="1.2"/>'
+               % (colour, colour))
+
+
+def record_dot(colour, ring):
+    return svg(16, 16, '<circle cx="8" cy="8" r="6.5" fill="none" stroke="%s" stroke-width="1.4"/>'
+                       '<circle cx="8" cy="8" r="3.6" fill="%s"/>' % (ring, colour))
+
+
+for look in ("active", "regular", "hover"):
+    for name, glyph in (("play", PLAY), ("pause", PAUSE), ("next", NEXT), ("replay", REPLAY)):
+        SVG_ICONS["button-%s-%s.svg" % (name, look)] = round_button(34, glyph, look)
+    SVG_ICONS["button_download_%s.svg" % look] = round_button(34, DOWNLOAD, look)
+    SVG_ICONS["download_cancel_%s.svg" % look] = round_button(34, CANCEL, look)
+    SVG_ICONS["Recording%s.svg" % look.capitalize()] = round_button(34, RECORDING, look)
+
+SVG_ICONS.update({
+    "Location_startStop_START_REGULAR.svg": round_button(34, START, "hover"),
+    "Location_startStop_START_CLICK.svg": round_button(34, START, "active"),
+    "Location_startStop_START_HOVER.svg": round_button(34, START, "regular"),
+    "Location_startStop_DISCONNECTED_REGULAR.svg": round_button(34, START, "regular"),
+    "Location_startStop_DISCONNECTED_CLICK.svg": round_button(34, START, "active"),
+    "Location_startStop_DISCONNECTED_HOVER.svg": round_button(34, START, "hover"),
+    "DownloadStatus_Error.svg": svg(
+        34, 34, '<circle cx="17" cy="17" r="15" fill="%s"/>'
+                '<path d="M17 9 V19" stroke="%s" stroke-width="3" stroke-linecap="round"/>'
+                '<circle cx="17" cy="24.5" r="1.8" fill="%s"/>' % (ERROR_RED, WHITE, WHITE)),
+    "Icon_ServerStandard.svg": server_icon(TEAL_LIGHT),
+    "Icon_ServerActive.svg": server_icon(TEAL),
+    "edit.svg": pencil(TEAL_LIGHT),
+    "editActive.svg": pencil(TEAL),
+    "delete.svg": bin_icon(TEAL_LIGHT),
+    "deleteActive.svg": bin_icon(TEAL),
+    "clear-icon.svg": svg(
+        16, 16, '<circle cx="8" cy="8" r="7" fill="%s"/>'
+                '<path d="M5.5 5.5 L10.5 10.5 M10.5 5.5 L5.5 10.5" stroke="%s" stroke-width="1.5" '
+                'stroke-linecap="round"/>' % (TEAL_LIGHT, WHITE)),
+    "ServerConnected.svg": svg(
+        60, 60, '<circle cx="30" cy="30" r="27" fill="none" stroke="%s" stroke-width="4"/>'
+                '<path d="M18 31 L26 39 L43 22" fill="none" stroke="%s" stroke-width="5" '
+                'stroke-linecap="round" stroke-linejoin="round"/>' % (TEAL, TEAL)),
+    "FailedConnection.svg": svg(
+        60, 60, '<circle cx="30" cy="30" r="27" fill="none" stroke="%s" stroke-width="4"/>'
+                '<path d="M21 21 L39 39 M39 21 L21 39" stroke="%s" stroke-width="5" '
+                'stroke-linecap="round"/>' % (ERROR_RED, ERROR_RED)),
+    "SettingIcon.svg": gear(TEAL, 60),
+    "i-setting-regular.svg": gear(TEAL_LIGHT, 20),
+    "i-setting-active.svg": gear(TEAL, 20),
+    "film-small-active.svg": film(WHITE),
+    "FilmSmall_Hover.svg": film(TEAL),
+    "FilmSmall_Regular.svg": film(TEAL_LIGHT),
+    "RecordingTimer-container.svg": svg(
+        117, 30, '<rect x="0.5" y="0.5" width="116" height="29" rx="3" fill="%s" stroke="%s"/>'
+                 % (TEAL_LIGHT, PANEL)),
+    "recording-active.svg": record_dot(RED, RED),
+    "start-recording.svg": record_dot(TEAL_LIGHT, TEAL_LIGHT),
+})
+
+
+def download_picture(size):
+    # A ring with a gap and a downward arrow, so that its turning shows.
+    teal = rgb(TEAL)
+    rows = []
+    centre = (size - 1) / 2
+    for y in range(size):
+        row = bytearray()
+        for x in range(size):
+            dx, dy = x - centre, y - centre
+            distance = (dx * dx + dy * dy) ** 0.5
+            on_ring = size * 0.36 <= distance <= size * 0.46 and not (dx > 0 and abs(dy) < size * 0.12)
+            on_arrow = (abs(dx) <= size * 0.05 and -size * 0.22 <= dy <= size * 0.12) or \
+                       (dy <= size * 0.2 and dy >= size * 0.02 and abs(dx) <= size * 0.2 - dy * 0.9)
+            row += bytes(teal + (255,)) if on_ring or on_arrow else bytes(4)
+        rows.append(b"\0" + bytes(row))
+    return png(size, size, b"".join(rows))
+
+
 # --- raster logo ------------------------------------------------------------
 
 def rgb(hex_colour):
@@ -183,6 +332,7 @@ def main():
     logo_256 = render_logo(256)
     write(os.path.join(HERE, "tavrixlogo-256.png"), logo_256)
     write(os.path.join(HERE, "TavrixLogo.png"), render_logo(84))
+    write(os.path.join(HERE, "Downloading.png"), download_picture(50))
     write(os.path.join(ICONS, "tavrixlogo-256.png"), logo_256)
     write(os.path.join(ICONS, "tavrixlogo.ico"), ico(logo_256, 256))
     write(os.path.join(ICONS, "tavrixlogo.icns"), icns(logo_256))

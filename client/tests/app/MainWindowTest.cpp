@@ -251,7 +251,9 @@ private Q_SLOTS:
         QCOMPARE(quitRequests.count(), 0);
 
         // CONFIRM: the download is cancelled; the client quits when the
-        // cancellation is reported.
+        // cancellation is reported. The source form has taken the report
+        // above as the end of its download: start another one.
+        source->setProperty("downloading", true);
         main.window->close();
         QTRY_VERIFY(main.dialogShown());
         QMetaObject::invokeMethod(main.dialog, "button2Clicked");

@@ -1,0 +1,31 @@
+import QtQuick 2.15
+
+// Stands in for the main form in the screen tests: what the screens read
+// and the signals they call, counted.
+Item {
+    property bool playBackOn: false
+    property var calls: []
+    property alias rootVisualizer: visualizer
+    property alias settings: settingsPanel
+
+    signal showRecordingButton(bool show)
+    signal enableRecordingButton(bool enabled)
+    signal stopRecording()
+    signal exitConfigConfirm()
+
+    onShowRecordingButton: calls.push("showRecordingButton(" + show + ")")
+    onEnableRecordingButton: calls.push("enableRecordingButton(" + enabled + ")")
+    onStopRecording: calls.push("stopRecording()")
+    onExitConfigConfirm: calls.push("exitConfigConfirm()")
+
+    Item {
+        id: visualizer
+        property bool zoneEdit: false
+    }
+
+    Item {
+        id: settingsPanel
+        visible: false
+        width: 300
+    }
+}

@@ -1,0 +1,68 @@
+import QtQuick 2.15
+
+// Stands in for the server context in the screen tests: the properties and
+// signals the screens use, and invokables that only record their calls as
+// "name(arg,arg)".
+QtObject {
+    // Setting it emits serverModeChanged, as the context does.
+    property int serverMode: 0
+    property bool isCapturing: false
+    property bool isPaused: false
+    property var calls: []
+
+    signal connectedToCommands(bool connected, string name, string ip, string port)
+    signal switchedToConfigMode(bool switched, string error)
+    signal switchedToMonitorMode(bool switched, string msg)
+    signal liveStarted(bool started, string error)
+    signal liveStopped(bool stopped, string error)
+    signal serverStateRecieved(bool running, string error)
+    signal sensorSpunUp()
+    signal datasetDownloaded(bool success, string error)
+    signal datasetDownloadCancelled(bool cancelled, string fileName)
+    signal playbackStarted(bool success, string error)
+    signal playbackStopped(bool success, string error)
+    signal playbackPaused(bool success, string error)
+    signal playbackResumed(bool success, string error)
+    signal playbackReplayed(bool success, string error)
+    signal playbackStepped(bool success, string error)
+    signal playbackCompleted(string msg)
+    signal playbackPausedOnServer(bool paused)
+    signal brecFileChanged(string brecFileName)
+    signal bRecListReceived(var brecData)
+    signal recordStarted(string msg)
+    signal recordStopped(string msg)
+    signal recordingStatusUpdate(bool on)
+
+    function record(name, args) {
+        var list = []
+        for (var i = 0; i < args.length; ++i)
+            list.push(String(args[i]))
+        calls.push(name + "(" + list.join(",") + ")")
+    }
+
+    function reset() { calls = [] }
+    function called(call) { return calls.indexOf(call) >= 0 }
+
+    function connectToCommandServer(addr, port, name) { record("connectToCommandServer", arguments) }
+    function switchToServer(addr, port, name) { record("switchToServer", arguments) }
+    function disconnectFromCommandServer(force) { record("disconnectFromCommandServer", arguments) }
+    function switchToConfigMode() { record("switchToConfigMode", arguments) }
+    function switchToMonitorMode() { record("switchToMonitorMode", arguments) }
+    function startLive() { record("startLive", arguments) }
+    function stopLive() { record("stopLive", arguments) }
+    function startPlayback(recording) { record("startPlayback", arguments) }
+    function stopPlayback() { record("stopPlayback", arguments) }
+    function pausePlayback() { record("pausePlayback", arguments) }
+    function resumePlayback() { record("resumePlayback", arguments) }
+    function stepPlayback(sec, nanosec) { record("stepPlayback", arguments) }
+    function replayPlayback() { record("replayPlayback", arguments) }
+    function setBrec(name) { record("setBrec", arguments) }
+    function requestBrecList() { record("requestBrecList", arguments) }
+    function downloadDataset(name) { record("downloadDataset", arguments) }
+    function requestCancelDatasetDownload() { record("requestCancelDatasetDownload", arguments) }
+    function requestPublishSetting() { record("requestPublishSetting", arguments) }
+    function requestRecordingParameters() { record("requestRecordingParameters", arguments) }
+    function requestRecordingStatus() { record("requestRecordingStatus", arguments) }
+    function startPointCloudRecording() { record("startPointCloudRecording", arguments) }
+    function stopPointCloudRecording() { record("stopPointCloudRecording", arguments) }
+}
