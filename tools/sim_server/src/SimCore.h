@@ -20,6 +20,9 @@ namespace sim {
 
 class SimService;
 
+/// Key of the per-id JSON faults in the fault table.
+inline std::string jsonFaultKey(const std::string& id) { return "SendJsonText:" + id; }
+
 /// One open PubSub stream. The handler owns the stream; pushes write to it
 /// under writeMutex only while `open` is set, and the handler clears `open`
 /// under the same mutex before it returns.

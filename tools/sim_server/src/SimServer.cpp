@@ -303,6 +303,23 @@ void SimServer::clearFaults()
     core_->chunkDelay = std::chrono::milliseconds(0);
 }
 
+void SimServer::setJsonFault(const std::string& id, const SimFault& fault)
+{
+    setFault(jsonFaultKey(id), fault);
+}
+
+void SimServer::setJsonReply(const std::string& id, const std::string& text)
+{
+    std::lock_guard<std::mutex> lock(core_->stateMutex);
+    core_->state.jsonReplies[id] = text;
+}
+
+std::vector<SimJsonCommand> SimServer::jsonCommands() const
+{
+    std::lock_guard<std::mutex> lock(core_->stateMutex);
+    return core_->state.jsonCommands;
+}
+
 void SimServer::setFileFault(SimFileFault fault)
 {
     std::lock_guard<std::mutex> lock(core_->stateMutex);

@@ -2,6 +2,9 @@
 
 #include "SimSettingsCodec.h"
 
+#include <grpc_client/JsonCommandCatalogue.h>
+#include "settings_manager/SettingsNestingCheck.h"
+
 #include <boost/property_tree/json_parser.hpp>
 
 #include <algorithm>
@@ -48,19 +51,38 @@ void SimService::pushPlayMessage(int state)
 SimService::St SimService::SendJsonText(Ctx* c, const pb::JsonMessage* rq, pb::JsonMessage* rs)
 {
     SIM_BEGIN("SendJsonText");
-    std::string id;
+    SimJsonCommand command;
+    command.arrival = std::chrono::steady_clock::now();
+    command.text = rq->text();
     try {
+        if (utils::findExcessiveNesting(rq->text(), utils::SettingsTextFormat::Json) != 0) {
+            return St(grpc::StatusCode::INVALID_ARGUMENT, "the command nests too deeply");
+        }
         std::istringstream input(rq->text());
         boost::property_tree::ptree tree;
         boost::property_tree::read_json(input, tree);
-        id = tree.get<std::string>("command.id", "");
+        command.group = tree.get<std::string>("group", "");
+        command.id = tree.get<std::string>("command.id", "");
     } catch (const boost::property_tree::ptree_error&) {
         return St(grpc::StatusCode::INVALID_ARGUMENT, "the command is not JSON");
     }
+    const std::string id = command.id;
+    {
+        std::lock_guard<std::mutex> lock(core_.stateMutex);
+        core_.state.jsonCommands.push_back(std::move(command));
+    }
+    if (!core_.prelude(c, jsonFaultKey(id), status, resultFalse)) {
+        return status;
+    }
     std::lock_guard<std::mutex> lock(core_.stateMutex);
     auto found = core_.state.jsonReplies.find(id);
-    rs->set_text(found != core_.state.jsonReplies.end() ? found->second
-                                                        : core_.state.jsonDefaultReply);
+    if (found != core_.state.jsonReplies.end()) {
+        rs->set_text(found->second);
+    } else if (const auto* entry = json::JsonCommandCatalogue::find(id)) {
+        rs->set_text(entry->defaultReply);
+    } else {
+        rs->set_text(core_.state.jsonDefaultReply);
+    }
     return St::OK;
 }
 

@@ -76,6 +76,12 @@ public:
     void setFault(const std::string& method, const SimFault& fault);
     void clearFault(const std::string& method);
     void clearFaults();
+    /// Fault of the JSON commands with one "command"."id" (a delay, a hang or
+    /// a failure status), applied after the SendJsonText fault.
+    void setJsonFault(const std::string& id, const SimFault& fault);
+    /// Answers the JSON commands of one id with `text` (may be empty).
+    void setJsonReply(const std::string& id, const std::string& text);
+    std::vector<SimJsonCommand> jsonCommands() const;
     void setFileFault(SimFileFault fault);
     /// Pause between two chunks of a GetFile stream (to cancel midway).
     void setChunkDelay(std::chrono::milliseconds delay);

@@ -8,6 +8,7 @@
 
 #include <boost/property_tree/ptree.hpp>
 
+#include <chrono>
 #include <cstddef>
 #include <map>
 #include <string>
@@ -23,6 +24,14 @@ struct SimUpload {
     protobuf::FileType type = protobuf::GENERAL_FILE;
     std::string name;
     std::string data;
+};
+
+/// One JSON command as the router received it.
+struct SimJsonCommand {
+    std::string group;  ///< "group", empty when absent
+    std::string id;     ///< "command"."id", empty when absent
+    std::string text;   ///< the whole command text, unchanged
+    std::chrono::steady_clock::time_point arrival;
 };
 
 /// Everything the simulated server answers from. Tests change it through
@@ -56,10 +65,14 @@ struct SimState {
     /// received by PutFile since.
     protobuf::AddSettingsRequest lastAddSettings;
     std::vector<SimUpload> uploads;
-    /// SendJsonText answers by the command's "command"."id"; a command whose
-    /// id is not listed gets jsonDefaultReply.
+    /// SendJsonText routes by the command's "command"."id": a reply listed
+    /// here (an empty text included) wins, then the id's default reply of the
+    /// command catalogue; an id the catalogue lacks gets jsonDefaultReply.
+    /// Per-id failures and delays: SimServer::setJsonFault.
     std::map<std::string, std::string> jsonReplies;
     std::string jsonDefaultReply = "{}";
+    /// Every JSON command routed, in arrival order.
+    std::vector<SimJsonCommand> jsonCommands;
     int serverCount = 0;
 };
 
