@@ -1,4 +1,5 @@
 #include "server_context/RecordDirectory.h"
+#include "server_context/SensorNames.h"
 
 #include <QtTest>
 
@@ -55,6 +56,16 @@ private Q_SLOTS:
         QCOMPARE(recordDirectoryProblem(RecordDirectoryCheck::InvalidSymbols),
                  QString("Directory name must contain valid symbols"));
         QVERIFY(recordDirectoryProblem(RecordDirectoryCheck::Valid).isEmpty());
+    }
+
+    // The credential names of a multi-sensor set-up.
+    void sensorNames()
+    {
+        QVERIFY(!sensorNamesByAddress({"a", "b", "c"}, {"10.0.0.1", "10.0.0.2"}));
+        const auto map = sensorNamesByAddress({"a", "b", "c"}, {"10.0.0.1", "10.0.0.2", "10.0.0.1"});
+        QVERIFY(map);
+        QCOMPARE(*map, (QMap<QString, QString>{{"10.0.0.1", "c"}, {"10.0.0.2", "b"}}));
+        QCOMPARE(*sensorNamesByAddress({}, {}), (QMap<QString, QString>{}));
     }
 };
 
