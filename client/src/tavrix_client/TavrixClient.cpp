@@ -26,6 +26,13 @@ TavrixClient::TavrixClient() : QObject(nullptr), LoggedComponent()
     qRegisterMetaType<QVector<QString>>("QVector<QString>");
     lastJsonSendTime = QDateTime::currentDateTime();
 
+    // The publisher and sensor-location reads run on the client's own thread
+    // whichever thread asks for them (the publisher write's reply does so
+    // from a transport thread).
+    connect(this, &TavrixClient::requestSensorOrigins, this, &TavrixClient::doRequestSensorOrigins,
+            Qt::QueuedConnection);
+    connect(this, &TavrixClient::requestTCPPublisherSettings, this,
+            &TavrixClient::doRequestTCPPublisherSettings, Qt::QueuedConnection);
     // The client's own thread handles its connection responses, whichever
     // thread emits them.
     connect(this, &TavrixClient::connectToServerResponse, this,

@@ -94,6 +94,39 @@ public:
     void requestServerState();
     void requestSensorState(const QVector<QString>& sensor_ip_list);
 
+    // Global enabled states (GUI thread); see TavrixClientEnabledStates.cpp.
+    // A failed switch answers with the opposite of the requested state, a
+    // switch the server declines with no signal.
+    void requestZonesEnabledStatus(uint zoneType);
+    void setZonesEnabledStatus(uint zoneType, bool on);
+    void requestZonesLogToFileEnabledStatus();
+    void setZonesLogToFileEnabledStatus(bool on);
+    void requestEventZoneViolationEnabledState();
+    void setEventZoneViolationEnabledState(bool on);
+    void requestRulesEnabledState();
+    void requestPTZEnabledState();
+
+    // Publisher settings (GUI thread): despite the name it writes them, then
+    // reads them back; see TavrixClientPublishers.cpp.
+    void requestPublisherSettings(const QVariantMap setSettingData);
+
+    // Recording, recording files and track reset (GUI thread); see
+    // TavrixClientRecording.cpp.
+    void startPointCloudRecording();
+    void stopPointCloudRecording();
+    void requestRecordingStatus();
+    void requestRecordingParameters();
+    void setRecordingParameters(const QString& recording_filename, int compression);
+    void requestBrecList();
+    void requestSetBrec(const QString& brec_name);
+    void requestResetTracks();
+
+    // File downloads (GUI thread); see TavrixClientDownloads.cpp.
+    void downloadBrec(const QString& dataset_name, const QString& save_to_path);
+    void downloadUserAuthenticationLog(const QString& file_name, const QString& save_to_path);
+    void downloadZoneViolationLog(const QString& file_name, const QString& save_to_path);
+    void requestCancelDatasetDownload();
+
     // Push topic handlers (transport threads).
     void onServerMessagePush(const protobuf::ServerMessage& message);
     void onServerStatePush(const protobuf::ServerState& state);
@@ -118,6 +151,33 @@ private Q_SLOTS:
     void doRequestServerState();
     void doRequestSensorState(QVector<QString> sensor_ip_list);
     void onConnectToServerResponse(bool connected);
+    // Enabled states and event-zone violations. doSetEventZoneViolation has
+    // no public method: callers invoke it queued through the meta-object system.
+    void doRequestZonesEnabledStatus(uint zoneType);
+    void doSetZonesEnabledStatus(uint zoneType, bool on);
+    void doRequestZonesLogToFileEnabledStatus();
+    void doSetZonesLogToFileEnabledStatus(bool on);
+    void doRequestEventZoneViolationEnabledState();
+    void doSetEventZoneViolationEnabledState(bool on);
+    void doRequestRulesEnabledState();
+    void doRequestPTZEnabledState();
+    void doSetEventZoneViolation(EventZoneTriggerSetTask taskData);
+    // Publishers.
+    void doSetPublisherSettings(QVariantMap setSettingData);
+    // Recording.
+    void doStartPointCloudRecording();
+    void doStopPointCloudRecording();
+    void doRequestRecordingStatus();
+    void doRequestRecordingParameters();
+    void doSetRecordingParameters(QString recording_filename, int compression);
+    void doRequestBrecList();
+    void doRequestSetBrec(QString brec_name);
+    void doRequestResetTracks();
+    // Downloads.
+    void doDownloadBrec(QString dataset_name, QString save_to_path);
+    void doDownloadUserAuthenticationLog(QString file_name, QString save_to_path);
+    void doDownloadZoneViolationLog(QString file_name, QString save_to_path);
+    void doRequestCancelDatasetDownload();
 
 Q_SIGNALS:
     void serverConnectionUpdated(bool isConnectedToServer, bool isDisconnected);
@@ -206,6 +266,13 @@ private:
     void wakeMonitor();
     void monitorServerConnection();
     void onConnectionStatus(bool status);
+    // Publisher and sensor-location reads, run on the command thread through
+    // the queued requestTCPPublisherSettings and requestSensorOrigins.
+    void doRequestTCPPublisherSettings();
+    void doRequestSensorOrigins();
+    // Starts a log download: the user authentication log (file type 4) when
+    // `userLog`, else the zone violation log (6), each with its texts and signal.
+    void downloadLogFile(const QString& file_name, const QString& save_to_path, bool userLog);
     // Writes the message in protobuf text form between the header and the
     // footer, only while this client logs at trace level.
     void traceDump(const char* header, const google::protobuf::Message& message) const;

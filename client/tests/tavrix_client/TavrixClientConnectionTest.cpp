@@ -102,6 +102,36 @@ private Q_SLOTS:
         auto row = [](const char* name, Call call) {
             QTest::newRow(name) << QString(name) << call;
         };
+        row("requestZonesEnabledStatus", [](TavrixClient& c) { c.requestZonesEnabledStatus(1); });
+        row("setZonesEnabledStatus", [](TavrixClient& c) { c.setZonesEnabledStatus(1, true); });
+        row("requestZonesLogToFileEnabledStatus",
+            [](TavrixClient& c) { c.requestZonesLogToFileEnabledStatus(); });
+        row("setZonesLogToFileEnabledStatus",
+            [](TavrixClient& c) { c.setZonesLogToFileEnabledStatus(true); });
+        row("requestEventZoneViolationEnabledState",
+            [](TavrixClient& c) { c.requestEventZoneViolationEnabledState(); });
+        row("setEventZoneViolationEnabledState",
+            [](TavrixClient& c) { c.setEventZoneViolationEnabledState(true); });
+        row("requestRulesEnabledState", [](TavrixClient& c) { c.requestRulesEnabledState(); });
+        row("requestPTZEnabledState", [](TavrixClient& c) { c.requestPTZEnabledState(); });
+        row("requestPublisherSettings", [](TavrixClient& c) {
+            c.requestPublisherSettings(QVariantMap{{"frequency", "10"}});
+        });
+        row("startPointCloudRecording", [](TavrixClient& c) { c.startPointCloudRecording(); });
+        row("stopPointCloudRecording", [](TavrixClient& c) { c.stopPointCloudRecording(); });
+        row("requestRecordingStatus", [](TavrixClient& c) { c.requestRecordingStatus(); });
+        row("requestRecordingParameters", [](TavrixClient& c) { c.requestRecordingParameters(); });
+        row("setRecordingParameters", [](TavrixClient& c) { c.setRecordingParameters("/r", 1); });
+        row("requestBrecList", [](TavrixClient& c) { c.requestBrecList(); });
+        row("requestSetBrec", [](TavrixClient& c) { c.requestSetBrec("a.brec"); });
+        row("requestResetTracks", [](TavrixClient& c) { c.requestResetTracks(); });
+        row("downloadBrec", [](TavrixClient& c) { c.downloadBrec("a.brec", "/tmp"); });
+        row("downloadUserAuthenticationLog",
+            [](TavrixClient& c) { c.downloadUserAuthenticationLog("userLogs", "/tmp"); });
+        row("downloadZoneViolationLog",
+            [](TavrixClient& c) { c.downloadZoneViolationLog("zoneViolationLogs", "/tmp"); });
+        row("requestCancelDatasetDownload",
+            [](TavrixClient& c) { c.requestCancelDatasetDownload(); });
         row("subscribeToServerDisconnect",
             [](TavrixClient& c) { c.subscribeToServerDisconnect(); });
         row("switchToConfigMode", [](TavrixClient& c) { c.switchToConfigMode(); });

@@ -1,0 +1,206 @@
+// The simulated server's data stream, run by hand:
+//   tavrix_sim_stream --monitor-port 17178 --sensors 8 --rows 32 --columns 1800 --rate 10
+// Prints the two ports it listens on and runs until interrupted. With
+// --command-port it also runs the simulated command server, which reports the
+// stream's ports in its server state and restarts together with the stream.
+#include "sim_stream/SimStreamServer.h"
+
+#ifdef TAVRIX_SIM_WITH_COMMAND_SERVER
+#include "sim_stream/SimStreamBinding.h"
+
+#include <sim_server/SimDemoState.h>
+#include <sim_server/SimServer.h>
+
+#include <memory>
+#endif
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QSocketNotifier>
+#include <QTimer>
+
+#include <climits>
+#include <csignal>
+#include <cstdlib>
+#include <iostream>
+
+#include <unistd.h>
+
+using tavrix_sim::SimStreamServer;
+
+namespace {
+
+int signalPipe[2] = {-1, -1};
+
+// Only write() is safe in a signal handler: the event loop reads the pipe.
+void quitOnSignal(int)
+{
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t written = ::write(signalPipe[1], &byte, 1);
+}
+
+void quitOnStopSignals(QCoreApplication& app)
+{
+    if (::pipe(signalPipe) != 0) {
+        return;
+    }
+    auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, &app);
+    QObject::connect(notifier, &QSocketNotifier::activated, &app, &QCoreApplication::quit);
+    std::signal(SIGINT, quitOnSignal);
+    std::signal(SIGTERM, quitOnSignal);
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName("tavrix_sim_stream");
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        "Simulated data stream of the perception server: point clouds and tracked objects "
+        "over TCP, plain or encrypted.");
+    parser.addHelpOption();
+    const QCommandLineOption address("address", "Address to listen on.", "ip", "127.0.0.1");
+    const QCommandLineOption monitorPort("monitor-port", "Monitor port (0: a free one).", "port", "0");
+    const QCommandLineOption configurePort("configure-port", "Configuration port (0: a free one).",
+                                           "port", "0");
+    const QCommandLineOption sensors("sensors", "Clouds per tick, one per sensor.", "n", "3");
+    const QCommandLineOption rows("rows", "Rings per cloud.", "n", "16");
+    const QCommandLineOption columns("columns", "Points per ring.", "n", "360");
+    const QCommandLineOption objects("objects", "Tracked objects per list.", "n", "5");
+    const QCommandLineOption rate("rate", "Ticks per second.", "hz", "10");
+    const QCommandLineOption seed("seed", "Seed of the content.", "n", "1");
+    const QCommandLineOption level("zlib-level", "zlib compression level 0-9.", "n", "6");
+    const QCommandLineOption token("token", "Encrypt with this security token (64 hex digits).",
+                                   "hex");
+    const QCommandLineOption dropEvery("drop-every", "Drop every data connection every s seconds.",
+                                       "s", "0");
+    const QCommandLineOption restartEvery(
+        "restart-every", "Stop and restart the listeners every s seconds.", "s", "0");
+    const QCommandLineOption commandPort(
+        "command-port",
+        "Also run the simulated command server on this port (0: a free one); it reports the "
+        "stream's ports and restarts together with it.",
+        "port");
+    parser.addOptions({address, monitorPort, configurePort, sensors, rows, columns, objects, rate,
+                       seed, level, token, dropEvery, restartEvery, commandPort});
+    parser.process(app);
+
+    const auto number = [&parser](const QCommandLineOption& option, long long low, long long high) {
+        bool ok = false;
+        const long long value = parser.value(option).toLongLong(&ok);
+        if (!ok || value < low || value > high) {
+            std::cerr << "--" << option.names().first().toStdString() << " must be a number from "
+                      << low << " to " << high << "\n";
+            std::exit(2);
+        }
+        return value;
+    };
+
+    SimStreamServer::Options options;
+    if (!options.address.setAddress(parser.value(address))) {
+        std::cerr << "--address is not an IP address\n";
+        return 2;
+    }
+    options.monitorPort = static_cast<quint16>(number(monitorPort, 0, 65535));
+    options.configurePort = static_cast<quint16>(number(configurePort, 0, 65535));
+    options.scene.sensors = static_cast<int>(number(sensors, 0, 64));
+    options.scene.rows = static_cast<int>(number(rows, 1, 256));
+    options.scene.columns = static_cast<int>(number(columns, 1, 10000));
+    options.scene.objects = static_cast<int>(number(objects, 0, 10000));
+    options.rateHz = static_cast<double>(number(rate, 1, 1000));
+    options.scene.periodNs = static_cast<std::int64_t>(1e9 / options.rateHz);
+    options.scene.seed = static_cast<std::uint64_t>(number(seed, 0, LLONG_MAX));
+    options.zlibLevel = static_cast<int>(number(level, 0, 9));
+    if (parser.isSet(token)) {
+        try {
+            options.token = tavrix_sim::tokenFromHex(parser.value(token).toStdString());
+        } catch (const std::exception& error) {
+            std::cerr << "--token: " << error.what() << "\n";
+            return 2;
+        }
+    }
+
+    if (parser.isSet(commandPort)) {
+#ifdef TAVRIX_SIM_WITH_COMMAND_SERVER
+        const auto port = static_cast<std::uint16_t>(number(commandPort, 0, 65535));
+        // The stream runs on its own thread; the command server drives it.
+        tavrix_sim::SimStreamService stream(options);
+        korvanta::tavrix::sim::SimServer command(parser.value(address).toStdString(), port);
+        command.update(korvanta::tavrix::sim::fillDemoState);
+        tavrix_sim::bindStreamToServer(command, stream);
+        try {
+            command.start();
+        } catch (const std::exception& startError) {
+            std::cerr << "cannot start: " << startError.what() << "\n";
+            return 1;
+        }
+        std::cout << "command server " << command.target() << "\n"
+                  << "monitor_client_port_number " << stream.monitorPort() << "\n"
+                  << "configure_client_port_number " << stream.configurePort() << "\n"
+                  << (options.token ? "encrypted" : "plain") << std::endl;
+        QTimer drop;
+        QObject::connect(&drop, &QTimer::timeout, [&stream] { stream.dropConnections(); });
+        if (const auto seconds = number(dropEvery, 0, 86400)) {
+            drop.start(static_cast<int>(seconds * 1000));
+        }
+        QTimer restart;
+        QObject::connect(&restart, &QTimer::timeout, [&command] {
+            try {
+                command.restart();
+                std::cout << "command server and stream restarted" << std::endl;
+            } catch (const std::exception& restartError) {
+                std::cerr << "restart failed: " << restartError.what() << std::endl;
+                QCoreApplication::exit(1);
+            }
+        });
+        if (const auto seconds = number(restartEvery, 0, 86400)) {
+            restart.start(static_cast<int>(seconds * 1000));
+        }
+        quitOnStopSignals(app);
+        const int code = app.exec();
+        command.stop();
+        return code;
+#else
+        std::cerr << "--command-port: built without the simulated command server\n";
+        return 2;
+#endif
+    }
+
+    SimStreamServer server(options);
+    QString error;
+    if (!server.start(&error)) {
+        std::cerr << "cannot listen: " << error.toStdString() << "\n";
+        return 1;
+    }
+    std::cout << "monitor_client_port_number " << server.monitorPort() << "\n"
+              << "configure_client_port_number " << server.configurePort() << "\n"
+              << (options.token ? "encrypted" : "plain") << std::endl;
+
+    QTimer dropTimer;
+    QObject::connect(&dropTimer, &QTimer::timeout, &server, [&server]() {
+        server.dropConnections();
+        std::cout << "dropped every data connection" << std::endl;
+    });
+    if (const auto seconds = number(dropEvery, 0, 86400)) {
+        dropTimer.start(static_cast<int>(seconds * 1000));
+    }
+    QTimer restartTimer;
+    QObject::connect(&restartTimer, &QTimer::timeout, &server, [&server]() {
+        QString restartError;
+        if (server.restartListeners(&restartError)) {
+            std::cout << "listeners restarted" << std::endl;
+        } else {
+            std::cerr << "restart failed: " << restartError.toStdString() << std::endl;
+            QCoreApplication::exit(1);
+        }
+    });
+    if (const auto seconds = number(restartEvery, 0, 86400)) {
+        restartTimer.start(static_cast<int>(seconds * 1000));
+    }
+
+    quitOnStopSignals(app);
+    return app.exec();
+}
