@@ -35,8 +35,19 @@ TavrixClient::TavrixClient() : QObject(nullptr), LoggedComponent()
             &TavrixClient::doRequestTCPPublisherSettings, Qt::QueuedConnection);
     // The client's own thread handles its connection responses, whichever
     // thread emits them.
+    connect(this, &TavrixClient::requestExclusionZones, this,
+            &TavrixClient::doRequestExclusionZones, Qt::QueuedConnection);
+    connect(this, &TavrixClient::requestInclusionZones, this,
+            &TavrixClient::doRequestInclusionZones, Qt::QueuedConnection);
+    connect(this, &TavrixClient::requestEventZones, this, &TavrixClient::doRequestEventZones,
+            Qt::QueuedConnection);
     connect(this, &TavrixClient::connectToServerResponse, this,
             &TavrixClient::onConnectToServerResponse, Qt::QueuedConnection);
+    // A child, so it moves to the command thread with the client.
+    jsonSendTimer = new QTimer(this);
+    jsonSendTimer->setSingleShot(true);
+    jsonSendTimer->setTimerType(Qt::PreciseTimer);
+    connect(jsonSendTimer, &QTimer::timeout, this, &TavrixClient::sendDueJsonMessages);
 
     transport->subscribeToServerConnection([this](bool status) { onConnectionStatus(status); });
     monitorThread = std::make_unique<std::thread>([this] { monitorServerConnection(); });

@@ -7,18 +7,26 @@
 
 #include <logging_manager/LoggedComponent.h>
 
+#include <boost/property_tree/ptree_fwd.hpp>
+
 #include <QDateTime>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 #include <QVariantList>
 #include <QVariantMap>
 #include <QVector>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
+#include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -127,6 +135,57 @@ public:
     void downloadZoneViolationLog(const QString& file_name, const QString& save_to_path);
     void requestCancelDatasetDownload();
 
+    // Live and playback (GUI thread). Each answers with its result signal:
+    // liveStarted, liveStopped, playbackStarted, ... (success, error text).
+    void startLive();
+    void stopLive();
+    void startPlayback(const QString& dataset_name);
+    void stopPlayback();
+    void speedUpPlayback();
+    void slowDownPlayback();
+    void pausePlayback();
+    void resumePlayback();
+    void seekPlayback(qint64 seconds, qint32 nanoseconds);
+    void stepPlayback(qint64 seconds, qint32 nanoseconds);
+    void replay();
+
+    // Zones (GUI thread). The lists are asked for by the request signals
+    // requestEventZones, requestExclusionZones and requestInclusionZones,
+    // which do nothing until a server state reporting capturing has arrived.
+    void addTavrixZone(ProtobufZone3D zone);
+    void editTavrixZone(ProtobufZone3D zone);
+    // An empty uuid sends nothing.
+    void removeTavrixZone(int type, QString uuid);
+
+    // JSON commands, from any thread. A command leaves at once, or 100 ms
+    // after its own call when it follows the call before within 100 ms;
+    // commands never leave in another order than they were called. The
+    // reply function runs on a transport thread: (reply, false) for a
+    // non-empty answer, (error message, true) for a failed call; it is not
+    // called for an empty answer, nor when the client is gone before the
+    // command left. Password values are masked in the log, never on the wire.
+    void sendJsonMessage(const std::stringstream& json, JsonReplyFunc jsonReplyFunc);
+
+    // Settings (GUI thread). Replies arrive as one-line JSON text whatever
+    // the requested format. The path-list forms are the slots
+    // doGetJsonSettings(QStringList), doGetXmlSettings, and the writes
+    // doSetJsonSettings(QStringList, QStringList) and doSetXmlSettings, which
+    // send nothing and answer false when there are fewer values than paths.
+    void getConfigList();
+    void getJsonSettings(QString stringified_settings);
+    void setJsonSettings(QString json_settings);
+    void addSingleSensorSettings(QString settings_template_name, QString sensor_name,
+                                 QString sensor_ip, QString sensor_model, QString multicast_ip);
+    void addMultiSensorSettings(QString settings_template_name, QStringList lidars_to_use,
+                                QString calibration_file_path, QString pelsan_settings_file_path,
+                                QString world_lidar_name, bool keep_location_settings,
+                                bool keep_camera_calibration);
+
+    // The settings reply text: the tree as compact one-line JSON with every
+    // value quoted; false when the tree has a node with both a value and
+    // children, which JSON cannot represent (`text` then says why).
+    static bool settingsToJsonText(const boost::property_tree::ptree& tree, QString& text);
+
     // Push topic handlers (transport threads).
     void onServerMessagePush(const protobuf::ServerMessage& message);
     void onServerStatePush(const protobuf::ServerState& state);
@@ -178,6 +237,43 @@ private Q_SLOTS:
     void doDownloadUserAuthenticationLog(QString file_name, QString save_to_path);
     void doDownloadZoneViolationLog(QString file_name, QString save_to_path);
     void doRequestCancelDatasetDownload();
+
+    void doStartLive();
+    void doStopLive();
+    void doStartPlayback(QString dataset_name);
+    void doStopPlayback();
+    void doSpeedUpPlayback();
+    void doSlowDownPlayback();
+    void doPausePlayback();
+    void doResumePlayback();
+    void doSeekPlayback(qlonglong seconds, int nanoseconds);
+    void doStepPlayback(qlonglong seconds, int nanoseconds);
+    void doReplay();
+
+    void doAddTavrixZone(ProtobufZone3D zone);
+    void doEditTavrixZone(ProtobufZone3D zone);
+    void doRemoveTavrixZone(int type, QString uuid);
+    void doRequestEventZones();
+    void doRequestExclusionZones();
+    void doRequestInclusionZones();
+
+    void doSendJsonMessage(QString message, JsonReplyFunc jsonReplyFunc);
+    void sendDueJsonMessages();
+
+public Q_SLOTS:
+    void doGetSettingsList();
+    void doGetJsonSettings(QString stringified_settings);
+    void doGetJsonSettings(QStringList json_setting_paths);
+    void doGetXmlSettings(QStringList xml_setting_paths);
+    void doSetJsonSettings(QString json_settings);
+    void doSetJsonSettings(QStringList json_setting_paths, QStringList json_setting_values);
+    void doSetXmlSettings(QStringList xml_setting_paths, QStringList xml_setting_values);
+    void doAddSingleSensorSettings(QString settings_template_name, QString sensor_name,
+                                   QString sensor_ip, QString sensor_model, QString multicast_ip);
+    void doAddMultiSensorSettings(QString settings_template_name, QStringList lidars_to_use,
+                                  QString calibration_file_path, QString pelsan_settings_file_path,
+                                  QString world_lidar_name, bool keep_location_settings,
+                                  bool keep_camera_calibration);
 
 Q_SIGNALS:
     void serverConnectionUpdated(bool isConnectedToServer, bool isDisconnected);
@@ -253,6 +349,29 @@ Q_SIGNALS:
     void zoneViolationLogFileDownloaded(QString fileName, bool downloaded);
 
 private:
+    // One JSON command waiting to leave (see sendJsonMessage).
+    struct JsonSendStep
+    {
+        QPointer<TavrixClient> client;
+        std::weak_ptr<grpc_client::GrpcClientUI> transport;
+        QString message;
+        JsonReplyFunc reply;
+        QString commandId;
+        std::chrono::steady_clock::time_point due;
+    };
+
+    struct SettingsReadCallbacks
+    {
+        std::function<void(const boost::property_tree::ptree&)> reply;
+        std::function<void(const grpc::Status&)> error;
+    };
+
+    static void runJsonSendStep(const JsonSendStep& step);
+    SettingsReadCallbacks settingsReadCallbacks(void (TavrixClient::*completed)(QString));
+    void requestZoneList(int zoneClass, const char* where);
+    void setSettingsByLists(const QStringList& paths, const QStringList& values, bool json);
+    void getSettingsByPaths(const QStringList& paths, bool json);
+
     struct Endpoint
     {
         std::string name;
@@ -296,6 +415,10 @@ private:
     std::mutex monitorMutex;
     std::condition_variable monitorCondition;
     QDateTime lastJsonSendTime;
+    // Postponed JSON commands in call order, and the precise timer of the
+    // first; both only touched on the command thread.
+    std::deque<JsonSendStep> pendingJsonSends;
+    QTimer* jsonSendTimer = nullptr;
 };
 
 } // namespace korvanta::tavrix

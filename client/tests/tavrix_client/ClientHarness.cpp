@@ -72,6 +72,33 @@ ClientHarness::ClientHarness(bool startSim)
     watch("zoneRemoved", &C::zoneRemoved);
     watch("receivedServerMessage", &C::receivedServerMessage);
     watch("sensorSpunUp", &C::sensorSpunUp);
+    // Command results.
+    watch("liveStarted", &C::liveStarted);
+    watch("liveStopped", &C::liveStopped);
+    watch("playbackStarted", &C::playbackStarted);
+    watch("playbackStopped", &C::playbackStopped);
+    watch("playbackSpeededUp", &C::playbackSpeededUp);
+    watch("playbackSlowedDown", &C::playbackSlowedDown);
+    watch("playbackPaused", &C::playbackPaused);
+    watch("playbackResumed", &C::playbackResumed);
+    watch("playbackSeeked", &C::playbackSeeked);
+    watch("playbackStepped", &C::playbackStepped);
+    watch("playbackReplayed", &C::playbackReplayed);
+    watch("tavrixZoneAdded", &C::tavrixZoneAdded);
+    watch("tavrixZoneEdited", &C::tavrixZoneEdited);
+    watch("tavrixZoneRemoved", &C::tavrixZoneRemoved);
+    watch("eventZoneRemoved", &C::eventZoneRemoved);
+    watch("eventZonesDelivered", &C::eventZonesDelivered);
+    watch("exclusionZonesDelivered", &C::exclusionZonesDelivered);
+    watch("inclusionZonesDelivered", &C::inclusionZonesDelivered);
+    watch("sendJsonMessageComplete", &C::sendJsonMessageComplete);
+    watch("templateListChanged", &C::templateListChanged);
+    watch("getJsonSettingsCompleted", &C::getJsonSettingsCompleted);
+    watch("getXmlSettingsCompleted", &C::getXmlSettingsCompleted);
+    watch("setJsonSettingsCompleted", &C::setJsonSettingsCompleted);
+    watch("setXmlSettingsCompleted", &C::setXmlSettingsCompleted);
+    watch("addSingleSensorSettingsCompleted", &C::addSingleSensorSettingsCompleted);
+    watch("addMultiSensorSettingsCompleted", &C::addMultiSensorSettingsCompleted);
     watchBroker("counterLineStateChanged", &ServerMessageBroker::counterLineStateChanged);
     watchBroker("brokerMessage", &ServerMessageBroker::receivedServerMessage);
     client->attachToThread(&thread);
@@ -135,6 +162,16 @@ QStringList ClientHarness::uiMessageTitles() const
         titles.append(msg.title());
     }
     return titles;
+}
+
+QStringList ClientHarness::uiMessageLines() const
+{
+    std::lock_guard<std::mutex> guard(uiLock);
+    QStringList lines;
+    for (const UiMsg& msg : uiMessages) {
+        lines.append(QString::number(msg.level()) + "|" + msg.title() + "|" + msg.message());
+    }
+    return lines;
 }
 
 QStringList ClientHarness::clientLogTexts(const char* level)

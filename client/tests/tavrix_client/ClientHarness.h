@@ -40,6 +40,8 @@ public:
     static void settle(int ms);
 
     QStringList uiMessageTitles() const;
+    // "level|title|text" of every UI message, in order.
+    QStringList uiMessageLines() const;
     // Texts of the records of the "TavrixClient" logger, without its name.
     QStringList clientLogTexts(const char* level = nullptr);
 

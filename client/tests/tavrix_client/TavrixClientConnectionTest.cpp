@@ -138,6 +138,33 @@ private Q_SLOTS:
         row("switchToMonitorMode", [](TavrixClient& c) { c.switchToMonitorMode(); });
         row("requestServerState", [](TavrixClient& c) { c.requestServerState(); });
         row("requestSensorState", [](TavrixClient& c) { c.requestSensorState({"10.0.0.1"}); });
+        row("startLive", [](TavrixClient& c) { c.startLive(); });
+        row("stopLive", [](TavrixClient& c) { c.stopLive(); });
+        row("startPlayback", [](TavrixClient& c) { c.startPlayback("site.brec"); });
+        row("stopPlayback", [](TavrixClient& c) { c.stopPlayback(); });
+        row("speedUpPlayback", [](TavrixClient& c) { c.speedUpPlayback(); });
+        row("slowDownPlayback", [](TavrixClient& c) { c.slowDownPlayback(); });
+        row("pausePlayback", [](TavrixClient& c) { c.pausePlayback(); });
+        row("resumePlayback", [](TavrixClient& c) { c.resumePlayback(); });
+        row("seekPlayback", [](TavrixClient& c) { c.seekPlayback(1, 2); });
+        row("stepPlayback", [](TavrixClient& c) { c.stepPlayback(0, 100000000); });
+        row("replay", [](TavrixClient& c) { c.replay(); });
+        row("addTavrixZone", [](TavrixClient& c) { c.addTavrixZone({}); });
+        row("editTavrixZone", [](TavrixClient& c) { c.editTavrixZone({}); });
+        row("removeTavrixZone", [](TavrixClient& c) { c.removeTavrixZone(0, "u"); });
+        row("sendJsonMessage", [](TavrixClient& c) {
+            c.sendJsonMessage(std::stringstream("{}"), [](const QString&, bool) {
+                qFatal("the reply function of a dropped command was called");
+            });
+        });
+        row("getConfigList", [](TavrixClient& c) { c.getConfigList(); });
+        row("getJsonSettings", [](TavrixClient& c) { c.getJsonSettings("{}"); });
+        row("setJsonSettings", [](TavrixClient& c) { c.setJsonSettings("{}"); });
+        row("addSingleSensorSettings",
+            [](TavrixClient& c) { c.addSingleSensorSettings("t", "n", "ip", "m", "mc"); });
+        row("addMultiSensorSettings", [](TavrixClient& c) {
+            c.addMultiSensorSettings("t", {"a"}, "c", "p", "w", true, false);
+        });
     }
 
     void guardBeforeConnecting()
