@@ -1,21 +1,240 @@
 #include "server_context/TavrixPointcloudContext.h"
 
+#include "scene/TavrixPointcloudMapped.h"
+#include "scene/TavrixRootEntity.h"
+#include "security/HttpClient.h"
+#include "server_config/TavrixServerConfigurationsContext.h"
+#include "server_context/ContextInternals.h"
+#include "settings/TavrixVisualizerSettings.h"
+#include "stream/CloudVariant.h"
+#include "stream/RawDataToCloudConverter.h"
+#include "stream/TrackableVariant.h"
+#include "tavrix_client/TavrixClient.h"
+
+#include <logging_manager/LoggingManager.h>
+#include <message_board/CyberSecurityContract.h>
+
+#include <QAbstractEventDispatcher>
+#include <QDebug>
+#include <QQuickWindow>
+#include <QTimer>
+
+using korvanta::messaging::CyberSecurityContract;
+using korvanta::tavrix::TavrixClient;
+using korvanta::tavrix::http_client::HttpClient;
+
 TavrixPointcloudContext::TavrixPointcloudContext(QQuickItem* parent)
-    : QQuickItem(parent)
+    : PointcloudContext(parent),
+      data_(std::make_shared<DataConnection>()),
+      securityGuard_(std::make_shared<SecurityGuard>())
 {
+    setLogger(LoggingManager::getInstance().getLogger("TavrixClient").getSubLogger(
+        "TavrixPointcloudContext"));
+    lastTakeTimeNs_.store(nowNs());
+    qRegisterMetaType<TavrixClientMode>("PointcloudContext::TavrixClientMode");
+    // The name as the signal's signature spells it, for queued receivers.
+    qRegisterMetaType<TavrixClientMode>("TavrixClientMode");
+    korvanta::tavrix::registerTavrixClientMetaTypes();
+
+    connect(this, &PointcloudContext::beforeRendering, this,
+            &TavrixPointcloudContext::takeStreamResults, Qt::DirectConnection);
+    connect(this, &PointcloudContext::afterRendering, this,
+            &TavrixPointcloudContext::onFrameRendered, Qt::DirectConnection);
+    if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance(thread())) {
+        connect(this, &PointcloudContext::afterRendering, dispatcher,
+                &QAbstractEventDispatcher::wakeUp, Qt::DirectConnection);
+        connect(dispatcher, &QAbstractEventDispatcher::awake, this,
+                &TavrixPointcloudContext::onGuiThreadAwake, Qt::DirectConnection);
+    }
+
+    HttpClient* http = HttpClient::instance();
+    connect(http, &HttpClient::securedState, this, &TavrixPointcloudContext::onSecuredState);
+    connect(http, &HttpClient::securityTokenUpdate, this,
+            &TavrixPointcloudContext::onSecurityTokenUpdate);
+    connect(http, &HttpClient::userExpired, this, &TavrixPointcloudContext::onUserExpired);
+
+    // The contract calls these on the publishing thread and keeps them for its
+    // whole life: they reach the context through the guard, and do their work
+    // on the GUI thread, the confirmation first.
+    securityGuard_->context = this;
+    const std::weak_ptr<SecurityGuard> guard = securityGuard_;
+    CyberSecurityContract::instance().connectSecuredSignal([guard](int value) {
+        const auto held = guard.lock();
+        if (!held)
+            return;
+        std::lock_guard<std::mutex> lock(held->lock);
+        TavrixPointcloudContext* context = held->context;
+        if (!context)
+            return;
+        qDebug() << "gRPC Push Tavrix Secured ==" << bool(value);
+        QMetaObject::invokeMethod(
+            context,
+            [context, secured = bool(value)] {
+                HttpClient::instance()->confirmAllSecuredFromJsonPush(secured);
+                if (context->authState_ != 2 && secured)
+                    QMetaObject::invokeMethod(context, "reconnectAllUI", Qt::QueuedConnection);
+            },
+            Qt::QueuedConnection);
+    });
+    CyberSecurityContract::instance().connectNewCredentialsSignal([guard](bool value) {
+        const auto held = guard.lock();
+        if (!held)
+            return;
+        std::lock_guard<std::mutex> lock(held->lock);
+        if (!held->context)
+            return;
+        qDebug() << "gRPC Push New Credentials Set ==" << value;
+        if (value)
+            QMetaObject::invokeMethod(held->context, "reconnectAllUI", Qt::QueuedConnection);
+    });
 }
 
-TavrixPointcloudContext::~TavrixPointcloudContext() = default;
+TavrixPointcloudContext::~TavrixPointcloudContext()
+{
+    {
+        std::lock_guard<std::mutex> lock(securityGuard_->lock);
+        securityGuard_->context = nullptr;
+    }
+    if (QQuickWindow* shown = renderWindow())
+        disconnect(shown, nullptr, this, nullptr);
+    // A take that started before the unhooking ends before anything goes.
+    { std::lock_guard<std::mutex> lock(takeLock_); }
+
+    disconnectFromDataServer();
+    disconnectFromCommandServer(false);
+    stopCommandThread(ULONG_MAX);
+    deleteCommandClient();
+    configurationsContext_.reset();
+    destroyReaderNow();
+    {
+        std::lock_guard<std::mutex> lock(data_->lock);
+        data_->converter.reset();
+    }
+}
 
 void TavrixPointcloudContext::componentComplete()
 {
-    QQuickItem::componentComplete();
-    Q_EMIT internalComponentComplete();
+    PointcloudContext::componentComplete();
+    if (QQuickWindow* shown = renderWindow()) {
+        rootEntity_ = shown->findChild<TavrixRootEntity*>();
+        if (!rootEntity_ && shown->contentItem())
+            rootEntity_ = shown->contentItem()->findChild<TavrixRootEntity*>();
+    }
+    if (rootEntity_)
+        connect(this, &TavrixPointcloudContext::getCamerasReplyReceived, rootEntity_,
+                &TavrixRootEntity::acceptCamerasData);
+    Q_EMIT ptzCameraListReceived(korvanta::TavrixVisualizerSettings::getInstance()->getCameraData());
+    QTimer::singleShot(0, this, [this] { Q_EMIT internalComponentComplete(); });
 }
 
-void TavrixPointcloudContext::disconnectFromCommandServer() {}
+void TavrixPointcloudContext::setServerMode(ushort mode)
+{
+    if (mode == serverMode_)
+        return;
+    serverMode_ = mode;
+    Q_EMIT serverModeChanged(mode);
+}
 
-void TavrixPointcloudContext::disconnectFromCommandServer(bool) {}
+void TavrixPointcloudContext::setClientMode(TavrixClientMode mode)
+{
+    clientMode_ = mode;
+    Q_EMIT clientModeChanged(mode);
+}
+
+QString TavrixPointcloudContext::dataAddress() const
+{
+    std::lock_guard<std::mutex> lock(data_->lock);
+    return data_->address;
+}
+
+int TavrixPointcloudContext::dataPort() const
+{
+    std::lock_guard<std::mutex> lock(data_->lock);
+    return data_->port;
+}
+
+std::shared_ptr<tavrix_pipeline::RawDataToCloudConverter> TavrixPointcloudContext::converter() const
+{
+    std::lock_guard<std::mutex> lock(data_->lock);
+    return data_->converter;
+}
+
+void TavrixPointcloudContext::setClock(Clock clock)
+{
+    {
+        std::lock_guard<std::mutex> lock(clockLock_);
+        clock_ = std::move(clock);
+    }
+    lastTakeTimeNs_.store(nowNs());
+}
+
+std::int64_t TavrixPointcloudContext::nowNs() const
+{
+    std::chrono::steady_clock::time_point now;
+    {
+        std::lock_guard<std::mutex> lock(clockLock_);
+        now = clock_ ? clock_() : std::chrono::steady_clock::now();
+    }
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(now.time_since_epoch()).count();
+}
+
+void TavrixPointcloudContext::takeStreamResults()
+{
+    std::lock_guard<std::mutex> lock(takeLock_);
+    const auto converter = this->converter();
+    if (!converter || (renderPaused_.load() && !stepRequested_.load()))
+        return;
+    const std::int64_t now = nowNs();
+    const std::int64_t elapsedMs = (now - lastTakeTimeNs_.load()) / 1000000;
+    const auto buffer = sharedRenderBuffer();
+    const unsigned period = buffer ? std::min(buffer->framePeriod(), MAX_TAKE_PERIOD_MS)
+                                   : MAX_TAKE_PERIOD_MS;
+    if (elapsedMs >= 0 && static_cast<std::uint64_t>(elapsedMs) < period)
+        return;
+    tavrix_pipeline::VariantList results = converter->takeResults();
+    if (results.empty() && elapsedMs <= STALE_RESULTS_MS)
+        return;
+    lastTakeTimeNs_.store(now);
+
+    TavrixRootEntity* root = rootEntity_;
+    if (!root && !missingRootLoggedOnRender_.exchange(true))
+        getLogger().warn("No scene root: tracked objects and zones are not shown");
+    if (root && elapsedMs > STALE_RESULTS_MS)
+        root->clearTrackables();
+    for (auto& result : results) {
+        if (result->kind == 1) {
+            if (buffer)
+                buffer->addCloud(
+                    std::move(static_cast<tavrix_pipeline::CloudVariant&>(*result).cloud));
+        } else if (result->kind == 2) {
+            if (root)
+                root->setTrackables(std::move(
+                    static_cast<tavrix_pipeline::TrackableVariant&>(*result).trackables));
+        } else {
+            qWarning("Failed to parse pointcloud data!");
+        }
+    }
+    if (buffer)
+        buffer->commitFrame();
+    frameTaken_.store(true);
+    stepRequested_.store(false);
+}
+
+void TavrixPointcloudContext::onFrameRendered()
+{
+    frameRendered_.store(true);
+}
+
+void TavrixPointcloudContext::onGuiThreadAwake()
+{
+    if (frameRendered_.load() && rootEntity_) {
+        const bool taken = frameTaken_.exchange(false);
+        Q_EMIT dataUpdated();
+        rootEntity_->updateTrackableShapes();
+        rootEntity_->refreshTrackableIds(!taken || renderPaused_.load());
+    }
+    frameRendered_.store(false);
+}
 
 void TavrixPointcloudContext::stopPointCloudRecording() {}
 

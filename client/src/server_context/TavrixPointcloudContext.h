@@ -1,49 +1,290 @@
 #pragma once
 
-#include <QQuickItem>
-#include <QString>
-#include <QVariantList>
+#include "server_context/PointcloudContext.h"
+#include "tavrix_client/TavrixClientTypes.h"
 
-// Placeholder of the server context: only the members the main window uses.
-// It connects to nothing and sends nothing; the server context subsystem
-// replaces this class in place.
-class TavrixPointcloudContext : public QQuickItem
+#include <logging_manager/LoggedComponent.h>
+
+#include <QMetaObject>
+#include <QString>
+#include <QStringList>
+#include <QThread>
+#include <QVariant>
+#include <QVariantList>
+#include <QVariantMap>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+class TavrixRootEntity;
+class TavrixServerConfigurationsContext;
+
+namespace korvanta::tavrix {
+class TavrixClient;
+}
+namespace tavrix_client_stream {
+class Reader;
+}
+namespace tavrix_pipeline {
+class RawDataToCloudConverter;
+}
+
+// The server context: the one object through which the QML screens work with
+// the connected server (QML type "PointcloudContext", id serverContext). It
+// asks the server's HTTP security endpoint whether the server is secured,
+// opens the command connection through a new TavrixClient on a command
+// thread of its own, re-emits the client's results, switches between
+// monitor and configuration mode and aims the TCP data stream at the port of
+// the mode. The stream is read on a data thread and decoded on the thread
+// pool; right before each frame the render thread takes the decoded results
+// into the render buffer and the scene root.
+//
+// Threads: everything runs on the GUI thread except takeStreamResults and
+// onFrameRendered (render thread), the stream reader's handlers (data
+// thread) and the few direct handlers of the command client's signals
+// (transport threads), which touch atomics only or post their work to the
+// GUI thread. The converter and the render buffer are shared: a thread
+// that uses one holds a share of it, so the GUI thread may replace them at
+// any time.
+class TavrixPointcloudContext : public PointcloudContext, public LoggedComponent
 {
     Q_OBJECT
-    Q_PROPERTY(bool isCapturing READ isCapturing NOTIFY isCapturingChanged)
-    Q_PROPERTY(int serverMode READ serverMode NOTIFY serverModeChanged)
-    Q_PROPERTY(bool configMode READ configMode NOTIFY configModeChanged)
+    Q_PROPERTY(korvanta::tavrix::TavrixClient* grpc READ grpc CONSTANT)
+    Q_PROPERTY(QString serverName READ serverName NOTIFY serverNameUpdated)
+    Q_PROPERTY(bool isConnectedToCommands READ isConnectedToCommands NOTIFY connectedToCommands)
+    Q_PROPERTY(bool showZones READ showZones WRITE setShowZonesProperty NOTIFY showingZones)
+    Q_PROPERTY(bool isCapturing READ isCapturing NOTIFY serverStateRecieved)
+    Q_PROPERTY(bool configMode READ configMode NOTIFY switchedToConfigMode)
+    Q_PROPERTY(ushort serverMode READ serverMode WRITE setServerMode NOTIFY serverModeChanged)
+    Q_PROPERTY(bool isPaused READ isPaused NOTIFY playbackPausedOnServer)
+    Q_PROPERTY(QString brecFileName READ brecFileName NOTIFY brecFileChanged)
+    Q_PROPERTY(TavrixClientMode clientMode READ clientMode WRITE setClientMode NOTIFY
+                   clientModeChanged)
 
 public:
+    enum TavrixClientMode {
+        MODE_AUTH_PENDING = -1,
+        MODE_NONE = 0,
+        MODE_MONITOR = 1,
+        MODE_CONFIGURATION = 2
+    };
+    Q_ENUM(TavrixClientMode)
+
+    using Clock = std::function<std::chrono::steady_clock::time_point()>;
+
+    static constexpr quint16 DEFAULT_COMMAND_PORT = 17177;
+    // Takes are spaced by the render buffer's frame period, at most this much.
+    static constexpr unsigned MAX_TAKE_PERIOD_MS = 100;
+    // Without results for longer, the tracked objects are cleared.
+    static constexpr std::int64_t STALE_RESULTS_MS = 500;
+
     explicit TavrixPointcloudContext(QQuickItem* parent = nullptr);
     ~TavrixPointcloudContext() override;
 
-    bool isCapturing() const { return false; }
-    int serverMode() const { return 0; }
-    bool configMode() const { return false; }
+    korvanta::tavrix::TavrixClient* grpc() const { return grpc_; }
+    QString serverName() const { return serverName_; }
+    bool isConnectedToCommands() const { return isConnectedToCommands_; }
+    bool showZones() const { return showZones_; }
+    bool isCapturing() const { return isCapturing_.load(); }
+    bool configMode() const { return clientMode_ == MODE_CONFIGURATION; }
+    ushort serverMode() const { return serverMode_; }
+    void setServerMode(ushort mode);
+    bool isPaused() const { return isPaused_; }
+    QString brecFileName() const { return brecFileName_; }
+    TavrixClientMode clientMode() const { return clientMode_; }
+    void setClientMode(TavrixClientMode mode);
+    void setShowZones(bool show, bool requestZones);
 
-    Q_INVOKABLE void disconnectFromCommandServer();
-    Q_INVOKABLE void disconnectFromCommandServer(bool force);
+    // Read-outs of the connection state, for the screens' helpers and tests.
+    int authState() const { return authState_; }
+    int dataStreamKind() const { return dataStreamKind_; }
+    QString commandAddress() const { return commandAddress_; }
+    quint16 commandPort() const { return commandPort_; }
+    QString dataAddress() const;
+    int dataPort() const;
+    TavrixRootEntity* rootEntity() const { return rootEntity_; }
+    TavrixServerConfigurationsContext* configurationsContext() const
+    {
+        return configurationsContext_.get();
+    }
+    std::shared_ptr<tavrix_pipeline::RawDataToCloudConverter> converter() const;
+
+    // The steady clock of the render-time take and of the liveStopped step.
+    void setClock(Clock clock);
+
+    // Render thread, before each frame: hands the decoded results to the
+    // render buffer and the scene root, at most once per frame period.
+    void takeStreamResults();
+    // Render thread, after each frame.
+    void onFrameRendered();
+
+    Q_INVOKABLE void connectToCommandServer(QString addr, QString port_string, QString server_name);
+    Q_INVOKABLE void switchToServer(QString addr, QString port_string, QString server_name);
+    Q_INVOKABLE void connectToTcpDataServer(QString addr, ushort port);
+    Q_INVOKABLE void connectToTcpDataServer(QString addr);
+    Q_INVOKABLE void connectToUdpDataServer(QString addr, ushort port);
+    Q_INVOKABLE void disconnectFromDataServer();
+    Q_INVOKABLE void disconnectFromCommandServer(bool force = false);
+    Q_INVOKABLE void switchToConfigMode();
+    Q_INVOKABLE void switchToMonitorMode();
+    Q_INVOKABLE void serverDisconnected();
+    Q_INVOKABLE void updateSensorsToHide(QString sensorName, bool show);
+    Q_INVOKABLE void reconnectAll();
+    Q_INVOKABLE void reconnectAllUI();
+
+    // Commands of the screens that the command client does not offer yet:
+    // they come with the command methods of the client.
     Q_INVOKABLE void stopPointCloudRecording();
     Q_INVOKABLE void requestCancelDatasetDownload();
-    Q_INVOKABLE void pointCameraAbsolute(const QString& ip, double x, double y, double z, double zoom);
+    Q_INVOKABLE void pointCameraAbsolute(const QString& ip, double x, double y, double z,
+                                         double zoom);
 
 Q_SIGNALS:
+    void serverNameUpdated(QString name);
+    void recievedSecuredState(bool secured);
+    void clientModeChanged(TavrixClientMode mode);
     void internalComponentComplete();
-    void serverVersionChanged(QString server_version);
+    void setBrecResponse(bool success, QString error);
+    void getTCPPublisherSettings(QVariantList tcpPublish, float frequency);
     void connectedToCommands(bool connected, QString name, QString ip, QString port);
-    void datasetDownloaded(bool success, QString error);
-    void datasetDownloadCancelled(bool cancelled, QString fileName);
+    void showingZones(bool show);
+    void serverConfigurationTemplateListChanged(QStringList list);
+    void calibrationFilePathChanged(QString path);
+    void lidarInfoListChanged(QVariantMap sensorData);
+    void calibrationPathRejected(QString error_message);
+    void calibrationPathAccepted(QString pelsan_path);
+    void addSingleSensorSettingsCompleted(bool success, QString error);
+    void addMultiSensorSettingsCompleted(bool success, QString error);
     void switchedToConfigMode(bool switched, QString error);
     void switchedToMonitorMode(bool switched, QString msg);
+    void initialSwitchedToMonitorMode();
+    void liveStarted(bool started, QString error);
     void liveStopped(bool stopped, QString error);
     void serverStateRecieved(bool running, QString error);
+    void serverVersionChanged(QString server_version);
+    void bRecListReceived(QVariantMap brecData);
+    void playbackStarted(bool success, QString error);
+    void playbackStopped(bool success, QString error);
+    void playbackPaused(bool success, QString error);
+    void playbackResumed(bool success, QString error);
+    void playbackReplayed(bool success, QString error);
+    void datasetDownloaded(bool success, QString error);
+    void playbackStepped(bool success, QString error);
+    void playbackCompleted(QString msg = QString());
+    void recordStarted(QString msg = QString());
+    void recordStopped(QString msg = QString());
+    void recordingStatusUpdate(bool on);
+    void recordingParametersUpdate(QString recordingDir, bool compress);
+    void serverModeChanged(ushort mode);
+    void playbackPausedOnServer(bool paused);
+    void brecFileChanged(QString brecFileName);
+    void getJsonSettingsCompleted(QString jsonDoc);
+    void setJsonSettingsCompleted(bool success, QString error);
+    void sensorSpunUp();
+    void sensorAuthFailed(QString host);
+    void tracksReset(bool success);
+    void datasetDownloadCancelled(bool cancelled, QString fileName);
     void getCamerasReplyReceived(QVariantList camera_list);
+    void addCameraReplyReceived(QString jsonReply, bool error);
+    void editCameraReplyReceived(QString jsonReply);
+    void removeCameraReplyReceived(QString jsonReply);
+    void setCameraFollowObjectCompleted(QString camera_ip, QString track_id, bool tracking_on,
+                                        bool error);
+    void getCameraFollowObjectReplyReceived(QString camera_ip, QString jsonReply, bool error);
+    void getRulesReplyReceived(QVariantList rules_list, QStringList entry_urls_list,
+                               QStringList exit_urls_list);
+    void addRuleReplyReceived(QString jsonReply);
+    void editRuleReplyReceived(QString jsonReply);
+    void removeRuleReplyReceived(QString jsonReply);
+    void rulesEnabledStateDelivered(bool success, bool on);
+    void ptzEnabledStateDelivered(bool success, bool on);
+    void ptzControlEnabledReceived(QString jsonReply, bool error);
+    void setPtzControlEnabledCompleted(QString jsonReply, bool error);
+    void ptzCameraListReceived(QString jsonReply);
+    void cameraTimingReceived(QString jsonReply);
+    void objectStitchingParamReceived(QString jsonReply);
+    void userLogFileDownloaded(QString fileName, bool downloaded);
+    void zoneViolationLogFileDownloaded(QString fileName, bool downloaded);
+    void editObjectStitchingComplete(bool ok);
     void userInfoChangedOnServer(QString userName, QString cmd);
-    void isCapturingChanged();
-    void serverModeChanged();
-    void configModeChanged();
 
 protected:
     void componentComplete() override;
+
+private Q_SLOTS:
+    void onConnectedToCommands(bool connected, bool isDisconnected);
+    void onSwitchedToConfigMode(bool switched, QString error);
+    void onSwitchedToMonitorMode(bool switched, QString msg);
+    void onServerModeChanged(ushort mode);
+    void onDatasetDownloadCancelled(bool cancelled, QString fileName);
+    void onZoneReply(bool success, QString error);
+    void onCounterLineStateChanged(QString msg);
+    void onGuiThreadAwake();
+    void onSecuredState(bool secured);
+    void onSecurityTokenUpdate(QString token);
+    void onUserExpired(QString userName);
+
+private:
+    // Tests reach the handlers and flags the command client drives.
+    friend struct ServerContextTestAccess;
+
+    struct SecurityGuard;
+    struct DataConnection;
+
+    void setShowZonesProperty(bool show) { setShowZones(show, true); }
+    void notifyCommandsDisconnected();
+    void startCommandConnection();
+    void wireCommandClient();
+    // The address check: false (with the error message) for an IP literal
+    // that does not parse; port is 17177 unless port_string is a 16-bit number.
+    bool checkAddress(const QString& addr, const QString& port_string, quint16& port);
+    bool securedWithoutToken() const;
+    void askSecuredState();
+    void zonesShown(bool requestZones);
+    void stopCommandThread(unsigned long waitMs);
+    void deleteCommandClient();
+    // Hands the reader to deleteLater on the running data thread.
+    void deleteReader();
+    // Destroys the reader on its thread before returning.
+    void destroyReaderNow();
+    std::int64_t nowNs() const;
+
+    QVariantList publisherList_;
+    float publisherFrequency_ = 0;
+    std::shared_ptr<DataConnection> data_;
+    korvanta::tavrix::TavrixClient* grpc_ = nullptr;
+    std::unique_ptr<TavrixServerConfigurationsContext> configurationsContext_;
+    std::atomic<std::int64_t> lastTakeTimeNs_{0};
+    bool showZones_ = false;
+    std::atomic<bool> isCapturing_{false};
+    ushort serverMode_ = 0;
+    bool isPaused_ = false;
+    QString brecFileName_;
+    bool isConnectedToCommands_ = false;
+    int dataStreamKind_ = 0;
+    TavrixRootEntity* rootEntity_ = nullptr;
+    bool missingRootLogged_ = false;
+    QString commandAddress_;
+    quint16 commandPort_ = 0;
+    QString serverName_;
+    QThread dataThread_;
+    QThread commandThread_;
+    std::atomic<bool> frameTaken_{false};
+    std::atomic<bool> frameRendered_{false};
+    std::atomic<bool> renderPaused_{false};
+    std::atomic<bool> stepRequested_{false};
+    TavrixClientMode clientMode_ = MODE_AUTH_PENDING;
+    int authState_ = 0;
+    QString lastSecurityToken_;
+    std::shared_ptr<SecurityGuard> securityGuard_;
+    // Held by a take; the destructor takes it once the window is unhooked,
+    // so no take runs on a dying context.
+    std::mutex takeLock_;
+    std::atomic<bool> missingRootLoggedOnRender_{false};
+    mutable std::mutex clockLock_;
+    Clock clock_;
 };

@@ -13,4 +13,10 @@ TavrixCounterLines::TavrixCounterLines()
 {
 }
 
+void TavrixCounterLines::onCounterLineJsonPush(const QString& message)
+{
+    ++pushes_;
+    lastPush_ = message;
+}
+
 } // namespace tavrix_ui

@@ -1,10 +1,12 @@
 // tavrix_sim_server: a simulated perception server for trying the client on
 // one machine. Prints the address it listens on and runs until SIGINT or SIGTERM.
 #include "sim_server/SimDemoState.h"
+#include "sim_server/SimHttpSecurity.h"
 #include "sim_server/SimServer.h"
 
 #include <boost/program_options.hpp>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdint>
 #include <iostream>
@@ -16,11 +18,16 @@ int main(int argc, char** argv)
 {
     std::string address;
     unsigned port = 0;
+    unsigned httpPort = 0;
+    bool secured = false;
     po::options_description options("tavrix_sim_server options");
     options.add_options()
         ("help,h", "show this help")
         ("address,a", po::value(&address)->default_value("127.0.0.1"), "address to listen on")
-        ("port,p", po::value(&port)->default_value(17177), "command port; 0 picks a free port");
+        ("port,p", po::value(&port)->default_value(17177), "command port; 0 picks a free port")
+        ("http-port", po::value(&httpPort)->default_value(8080),
+         "HTTP security endpoint port; 0 picks a free port")
+        ("secured", po::bool_switch(&secured), "answer the secured-state question with true");
     po::variables_map values;
     try {
         po::store(po::parse_command_line(argc, argv, options), values);
@@ -33,8 +40,9 @@ int main(int argc, char** argv)
         std::cout << options;
         return 0;
     }
-    if (port > 65535) {
-        std::cerr << "tavrix_sim_server: port " << port << " is outside 0-65535\n";
+    if (port > 65535 || httpPort > 65535) {
+        std::cerr << "tavrix_sim_server: port " << std::max(port, httpPort)
+                  << " is outside 0-65535\n";
         return 2;
     }
 
@@ -47,17 +55,22 @@ int main(int argc, char** argv)
 
     korvanta::tavrix::sim::SimServer server(address, static_cast<std::uint16_t>(port));
     server.update(korvanta::tavrix::sim::fillDemoState);
+    korvanta::tavrix::sim::SimHttpSecurity http;
+    http.setSecured(secured);
     try {
         server.start();
+        http.start(address, static_cast<std::uint16_t>(httpPort));
     } catch (const std::exception& e) {
         std::cerr << "tavrix_sim_server: " << e.what() << "\n";
         return 1;
     }
     std::cout << "tavrix_sim_server listening on " << server.target() << std::endl;
+    std::cout << "tavrix_sim_server HTTP security endpoint on port " << http.port() << std::endl;
 
     int received = 0;
     sigwait(&stopSignals, &received);
     std::cout << "tavrix_sim_server stopping on signal " << received << std::endl;
+    http.stop();
     server.stop();
     return 0;
 }

@@ -46,7 +46,8 @@ TEST(SimProgramTest, StartsOnAFreePortAnswersAndEndsOnSigterm)
     if (pid == 0) {
         dup2(out[1], STDOUT_FILENO);
         close(out[0]);
-        execl(SIM_SERVER_PROGRAM, SIM_SERVER_PROGRAM, "--port", "0", static_cast<char*>(nullptr));
+        execl(SIM_SERVER_PROGRAM, SIM_SERVER_PROGRAM, "--port", "0", "--http-port", "0",
+              static_cast<char*>(nullptr));
         _exit(127);
     }
     close(out[1]);

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "server_context/TavrixPointcloudContext.h"
+
+#include <QString>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+
+namespace tavrix_client_stream {
+class Reader;
+}
+namespace tavrix_pipeline {
+class RawDataToCloudConverter;
+}
+
+// The data connection's state shared between the GUI thread, the data thread
+// (the reader's handlers) and the render thread (the converter). Each data
+// connection gets a new generation: a handler of an older reader sees that
+// its generation is gone and leaves everything alone.
+struct TavrixPointcloudContext::DataConnection
+{
+    std::mutex lock;
+    // Guarded by lock.
+    std::shared_ptr<tavrix_pipeline::RawDataToCloudConverter> converter;
+    QString address;
+    int port = -1;
+
+    std::atomic<std::uint64_t> generation{0};
+    // The first block of the current connection has not come yet.
+    std::atomic<bool> firstBlockPending{false};
+
+    // GUI thread only.
+    tavrix_client_stream::Reader* reader = nullptr;
+};
+
+// What the security contract's callbacks, which outlive the context, reach
+// the context through: cleared under the lock when the context dies.
+struct TavrixPointcloudContext::SecurityGuard
+{
+    std::mutex lock;
+    TavrixPointcloudContext* context = nullptr;
+};

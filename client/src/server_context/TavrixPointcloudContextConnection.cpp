@@ -1,0 +1,297 @@
+// Command connection, reconnects and the security state of the server context.
+#include "server_context/TavrixPointcloudContext.h"
+
+#include "messages/UiMsgStream.h"
+#include "scene/ColorPickerModel.h"
+#include "scene/TavrixRootEntity.h"
+#include "security/HttpClient.h"
+#include "server_config/TavrixServerConfigurationsContext.h"
+#include "tavrix_client/TavrixClient.h"
+#include "utils/GUIUtils.h"
+#include "zones/ZoneBackend.h"
+
+#include <QDebug>
+#include <QHostAddress>
+#include <QTimer>
+
+using korvanta::tavrix::TavrixClient;
+using korvanta::tavrix::http_client::HttpClient;
+using korvanta::tavrix::messaging::UiMsgStream;
+
+namespace {
+
+QString hostOf(const QString& address)
+{
+    return address.startsWith(QLatin1Char('[')) ? address.mid(1, address.size() - 2) : address;
+}
+
+} // namespace
+
+bool TavrixPointcloudContext::checkAddress(const QString& addr, const QString& port_string,
+                                           quint16& port)
+{
+    const QString host = hostOf(addr);
+    bool ok = false;
+    const ushort parsed = port_string.toUShort(&ok, 10);
+    port = ok ? parsed : DEFAULT_COMMAND_PORT;
+    if (utils::GUIUtils::getInstance()->isIPAddress(host) && QHostAddress(host).isNull()) {
+        UiMsgStream msg(this, 2, false);
+        msg.title() << "Wrong format for the server address " << serverName_;
+        msg.text() << "Wrong format for the server address provided" << addr << ":" << port;
+        return false;
+    }
+    return true;
+}
+
+bool TavrixPointcloudContext::securedWithoutToken() const
+{
+    HttpClient* http = HttpClient::instance();
+    return http->secured() && http->securityToken().isEmpty();
+}
+
+void TavrixPointcloudContext::askSecuredState()
+{
+    HttpClient::instance()->setServerIp(commandAddress_, HttpClient::securityPort());
+    HttpClient::instance()->getSecured();
+}
+
+void TavrixPointcloudContext::connectToCommandServer(QString addr, QString port_string,
+                                                     QString server_name)
+{
+    if (clientMode_ == MODE_MONITOR || clientMode_ == MODE_CONFIGURATION) {
+        disconnectFromCommandServer(false);
+        if (authState_ == 2) {
+            authState_ = 1;
+            clientMode_ = MODE_AUTH_PENDING;
+            lastSecurityToken_.clear();
+        }
+        HttpClient::instance()->invalidateSecureState(false);
+        notifyCommandsDisconnected();
+    }
+    quint16 port = 0;
+    if (!checkAddress(addr, port_string, port))
+        return;
+    commandAddress_ = addr;
+    commandPort_ = port;
+    serverName_ = server_name;
+    Q_EMIT serverNameUpdated(serverName_);
+
+    if (clientMode_ == MODE_AUTH_PENDING || securedWithoutToken()) {
+        authState_ = 1;
+        askSecuredState();
+        return;
+    }
+
+    setClientMode(MODE_NONE);
+    setServerMode(0);
+    isPaused_ = false;
+    brecFileName_.clear();
+    Q_EMIT brecFileChanged(brecFileName_);
+
+    // The old client goes only once its command thread has stopped, so none
+    // of its do-slots can run while or after it is destroyed.
+    stopCommandThread(ULONG_MAX);
+    deleteCommandClient();
+    grpc_ = new TavrixClient();
+    grpc_->attachToThread(&commandThread_);
+    commandThread_.start();
+    configurationsContext_ = std::make_unique<TavrixServerConfigurationsContext>(this);
+    wireCommandClient();
+    tavrix_ui::ColorPickerModel::instance()->readColors(addr, port_string);
+    startCommandConnection();
+}
+
+void TavrixPointcloudContext::startCommandConnection()
+{
+    // One watch for the whole process: a newer connection replaces it.
+    static QMetaObject::Connection firstConnectionWatch;
+    if (firstConnectionWatch)
+        QObject::disconnect(firstConnectionWatch);
+    TavrixClient* client = grpc_;
+    firstConnectionWatch = connect(
+        client, &TavrixClient::serverConnectionUpdated, this, [client](bool connected, bool) {
+            if (!connected)
+                return;
+            client->requestServerState();
+            if (QObject::disconnect(firstConnectionWatch))
+                qDebug() << "Successfully disconnected from gRPC connection transition";
+        });
+    qDebug() << "Connecting to gRPC" << serverName_ << commandAddress_ << commandPort_;
+    grpc_->connectToServer(commandAddress_, commandPort_, serverName_);
+}
+
+void TavrixPointcloudContext::onConnectedToCommands(bool connected, bool isDisconnected)
+{
+    if (connected && clientMode_ == MODE_AUTH_PENDING) {
+        qDebug() << "onConnectedToCommands [1]";
+        askSecuredState();
+        return;
+    }
+    qDebug() << "onConnectedToCommands [2]" << connected;
+    isConnectedToCommands_ = connected;
+    Q_EMIT connectedToCommands(connected, serverName_, commandAddress_,
+                               QString::number(commandPort_));
+    if (connected) {
+        if (rootEntity_)
+            rootEntity_->reloadCameras();
+        zonesShown(true);
+        QTimer::singleShot(0, this, [this] {
+            if (clientMode_ == MODE_NONE)
+                switchToMonitorMode();
+            else if (!dataThread_.isRunning() && grpc_)
+                connectToTcpDataServer(commandAddress_, grpc_->getMonitorPortNumber());
+        });
+        grpc_->subscribeToServerDisconnect();
+        return;
+    }
+    if (isDisconnected) {
+        if (authState_ == 2) {
+            clientMode_ = MODE_AUTH_PENDING;
+            authState_ = 1;
+            HttpClient::instance()->invalidateSecureState(false);
+            disconnectFromCommandServer(false);
+        }
+        serverMode_ = 0;
+        UiMsgStream msg(this, 2, false);
+        msg.title() << "The connection to command server " << serverName_;
+        msg.text() << "was disrupted at: " << commandAddress_ << ":" << commandPort_;
+        return;
+    }
+    if (authState_ == 2) {
+        authState_ = 1;
+        clientMode_ = MODE_AUTH_PENDING;
+        HttpClient::instance()->invalidateSecureState(false);
+    }
+    isCapturing_.store(false);
+    serverMode_ = 0;
+    UiMsgStream msg(this, 1, false);
+    msg.title() << "Failed to connect to command server " << serverName_;
+    msg.text() << "Failed to connect to command server " << serverName_ << " at: "
+               << commandAddress_ << ":" << commandPort_;
+}
+
+void TavrixPointcloudContext::notifyCommandsDisconnected()
+{
+    if (serverName_.isEmpty())
+        return;
+    isConnectedToCommands_ = false;
+    Q_EMIT connectedToCommands(false, serverName_, commandAddress_, QString::number(commandPort_));
+}
+
+void TavrixPointcloudContext::disconnectFromCommandServer(bool force)
+{
+    disconnectFromDataServer();
+    tavrix_ui::ColorPickerModel::instance()->saveColors();
+    tavrix_ui::ColorPickerModel::instance()->clearList();
+    if (isCapturing_.exchange(false))
+        Q_EMIT serverStateRecieved(false, QString());
+    serverMode_ = 0;
+    isPaused_ = false;
+    if (grpc_) {
+        qDebug() << "Disconnecting from gRPC";
+        grpc_->disconnectFromServer(force);
+    }
+    stopCommandThread(2000);
+}
+
+void TavrixPointcloudContext::stopCommandThread(unsigned long waitMs)
+{
+    if (!commandThread_.isRunning())
+        return;
+    commandThread_.quit();
+    commandThread_.wait(waitMs);
+}
+
+void TavrixPointcloudContext::deleteCommandClient()
+{
+    if (!grpc_)
+        return;
+    // Its wiring goes with it; the thread it lives on has stopped.
+    delete grpc_;
+    grpc_ = nullptr;
+}
+
+void TavrixPointcloudContext::serverDisconnected()
+{
+    disconnectFromDataServer();
+    notifyCommandsDisconnected();
+}
+
+void TavrixPointcloudContext::switchToServer(QString addr, QString port_string, QString server_name)
+{
+    notifyCommandsDisconnected();
+    quint16 port = 0;
+    if (!checkAddress(addr, port_string, port))
+        return;
+    commandAddress_ = addr;
+    commandPort_ = port;
+    serverName_ = server_name;
+    Q_EMIT serverNameUpdated(serverName_);
+    reconnectAllUI();
+}
+
+void TavrixPointcloudContext::reconnectAll()
+{
+    serverMode_ = 0;
+    isCapturing_.store(false);
+    isPaused_ = false;
+    brecFileName_.clear();
+    if (!grpc_ || !grpc_->isConnectedTo(commandAddress_, commandPort_))
+        connectToCommandServer(commandAddress_, QString::number(commandPort_), serverName_);
+    const int port = dataPort();
+    if (port != -1)
+        connectToTcpDataServer(dataAddress(), static_cast<ushort>(port));
+    if (grpc_)
+        grpc_->requestServerState();
+}
+
+void TavrixPointcloudContext::reconnectAllUI()
+{
+    HttpClient::instance()->invalidateSecureState(false);
+    disconnectFromDataServer();
+    if (clientMode_ == MODE_MONITOR || clientMode_ == MODE_CONFIGURATION) {
+        disconnectFromCommandServer(false);
+        notifyCommandsDisconnected();
+    }
+    setClientMode(MODE_AUTH_PENDING);
+    connectToCommandServer(commandAddress_, QString::number(commandPort_), serverName_);
+    HttpClient::instance()->getSecured();
+}
+
+void TavrixPointcloudContext::onSecuredState(bool secured)
+{
+    if (authState_ == 1) {
+        setClientMode(secured ? MODE_AUTH_PENDING : MODE_NONE);
+        Q_EMIT recievedSecuredState(secured);
+        connectToCommandServer(commandAddress_, QString::number(commandPort_), serverName_);
+    } else {
+        setClientMode(MODE_NONE);
+        reconnectAll();
+    }
+    authState_ = secured ? 2 : 1;
+}
+
+void TavrixPointcloudContext::onSecurityTokenUpdate(QString token)
+{
+    if (!token.isEmpty()) {
+        if (token != lastSecurityToken_) {
+            setClientMode(MODE_NONE);
+            reconnectAll();
+        }
+        authState_ = 2;
+        lastSecurityToken_ = token;
+        return;
+    }
+    setClientMode(MODE_NONE);
+    authState_ = 1;
+    lastSecurityToken_ = token;
+    reconnectAllUI();
+}
+
+void TavrixPointcloudContext::onUserExpired(QString userName)
+{
+    UiMsgStream msg(this, 2, false);
+    msg.title() << "Password Expired for User " << userName;
+    msg.text() << "The password is expired for user " << userName
+               << ". To generate a new \npassword please contact admin.";
+}

@@ -1,0 +1,188 @@
+// The data-stream connection of the server context and its aiming.
+#include "server_context/TavrixPointcloudContext.h"
+
+#include "messages/UiMsgStream.h"
+#include "scene/ColorPickerModel.h"
+#include "scene/TavrixPointcloudMapped.h"
+#include "server_context/ContextInternals.h"
+#include "stream/RawDataToCloudConverter.h"
+#include "stream/TcpReader.h"
+#include "tavrix_client/TavrixClient.h"
+#include "utils/GUIUtils.h"
+#include "zones/ZoneBackend.h"
+
+#include <QDebug>
+#include <QHostAddress>
+
+using korvanta::tavrix::messaging::UiMsgStream;
+using tavrix_pipeline::RawDataToCloudConverter;
+
+namespace {
+
+QString hostOf(const QString& address)
+{
+    return address.startsWith(QLatin1Char('[')) ? address.mid(1, address.size() - 2) : address;
+}
+
+} // namespace
+
+void TavrixPointcloudContext::connectToTcpDataServer(QString addr)
+{
+    if (grpc_)
+        connectToTcpDataServer(addr, grpc_->getMonitorPortNumber());
+}
+
+void TavrixPointcloudContext::connectToTcpDataServer(QString addr, ushort port)
+{
+    if (dataStreamKind_ != 0) {
+        std::lock_guard<std::mutex> lock(data_->lock);
+        if (clientMode_ == MODE_AUTH_PENDING || securedWithoutToken()) {
+            data_->address = addr;
+            data_->port = port;
+            return;
+        }
+        // The socket reports its host without brackets; compare hosts so that
+        // an IPv6 server is recognised as the same endpoint.
+        if (data_->port == port && hostOf(data_->address) == hostOf(addr)) {
+            qDebug().noquote() << "Prevented interrupting connection with same IP:port:"
+                               << data_->address + ":" + QString::number(port);
+            return;
+        }
+    }
+    disconnectFromDataServer();
+    const QString host = hostOf(addr);
+    if (utils::GUIUtils::getInstance()->isIPAddress(host) && QHostAddress(host).isNull()) {
+        UiMsgStream msg(this, 2, false);
+        msg.title() << "Wrong format for the server address provided";
+        msg.text() << "Wrong format for the server address provided: " << addr << ":" << port;
+        return;
+    }
+    dataStreamKind_ = 1;
+    dataThread_.start();
+
+    const std::uint64_t generation = ++data_->generation;
+    auto converter = std::make_shared<RawDataToCloudConverter>();
+    {
+        std::lock_guard<std::mutex> lock(data_->lock);
+        data_->converter = converter;
+    }
+    setRenderBuffer(std::make_shared<TavrixPointcloudMapped>());
+    deleteReader();
+    auto* reader = new tavrix_client_stream::TcpReader();
+    reader->moveToThread(&dataThread_);
+    data_->reader = reader;
+
+    // Handlers on the data thread. Each belongs to one connection: once a
+    // newer connection exists, an older reader changes nothing and feeds
+    // only its own converter, which is gone.
+    DataConnection* data = data_.get();
+    const auto current = [data, generation] { return data->generation.load() == generation; };
+    connect(reader, &tavrix_client_stream::Reader::socketConnected, reader,
+            [data, current, host, port] {
+                if (!current())
+                    return;
+                std::lock_guard<std::mutex> lock(data->lock);
+                data->address = host;
+                data->port = port;
+            });
+    connect(reader, &tavrix_client_stream::Reader::socketDisconnected, reader, [data, current] {
+        if (!current())
+            return;
+        std::lock_guard<std::mutex> lock(data->lock);
+        data->port = -1;
+    });
+    const std::weak_ptr<RawDataToCloudConverter> own = converter;
+    connect(reader, &tavrix_client_stream::Reader::bufferReceived, reader,
+            [own, current](const QByteArray& block) {
+                if (!current())
+                    return;
+                if (const auto target = own.lock())
+                    target->produce(block);
+            });
+    connect(reader, &tavrix_client_stream::Reader::bufferReceived, reader, [this, data, current] {
+        if (!current() || !data->firstBlockPending.exchange(false))
+            return;
+        Q_EMIT dataConnected();
+        // The zone backend lives on the GUI thread.
+        QMetaObject::invokeMethod(
+            this, [] { tavrix_ui::ZoneBackend::instance()->requestZoneViolationEnabledState(); },
+            Qt::QueuedConnection);
+    });
+    connect(reader, &tavrix_client_stream::Reader::disconnectFromServer, this,
+            &PointcloudContext::dataDisconnected);
+    connect(reader, &tavrix_client_stream::Reader::socketError, reader,
+            [this, data, current](QAbstractSocket::SocketError error) {
+                if (!current())
+                    return;
+                {
+                    std::lock_guard<std::mutex> lock(data->lock);
+                    data->port = -1;
+                }
+                isCapturing_.store(false);
+                if (error != QAbstractSocket::ConnectionRefusedError)
+                    Q_EMIT dataDisconnected();
+            });
+    data_->firstBlockPending.store(true);
+    Q_EMIT reader->connectToServer(host, port);
+
+    tavrix_ui::ColorPickerModel::instance()->readColors(commandAddress_,
+                                                        QString::number(commandPort_));
+    tavrix_ui::ColorPickerModel::instance()->publishColors();
+}
+
+void TavrixPointcloudContext::connectToUdpDataServer(QString, ushort)
+{
+    disconnectFromDataServer();
+    dataStreamKind_ = 2;
+}
+
+void TavrixPointcloudContext::disconnectFromDataServer()
+{
+    if (dataStreamKind_ == 0)
+        return;
+    dataStreamKind_ = 0;
+    {
+        std::lock_guard<std::mutex> lock(data_->lock);
+        data_->address.clear();
+        data_->port = -1;
+    }
+    if (data_->reader)
+        Q_EMIT data_->reader->disconnectFromServer();
+    dataThread_.quit();
+    dataThread_.wait();
+}
+
+void TavrixPointcloudContext::deleteReader()
+{
+    tavrix_client_stream::Reader* reader = data_->reader;
+    data_->reader = nullptr;
+    if (reader)
+        reader->deleteLater();
+}
+
+void TavrixPointcloudContext::destroyReaderNow()
+{
+    tavrix_client_stream::Reader* reader = data_->reader;
+    data_->reader = nullptr;
+    if (!reader)
+        return;
+    // Its socket and timer belong to the data thread: it is destroyed there,
+    // with the thread started for it when it had stopped (deleteLater would
+    // never run on a stopped thread).
+    const bool wasRunning = dataThread_.isRunning();
+    if (!wasRunning)
+        dataThread_.start();
+    QMetaObject::invokeMethod(reader, [reader] { delete reader; }, Qt::BlockingQueuedConnection);
+    if (!wasRunning) {
+        dataThread_.quit();
+        dataThread_.wait();
+    }
+}
+
+void TavrixPointcloudContext::updateSensorsToHide(QString sensorName, bool show)
+{
+    if (clientMode_ != MODE_CONFIGURATION)
+        return;
+    if (const auto buffer = sharedRenderBuffer())
+        buffer->updateSensorsToHide(sensorName.toStdString(), show);
+}

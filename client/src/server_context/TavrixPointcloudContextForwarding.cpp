@@ -1,0 +1,337 @@
+// Result forwarding and mode switching of the server context.
+#include "server_context/TavrixPointcloudContext.h"
+
+#include "messages/StatusBarMessageModel.h"
+#include "messages/UiMsgStream.h"
+#include "scene/ColorPickerModel.h"
+#include "scene/TavrixRootEntity.h"
+#include "security/HttpClient.h"
+#include "server_config/TavrixServerConfigurationsContext.h"
+#include "server_context/ContextInternals.h"
+#include "tavrix_client/TavrixClient.h"
+#include "zones/TavrixCounterLines.h"
+#include "zones/ZoneBackend.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+using korvanta::tavrix::ServerMessageBroker;
+using korvanta::tavrix::TavrixClient;
+using korvanta::tavrix::http_client::HttpClient;
+using korvanta::tavrix::messaging::UiMsgStream;
+using Ctx = TavrixPointcloudContext;
+
+void TavrixPointcloudContext::zonesShown(bool requestZones)
+{
+    tavrix_ui::ZoneBackend::instance()->updateZonesFromSensorLocation(requestZones);
+    showZones_ = true;
+    Q_EMIT showingZones(true);
+}
+
+void TavrixPointcloudContext::setShowZones(bool show, bool requestZones)
+{
+    if (show)
+        tavrix_ui::ZoneBackend::instance()->updateZonesFromSensorLocation(requestZones);
+    showZones_ = show;
+    Q_EMIT showingZones(show);
+}
+
+void TavrixPointcloudContext::wireCommandClient()
+{
+    TavrixClient* c = grpc_;
+    ServerMessageBroker* broker = c->messageBroker();
+    TavrixServerConfigurationsContext* conf = configurationsContext_.get();
+    TavrixRootEntity* root = rootEntity_;
+    if (!root && !missingRootLogged_) {
+        missingRootLogged_ = true;
+        getLogger().warn("No scene root: zones, sensor origins and cameras are not shown");
+    }
+    // Work of the direct handlers that touches GUI-thread objects.
+    const auto onGui = [this](auto work) {
+        QMetaObject::invokeMethod(this, std::move(work), Qt::QueuedConnection);
+    };
+
+    connect(conf, &TavrixServerConfigurationsContext::templateListChanged, this,
+            &Ctx::serverConfigurationTemplateListChanged, Qt::QueuedConnection);
+    connect(c, &TavrixClient::switchedToConfigMode, this, &Ctx::onSwitchedToConfigMode);
+    connect(c, &TavrixClient::serverConnectionUpdated, this, &Ctx::onConnectedToCommands);
+    connect(c, &TavrixClient::switchedToMonitorMode, this, &Ctx::onSwitchedToMonitorMode);
+    connect(c, &TavrixClient::serverModeChanged, this, &Ctx::onServerModeChanged);
+    connect(c, &TavrixClient::publishersDelivered, this,
+            [this](QVariantList info, float frequency, QString error) {
+                if (!error.isEmpty())
+                    return;
+                publisherList_ = info;
+                publisherFrequency_ = frequency;
+                Q_EMIT getTCPPublisherSettings(publisherList_, publisherFrequency_);
+            });
+    connect(c, &TavrixClient::liveStarted, this, [this](bool success, QString error) {
+        Q_EMIT liveStarted(success, error);
+        if (success)
+            zonesShown(true);
+    });
+    connect(c, &TavrixClient::liveStopped, this, [this](bool success, QString error) {
+        Q_EMIT liveStopped(success, error);
+        Q_EMIT dataDisconnected();
+        lastTakeTimeNs_.fetch_sub(std::int64_t(86400) * 1000000000);
+        if (rootEntity_)
+            rootEntity_->clearTrackables();
+        zonesShown(false);
+        data_->firstBlockPending.store(true);
+    });
+    connect(c, &TavrixClient::serverStateRecieved, this, [this](bool running, QString error) {
+        if (running == isCapturing_.load())
+            return;
+        isCapturing_.store(running);
+        if (running) {
+            zonesShown(true);
+            if (rootEntity_)
+                rootEntity_->reloadCameras();
+        }
+        Q_EMIT serverStateRecieved(running, error);
+    });
+    connect(c, &TavrixClient::serverVersionChanged, this, &Ctx::serverVersionChanged);
+    connect(c, &TavrixClient::disconnectedFromServer, this, &Ctx::serverDisconnected);
+    connect(c, &TavrixClient::bRecListReceived, this, &Ctx::bRecListReceived);
+    connect(c, &TavrixClient::playbackStarted, this, [this](bool success, QString error) {
+        Q_EMIT playbackStarted(success, error);
+        if (success)
+            zonesShown(true);
+        if (rootEntity_)
+            rootEntity_->reloadCameras();
+    });
+    connect(c, &TavrixClient::playbackStopped, this, &Ctx::playbackStopped);
+    connect(c, &TavrixClient::playbackPaused, this, &Ctx::playbackPaused);
+    connect(c, &TavrixClient::playbackPaused, c,
+            [this](bool success, QString) { renderPaused_.store(success); }, Qt::DirectConnection);
+    connect(c, &TavrixClient::playbackResumed, this, &Ctx::playbackResumed);
+    connect(c, &TavrixClient::playbackResumed, c,
+            [this](bool success, QString) { renderPaused_.store(!success); }, Qt::DirectConnection);
+    connect(c, &TavrixClient::playbackReplayed, this, &Ctx::playbackReplayed);
+    connect(c, &TavrixClient::datasetDownloaded, this, &Ctx::datasetDownloaded);
+    connect(c, &TavrixClient::datasetDownloadCancelled, this, &Ctx::onDatasetDownloadCancelled);
+    connect(c, &TavrixClient::playbackStepped, this, &Ctx::playbackStepped);
+    connect(broker, &ServerMessageBroker::replayCompleted, this, &Ctx::playbackCompleted);
+    connect(broker, &ServerMessageBroker::replayCompleted, broker,
+            [this, onGui](QString) { onGui([this] { zonesShown(false); }); },
+            Qt::DirectConnection);
+    connect(broker, &ServerMessageBroker::playbackStepped, broker,
+            [this](QString) { stepRequested_.store(true); }, Qt::DirectConnection);
+    connect(broker, &ServerMessageBroker::recordStarted, this, &Ctx::recordStarted);
+    connect(broker, &ServerMessageBroker::recordStopped, this, &Ctx::recordStopped);
+    connect(broker, &ServerMessageBroker::serverOutOfDiskSpace, broker,
+            [this, onGui] {
+                onGui([this] {
+                    UiMsgStream msg(this, 2, false);
+                    msg.title() << "Out Of Disk Space";
+                    msg.text() << "Cannot Record: Out of disk space";
+                });
+            },
+            Qt::DirectConnection);
+    connect(broker, &ServerMessageBroker::counterLineStateChanged, this,
+            &Ctx::onCounterLineStateChanged, Qt::QueuedConnection);
+    connect(broker, &ServerMessageBroker::httpServerCmdApplied, broker,
+            [onGui](QString, QString cmd) {
+                if (cmd == QLatin1String("EnableUser(false)"))
+                    onGui([] { HttpClient::instance()->logOut(); });
+            },
+            Qt::DirectConnection);
+    connect(broker, &ServerMessageBroker::cameraConfigUpdated, broker,
+            [this, onGui] {
+                onGui([this] {
+                    if (clientMode_ == MODE_MONITOR)
+                        zonesShown(true);
+                });
+            },
+            Qt::DirectConnection);
+    connect(broker, &ServerMessageBroker::httpServerCmdApplied, this,
+            &Ctx::userInfoChangedOnServer);
+    connect(c, &TavrixClient::recordingStatusUpdate, this, &Ctx::recordingStatusUpdate);
+    connect(c, &TavrixClient::recordingParametersUpdate, this, &Ctx::recordingParametersUpdate);
+    connect(c, &TavrixClient::playbackPausedOnServer, this, [this](bool paused) {
+        if (paused == isPaused_)
+            return;
+        isPaused_ = paused;
+        renderPaused_.store(paused);
+        Q_EMIT playbackPausedOnServer(isPaused_);
+    });
+    connect(c, &TavrixClient::brecFileChanged, this, [this](QString name) {
+        if (grpc_)
+            Q_EMIT grpc_->requestTCPPublisherSettings();
+        if (name == brecFileName_)
+            return;
+        brecFileName_ = name;
+        if (!brecFileName_.isEmpty())
+            zonesShown(true);
+        Q_EMIT brecFileChanged(brecFileName_);
+    });
+    connect(c, &TavrixClient::getJsonSettingsCompleted, this, &Ctx::getJsonSettingsCompleted);
+    connect(c, &TavrixClient::setJsonSettingsCompleted, this, &Ctx::setJsonSettingsCompleted);
+    if (root) {
+        connect(c, &TavrixClient::eventZonesDelivered, root,
+                [root](korvanta::tavrix::ZonesMap zones) { root->applyEventZones(zones, true); });
+        connect(c, &TavrixClient::exclusionZonesDelivered, root,
+                [root](korvanta::tavrix::ZonesMap z) { root->applyExclusionZones(z, true); });
+        connect(c, &TavrixClient::inclusionZonesDelivered, root,
+                [root](korvanta::tavrix::ZonesMap z) { root->applyInclusionZones(z, true); });
+        connect(c, &TavrixClient::sensorOriginsDelivered, root,
+                &TavrixRootEntity::acceptSensorOrigins);
+    }
+    connect(c, &TavrixClient::sensorOriginsDelivered, tavrix_ui::ColorPickerModel::instance(),
+            &tavrix_ui::ColorPickerModel::sensorOriginsUpdate);
+    connect(c, &TavrixClient::templateListChanged, conf,
+            &TavrixServerConfigurationsContext::templatesListSlot, Qt::QueuedConnection);
+    connect(c, &TavrixClient::addMultiSensorSettingsCompleted, this,
+            &Ctx::addMultiSensorSettingsCompleted, Qt::QueuedConnection);
+    connect(c, &TavrixClient::addSingleSensorSettingsCompleted, this,
+            &Ctx::addSingleSensorSettingsCompleted, Qt::QueuedConnection);
+    connect(c, &TavrixClient::portNumberChanged, this,
+            [this](ushort config_port, ushort monitor_port) {
+                // The running stream is forgotten, not stopped.
+                dataStreamKind_ = 0;
+                const bool monitor = clientMode_ == MODE_NONE || clientMode_ == MODE_MONITOR;
+                connectToTcpDataServer(commandAddress_, monitor ? monitor_port : config_port);
+            },
+            Qt::QueuedConnection);
+    connect(c, &TavrixClient::sensorSpunUp, this,
+            [this](QString) {
+                if (!grpc_)
+                    return;
+                const bool monitor = clientMode_ == MODE_NONE || clientMode_ == MODE_MONITOR;
+                connectToTcpDataServer(commandAddress_, monitor ? grpc_->getMonitorPortNumber()
+                                                                : grpc_->getConfigPortNumber());
+                Q_EMIT sensorSpunUp();
+            },
+            Qt::QueuedConnection);
+    connect(broker, &ServerMessageBroker::sensorAuthFailed, this, &Ctx::sensorAuthFailed,
+            Qt::QueuedConnection);
+    connect(c, &TavrixClient::tavrixZoneAdded, this, &Ctx::onZoneReply);
+    connect(c, &TavrixClient::tavrixZoneEdited, this, &Ctx::onZoneReply);
+    connect(c, &TavrixClient::tavrixZoneRemoved, this, &Ctx::onZoneReply);
+    connect(conf, &TavrixServerConfigurationsContext::lidarInfosListChanged, this,
+            &Ctx::lidarInfoListChanged, Qt::QueuedConnection);
+    connect(this, &Ctx::calibrationFilePathChanged, conf,
+            &TavrixServerConfigurationsContext::changeCalibrationFilePath, Qt::QueuedConnection);
+    connect(conf, &TavrixServerConfigurationsContext::calibrationPathRejected, this,
+            &Ctx::calibrationPathRejected, Qt::QueuedConnection);
+    connect(conf, &TavrixServerConfigurationsContext::calibrationPathAccepted, this,
+            &Ctx::calibrationPathAccepted, Qt::QueuedConnection);
+    connect(c, &TavrixClient::receivedServerMessage, StatusBarMessageModel::getInstance(),
+            &StatusBarMessageModel::formatServerMessage);
+    connect(c, &TavrixClient::tracksReset, this, &Ctx::tracksReset);
+    connect(c, &TavrixClient::PTZEnabledStateDelivered, this, &Ctx::ptzEnabledStateDelivered);
+    connect(c, &TavrixClient::rulesEnabledStateDelivered, this, &Ctx::rulesEnabledStateDelivered);
+    connect(c, &TavrixClient::bRecSet, this, &Ctx::setBrecResponse);
+    connect(c, &TavrixClient::userLogFileDownloaded, this, &Ctx::userLogFileDownloaded);
+    connect(c, &TavrixClient::zoneViolationLogFileDownloaded, this,
+            &Ctx::zoneViolationLogFileDownloaded);
+}
+
+void TavrixPointcloudContext::switchToConfigMode()
+{
+    disconnectFromDataServer();
+    if (grpc_)
+        grpc_->switchToConfigMode();
+}
+
+void TavrixPointcloudContext::switchToMonitorMode()
+{
+    if (clientMode_ == MODE_NONE) {
+        onSwitchedToMonitorMode(true, QStringLiteral("Initial monitor mode started"));
+    } else if (clientMode_ == MODE_CONFIGURATION) {
+        disconnectFromDataServer();
+        if (grpc_)
+            grpc_->switchToMonitorMode();
+    }
+}
+
+void TavrixPointcloudContext::onSwitchedToConfigMode(bool switched, QString error)
+{
+    if (switched) {
+        {
+            UiMsgStream msg(this, 0, false);
+            msg.title() << "Switched to config mode [" << serverName_ << "]";
+            msg.text() << "Switched to config mode: "
+                       << (error.isEmpty() ? QStringLiteral("Switched to config mode") : error);
+        }
+        if (grpc_)
+            Q_EMIT grpc_->requestTCPPublisherSettings();
+        setClientMode(MODE_CONFIGURATION);
+        if (grpc_) {
+            connectToTcpDataServer(commandAddress_, grpc_->getConfigPortNumber());
+            grpc_->requestServerState();
+        }
+        if (isCapturing_.load())
+            zonesShown(true);
+    } else {
+        {
+            UiMsgStream msg(this, 1, false);
+            msg.title() << "Cannot switch to config mode [" << serverName_ << "]";
+            msg.text() << "Cannot switch to config mode: "
+                       << (error.isEmpty() ? QStringLiteral("Cannot switch to config mode")
+                                           : error);
+        }
+        if (grpc_)
+            connectToTcpDataServer(commandAddress_, grpc_->getMonitorPortNumber());
+    }
+    Q_EMIT switchedToConfigMode(switched, error);
+}
+
+void TavrixPointcloudContext::onSwitchedToMonitorMode(bool switched, QString msg)
+{
+    renderPaused_.store(false);
+    if (switched) {
+        {
+            UiMsgStream message(this, 0, false);
+            message.title() << "Switched to monitor mode [" << serverName_ << "]";
+            message.text() << "Switched to monitor mode: "
+                           << (msg.isEmpty() ? QStringLiteral("Switched to monitor mode") : msg);
+        }
+        if (clientMode_ == MODE_NONE && grpc_)
+            grpc_->requestServerState();
+        setClientMode(MODE_MONITOR);
+        if (grpc_)
+            connectToTcpDataServer(commandAddress_, grpc_->getMonitorPortNumber());
+    } else {
+        UiMsgStream message(this, 1, false);
+        message.title() << "Cannot switch to monitor mode [" << serverName_ << "]";
+        message.text() << "Cannot switch to monitor mode: "
+                       << (msg.isEmpty() ? QStringLiteral("Cannot switch to monitor mode") : msg);
+    }
+    Q_EMIT switchedToMonitorMode(switched, msg);
+    Q_EMIT initialSwitchedToMonitorMode();
+}
+
+void TavrixPointcloudContext::onServerModeChanged(ushort mode)
+{
+    if (mode == 0) {
+        Q_EMIT playbackStopped(true, QString());
+        Q_EMIT liveStarted(isCapturing_.load(), QString());
+    } else if (mode == 1) {
+        Q_EMIT liveStopped(true, QString());
+        Q_EMIT playbackStarted(isCapturing_.load(), QString());
+    }
+    zonesShown(true);
+    setServerMode(mode);
+}
+
+void TavrixPointcloudContext::onDatasetDownloadCancelled(bool cancelled, QString fileName)
+{
+    // With cancelled false the download had completed: the recording stays.
+    if (cancelled && !fileName.isEmpty() && QFileInfo::exists(fileName)) {
+        if (!QFile::remove(fileName))
+            getLogger().warn("Could not remove the cancelled download " + fileName.toStdString());
+    }
+    Q_EMIT datasetDownloadCancelled(cancelled, fileName);
+}
+
+void TavrixPointcloudContext::onZoneReply(bool success, QString)
+{
+    if (rootEntity_)
+        rootEntity_->setProperty("zoneRejected", !success);
+}
+
+void TavrixPointcloudContext::onCounterLineStateChanged(QString msg)
+{
+    tavrix_ui::TavrixCounterLines::instance()->onCounterLineJsonPush(msg);
+}

@@ -1,0 +1,171 @@
+// The HTTP client's secured-state question against the simulated server's
+// HTTP endpoint, the token hand-over of a login and the address check.
+#include "messages/UiMsgBoard.h"
+#include "security/HttpClient.h"
+#include "sim_server/SimHttpSecurity.h"
+
+#include <message_board/CyberSecurityContract.h>
+
+#include <QSignalSpy>
+#include <QtTest>
+
+using korvanta::messaging::CyberSecurityContract;
+using korvanta::tavrix::http_client::HttpClient;
+using korvanta::tavrix::messaging::UiMsg;
+using korvanta::tavrix::messaging::UiMsgBoard;
+
+class HttpClientTest : public QObject
+{
+    Q_OBJECT
+
+    UiMsgBoard board;
+    QList<UiMsg> messages;
+    korvanta::tavrix::sim::SimHttpSecurity endpoint;
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        connect(&board, &UiMsgBoard::newMessage, this, [this](UiMsg m) { messages.append(m); },
+                Qt::DirectConnection);
+        endpoint.start("127.0.0.1", 0);
+        HttpClient::setSecurityPortForTests(endpoint.port());
+    }
+
+    void cleanupTestCase() { endpoint.stop(); }
+
+    void serverUrls_data()
+    {
+        QTest::addColumn<QString>("ip");
+        QTest::addColumn<int>("port");
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QString>("errorTitle");
+        QTest::newRow("IPv4") << "10.1.2.3" << 8080 << "http://10.1.2.3:8080/v2/login" << "";
+        QTest::newRow("IPv6 in brackets")
+            << "[fe80::1]" << 8080 << "http://[fe80::1]:8080/v2/login" << "";
+        QTest::newRow("bare IPv6") << "::1" << 81 << "http://[::1]:81/v2/login" << "";
+        QTest::newRow("host name") << "lidar-host" << 8080 << "http://lidar-host:8080/v2/login"
+                                   << "";
+        // Brackets are dropped for the literal test but the rest does not parse.
+        QTest::newRow("broken literal") << "::1]" << 8080 << "" << "Cyber Security";
+    }
+
+    void serverUrls()
+    {
+        QFETCH(QString, ip);
+        QFETCH(int, port);
+        QFETCH(QString, url);
+        QFETCH(QString, errorTitle);
+        HttpClient* client = HttpClient::instance();
+        client->setServerIp("127.0.0.9", 1);
+        const QUrl before = client->serverUrl();
+        messages.clear();
+        client->setServerIp(ip, port);
+        if (errorTitle.isEmpty()) {
+            QCOMPARE(client->serverUrl().toString(), url);
+            QVERIFY(messages.isEmpty());
+        } else {
+            QCOMPARE(client->serverUrl(), before);
+            QCOMPARE(messages.size(), 1);
+            QCOMPARE(messages[0].title(), errorTitle);
+            QCOMPARE(messages[0].level(), 2);
+        }
+    }
+
+    void oneArgumentFormUsesTheSecurityPort()
+    {
+        HttpClient::instance()->setServerIp("127.0.0.1");
+        QCOMPARE(HttpClient::instance()->serverUrl().port(), int(endpoint.port()));
+    }
+
+    // The answer is signalled when it changes or after an invalidation only.
+    void securedAnswers()
+    {
+        HttpClient* client = HttpClient::instance();
+        client->setServerIp("127.0.0.1");
+        QSignalSpy state(client, &HttpClient::securedState);
+        endpoint.setSecured(true);
+        client->getSecured();
+        QVERIFY(state.wait(5000));
+        QCOMPARE(state.takeFirst().at(0).toBool(), true);
+        QVERIFY(client->secured());
+
+        const int asked = endpoint.questions();
+        client->getSecured();
+        QTRY_COMPARE_WITH_TIMEOUT(endpoint.questions(), asked + 1, 5000);
+        QTest::qWait(100);
+        QCOMPARE(state.count(), 0);
+
+        client->invalidateSecureState(false);
+        QVERIFY(!client->secured());
+        client->getSecured();
+        QVERIFY(state.wait(5000));
+        QCOMPARE(state.takeFirst().at(0).toBool(), true);
+
+        endpoint.setSecured(false);
+        client->getSecured();
+        QVERIFY(state.wait(5000));
+        QCOMPARE(state.takeFirst().at(0).toBool(), false);
+
+        // A push confirming "not secured" is always passed on.
+        client->confirmAllSecuredFromJsonPush(false);
+        QCOMPARE(state.count(), 1);
+        client->confirmAllSecuredFromJsonPush(true);
+        QCOMPARE(state.count(), 1);
+        QVERIFY(client->secured());
+    }
+
+    // The path of a "Q-Token" reply: the text, the contract's key, the signal;
+    // then logOut clears all three.
+    void tokenOfALoginReachesTheContract()
+    {
+        HttpClient* client = HttpClient::instance();
+        QSignalSpy tokens(client, &HttpClient::securityTokenUpdate);
+        const QString text = QStringLiteral("00FF10ab") + QString(56, QLatin1Char('7'));
+        client->applyReplyHeaders({{"Q-Token", text.toUtf8()}, {"Q-UserType", "Admin"}}, "op");
+        QCOMPARE(client->securityToken(), text);
+        QCOMPARE(client->thisUserType(), QString("Admin"));
+        QCOMPARE(tokens.count(), 1);
+        const auto key = CyberSecurityContract::instance().getSecurityToken();
+        QVERIFY(key.has_value());
+        QCOMPARE(int((*key)[0]), 0x00);
+        QCOMPARE(int((*key)[1]), 0xff);
+        QCOMPARE(int((*key)[2]), 0x10);
+        QCOMPARE(int((*key)[3]), 0xab);
+        QCOMPARE(int((*key)[31]), 0x77);
+
+        // invalidation forgets the text only; the stream key stays.
+        client->invalidateSecureState(true);
+        QVERIFY(client->securityToken().isEmpty());
+        QVERIFY(CyberSecurityContract::instance().getSecurityToken().has_value());
+
+        // A token that is not 64 hex digits leaves no half-read key.
+        client->applyReplyHeaders({{"Q-Token", "abc"}}, "op");
+        QVERIFY(!CyberSecurityContract::instance().getSecurityToken().has_value());
+
+        QSignalSpy types(client, &HttpClient::thisUserTypeUpdate);
+        QSignalSpy names(client, &HttpClient::currentUserNameUpdate);
+        client->applyReplyHeaders({{"Q-Token", text.toUtf8()}}, "op");
+        tokens.clear();
+        client->logOut();
+        QCOMPARE(names.count(), 1);
+        QCOMPARE(types.count(), 1);
+        QCOMPARE(tokens.count(), 1);
+        QVERIFY(tokens.at(0).at(0).toString().isEmpty());
+        QVERIFY(client->thisUserType().isEmpty());
+        QVERIFY(!CyberSecurityContract::instance().getSecurityToken().has_value());
+    }
+
+    void expiredUserStopsTheReply()
+    {
+        HttpClient* client = HttpClient::instance();
+        QSignalSpy expired(client, &HttpClient::userExpired);
+        QSignalSpy tokens(client, &HttpClient::securityTokenUpdate);
+        client->applyReplyHeaders({{"Q-UserExpired", "true"}, {"Q-Token", "11"}}, "anna");
+        QCOMPARE(expired.count(), 1);
+        QCOMPARE(expired.at(0).at(0).toString(), QString("anna"));
+        QCOMPARE(tokens.count(), 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(HttpClientTest)
+#include "HttpClientTest.moc"

@@ -1,0 +1,412 @@
+// The server context against the simulated server: its command service, its
+// data stream and its HTTP security endpoint, all on loopback.
+#include "ContextTestAccess.h"
+
+#include "messages/UiMsgBoard.h"
+#include "scene/TavrixPointcloudMapped.h"
+#include "security/HttpClient.h"
+#include "sim_server/SimHttpSecurity.h"
+#include "sim_server/SimServer.h"
+#include "tavrix_client/TavrixClient.h"
+
+#include <sim_stream/FrameEncoder.h>
+#include <sim_stream/SimStreamBinding.h>
+
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <mutex>
+
+using korvanta::tavrix::TavrixClient;
+using korvanta::tavrix::http_client::HttpClient;
+using korvanta::tavrix::messaging::UiMsg;
+using korvanta::tavrix::messaging::UiMsgBoard;
+using Mode = TavrixPointcloudContext::TavrixClientMode;
+
+namespace {
+
+constexpr int WAIT_MS = 15000;
+const char* const TOKEN = "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef";
+
+tavrix_sim::SimStreamServer::Options streamOptions()
+{
+    tavrix_sim::SimStreamServer::Options options;
+    options.rateHz = 20;
+    options.scene.rows = 2;
+    options.scene.columns = 16;
+    return options;
+}
+
+QList<int> modes(const QSignalSpy& spy)
+{
+    QList<int> list;
+    for (const auto& args : spy)
+        list << args.at(0).toInt();
+    return list;
+}
+
+} // namespace
+
+class ContextServerTest : public QObject
+{
+    Q_OBJECT
+
+    UiMsgBoard board;
+    std::mutex messagesLock;
+    QList<UiMsg> messages;
+    korvanta::tavrix::sim::SimHttpSecurity http;
+    tavrix_sim::SimStreamService stream{streamOptions()};
+    korvanta::tavrix::sim::SimServer sim{"127.0.0.1", 0};
+
+    QStringList titles()
+    {
+        std::lock_guard<std::mutex> lock(messagesLock);
+        QStringList list;
+        for (const UiMsg& m : messages)
+            list << m.title();
+        return list;
+    }
+
+    // Takes on the test thread (standing in for the render thread) until
+    // the render buffer holds points.
+    static bool cloudsArrive(TavrixPointcloudContext& context)
+    {
+        return QTest::qWaitFor(
+            [&] {
+                context.takeStreamResults();
+                const auto buffer = context.sharedRenderBuffer();
+                return buffer && buffer->vertexCount() > 0;
+            },
+            WAIT_MS);
+    }
+
+    // Pushes text until done holds: a push made while the client renews its
+    // subscriptions would be lost.
+    void pushUntil(const std::string& text, const std::function<bool()>& done)
+    {
+        for (int i = 0; i < WAIT_MS / 500 && !done(); ++i) {
+            sim.pushJson(text);
+            QTest::qWaitFor(done, 500);
+        }
+        QVERIFY(done());
+    }
+
+    void startFresh(bool secured)
+    {
+        http.setSecured(secured);
+        stream.setToken(secured ? std::optional<tavrix_sim::SimToken>(
+                                      tavrix_sim::tokenFromHex(TOKEN))
+                                : std::nullopt);
+        HttpClient::instance()->logOut();
+        HttpClient::instance()->invalidateSecureState(false);
+        sim.clearRequests();
+        std::lock_guard<std::mutex> lock(messagesLock);
+        messages.clear();
+    }
+
+    void connectUnsecured(ContextInWindow& scene)
+    {
+        QSignalSpy connected(scene.context, &TavrixPointcloudContext::dataConnected);
+        scene.context->connectToCommandServer("127.0.0.1", QString::number(sim.port()), "sim");
+        QVERIFY(QTest::qWaitFor([&] { return connected.count() > 0; }, WAIT_MS));
+        QTRY_COMPARE_WITH_TIMEOUT(scene.context->dataPort(), int(stream.monitorPort()), WAIT_MS);
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        connect(&board, &UiMsgBoard::newMessage, this,
+                [this](UiMsg m) {
+                    std::lock_guard<std::mutex> lock(messagesLock);
+                    messages.append(m);
+                },
+                Qt::DirectConnection);
+        tavrix_sim::bindStreamToServer(sim, stream);
+        sim.start();
+        http.start("127.0.0.1", 0);
+        HttpClient::setSecurityPortForTests(http.port());
+    }
+
+    void cleanupTestCase()
+    {
+        http.stop();
+        sim.stop();
+    }
+
+    // The question first, then the connection, the initial monitor mode
+    // (nothing asked of the server for it) and the data on the monitor port.
+    void unsecuredFirstConnection()
+    {
+        startFresh(false);
+        ContextInWindow scene;
+        TavrixPointcloudContext& context = *scene.context;
+        QCOMPARE(context.clientMode(), TavrixPointcloudContext::MODE_AUTH_PENDING);
+        QSignalSpy modeSpy(&context, &TavrixPointcloudContext::clientModeChanged);
+        QSignalSpy secured(&context, &TavrixPointcloudContext::recievedSecuredState);
+        QSignalSpy commands(&context, &TavrixPointcloudContext::connectedToCommands);
+        const int asked = http.questions();
+        connectUnsecured(scene);
+        QCOMPARE(http.questions(), asked + 1);
+        QCOMPARE(secured.count(), 1);
+        QCOMPARE(secured.at(0).at(0).toBool(), false);
+        // The answer and the connection each announce MODE_NONE.
+        const QList<int> seen = modes(modeSpy);
+        QCOMPARE(seen.first(), int(TavrixPointcloudContext::MODE_NONE));
+        QCOMPARE(seen.last(), int(TavrixPointcloudContext::MODE_MONITOR));
+        QVERIFY(!seen.contains(TavrixPointcloudContext::MODE_AUTH_PENDING));
+        QVERIFY(commands.count() >= 1);
+        QCOMPARE(commands.at(0), (QVariantList{true, "sim", "127.0.0.1",
+                                               QString::number(sim.port())}));
+        QVERIFY(context.isConnectedToCommands());
+        QVERIFY(sim.requests("SwitchToConfigMode").empty());
+        QVERIFY(cloudsArrive(context));
+        // The first block asks the violation switch, through the GUI thread.
+        QVERIFY(sim.waitForRequests("GetEventZoneViolationRecordingEnabled", 1,
+                                    std::chrono::milliseconds(WAIT_MS)));
+    }
+
+    // A secured server: no command connection until a login's token; the
+    // encrypted stream decodes with it.
+    void securedServerWaitsForTheToken()
+    {
+        startFresh(true);
+        ContextInWindow scene;
+        TavrixPointcloudContext& context = *scene.context;
+        QSignalSpy modeSpy(&context, &TavrixPointcloudContext::clientModeChanged);
+        QSignalSpy secured(&context, &TavrixPointcloudContext::recievedSecuredState);
+        context.connectToCommandServer("127.0.0.1", QString::number(sim.port()), "sim");
+        QVERIFY(QTest::qWaitFor([&] { return secured.count() > 0; }, WAIT_MS));
+        QCOMPARE(secured.at(0).at(0).toBool(), true);
+        QCOMPARE(context.clientMode(), TavrixPointcloudContext::MODE_AUTH_PENDING);
+        QTest::qWait(300);
+        QVERIFY(context.grpc() == nullptr);
+        QCOMPARE(context.authState(), 2);
+
+        QSignalSpy connected(&context, &TavrixPointcloudContext::dataConnected);
+        HttpClient::instance()->applyReplyHeaders({{"Q-Token", TOKEN}}, "operator");
+        QVERIFY(QTest::qWaitFor([&] { return connected.count() > 0; }, WAIT_MS));
+        QVERIFY(cloudsArrive(context));
+
+        TavrixClient* client = context.grpc();
+        modeSpy.clear();
+        HttpClient::instance()->applyReplyHeaders({{"Q-Token", TOKEN}}, "operator");
+        QTest::qWait(200);
+        QCOMPARE(context.grpc(), client);
+        QCOMPARE(modeSpy.count(), 0);
+
+        const int asked = http.questions();
+        HttpClient::instance()->logOut();
+        QTRY_VERIFY_WITH_TIMEOUT(http.questions() > asked, WAIT_MS);
+        QCOMPARE(context.clientMode(), TavrixPointcloudContext::MODE_AUTH_PENDING);
+    }
+
+    // An outage of an unsecured server: reported, then connected again with
+    // data flowing.
+    void serverRestartUnsecured()
+    {
+        startFresh(false);
+        ContextInWindow scene;
+        TavrixPointcloudContext& context = *scene.context;
+        connectUnsecured(scene);
+        QSignalSpy commands(&context, &TavrixPointcloudContext::connectedToCommands);
+        sim.restart();
+        QVERIFY(QTest::qWaitFor(
+            [&] { return titles().contains("The connection to command server sim"); }, WAIT_MS));
+        QVERIFY(QTest::qWaitFor(
+            [&] { return !commands.isEmpty() && commands.last().at(0).toBool(); }, WAIT_MS));
+        QVERIFY(commands.count() >= 2);
+        QCOMPARE(commands.first().at(0).toBool(), false);
+        QTRY_COMPARE_WITH_TIMEOUT(context.dataPort(), int(stream.monitorPort()), WAIT_MS);
+        context.sharedRenderBuffer()->clearData();
+        QVERIFY(cloudsArrive(context));
+    }
+
+    // Every plain forward: the command client's signal comes out as the
+    // context's own with the same arguments.
+    void forwards()
+    {
+        startFresh(false);
+        ContextInWindow scene;
+        TavrixPointcloudContext& context = *scene.context;
+        connectUnsecured(scene);
+        TavrixClient* c = context.grpc();
+        using C = TavrixClient;
+        using X = TavrixPointcloudContext;
+        struct Case {
+            const char* name;
+            std::function<void()> emitIt;
+            std::function<QSignalSpy*()> spy;
+            QVariantList expected;
+        };
+        const QString e = "err";
+        const std::vector<Case> cases = {
+            {"serverVersionChanged", [&] { Q_EMIT c->serverVersionChanged("9"); },
+             [&] { return new QSignalSpy(&context, &X::serverVersionChanged); }, {"9"}},
+            {"playbackStopped", [&] { Q_EMIT c->playbackStopped(true, e); },
+             [&] { return new QSignalSpy(&context, &X::playbackStopped); }, {true, e}},
+            {"playbackPaused", [&] { Q_EMIT c->playbackPaused(false, e); },
+             [&] { return new QSignalSpy(&context, &X::playbackPaused); }, {false, e}},
+            {"playbackResumed", [&] { Q_EMIT c->playbackResumed(true, e); },
+             [&] { return new QSignalSpy(&context, &X::playbackResumed); }, {true, e}},
+            {"playbackReplayed", [&] { Q_EMIT c->playbackReplayed(true, e); },
+             [&] { return new QSignalSpy(&context, &X::playbackReplayed); }, {true, e}},
+            {"datasetDownloaded", [&] { Q_EMIT c->datasetDownloaded(false, e); },
+             [&] { return new QSignalSpy(&context, &X::datasetDownloaded); }, {false, e}},
+            {"playbackStepped", [&] { Q_EMIT c->playbackStepped(true, e); },
+             [&] { return new QSignalSpy(&context, &X::playbackStepped); }, {true, e}},
+            {"recordingStatusUpdate", [&] { Q_EMIT c->recordingStatusUpdate(true); },
+             [&] { return new QSignalSpy(&context, &X::recordingStatusUpdate); }, {true}},
+            {"recordingParametersUpdate", [&] { Q_EMIT c->recordingParametersUpdate("/d", true); },
+             [&] { return new QSignalSpy(&context, &X::recordingParametersUpdate); },
+             {"/d", true}},
+            {"getJsonSettingsCompleted", [&] { Q_EMIT c->getJsonSettingsCompleted("{}"); },
+             [&] { return new QSignalSpy(&context, &X::getJsonSettingsCompleted); }, {"{}"}},
+            {"setJsonSettingsCompleted", [&] { Q_EMIT c->setJsonSettingsCompleted(true, e); },
+             [&] { return new QSignalSpy(&context, &X::setJsonSettingsCompleted); }, {true, e}},
+            {"addMultiSensorSettingsCompleted",
+             [&] { Q_EMIT c->addMultiSensorSettingsCompleted(true, e); },
+             [&] { return new QSignalSpy(&context, &X::addMultiSensorSettingsCompleted); },
+             {true, e}},
+            {"addSingleSensorSettingsCompleted",
+             [&] { Q_EMIT c->addSingleSensorSettingsCompleted(false, e); },
+             [&] { return new QSignalSpy(&context, &X::addSingleSensorSettingsCompleted); },
+             {false, e}},
+            {"tracksReset", [&] { Q_EMIT c->tracksReset(true); },
+             [&] { return new QSignalSpy(&context, &X::tracksReset); }, {true}},
+            {"PTZEnabledStateDelivered", [&] { Q_EMIT c->PTZEnabledStateDelivered(true, false); },
+             [&] { return new QSignalSpy(&context, &X::ptzEnabledStateDelivered); },
+             {true, false}},
+            {"rulesEnabledStateDelivered",
+             [&] { Q_EMIT c->rulesEnabledStateDelivered(false, true); },
+             [&] { return new QSignalSpy(&context, &X::rulesEnabledStateDelivered); },
+             {false, true}},
+            {"bRecSet", [&] { Q_EMIT c->bRecSet(true, e); },
+             [&] { return new QSignalSpy(&context, &X::setBrecResponse); }, {true, e}},
+            {"userLogFileDownloaded", [&] { Q_EMIT c->userLogFileDownloaded("f", true); },
+             [&] { return new QSignalSpy(&context, &X::userLogFileDownloaded); }, {"f", true}},
+            {"zoneViolationLogFileDownloaded",
+             [&] { Q_EMIT c->zoneViolationLogFileDownloaded("g", false); },
+             [&] { return new QSignalSpy(&context, &X::zoneViolationLogFileDownloaded); },
+             {"g", false}},
+            {"recordStarted", [&] { Q_EMIT c->messageBroker()->recordStarted("r"); },
+             [&] { return new QSignalSpy(&context, &X::recordStarted); }, {"r"}},
+            {"recordStopped", [&] { Q_EMIT c->messageBroker()->recordStopped("s"); },
+             [&] { return new QSignalSpy(&context, &X::recordStopped); }, {"s"}},
+            {"replayCompleted", [&] { Q_EMIT c->messageBroker()->replayCompleted("p"); },
+             [&] { return new QSignalSpy(&context, &X::playbackCompleted); }, {"p"}},
+            {"sensorAuthFailed", [&] { Q_EMIT c->messageBroker()->sensorAuthFailed("1.2.3.4"); },
+             [&] { return new QSignalSpy(&context, &X::sensorAuthFailed); }, {"1.2.3.4"}},
+            {"httpServerCmdApplied",
+             [&] { Q_EMIT c->messageBroker()->httpServerCmdApplied("u", "Rename"); },
+             [&] { return new QSignalSpy(&context, &X::userInfoChangedOnServer); },
+             {"u", "Rename"}},
+        };
+        for (const Case& item : cases) {
+            std::unique_ptr<QSignalSpy> spy(item.spy());
+            item.emitIt();
+            QVERIFY2(QTest::qWaitFor([&] { return spy->count() > 0; }, 2000), item.name);
+            QCOMPARE(spy->count(), 1);
+            QVERIFY2(spy->at(0) == item.expected, item.name);
+        }
+
+        // Handlers with state.
+        QSignalSpy running(&context, &X::serverStateRecieved);
+        const bool capturing = context.isCapturing();
+        Q_EMIT c->serverStateRecieved(!capturing, "");
+        Q_EMIT c->serverStateRecieved(!capturing, "");
+        QTRY_COMPARE(running.count(), 1);
+        QTest::qWait(50);
+        QCOMPARE(running.count(), 1);
+
+        QSignalSpy paused(&context, &X::playbackPausedOnServer);
+        Q_EMIT c->playbackPausedOnServer(false);
+        QTest::qWait(50);
+        QCOMPARE(paused.count(), 0);
+
+        QSignalSpy brec(&context, &X::brecFileChanged);
+        QSignalSpy publisherAsked(c, &C::requestTCPPublisherSettings);
+        Q_EMIT c->brecFileChanged(context.brecFileName());
+        QTRY_COMPARE(publisherAsked.count(), 1);
+        QCOMPARE(brec.count(), 0);
+
+        QSignalSpy shown(&context, &X::showingZones);
+        QSignalSpy config(&context, &X::switchedToConfigMode);
+        context.switchToConfigMode();  // stops the data stream before the request
+        QCOMPARE(context.dataStreamKind(), 0);
+        QVERIFY(QTest::qWaitFor([&] { return config.count() > 0; }, WAIT_MS));
+        QCOMPARE(config.at(0).at(0).toBool(), true);
+        QCOMPARE(context.clientMode(), Mode::MODE_CONFIGURATION);
+        QTRY_COMPARE_WITH_TIMEOUT(context.dataPort(), int(stream.configurePort()), WAIT_MS);
+        QTest::qWait(300);  // the server state asked with the switch
+        shown.clear();
+        Q_EMIT c->messageBroker()->cameraConfigUpdated();
+        QTest::qWait(100);
+        QCOMPARE(shown.count(), 0);
+
+        // Back to monitor mode: the stream returns to the monitor port.
+        QSignalSpy monitor(&context, &X::switchedToMonitorMode);
+        context.switchToMonitorMode();
+        QVERIFY(QTest::qWaitFor([&] { return monitor.count() > 0; }, WAIT_MS));
+        QCOMPARE(context.clientMode(), Mode::MODE_MONITOR);
+        QTRY_COMPARE_WITH_TIMEOUT(context.dataPort(), int(stream.monitorPort()), WAIT_MS);
+    }
+
+    // Pushed security notices.
+    void securityNotices()
+    {
+        startFresh(false);
+        ContextInWindow scene;
+        TavrixPointcloudContext& context = *scene.context;
+        connectUnsecured(scene);
+
+        // The server turned secure while not known as secured: one reconnect
+        // through the question.
+        QSignalSpy modeSpy(&context, &TavrixPointcloudContext::clientModeChanged);
+        QSignalSpy commands(&context, &TavrixPointcloudContext::connectedToCommands);
+        int asked = http.questions();
+        pushUntil(R"({"group":"Security","command":{"id":"State","params":{"secured":"all",)"
+                  R"("clientUUID":"other"}}})",
+                  [&] { return http.questions() > asked; });
+        QCOMPARE(http.questions(), asked + 1);
+        QVERIFY(QTest::qWaitFor(
+            [&] { return !commands.isEmpty() && commands.last().at(0).toBool(); }, WAIT_MS));
+        QCOMPARE(modes(modeSpy).count(TavrixPointcloudContext::MODE_AUTH_PENDING), 1);
+
+        // The user was disabled: logged out, back to the question.
+        asked = http.questions();
+        pushUntil(R"J({"group":"Security","command":{"id":"State","params":{)J"
+                  R"J("clientUUID":"other","userName":"","srvrCmd":"EnableUser(false)"}}})J",
+                  [&] { return http.questions() > asked; });
+        QCOMPARE(context.clientMode(), TavrixPointcloudContext::MODE_AUTH_PENDING);
+
+        // The user's password expired.
+        QVERIFY(QTest::qWaitFor([&] { return context.isConnectedToCommands(); }, WAIT_MS));
+        pushUntil(R"({"group":"Security","command":{"id":"Expired","params":{"userName":""}}})",
+                  [&] { return titles().contains("Password Expired for User "); });
+        // The server is unsecured again for whatever runs next.
+        sim.pushJson(R"({"group":"Security","command":{"id":"State","params":{"secured":"none",)"
+                     R"("clientUUID":"other"}}})");
+        QTest::qWait(300);
+    }
+
+    // A context destroyed while connected with data flowing, and one destroyed
+    // while its first attempt is pending, leave no thread and no late call.
+    void destroyedWhileBusy()
+    {
+        startFresh(false);
+        {
+            ContextInWindow scene;
+            connectUnsecured(scene);
+        }
+        {
+            ContextInWindow scene;
+            // Nothing listens on port 1: the client keeps trying.
+            scene.context->connectToCommandServer("127.0.0.1", "1", "nowhere");
+            QTest::qWait(500);
+        }
+        QTest::qWait(300);
+    }
+};
+
+QTEST_MAIN(ContextServerTest)
+#include "ContextServerTest.moc"

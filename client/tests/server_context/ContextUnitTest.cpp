@@ -1,0 +1,255 @@
+// The server context without a server: the address check, the render-time
+// take paced by an injected clock, the GUI-thread update after a rendered
+// frame and the clean-up of a cancelled download.
+#include "ContextTestAccess.h"
+#include "../scene/SceneTestSupport.h"
+
+#include "messages/UiMsgBoard.h"
+#include "scene/TavrixPointcloudMapped.h"
+#include "security/HttpClient.h"
+#include "stream/RawDataToCloudConverter.h"
+
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <thread>
+
+using korvanta::tavrix::http_client::HttpClient;
+using korvanta::tavrix::messaging::UiMsg;
+using korvanta::tavrix::messaging::UiMsgBoard;
+using scene_test::cloudOf;
+
+namespace {
+
+// A loopback port on which nothing listens.
+quint16 closedPort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}
+
+} // namespace
+
+class ContextUnitTest : public QObject
+{
+    Q_OBJECT
+
+    UiMsgBoard board;
+    QList<UiMsg> messages;
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        connect(&board, &UiMsgBoard::newMessage, this, [this](UiMsg m) { messages.append(m); },
+                Qt::DirectConnection);
+        // The secured-state question goes nowhere.
+        HttpClient::setSecurityPortForTests(closedPort());
+    }
+
+    void findsTheWindowAndTheSceneRoot()
+    {
+        ContextInWindow scene;
+        QCOMPARE(scene.context->renderWindow(), &scene.window);
+        QCOMPARE(scene.context->rootEntity(), scene.root);
+        QSignalSpy complete(scene.context, &TavrixPointcloudContext::internalComponentComplete);
+        QVERIFY(complete.wait(2000));
+    }
+
+    void addressCheck_data()
+    {
+        QTest::addColumn<QString>("addr");
+        QTest::addColumn<QString>("portText");
+        QTest::addColumn<bool>("accepted");
+        QTest::addColumn<int>("port");
+        QTest::newRow("IPv6 keeps its brackets") << "[fe80::1]" << "1234" << true << 1234;
+        QTest::newRow("letters") << "127.0.0.1" << "abc" << true << 17177;
+        QTest::newRow("empty port") << "127.0.0.1" << "" << true << 17177;
+        QTest::newRow("70000") << "127.0.0.1" << "70000" << true << 17177;
+        QTest::newRow("host name") << "lidar-host" << "17000" << true << 17000;
+        QTest::newRow("literal that does not parse") << "::1]" << "17177" << false << 0;
+    }
+
+    void addressCheck()
+    {
+        QFETCH(QString, addr);
+        QFETCH(QString, portText);
+        QFETCH(bool, accepted);
+        QFETCH(int, port);
+        TavrixPointcloudContext context;
+        context.connectToCommandServer("10.0.0.1", "100", "old");
+        messages.clear();
+        QSignalSpy names(&context, &TavrixPointcloudContext::serverNameUpdated);
+        context.connectToCommandServer(addr, portText, "new");
+        if (accepted) {
+            QVERIFY(messages.isEmpty());
+            QCOMPARE(context.commandAddress(), addr);
+            QCOMPARE(int(context.commandPort()), port);
+            QCOMPARE(context.serverName(), QString("new"));
+            QCOMPARE(names.count(), 1);
+            QCOMPARE(context.authState(), 1);  // the secured state is asked
+            return;
+        }
+        QCOMPARE(messages.size(), 1);
+        QCOMPARE(messages[0].level(), 2);
+        QCOMPARE(messages[0].title(), QString("Wrong format for the server address old"));
+        QCOMPARE(messages[0].message(),
+                 QString("Wrong format for the server address provided::1]:17177"));
+        QCOMPARE(context.commandAddress(), QString("10.0.0.1"));
+        QCOMPARE(int(context.commandPort()), 100);
+        QCOMPARE(names.count(), 0);
+
+        // Switching to a rejected address announces the old server's end and
+        // keeps its endpoint.
+        QSignalSpy announced(&context, &TavrixPointcloudContext::connectedToCommands);
+        context.switchToServer(addr, portText, "other");
+        QCOMPARE(announced.count(), 1);
+        QCOMPARE(announced.at(0), (QVariantList{false, "old", "10.0.0.1", "100"}));
+        QCOMPARE(context.commandAddress(), QString("10.0.0.1"));
+        QCOMPARE(context.serverName(), QString("old"));
+    }
+
+    // framePeriod 20 ms: nothing at 15 ms, everything at 25 ms; 600 ms
+    // without results clear the tracked objects and commit an empty frame;
+    // paused, one take per step.
+    void takePacing()
+    {
+        ContextInWindow scene;
+        TavrixPointcloudContext& context = *scene.context;
+        FakeClock clock;
+        context.setClock(clock.function());
+        context.connectToTcpDataServer("127.0.0.1", closedPort());
+        const auto converter = context.converter();
+        const auto buffer = context.sharedRenderBuffer();
+        QVERIFY(converter && buffer);
+        std::int64_t bufferNs = 1'000'000'000'000;
+        buffer->setClock([&bufferNs] { return bufferNs; });
+        buffer->addCloud(cloudOf("s0", 3));
+        bufferNs += 20'000'000;
+        buffer->commitFrame();
+        QCOMPARE(buffer->framePeriod(), 20u);
+        scene.root->takeCalls();
+
+        converter->pushCloud(cloudOf("s1", 5));
+        converter->pushTrackables(Trackables());
+        clock.advanceMs(15);
+        context.takeStreamResults();
+        QCOMPARE(buffer->vertexCount(), 3);
+        QVERIFY(scene.root->takeCallNames().isEmpty());
+        clock.advanceMs(10);
+        context.takeStreamResults();
+        QCOMPARE(buffer->vertexCount(), 8);
+        QCOMPARE(scene.root->takeCallNames(), QStringList{"setTrackables"});
+
+        // Stale: the clouds expire in the buffer, the tracked objects go.
+        clock.advanceMs(600);
+        bufferNs += 600'000'000;
+        context.takeStreamResults();
+        QCOMPARE(buffer->vertexCount(), 0);
+        QCOMPARE(scene.root->takeCallNames(), QStringList{"clearTrackables"});
+        clock.advanceMs(150);
+        context.takeStreamResults();  // nothing queued, not yet stale
+        QVERIFY(scene.root->takeCallNames().isEmpty());
+
+        ServerContextTestAccess::setRenderPaused(context, true);
+        converter->pushTrackables(Trackables());
+        clock.advanceMs(200);
+        context.takeStreamResults();
+        QVERIFY(scene.root->takeCallNames().isEmpty());
+        ServerContextTestAccess::setStepRequested(context, true);
+        context.takeStreamResults();
+        QCOMPARE(scene.root->takeCallNames(), QStringList{"setTrackables"});
+        QVERIFY(!ServerContextTestAccess::stepRequested(context));
+        converter->pushTrackables(Trackables());
+        clock.advanceMs(200);
+        context.takeStreamResults();
+        QVERIFY(scene.root->takeCallNames().isEmpty());
+    }
+
+    // After a frame rendered on another thread the GUI thread emits
+    // dataUpdated and refreshes the tracked objects, pruning only after a take.
+    void guiThreadUpdateAfterARenderedFrame()
+    {
+        ContextInWindow scene;
+        TavrixPointcloudContext& context = *scene.context;
+        FakeClock clock;
+        context.setClock(clock.function());
+        context.connectToTcpDataServer("127.0.0.1", closedPort());
+        QSignalSpy updated(&context, &PointcloudContext::dataUpdated);
+        QThread* updateThread = nullptr;
+        connect(&context, &PointcloudContext::dataUpdated, this,
+                [&] { updateThread = QThread::currentThread(); }, Qt::DirectConnection);
+
+        context.converter()->pushTrackables(Trackables());
+        clock.advanceMs(150);
+        std::thread render([&] {
+            Q_EMIT context.beforeRendering();
+            Q_EMIT context.afterRendering();
+        });
+        render.join();
+        QTRY_COMPARE_WITH_TIMEOUT(updated.count(), 1, 2000);
+        QCOMPARE(updateThread, QThread::currentThread());
+        QList<TavrixRootEntity::Call> calls = scene.root->takeCalls();
+        QCOMPARE(calls.size(), 3);
+        QCOMPARE(calls[0].name, QString("setTrackables"));
+        QVERIFY(calls[0].thread != QThread::currentThread());
+        QCOMPARE(calls[1].name, QString("updateTrackableShapes"));
+        QCOMPARE(calls[2].name, QString("refreshTrackableIds"));
+        QCOMPARE(calls[2].argument.toBool(), false);
+
+        // A frame without a take: the identifiers are refreshed without pruning.
+        std::thread again([&] { Q_EMIT context.afterRendering(); });
+        again.join();
+        QTRY_COMPARE_WITH_TIMEOUT(updated.count(), 2, 2000);
+        calls = scene.root->takeCalls();
+        QCOMPARE(calls.size(), 2);
+        QCOMPARE(calls[1].argument.toBool(), true);
+    }
+
+    // The file goes only when the download was cancelled; the flag is passed on.
+    void cancelledDownload_data()
+    {
+        QTest::addColumn<bool>("cancelled");
+        QTest::addColumn<bool>("fileExists");
+        QTest::newRow("cancelled with a file") << true << true;
+        QTest::newRow("cancelled without a file") << true << false;
+        QTest::newRow("completed") << false << true;
+    }
+
+    void cancelledDownload()
+    {
+        QFETCH(bool, cancelled);
+        QFETCH(bool, fileExists);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("rec.brec");
+        if (fileExists) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("data");
+        }
+        TavrixPointcloudContext context;
+        QSignalSpy signal(&context, &TavrixPointcloudContext::datasetDownloadCancelled);
+        ServerContextTestAccess::datasetDownloadCancelled(context, cancelled, path);
+        QCOMPARE(signal.count(), 1);
+        QCOMPARE(signal.at(0), (QVariantList{cancelled, path}));
+        QCOMPARE(QFileInfo::exists(path), fileExists && !cancelled);
+    }
+
+    // A data connection is stopped and its reader deleted with the context.
+    void destroyedWithADataConnection()
+    {
+        auto* context = new TavrixPointcloudContext();
+        context->connectToTcpDataServer("127.0.0.1", closedPort());
+        QCOMPARE(context->dataStreamKind(), 1);
+        QSignalSpy disconnected(context, &PointcloudContext::dataDisconnected);
+        context->connectToUdpDataServer("127.0.0.1", 1);
+        QCOMPARE(context->dataStreamKind(), 2);
+        QCOMPARE(disconnected.count(), 1);
+        delete context;
+    }
+};
+
+QTEST_MAIN(ContextUnitTest)
+#include "ContextUnitTest.moc"

@@ -1,0 +1,161 @@
+#include "sim_server/SimHttpSecurity.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <stdexcept>
+
+namespace korvanta::tavrix::sim {
+
+namespace {
+
+constexpr std::size_t MAX_REQUEST_BYTES = 16 * 1024;
+constexpr int POLL_MS = 50;
+constexpr int READ_TIMEOUT_MS = 1000;
+
+std::string lower(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+// The value of header name (matched without case), or empty.
+std::string headerValue(const std::string& request, const std::string& name)
+{
+    const std::string lowered = lower(request);
+    const std::string key = "\r\n" + lower(name) + ":";
+    const auto at = lowered.find(key);
+    if (at == std::string::npos)
+        return {};
+    auto begin = at + key.size();
+    const auto end = request.find("\r\n", begin);
+    while (begin < end && request[begin] == ' ')
+        ++begin;
+    return request.substr(begin, end - begin);
+}
+
+void sendAll(int fd, const std::string& text)
+{
+    std::size_t sent = 0;
+    while (sent < text.size()) {
+        const ssize_t n = ::send(fd, text.data() + sent, text.size() - sent, MSG_NOSIGNAL);
+        if (n <= 0)
+            return;
+        sent += static_cast<std::size_t>(n);
+    }
+}
+
+} // namespace
+
+SimHttpSecurity::~SimHttpSecurity()
+{
+    stop();
+}
+
+void SimHttpSecurity::start(const std::string& address, std::uint16_t port)
+{
+    stop();
+    if (port == 0)
+        port = port_.load();
+    const bool v6 = address.find(':') != std::string::npos;
+    const int fd = ::socket(v6 ? AF_INET6 : AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        throw std::runtime_error("sim HTTP endpoint: no socket");
+    const int yes = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    sockaddr_storage storage{};
+    socklen_t length = 0;
+    if (v6) {
+        auto* in6 = reinterpret_cast<sockaddr_in6*>(&storage);
+        in6->sin6_family = AF_INET6;
+        in6->sin6_port = htons(port);
+        if (::inet_pton(AF_INET6, address.c_str(), &in6->sin6_addr) != 1) {
+            ::close(fd);
+            throw std::runtime_error("sim HTTP endpoint: bad address " + address);
+        }
+        length = sizeof *in6;
+    } else {
+        auto* in4 = reinterpret_cast<sockaddr_in*>(&storage);
+        in4->sin_family = AF_INET;
+        in4->sin_port = htons(port);
+        if (::inet_pton(AF_INET, address.c_str(), &in4->sin_addr) != 1) {
+            ::close(fd);
+            throw std::runtime_error("sim HTTP endpoint: bad address " + address);
+        }
+        length = sizeof *in4;
+    }
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&storage), length) != 0 || ::listen(fd, 16) != 0) {
+        ::close(fd);
+        throw std::runtime_error("sim HTTP endpoint: cannot listen on " + address + ":" +
+                                 std::to_string(port));
+    }
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&storage), &length);
+    port_.store(ntohs(v6 ? reinterpret_cast<sockaddr_in6*>(&storage)->sin6_port
+                         : reinterpret_cast<sockaddr_in*>(&storage)->sin_port));
+    listener_ = fd;
+    stopping_.store(false);
+    thread_ = std::thread([this] { run(); });
+}
+
+void SimHttpSecurity::stop()
+{
+    if (!thread_.joinable())
+        return;
+    stopping_.store(true);
+    thread_.join();
+    ::close(listener_);
+    listener_ = -1;
+}
+
+void SimHttpSecurity::run()
+{
+    while (!stopping_.load()) {
+        pollfd waiting{listener_, POLLIN, 0};
+        if (::poll(&waiting, 1, POLL_MS) <= 0)
+            continue;
+        const int connection = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+        if (connection < 0)
+            continue;
+        serve(connection);
+        ::close(connection);
+    }
+}
+
+void SimHttpSecurity::serve(int connection)
+{
+    std::string request;
+    char buffer[2048];
+    int waitedMs = 0;
+    while (request.find("\r\n\r\n") == std::string::npos && request.size() < MAX_REQUEST_BYTES &&
+           waitedMs < READ_TIMEOUT_MS && !stopping_.load()) {
+        pollfd readable{connection, POLLIN, 0};
+        if (::poll(&readable, 1, POLL_MS) <= 0) {
+            waitedMs += POLL_MS;
+            continue;
+        }
+        const ssize_t n = ::recv(connection, buffer, sizeof buffer, 0);
+        if (n <= 0)
+            return;
+        request.append(buffer, static_cast<std::size_t>(n));
+    }
+    const bool isLogin = request.rfind("GET ", 0) == 0 &&
+                         request.find("/v2/login") < request.find("\r\n");
+    if (isLogin && headerValue(request, "Q-Auth").rfind("GetSecured", 0) == 0) {
+        ++questions_;
+        sendAll(connection, std::string("HTTP/1.1 200 OK\r\nQ-Secured: ") +
+                                (secured_.load() ? "true" : "false") +
+                                "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+        return;
+    }
+    sendAll(connection,
+            "HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+}
+
+} // namespace korvanta::tavrix::sim

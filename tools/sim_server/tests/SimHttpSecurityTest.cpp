@@ -1,0 +1,105 @@
+// The simulated server's HTTP security endpoint, asked over loopback as the
+// client's HTTP client asks it.
+#include "sim_server/SimHttpSecurity.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <string>
+
+namespace {
+
+using korvanta::tavrix::sim::SimHttpSecurity;
+
+// Sends request to 127.0.0.1:port and returns the whole answer ("" when the
+// connection fails); waits at most about two seconds.
+std::string ask(std::uint16_t port, const std::string& request)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(port);
+    ::inet_pton(AF_INET, "127.0.0.1", &to.sin_addr);
+    std::string answer;
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) == 0) {
+        ::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+        char buffer[512];
+        for (int i = 0; i < 40; ++i) {
+            pollfd readable{fd, POLLIN, 0};
+            if (::poll(&readable, 1, 50) <= 0)
+                continue;
+            const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+            if (n <= 0)
+                break;
+            answer.append(buffer, static_cast<std::size_t>(n));
+        }
+    }
+    ::close(fd);
+    return answer;
+}
+
+std::string request(const std::string& path, const std::string& headers)
+{
+    return "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" + headers + "\r\n";
+}
+
+TEST(SimHttpSecurityTest, AnswersTheSecuredQuestionAsSetAndRefusesEverythingElse)
+{
+    SimHttpSecurity endpoint;
+    endpoint.start("127.0.0.1", 0);
+    ASSERT_NE(endpoint.port(), 0);
+
+    const std::string question = request("/v2/login", "Q-Auth: GetSecured\r\nQ-UUID: x\r\n");
+    std::string answer = ask(endpoint.port(), question);
+    EXPECT_EQ(answer.rfind("HTTP/1.1 200 OK\r\n", 0), 0u) << answer;
+    EXPECT_NE(answer.find("\r\nQ-Secured: false\r\n"), std::string::npos) << answer;
+
+    endpoint.setSecured(true);
+    answer = ask(endpoint.port(), request("/v2/login", "q-auth: GetSecured\r\n"));
+    EXPECT_NE(answer.find("\r\nQ-Secured: true\r\n"), std::string::npos) << answer;
+    EXPECT_EQ(endpoint.questions(), 2);
+
+    struct Case {
+        const char* what;
+        std::string text;
+    };
+    const Case refused[] = {
+        {"no Q-Auth", request("/v2/login", "")},
+        {"another command", request("/v2/login", "Q-Auth: GetToken\r\n")},
+        {"another path", request("/v1/other", "Q-Auth: GetSecured\r\n")},
+        {"not a GET", "POST /v2/login HTTP/1.1\r\nQ-Auth: GetSecured\r\n\r\n"},
+    };
+    for (const auto& c : refused) {
+        EXPECT_EQ(ask(endpoint.port(), c.text).rfind("HTTP/1.1 400", 0), 0u) << c.what;
+    }
+    EXPECT_EQ(endpoint.questions(), 2);
+}
+
+TEST(SimHttpSecurityTest, RestartsOnTheSamePortAndStopsWithAClientThatSendsNothing)
+{
+    SimHttpSecurity endpoint;
+    endpoint.start("127.0.0.1", 0);
+    const std::uint16_t port = endpoint.port();
+    // A client that connects and stays silent must not keep stop waiting.
+    const int silent = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(port);
+    ::inet_pton(AF_INET, "127.0.0.1", &to.sin_addr);
+    ASSERT_EQ(::connect(silent, reinterpret_cast<sockaddr*>(&to), sizeof to), 0);
+    endpoint.stop();
+    ::close(silent);
+    EXPECT_EQ(ask(port, request("/v2/login", "Q-Auth: GetSecured\r\n")), "");
+
+    endpoint.start("127.0.0.1", 0);
+    EXPECT_EQ(endpoint.port(), port);
+    EXPECT_NE(ask(port, request("/v2/login", "Q-Auth: GetSecured\r\n")).find("Q-Secured: false"),
+              std::string::npos);
+}
+
+} // namespace
