@@ -12,6 +12,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstring>
 #include <exception>
 #include <memory>
@@ -81,7 +82,12 @@ void RawDataToCloudConverter::produce(const QByteArray& newData)
             dropSlack();
             return;
         }
-        cut();
+        // Every frame the block completes is cut now: a sensor's frames often
+        // arrive several to a read, and leaving all but one in slack_ made the
+        // backlog grow until the bound dropped it. Falling behind is handled
+        // where decoding is scheduled (the stall cancel), not here.
+        while (cut()) {
+        }
     } catch (const std::exception& error) {
         logger.warnStream() << "RawDataToCloudConverter::produce slack_.size() ==" << slack_.size()
                             << "new_data.size() ==" << newData.size() << " reason:" << error.what();
@@ -100,12 +106,12 @@ void RawDataToCloudConverter::dropSlack()
     inFrame_ = false;
 }
 
-void RawDataToCloudConverter::cut()
+bool RawDataToCloudConverter::cut()
 {
     const char* data = slack_.constData();
     const int size = slack_.size();
     if (size < SEPARATOR_SIZE) {
-        return;
+        return false;
     }
     // An encrypted separator anywhere in slack_ wins over a plain one.
     bool encrypted = true;
@@ -117,7 +123,7 @@ void RawDataToCloudConverter::cut()
     if (p < 0) {
         // The next search resumes where a separator may still begin.
         searchFrom_ = size - (SEPARATOR_SIZE - 1);
-        return;
+        return false;
     }
     searchFrom_ = p;
 
@@ -127,12 +133,12 @@ void RawDataToCloudConverter::cut()
             // the separator is copied into a new slack_, sized for the next frame.
             QByteArray frame = std::move(slack_);
             slack_ = QByteArray();
-            slack_.reserve(frame.size());
+            slack_.reserve(std::max(size - p - SEPARATOR_SIZE, p + SEPARATOR_SIZE));
             slack_.append(frame.constData() + p + SEPARATOR_SIZE, size - p - SEPARATOR_SIZE);
             scheduleDecode(std::move(frame), 0, p);
             searchFrom_ = 0;
             inFrame_ = true;
-            return;
+            return true;
         } else {
             if (!decryptHelper_) {
                 const auto token = CyberSecurityContract::instance().getSecurityToken();
@@ -141,7 +147,7 @@ void RawDataToCloudConverter::cut()
                 }
             }
             if (!decryptHelper_) {
-                return; // the frame waits in slack_ for a token
+                return false; // the frame waits in slack_ for a token
             }
             // The frame is the bytes before the separator: its ciphertext must
             // lie within them.
@@ -158,7 +164,7 @@ void RawDataToCloudConverter::cut()
                         const int length = plain.size();
                         scheduleDecode(std::move(plain), 0, length);
                     }
-                    return;
+                    return false;
                 }
                 const int length = plain.size() - at - SEPARATOR_SIZE;
                 scheduleDecode(std::move(plain), at + SEPARATOR_SIZE, length);
@@ -168,6 +174,7 @@ void RawDataToCloudConverter::cut()
     slack_.remove(0, p + SEPARATOR_SIZE);
     searchFrom_ = 0;
     inFrame_ = true;
+    return true;
 }
 
 void RawDataToCloudConverter::scheduleDecode(QByteArray buffer, int offset, int length)

@@ -68,7 +68,7 @@ public:
     RawDataToCloudConverter(const RawDataToCloudConverter&) = delete;
     RawDataToCloudConverter& operator=(const RawDataToCloudConverter&) = delete;
 
-    // Appends newData and cuts at most one frame.
+    // Appends newData and cuts every frame it completes.
     void produce(const QByteArray& newData);
 
     // Moves every queued result out; the caller owns them.
@@ -94,7 +94,9 @@ public:
     static bool throttle(std::atomic<std::uint64_t>& counter);
 
 private:
-    void cut();
+    // Cuts the first frame of slack_; true when a separator was consumed, so
+    // that another frame may follow.
+    bool cut();
     void dropSlack();
     // The task decodes length bytes of buffer from offset.
     void scheduleDecode(QByteArray buffer, int offset, int length);

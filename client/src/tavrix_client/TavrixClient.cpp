@@ -33,14 +33,15 @@ TavrixClient::TavrixClient() : QObject(nullptr), LoggedComponent()
             Qt::QueuedConnection);
     connect(this, &TavrixClient::requestTCPPublisherSettings, this,
             &TavrixClient::doRequestTCPPublisherSettings, Qt::QueuedConnection);
-    // The client's own thread handles its connection responses, whichever
-    // thread emits them.
+    // The zone lists likewise.
     connect(this, &TavrixClient::requestExclusionZones, this,
             &TavrixClient::doRequestExclusionZones, Qt::QueuedConnection);
     connect(this, &TavrixClient::requestInclusionZones, this,
             &TavrixClient::doRequestInclusionZones, Qt::QueuedConnection);
     connect(this, &TavrixClient::requestEventZones, this, &TavrixClient::doRequestEventZones,
             Qt::QueuedConnection);
+    // The client's own thread handles its connection responses, whichever
+    // thread emits them.
     connect(this, &TavrixClient::connectToServerResponse, this,
             &TavrixClient::onConnectToServerResponse, Qt::QueuedConnection);
     // A child, so it moves to the command thread with the client.

@@ -102,39 +102,6 @@ public:
     void requestServerState();
     void requestSensorState(const QVector<QString>& sensor_ip_list);
 
-    // Global enabled states (GUI thread); see TavrixClientEnabledStates.cpp.
-    // A failed switch answers with the opposite of the requested state, a
-    // switch the server declines with no signal.
-    void requestZonesEnabledStatus(uint zoneType);
-    void setZonesEnabledStatus(uint zoneType, bool on);
-    void requestZonesLogToFileEnabledStatus();
-    void setZonesLogToFileEnabledStatus(bool on);
-    void requestEventZoneViolationEnabledState();
-    void setEventZoneViolationEnabledState(bool on);
-    void requestRulesEnabledState();
-    void requestPTZEnabledState();
-
-    // Publisher settings (GUI thread): despite the name it writes them, then
-    // reads them back; see TavrixClientPublishers.cpp.
-    void requestPublisherSettings(const QVariantMap setSettingData);
-
-    // Recording, recording files and track reset (GUI thread); see
-    // TavrixClientRecording.cpp.
-    void startPointCloudRecording();
-    void stopPointCloudRecording();
-    void requestRecordingStatus();
-    void requestRecordingParameters();
-    void setRecordingParameters(const QString& recording_filename, int compression);
-    void requestBrecList();
-    void requestSetBrec(const QString& brec_name);
-    void requestResetTracks();
-
-    // File downloads (GUI thread); see TavrixClientDownloads.cpp.
-    void downloadBrec(const QString& dataset_name, const QString& save_to_path);
-    void downloadUserAuthenticationLog(const QString& file_name, const QString& save_to_path);
-    void downloadZoneViolationLog(const QString& file_name, const QString& save_to_path);
-    void requestCancelDatasetDownload();
-
     // Live and playback (GUI thread). Each answers with its result signal:
     // liveStarted, liveStopped, playbackStarted, ... (success, error text).
     void startLive();
@@ -185,6 +152,39 @@ public:
     // value quoted; false when the tree has a node with both a value and
     // children, which JSON cannot represent (`text` then says why).
     static bool settingsToJsonText(const boost::property_tree::ptree& tree, QString& text);
+
+    // Global enabled states (GUI thread); see TavrixClientEnabledStates.cpp.
+    // A failed switch answers with the opposite of the requested state, a
+    // switch the server declines with no signal.
+    void requestZonesEnabledStatus(uint zoneType);
+    void setZonesEnabledStatus(uint zoneType, bool on);
+    void requestZonesLogToFileEnabledStatus();
+    void setZonesLogToFileEnabledStatus(bool on);
+    void requestEventZoneViolationEnabledState();
+    void setEventZoneViolationEnabledState(bool on);
+    void requestRulesEnabledState();
+    void requestPTZEnabledState();
+
+    // Publisher settings (GUI thread): despite the name it writes them, then
+    // reads them back; see TavrixClientPublishers.cpp.
+    void requestPublisherSettings(const QVariantMap setSettingData);
+
+    // Recording, recording files and track reset (GUI thread); see
+    // TavrixClientRecording.cpp.
+    void startPointCloudRecording();
+    void stopPointCloudRecording();
+    void requestRecordingStatus();
+    void requestRecordingParameters();
+    void setRecordingParameters(const QString& recording_filename, int compression);
+    void requestBrecList();
+    void requestSetBrec(const QString& brec_name);
+    void requestResetTracks();
+
+    // File downloads (GUI thread); see TavrixClientDownloads.cpp.
+    void downloadBrec(const QString& dataset_name, const QString& save_to_path);
+    void downloadUserAuthenticationLog(const QString& file_name, const QString& save_to_path);
+    void downloadZoneViolationLog(const QString& file_name, const QString& save_to_path);
+    void requestCancelDatasetDownload();
 
     // Push topic handlers (transport threads).
     void onServerMessagePush(const protobuf::ServerMessage& message);
