@@ -4,10 +4,7 @@
 
 #include <QThread>
 
-TavrixRootEntity::TavrixRootEntity(Qt3DCore::QNode* parent)
-    : RootEntity(parent)
-{
-}
+TavrixRootEntity::TavrixRootEntity(Qt3DCore::QNode* parent) : RootEntity(parent) {}
 
 TavrixRootEntity::~TavrixRootEntity() = default;
 
@@ -33,30 +30,18 @@ QStringList TavrixRootEntity::takeCallNames()
     return names;
 }
 
-void TavrixRootEntity::clearTrackables()
-{
-    record("clearTrackables");
-}
+void TavrixRootEntity::clearTrackables() { record("clearTrackables"); }
 
-void TavrixRootEntity::setTrackables(Trackables&&)
-{
-    record("setTrackables");
-}
+void TavrixRootEntity::setTrackables(Trackables&&) { record("setTrackables"); }
 
-void TavrixRootEntity::updateTrackableShapes()
-{
-    record("updateTrackableShapes");
-}
+void TavrixRootEntity::updateTrackableShapes() { record("updateTrackableShapes"); }
 
 void TavrixRootEntity::refreshTrackableIds(bool skipPrune)
 {
     record("refreshTrackableIds", skipPrune);
 }
 
-void TavrixRootEntity::reloadCameras()
-{
-    record("reloadCameras");
-}
+void TavrixRootEntity::reloadCameras() { record("reloadCameras"); }
 
 std::shared_ptr<korvanta::filter::detection::Zone> TavrixRootEntity::getFov2DZone(const QString& ip)
 {

@@ -68,20 +68,14 @@ HttpClient* HttpClient::instance()
     return client;
 }
 
-int HttpClient::securityPort()
-{
-    return securityPortSetting.load();
-}
+int HttpClient::securityPort() { return securityPortSetting.load(); }
 
-void HttpClient::setSecurityPortForTests(int port)
-{
-    securityPortSetting.store(port);
-}
+void HttpClient::setSecurityPortForTests(int port) { securityPortSetting.store(port); }
 
 // QUuid::createUuid draws from the system's random source.
 HttpClient::HttpClient()
-    : clientUuid_(QUuid::createUuid().toString(QUuid::WithoutBraces)),
-      network_(new QNetworkAccessManager(this))
+    : clientUuid_(QUuid::createUuid().toString(QUuid::WithoutBraces))
+    , network_(new QNetworkAccessManager(this))
 {
     setLogger(LoggingManager::getInstance().getLogger("TavrixClient").getSubLogger("HttpClient"));
     // The data stream decrypts with the contract's copy of the token.
@@ -102,10 +96,7 @@ void HttpClient::handOverToken(const QString& token)
     CyberSecurityContract::instance().updateSecurityToken(bytes);
 }
 
-void HttpClient::setServerIp(const QString& ip)
-{
-    setServerIp(ip, securityPort());
-}
+void HttpClient::setServerIp(const QString& ip) { setServerIp(ip, securityPort()); }
 
 void HttpClient::setServerIp(const QString& ip, int port)
 {
@@ -166,9 +157,9 @@ void HttpClient::processReply(QNetworkReply* reply)
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (status == 200)
         return;
-    QString reason = status == 401 ? QStringLiteral("Unauthorized")
-                                   : reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute)
-                                         .toString();
+    QString reason = status == 401
+                         ? QStringLiteral("Unauthorized")
+                         : reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
     const QString errInfo = QString::fromUtf8(headers.value("Q-ErrInfo"));
     if (!errInfo.isEmpty()) {
         UiMsgStream msg(this, 2, false);

@@ -21,11 +21,11 @@ bool isReferenceFrame(const std::string& name)
 
 TavrixServerConfigurationsContext::TavrixServerConfigurationsContext(
     TavrixPointcloudContext* serverContext)
-    : QObject(nullptr),
-      serverContext_(serverContext)
+    : QObject(nullptr), serverContext_(serverContext)
 {
-    setLogger(LoggingManager::getInstance().getLogger("TavrixClient").getSubLogger(
-        "ServerConfigurationsContext"));
+    setLogger(LoggingManager::getInstance()
+                  .getLogger("TavrixClient")
+                  .getSubLogger("ServerConfigurationsContext"));
 }
 
 void TavrixServerConfigurationsContext::templatesListSlot(QStringList template_list)

@@ -5,10 +5,7 @@
 #include <QQuickWindow>
 #include <QtGlobal>
 
-PointcloudContext::PointcloudContext(QQuickItem* parent)
-    : QQuickItem(parent)
-{
-}
+PointcloudContext::PointcloudContext(QQuickItem* parent) : QQuickItem(parent) {}
 
 PointcloudContext::~PointcloudContext()
 {

@@ -24,12 +24,13 @@ using korvanta::tavrix::TavrixClient;
 using korvanta::tavrix::http_client::HttpClient;
 
 TavrixPointcloudContext::TavrixPointcloudContext(QQuickItem* parent)
-    : PointcloudContext(parent),
-      data_(std::make_shared<DataConnection>()),
-      securityGuard_(std::make_shared<SecurityGuard>())
+    : PointcloudContext(parent)
+    , data_(std::make_shared<DataConnection>())
+    , securityGuard_(std::make_shared<SecurityGuard>())
 {
-    setLogger(LoggingManager::getInstance().getLogger("TavrixClient").getSubLogger(
-        "TavrixPointcloudContext"));
+    setLogger(LoggingManager::getInstance()
+                  .getLogger("TavrixClient")
+                  .getSubLogger("TavrixPointcloudContext"));
     lastTakeTimeNs_.store(nowNs());
     qRegisterMetaType<TavrixClientMode>("PointcloudContext::TavrixClientMode");
     // The name as the signal's signature spells it, for queued receivers.
@@ -102,7 +103,9 @@ TavrixPointcloudContext::~TavrixPointcloudContext()
     if (QQuickWindow* shown = renderWindow())
         disconnect(shown, nullptr, this, nullptr);
     // A take that started before the unhooking ends before anything goes.
-    { std::lock_guard<std::mutex> lock(takeLock_); }
+    {
+        std::lock_guard<std::mutex> lock(takeLock_);
+    }
 
     disconnectFromDataServer();
     disconnectFromCommandServer(false);
@@ -127,7 +130,8 @@ void TavrixPointcloudContext::componentComplete()
     if (rootEntity_)
         connect(this, &TavrixPointcloudContext::getCamerasReplyReceived, rootEntity_,
                 &TavrixRootEntity::acceptCamerasData);
-    Q_EMIT ptzCameraListReceived(korvanta::TavrixVisualizerSettings::getInstance()->getCameraData());
+    Q_EMIT ptzCameraListReceived(
+        korvanta::TavrixVisualizerSettings::getInstance()->getCameraData());
     QTimer::singleShot(0, this, [this] { Q_EMIT internalComponentComplete(); });
 }
 
@@ -191,8 +195,8 @@ void TavrixPointcloudContext::takeStreamResults()
     const std::int64_t now = nowNs();
     const std::int64_t elapsedMs = (now - lastTakeTimeNs_.load()) / 1000000;
     const auto buffer = sharedRenderBuffer();
-    const unsigned period = buffer ? std::min(buffer->framePeriod(), MAX_TAKE_PERIOD_MS)
-                                   : MAX_TAKE_PERIOD_MS;
+    const unsigned period =
+        buffer ? std::min(buffer->framePeriod(), MAX_TAKE_PERIOD_MS) : MAX_TAKE_PERIOD_MS;
     if (elapsedMs >= 0 && static_cast<std::uint64_t>(elapsedMs) < period)
         return;
     tavrix_pipeline::VariantList results = converter->takeResults();
@@ -201,8 +205,8 @@ void TavrixPointcloudContext::takeStreamResults()
     lastTakeTimeNs_.store(now);
 
     TavrixRootEntity* root = rootEntity_;
-    if (!root && !missingRootLoggedOnRender_.exchange(true))
-        getLogger().warn("No scene root: tracked objects and zones are not shown");
+    if (!root)
+        logMissingSceneRoot();
     if (root && elapsedMs > STALE_RESULTS_MS)
         root->clearTrackables();
     for (auto& result : results) {
@@ -212,8 +216,8 @@ void TavrixPointcloudContext::takeStreamResults()
                     std::move(static_cast<tavrix_pipeline::CloudVariant&>(*result).cloud));
         } else if (result->kind == 2) {
             if (root)
-                root->setTrackables(std::move(
-                    static_cast<tavrix_pipeline::TrackableVariant&>(*result).trackables));
+                root->setTrackables(
+                    std::move(static_cast<tavrix_pipeline::TrackableVariant&>(*result).trackables));
         } else {
             qWarning("Failed to parse pointcloud data!");
         }
@@ -224,10 +228,14 @@ void TavrixPointcloudContext::takeStreamResults()
     stepRequested_.store(false);
 }
 
-void TavrixPointcloudContext::onFrameRendered()
+void TavrixPointcloudContext::logMissingSceneRoot()
 {
-    frameRendered_.store(true);
+    if (!missingRootLogged_.exchange(true))
+        getLogger().warn("No scene root: tracked objects, zones, sensor origins and cameras are "
+                         "not shown");
 }
+
+void TavrixPointcloudContext::onFrameRendered() { frameRendered_.store(true); }
 
 void TavrixPointcloudContext::onGuiThreadAwake()
 {

@@ -67,8 +67,8 @@ class TavrixPointcloudContext : public PointcloudContext, public LoggedComponent
     Q_PROPERTY(ushort serverMode READ serverMode WRITE setServerMode NOTIFY serverModeChanged)
     Q_PROPERTY(bool isPaused READ isPaused NOTIFY playbackPausedOnServer)
     Q_PROPERTY(QString brecFileName READ brecFileName NOTIFY brecFileChanged)
-    Q_PROPERTY(TavrixClientMode clientMode READ clientMode WRITE setClientMode NOTIFY
-                   clientModeChanged)
+    Q_PROPERTY(
+        TavrixClientMode clientMode READ clientMode WRITE setClientMode NOTIFY clientModeChanged)
 
 public:
     enum TavrixClientMode {
@@ -351,6 +351,7 @@ private:
     // Destroys the reader on its thread before returning.
     void destroyReaderNow();
     std::int64_t nowNs() const;
+    void logMissingSceneRoot();
 
     QVariantList publisherList_;
     float publisherFrequency_ = 0;
@@ -366,7 +367,6 @@ private:
     bool isConnectedToCommands_ = false;
     int dataStreamKind_ = 0;
     TavrixRootEntity* rootEntity_ = nullptr;
-    bool missingRootLogged_ = false;
     QString commandAddress_;
     quint16 commandPort_ = 0;
     QString serverName_;
@@ -383,7 +383,8 @@ private:
     // Held by a take; the destructor takes it once the window is unhooked,
     // so no take runs on a dying context.
     std::mutex takeLock_;
-    std::atomic<bool> missingRootLoggedOnRender_{false};
+    // Without a scene root its calls are skipped; that is logged once.
+    std::atomic<bool> missingRootLogged_{false};
     mutable std::mutex clockLock_;
     Clock clock_;
 };

@@ -166,8 +166,8 @@ void TavrixPointcloudContext::onConnectedToCommands(bool connected, bool isDisco
     serverMode_ = 0;
     UiMsgStream msg(this, 1, false);
     msg.title() << "Failed to connect to command server " << serverName_;
-    msg.text() << "Failed to connect to command server " << serverName_ << " at: "
-               << commandAddress_ << ":" << commandPort_;
+    msg.text() << "Failed to connect to command server " << serverName_
+               << " at: " << commandAddress_ << ":" << commandPort_;
 }
 
 void TavrixPointcloudContext::notifyCommandsDisconnected()

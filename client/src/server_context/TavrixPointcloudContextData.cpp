@@ -172,7 +172,8 @@ void TavrixPointcloudContext::destroyReaderNow()
     const bool wasRunning = dataThread_.isRunning();
     if (!wasRunning)
         dataThread_.start();
-    QMetaObject::invokeMethod(reader, [reader] { delete reader; }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        reader, [reader] { delete reader; }, Qt::BlockingQueuedConnection);
     if (!wasRunning) {
         dataThread_.quit();
         dataThread_.wait();

@@ -42,10 +42,8 @@ void TavrixPointcloudContext::wireCommandClient()
     ServerMessageBroker* broker = c->messageBroker();
     TavrixServerConfigurationsContext* conf = configurationsContext_.get();
     TavrixRootEntity* root = rootEntity_;
-    if (!root && !missingRootLogged_) {
-        missingRootLogged_ = true;
-        getLogger().warn("No scene root: zones, sensor origins and cameras are not shown");
-    }
+    if (!root)
+        logMissingSceneRoot();
     // Work of the direct handlers that touches GUI-thread objects.
     const auto onGui = [this](auto work) {
         QMetaObject::invokeMethod(this, std::move(work), Qt::QueuedConnection);
@@ -102,48 +100,54 @@ void TavrixPointcloudContext::wireCommandClient()
     });
     connect(c, &TavrixClient::playbackStopped, this, &Ctx::playbackStopped);
     connect(c, &TavrixClient::playbackPaused, this, &Ctx::playbackPaused);
-    connect(c, &TavrixClient::playbackPaused, c,
-            [this](bool success, QString) { renderPaused_.store(success); }, Qt::DirectConnection);
+    connect(
+        c, &TavrixClient::playbackPaused, c,
+        [this](bool success, QString) { renderPaused_.store(success); }, Qt::DirectConnection);
     connect(c, &TavrixClient::playbackResumed, this, &Ctx::playbackResumed);
-    connect(c, &TavrixClient::playbackResumed, c,
-            [this](bool success, QString) { renderPaused_.store(!success); }, Qt::DirectConnection);
+    connect(
+        c, &TavrixClient::playbackResumed, c,
+        [this](bool success, QString) { renderPaused_.store(!success); }, Qt::DirectConnection);
     connect(c, &TavrixClient::playbackReplayed, this, &Ctx::playbackReplayed);
     connect(c, &TavrixClient::datasetDownloaded, this, &Ctx::datasetDownloaded);
     connect(c, &TavrixClient::datasetDownloadCancelled, this, &Ctx::onDatasetDownloadCancelled);
     connect(c, &TavrixClient::playbackStepped, this, &Ctx::playbackStepped);
     connect(broker, &ServerMessageBroker::replayCompleted, this, &Ctx::playbackCompleted);
-    connect(broker, &ServerMessageBroker::replayCompleted, broker,
-            [this, onGui](QString) { onGui([this] { zonesShown(false); }); },
-            Qt::DirectConnection);
-    connect(broker, &ServerMessageBroker::playbackStepped, broker,
-            [this](QString) { stepRequested_.store(true); }, Qt::DirectConnection);
+    connect(
+        broker, &ServerMessageBroker::replayCompleted, broker,
+        [this, onGui](QString) { onGui([this] { zonesShown(false); }); }, Qt::DirectConnection);
+    connect(
+        broker, &ServerMessageBroker::playbackStepped, broker,
+        [this](QString) { stepRequested_.store(true); }, Qt::DirectConnection);
     connect(broker, &ServerMessageBroker::recordStarted, this, &Ctx::recordStarted);
     connect(broker, &ServerMessageBroker::recordStopped, this, &Ctx::recordStopped);
-    connect(broker, &ServerMessageBroker::serverOutOfDiskSpace, broker,
-            [this, onGui] {
-                onGui([this] {
-                    UiMsgStream msg(this, 2, false);
-                    msg.title() << "Out Of Disk Space";
-                    msg.text() << "Cannot Record: Out of disk space";
-                });
-            },
-            Qt::DirectConnection);
+    connect(
+        broker, &ServerMessageBroker::serverOutOfDiskSpace, broker,
+        [this, onGui] {
+            onGui([this] {
+                UiMsgStream msg(this, 2, false);
+                msg.title() << "Out Of Disk Space";
+                msg.text() << "Cannot Record: Out of disk space";
+            });
+        },
+        Qt::DirectConnection);
     connect(broker, &ServerMessageBroker::counterLineStateChanged, this,
             &Ctx::onCounterLineStateChanged, Qt::QueuedConnection);
-    connect(broker, &ServerMessageBroker::httpServerCmdApplied, broker,
-            [onGui](QString, QString cmd) {
-                if (cmd == QLatin1String("EnableUser(false)"))
-                    onGui([] { HttpClient::instance()->logOut(); });
-            },
-            Qt::DirectConnection);
-    connect(broker, &ServerMessageBroker::cameraConfigUpdated, broker,
-            [this, onGui] {
-                onGui([this] {
-                    if (clientMode_ == MODE_MONITOR)
-                        zonesShown(true);
-                });
-            },
-            Qt::DirectConnection);
+    connect(
+        broker, &ServerMessageBroker::httpServerCmdApplied, broker,
+        [onGui](QString, QString cmd) {
+            if (cmd == QLatin1String("EnableUser(false)"))
+                onGui([] { HttpClient::instance()->logOut(); });
+        },
+        Qt::DirectConnection);
+    connect(
+        broker, &ServerMessageBroker::cameraConfigUpdated, broker,
+        [this, onGui] {
+            onGui([this] {
+                if (clientMode_ == MODE_MONITOR)
+                    zonesShown(true);
+            });
+        },
+        Qt::DirectConnection);
     connect(broker, &ServerMessageBroker::httpServerCmdApplied, this,
             &Ctx::userInfoChangedOnServer);
     connect(c, &TavrixClient::recordingStatusUpdate, this, &Ctx::recordingStatusUpdate);
@@ -185,24 +189,26 @@ void TavrixPointcloudContext::wireCommandClient()
             &Ctx::addMultiSensorSettingsCompleted, Qt::QueuedConnection);
     connect(c, &TavrixClient::addSingleSensorSettingsCompleted, this,
             &Ctx::addSingleSensorSettingsCompleted, Qt::QueuedConnection);
-    connect(c, &TavrixClient::portNumberChanged, this,
-            [this](ushort config_port, ushort monitor_port) {
-                // The running stream is forgotten, not stopped.
-                dataStreamKind_ = 0;
-                const bool monitor = clientMode_ == MODE_NONE || clientMode_ == MODE_MONITOR;
-                connectToTcpDataServer(commandAddress_, monitor ? monitor_port : config_port);
-            },
-            Qt::QueuedConnection);
-    connect(c, &TavrixClient::sensorSpunUp, this,
-            [this](QString) {
-                if (!grpc_)
-                    return;
-                const bool monitor = clientMode_ == MODE_NONE || clientMode_ == MODE_MONITOR;
-                connectToTcpDataServer(commandAddress_, monitor ? grpc_->getMonitorPortNumber()
-                                                                : grpc_->getConfigPortNumber());
-                Q_EMIT sensorSpunUp();
-            },
-            Qt::QueuedConnection);
+    connect(
+        c, &TavrixClient::portNumberChanged, this,
+        [this](ushort config_port, ushort monitor_port) {
+            // The running stream is forgotten, not stopped.
+            dataStreamKind_ = 0;
+            const bool monitor = clientMode_ == MODE_NONE || clientMode_ == MODE_MONITOR;
+            connectToTcpDataServer(commandAddress_, monitor ? monitor_port : config_port);
+        },
+        Qt::QueuedConnection);
+    connect(
+        c, &TavrixClient::sensorSpunUp, this,
+        [this](QString) {
+            if (!grpc_)
+                return;
+            const bool monitor = clientMode_ == MODE_NONE || clientMode_ == MODE_MONITOR;
+            connectToTcpDataServer(commandAddress_, monitor ? grpc_->getMonitorPortNumber()
+                                                            : grpc_->getConfigPortNumber());
+            Q_EMIT sensorSpunUp();
+        },
+        Qt::QueuedConnection);
     connect(broker, &ServerMessageBroker::sensorAuthFailed, this, &Ctx::sensorAuthFailed,
             Qt::QueuedConnection);
     connect(c, &TavrixClient::tavrixZoneAdded, this, &Ctx::onZoneReply);

@@ -8,10 +8,7 @@ TavrixCounterLines* TavrixCounterLines::instance()
     return lines;
 }
 
-TavrixCounterLines::TavrixCounterLines()
-    : Qt3DCore::QEntity(nullptr)
-{
-}
+TavrixCounterLines::TavrixCounterLines() : Qt3DCore::QEntity(nullptr) {}
 
 void TavrixCounterLines::onCounterLineJsonPush(const QString& message)
 {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include <Qt3DCore/QEntity>
 #include <QString>
+#include <Qt3DCore/QEntity>
 
 namespace tavrix_ui {
 

@@ -1,7 +1,7 @@
 // The HTTP client's secured-state question against the simulated server's
 // HTTP endpoint, the token hand-over of a login and the address check.
-#include "messages/UiMsgBoard.h"
 #include "security/HttpClient.h"
+#include "messages/UiMsgBoard.h"
 #include "sim_server/SimHttpSecurity.h"
 
 #include <message_board/CyberSecurityContract.h>
@@ -25,8 +25,9 @@ class HttpClientTest : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        connect(&board, &UiMsgBoard::newMessage, this, [this](UiMsg m) { messages.append(m); },
-                Qt::DirectConnection);
+        connect(
+            &board, &UiMsgBoard::newMessage, this, [this](UiMsg m) { messages.append(m); },
+            Qt::DirectConnection);
         endpoint.start("127.0.0.1", 0);
         HttpClient::setSecurityPortForTests(endpoint.port());
     }
@@ -39,14 +40,17 @@ private Q_SLOTS:
         QTest::addColumn<int>("port");
         QTest::addColumn<QString>("url");
         QTest::addColumn<QString>("errorTitle");
-        QTest::newRow("IPv4") << "10.1.2.3" << 8080 << "http://10.1.2.3:8080/v2/login" << "";
-        QTest::newRow("IPv6 in brackets")
-            << "[fe80::1]" << 8080 << "http://[fe80::1]:8080/v2/login" << "";
-        QTest::newRow("bare IPv6") << "::1" << 81 << "http://[::1]:81/v2/login" << "";
+        QTest::newRow("IPv4") << "10.1.2.3" << 8080 << "http://10.1.2.3:8080/v2/login"
+                              << "";
+        QTest::newRow("IPv6 in brackets") << "[fe80::1]" << 8080 << "http://[fe80::1]:8080/v2/login"
+                                          << "";
+        QTest::newRow("bare IPv6") << "::1" << 81 << "http://[::1]:81/v2/login"
+                                   << "";
         QTest::newRow("host name") << "lidar-host" << 8080 << "http://lidar-host:8080/v2/login"
                                    << "";
         // Brackets are dropped for the literal test but the rest does not parse.
-        QTest::newRow("broken literal") << "::1]" << 8080 << "" << "Cyber Security";
+        QTest::newRow("broken literal") << "::1]" << 8080 << ""
+                                        << "Cyber Security";
     }
 
     void serverUrls()

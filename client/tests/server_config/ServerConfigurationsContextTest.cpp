@@ -38,28 +38,34 @@ private Q_SLOTS:
         QTest::addColumn<QString>("rejection");
         // Lidar names listed, "-" when no lidar map is emitted.
         QTest::addColumn<QString>("lidars");
-        const QByteArray lidarsXml =
-            "<Settings><LidarInfo>"
-            "<Lidar><frameName>world</frameName><ip>1.1.1.1</ip></Lidar>"
-            "<Lidar><frameName>fused</frameName></Lidar>"
-            "<Lidar><frameName>left</frameName><ip>10.0.0.5</ip></Lidar>"
-            "<Lidar><frameName>right</frameName></Lidar>"
-            "</LidarInfo></Settings>";
-        QTest::newRow("missing") << "" << QByteArray() << "cal.xml file does not exist" << "-";
+        const QByteArray lidarsXml = "<Settings><LidarInfo>"
+                                     "<Lidar><frameName>world</frameName><ip>1.1.1.1</ip></Lidar>"
+                                     "<Lidar><frameName>fused</frameName></Lidar>"
+                                     "<Lidar><frameName>left</frameName><ip>10.0.0.5</ip></Lidar>"
+                                     "<Lidar><frameName>right</frameName></Lidar>"
+                                     "</LidarInfo></Settings>";
+        QTest::newRow("missing") << "" << QByteArray() << "cal.xml file does not exist"
+                                 << "-";
         QTest::newRow("upper-case suffix") << "cal.XML" << lidarsXml << "cal.XML wrong file type"
                                            << "-";
         QTest::newRow("other suffix") << "cal.txt" << QByteArray("x") << "cal.txt wrong file type"
                                       << "-";
-        QTest::newRow("lidars") << "cal.xml" << lidarsXml << "" << "left=10.0.0.5,right=";
-        QTest::newRow("no LidarInfo") << "cal.xml" << QByteArray("<Settings><a>1</a></Settings>")
-                                      << "" << "";
-        QTest::newRow("broken xml") << "cal.xml" << QByteArray("<Settings><LidarInfo>") 
-                                    << "Could not parse xml file cal.xml" << "-";
+        QTest::newRow("lidars") << "cal.xml" << lidarsXml << ""
+                                << "left=10.0.0.5,right=";
+        QTest::newRow("no LidarInfo")
+            << "cal.xml" << QByteArray("<Settings><a>1</a></Settings>") << ""
+            << "";
+        QTest::newRow("broken xml") << "cal.xml" << QByteArray("<Settings><LidarInfo>")
+                                    << "Could not parse xml file cal.xml"
+                                    << "-";
         QTest::newRow("lidar without frame")
-            << "cal.xml" << QByteArray("<Settings><LidarInfo><Lidar><ip>1</ip></Lidar>"
-                                       "</LidarInfo></Settings>")
-            << "Could not parse xml file cal.xml" << "-";
-        QTest::newRow("ini") << "cal.ini" << QByteArray("[a]\nb=1\n") << "" << "-";
+            << "cal.xml"
+            << QByteArray("<Settings><LidarInfo><Lidar><ip>1</ip></Lidar>"
+                          "</LidarInfo></Settings>")
+            << "Could not parse xml file cal.xml"
+            << "-";
+        QTest::newRow("ini") << "cal.ini" << QByteArray("[a]\nb=1\n") << ""
+                             << "-";
     }
 
     void calibrationFiles()

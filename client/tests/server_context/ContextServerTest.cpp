@@ -94,9 +94,9 @@ class ContextServerTest : public QObject
     void startFresh(bool secured)
     {
         http.setSecured(secured);
-        stream.setToken(secured ? std::optional<tavrix_sim::SimToken>(
-                                      tavrix_sim::tokenFromHex(TOKEN))
-                                : std::nullopt);
+        stream.setToken(secured
+                            ? std::optional<tavrix_sim::SimToken>(tavrix_sim::tokenFromHex(TOKEN))
+                            : std::nullopt);
         HttpClient::instance()->logOut();
         HttpClient::instance()->invalidateSecureState(false);
         sim.clearRequests();
@@ -115,12 +115,13 @@ class ContextServerTest : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        connect(&board, &UiMsgBoard::newMessage, this,
-                [this](UiMsg m) {
-                    std::lock_guard<std::mutex> lock(messagesLock);
-                    messages.append(m);
-                },
-                Qt::DirectConnection);
+        connect(
+            &board, &UiMsgBoard::newMessage, this,
+            [this](UiMsg m) {
+                std::lock_guard<std::mutex> lock(messagesLock);
+                messages.append(m);
+            },
+            Qt::DirectConnection);
         tavrix_sim::bindStreamToServer(sim, stream);
         sim.start();
         http.start("127.0.0.1", 0);
@@ -155,8 +156,8 @@ private Q_SLOTS:
         QCOMPARE(seen.last(), int(TavrixPointcloudContext::MODE_MONITOR));
         QVERIFY(!seen.contains(TavrixPointcloudContext::MODE_AUTH_PENDING));
         QVERIFY(commands.count() >= 1);
-        QCOMPARE(commands.at(0), (QVariantList{true, "sim", "127.0.0.1",
-                                               QString::number(sim.port())}));
+        QCOMPARE(commands.at(0),
+                 (QVariantList{true, "sim", "127.0.0.1", QString::number(sim.port())}));
         QVERIFY(context.isConnectedToCommands());
         QVERIFY(sim.requests("SwitchToConfigMode").empty());
         QVERIFY(cloudsArrive(context));
@@ -232,7 +233,8 @@ private Q_SLOTS:
         TavrixClient* c = context.grpc();
         using C = TavrixClient;
         using X = TavrixPointcloudContext;
-        struct Case {
+        struct Case
+        {
             const char* name;
             std::function<void()> emitIt;
             std::function<QSignalSpy*()> spy;
@@ -240,29 +242,50 @@ private Q_SLOTS:
         };
         const QString e = "err";
         const std::vector<Case> cases = {
-            {"serverVersionChanged", [&] { Q_EMIT c->serverVersionChanged("9"); },
-             [&] { return new QSignalSpy(&context, &X::serverVersionChanged); }, {"9"}},
-            {"playbackStopped", [&] { Q_EMIT c->playbackStopped(true, e); },
-             [&] { return new QSignalSpy(&context, &X::playbackStopped); }, {true, e}},
-            {"playbackPaused", [&] { Q_EMIT c->playbackPaused(false, e); },
-             [&] { return new QSignalSpy(&context, &X::playbackPaused); }, {false, e}},
-            {"playbackResumed", [&] { Q_EMIT c->playbackResumed(true, e); },
-             [&] { return new QSignalSpy(&context, &X::playbackResumed); }, {true, e}},
-            {"playbackReplayed", [&] { Q_EMIT c->playbackReplayed(true, e); },
-             [&] { return new QSignalSpy(&context, &X::playbackReplayed); }, {true, e}},
-            {"datasetDownloaded", [&] { Q_EMIT c->datasetDownloaded(false, e); },
-             [&] { return new QSignalSpy(&context, &X::datasetDownloaded); }, {false, e}},
-            {"playbackStepped", [&] { Q_EMIT c->playbackStepped(true, e); },
-             [&] { return new QSignalSpy(&context, &X::playbackStepped); }, {true, e}},
-            {"recordingStatusUpdate", [&] { Q_EMIT c->recordingStatusUpdate(true); },
-             [&] { return new QSignalSpy(&context, &X::recordingStatusUpdate); }, {true}},
-            {"recordingParametersUpdate", [&] { Q_EMIT c->recordingParametersUpdate("/d", true); },
+            {"serverVersionChanged",
+             [&] { Q_EMIT c->serverVersionChanged("9"); },
+             [&] { return new QSignalSpy(&context, &X::serverVersionChanged); },
+             {"9"}},
+            {"playbackStopped",
+             [&] { Q_EMIT c->playbackStopped(true, e); },
+             [&] { return new QSignalSpy(&context, &X::playbackStopped); },
+             {true, e}},
+            {"playbackPaused",
+             [&] { Q_EMIT c->playbackPaused(false, e); },
+             [&] { return new QSignalSpy(&context, &X::playbackPaused); },
+             {false, e}},
+            {"playbackResumed",
+             [&] { Q_EMIT c->playbackResumed(true, e); },
+             [&] { return new QSignalSpy(&context, &X::playbackResumed); },
+             {true, e}},
+            {"playbackReplayed",
+             [&] { Q_EMIT c->playbackReplayed(true, e); },
+             [&] { return new QSignalSpy(&context, &X::playbackReplayed); },
+             {true, e}},
+            {"datasetDownloaded",
+             [&] { Q_EMIT c->datasetDownloaded(false, e); },
+             [&] { return new QSignalSpy(&context, &X::datasetDownloaded); },
+             {false, e}},
+            {"playbackStepped",
+             [&] { Q_EMIT c->playbackStepped(true, e); },
+             [&] { return new QSignalSpy(&context, &X::playbackStepped); },
+             {true, e}},
+            {"recordingStatusUpdate",
+             [&] { Q_EMIT c->recordingStatusUpdate(true); },
+             [&] { return new QSignalSpy(&context, &X::recordingStatusUpdate); },
+             {true}},
+            {"recordingParametersUpdate",
+             [&] { Q_EMIT c->recordingParametersUpdate("/d", true); },
              [&] { return new QSignalSpy(&context, &X::recordingParametersUpdate); },
              {"/d", true}},
-            {"getJsonSettingsCompleted", [&] { Q_EMIT c->getJsonSettingsCompleted("{}"); },
-             [&] { return new QSignalSpy(&context, &X::getJsonSettingsCompleted); }, {"{}"}},
-            {"setJsonSettingsCompleted", [&] { Q_EMIT c->setJsonSettingsCompleted(true, e); },
-             [&] { return new QSignalSpy(&context, &X::setJsonSettingsCompleted); }, {true, e}},
+            {"getJsonSettingsCompleted",
+             [&] { Q_EMIT c->getJsonSettingsCompleted("{}"); },
+             [&] { return new QSignalSpy(&context, &X::getJsonSettingsCompleted); },
+             {"{}"}},
+            {"setJsonSettingsCompleted",
+             [&] { Q_EMIT c->setJsonSettingsCompleted(true, e); },
+             [&] { return new QSignalSpy(&context, &X::setJsonSettingsCompleted); },
+             {true, e}},
             {"addMultiSensorSettingsCompleted",
              [&] { Q_EMIT c->addMultiSensorSettingsCompleted(true, e); },
              [&] { return new QSignalSpy(&context, &X::addMultiSensorSettingsCompleted); },
@@ -271,31 +294,46 @@ private Q_SLOTS:
              [&] { Q_EMIT c->addSingleSensorSettingsCompleted(false, e); },
              [&] { return new QSignalSpy(&context, &X::addSingleSensorSettingsCompleted); },
              {false, e}},
-            {"tracksReset", [&] { Q_EMIT c->tracksReset(true); },
-             [&] { return new QSignalSpy(&context, &X::tracksReset); }, {true}},
-            {"PTZEnabledStateDelivered", [&] { Q_EMIT c->PTZEnabledStateDelivered(true, false); },
+            {"tracksReset",
+             [&] { Q_EMIT c->tracksReset(true); },
+             [&] { return new QSignalSpy(&context, &X::tracksReset); },
+             {true}},
+            {"PTZEnabledStateDelivered",
+             [&] { Q_EMIT c->PTZEnabledStateDelivered(true, false); },
              [&] { return new QSignalSpy(&context, &X::ptzEnabledStateDelivered); },
              {true, false}},
             {"rulesEnabledStateDelivered",
              [&] { Q_EMIT c->rulesEnabledStateDelivered(false, true); },
              [&] { return new QSignalSpy(&context, &X::rulesEnabledStateDelivered); },
              {false, true}},
-            {"bRecSet", [&] { Q_EMIT c->bRecSet(true, e); },
-             [&] { return new QSignalSpy(&context, &X::setBrecResponse); }, {true, e}},
-            {"userLogFileDownloaded", [&] { Q_EMIT c->userLogFileDownloaded("f", true); },
-             [&] { return new QSignalSpy(&context, &X::userLogFileDownloaded); }, {"f", true}},
+            {"bRecSet",
+             [&] { Q_EMIT c->bRecSet(true, e); },
+             [&] { return new QSignalSpy(&context, &X::setBrecResponse); },
+             {true, e}},
+            {"userLogFileDownloaded",
+             [&] { Q_EMIT c->userLogFileDownloaded("f", true); },
+             [&] { return new QSignalSpy(&context, &X::userLogFileDownloaded); },
+             {"f", true}},
             {"zoneViolationLogFileDownloaded",
              [&] { Q_EMIT c->zoneViolationLogFileDownloaded("g", false); },
              [&] { return new QSignalSpy(&context, &X::zoneViolationLogFileDownloaded); },
              {"g", false}},
-            {"recordStarted", [&] { Q_EMIT c->messageBroker()->recordStarted("r"); },
-             [&] { return new QSignalSpy(&context, &X::recordStarted); }, {"r"}},
-            {"recordStopped", [&] { Q_EMIT c->messageBroker()->recordStopped("s"); },
-             [&] { return new QSignalSpy(&context, &X::recordStopped); }, {"s"}},
-            {"replayCompleted", [&] { Q_EMIT c->messageBroker()->replayCompleted("p"); },
-             [&] { return new QSignalSpy(&context, &X::playbackCompleted); }, {"p"}},
-            {"sensorAuthFailed", [&] { Q_EMIT c->messageBroker()->sensorAuthFailed("1.2.3.4"); },
-             [&] { return new QSignalSpy(&context, &X::sensorAuthFailed); }, {"1.2.3.4"}},
+            {"recordStarted",
+             [&] { Q_EMIT c->messageBroker()->recordStarted("r"); },
+             [&] { return new QSignalSpy(&context, &X::recordStarted); },
+             {"r"}},
+            {"recordStopped",
+             [&] { Q_EMIT c->messageBroker()->recordStopped("s"); },
+             [&] { return new QSignalSpy(&context, &X::recordStopped); },
+             {"s"}},
+            {"replayCompleted",
+             [&] { Q_EMIT c->messageBroker()->replayCompleted("p"); },
+             [&] { return new QSignalSpy(&context, &X::playbackCompleted); },
+             {"p"}},
+            {"sensorAuthFailed",
+             [&] { Q_EMIT c->messageBroker()->sensorAuthFailed("1.2.3.4"); },
+             [&] { return new QSignalSpy(&context, &X::sensorAuthFailed); },
+             {"1.2.3.4"}},
             {"httpServerCmdApplied",
              [&] { Q_EMIT c->messageBroker()->httpServerCmdApplied("u", "Rename"); },
              [&] { return new QSignalSpy(&context, &X::userInfoChangedOnServer); },
@@ -331,13 +369,13 @@ private Q_SLOTS:
 
         QSignalSpy shown(&context, &X::showingZones);
         QSignalSpy config(&context, &X::switchedToConfigMode);
-        context.switchToConfigMode();  // stops the data stream before the request
+        context.switchToConfigMode(); // stops the data stream before the request
         QCOMPARE(context.dataStreamKind(), 0);
         QVERIFY(QTest::qWaitFor([&] { return config.count() > 0; }, WAIT_MS));
         QCOMPARE(config.at(0).at(0).toBool(), true);
         QCOMPARE(context.clientMode(), Mode::MODE_CONFIGURATION);
         QTRY_COMPARE_WITH_TIMEOUT(context.dataPort(), int(stream.configurePort()), WAIT_MS);
-        QTest::qWait(300);  // the server state asked with the switch
+        QTest::qWait(300); // the server state asked with the switch
         shown.clear();
         Q_EMIT c->messageBroker()->cameraConfigUpdated();
         QTest::qWait(100);
@@ -349,6 +387,34 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitFor([&] { return monitor.count() > 0; }, WAIT_MS));
         QCOMPARE(context.clientMode(), Mode::MODE_MONITOR);
         QTRY_COMPARE_WITH_TIMEOUT(context.dataPort(), int(stream.monitorPort()), WAIT_MS);
+    }
+
+    // An outage of a secured server drops the login's connection without a
+    // mode signal; the next connection asks the question again.
+    void serverRestartSecured()
+    {
+        startFresh(true);
+        ContextInWindow scene;
+        TavrixPointcloudContext& context = *scene.context;
+        QSignalSpy secured(&context, &TavrixPointcloudContext::recievedSecuredState);
+        context.connectToCommandServer("127.0.0.1", QString::number(sim.port()), "sim");
+        QVERIFY(QTest::qWaitFor([&] { return secured.count() > 0; }, WAIT_MS));
+        QSignalSpy connected(&context, &TavrixPointcloudContext::dataConnected);
+        HttpClient::instance()->applyReplyHeaders({{"Q-Token", TOKEN}}, "operator");
+        QVERIFY(QTest::qWaitFor([&] { return connected.count() > 0; }, WAIT_MS));
+
+        QSignalSpy modeSpy(&context, &TavrixPointcloudContext::clientModeChanged);
+        const int asked = http.questions();
+        sim.restart();
+        QVERIFY(QTest::qWaitFor(
+            [&] { return titles().contains("The connection to command server sim"); }, WAIT_MS));
+        QCOMPARE(context.clientMode(), TavrixPointcloudContext::MODE_AUTH_PENDING);
+        QCOMPARE(context.authState(), 1);
+        QCOMPARE(modeSpy.count(), 0);
+        QCOMPARE(context.dataStreamKind(), 0);
+        QVERIFY(!HttpClient::instance()->secured());
+        context.connectToCommandServer("127.0.0.1", QString::number(sim.port()), "sim");
+        QTRY_VERIFY_WITH_TIMEOUT(http.questions() > asked, WAIT_MS);
     }
 
     // Pushed security notices.

@@ -1,8 +1,8 @@
 // The server context without a server: the address check, the render-time
 // take paced by an injected clock, the GUI-thread update after a rendered
 // frame and the clean-up of a cancelled download.
-#include "ContextTestAccess.h"
 #include "../scene/SceneTestSupport.h"
+#include "ContextTestAccess.h"
 
 #include "messages/UiMsgBoard.h"
 #include "scene/TavrixPointcloudMapped.h"
@@ -43,8 +43,9 @@ class ContextUnitTest : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        connect(&board, &UiMsgBoard::newMessage, this, [this](UiMsg m) { messages.append(m); },
-                Qt::DirectConnection);
+        connect(
+            &board, &UiMsgBoard::newMessage, this, [this](UiMsg m) { messages.append(m); },
+            Qt::DirectConnection);
         // The secured-state question goes nowhere.
         HttpClient::setSecurityPortForTests(closedPort());
     }
@@ -64,12 +65,18 @@ private Q_SLOTS:
         QTest::addColumn<QString>("portText");
         QTest::addColumn<bool>("accepted");
         QTest::addColumn<int>("port");
-        QTest::newRow("IPv6 keeps its brackets") << "[fe80::1]" << "1234" << true << 1234;
-        QTest::newRow("letters") << "127.0.0.1" << "abc" << true << 17177;
-        QTest::newRow("empty port") << "127.0.0.1" << "" << true << 17177;
-        QTest::newRow("70000") << "127.0.0.1" << "70000" << true << 17177;
-        QTest::newRow("host name") << "lidar-host" << "17000" << true << 17000;
-        QTest::newRow("literal that does not parse") << "::1]" << "17177" << false << 0;
+        QTest::newRow("IPv6 keeps its brackets") << "[fe80::1]"
+                                                 << "1234" << true << 1234;
+        QTest::newRow("letters") << "127.0.0.1"
+                                 << "abc" << true << 17177;
+        QTest::newRow("empty port") << "127.0.0.1"
+                                    << "" << true << 17177;
+        QTest::newRow("70000") << "127.0.0.1"
+                               << "70000" << true << 17177;
+        QTest::newRow("host name") << "lidar-host"
+                                   << "17000" << true << 17000;
+        QTest::newRow("literal that does not parse") << "::1]"
+                                                     << "17177" << false << 0;
     }
 
     void addressCheck()
@@ -89,7 +96,7 @@ private Q_SLOTS:
             QCOMPARE(int(context.commandPort()), port);
             QCOMPARE(context.serverName(), QString("new"));
             QCOMPARE(names.count(), 1);
-            QCOMPARE(context.authState(), 1);  // the secured state is asked
+            QCOMPARE(context.authState(), 1); // the secured state is asked
             return;
         }
         QCOMPARE(messages.size(), 1);
@@ -150,7 +157,7 @@ private Q_SLOTS:
         QCOMPARE(buffer->vertexCount(), 0);
         QCOMPARE(scene.root->takeCallNames(), QStringList{"clearTrackables"});
         clock.advanceMs(150);
-        context.takeStreamResults();  // nothing queued, not yet stale
+        context.takeStreamResults(); // nothing queued, not yet stale
         QVERIFY(scene.root->takeCallNames().isEmpty());
 
         ServerContextTestAccess::setRenderPaused(context, true);
@@ -179,8 +186,9 @@ private Q_SLOTS:
         context.connectToTcpDataServer("127.0.0.1", closedPort());
         QSignalSpy updated(&context, &PointcloudContext::dataUpdated);
         QThread* updateThread = nullptr;
-        connect(&context, &PointcloudContext::dataUpdated, this,
-                [&] { updateThread = QThread::currentThread(); }, Qt::DirectConnection);
+        connect(
+            &context, &PointcloudContext::dataUpdated, this,
+            [&] { updateThread = QThread::currentThread(); }, Qt::DirectConnection);
 
         // The stored camera list's reaction (a scene camera reload) is not part of this.
         QCoreApplication::processEvents();
@@ -238,6 +246,21 @@ private Q_SLOTS:
         QCOMPARE(signal.count(), 1);
         QCOMPARE(signal.at(0), (QVariantList{cancelled, path}));
         QCOMPARE(QFileInfo::exists(path), fileExists && !cancelled);
+    }
+
+    // While the secured state is being established a re-aim only notes the
+    // endpoint for the next reconnect; the running stream stays.
+    void reAimWhileAuthPendingOnlyNotesTheEndpoint()
+    {
+        TavrixPointcloudContext context;
+        QCOMPARE(context.clientMode(), TavrixPointcloudContext::MODE_AUTH_PENDING);
+        context.connectToTcpDataServer("127.0.0.1", closedPort());
+        const auto converter = context.converter();
+        context.connectToTcpDataServer("10.1.1.1", 4242);
+        QCOMPARE(context.converter(), converter);
+        QCOMPARE(context.dataAddress(), QString("10.1.1.1"));
+        QCOMPARE(context.dataPort(), 4242);
+        QCOMPARE(context.dataStreamKind(), 1);
     }
 
     // A data connection is stopped and its reader deleted with the context.

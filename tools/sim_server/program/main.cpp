@@ -21,13 +21,12 @@ int main(int argc, char** argv)
     unsigned httpPort = 0;
     bool secured = false;
     po::options_description options("tavrix_sim_server options");
-    options.add_options()
-        ("help,h", "show this help")
-        ("address,a", po::value(&address)->default_value("127.0.0.1"), "address to listen on")
-        ("port,p", po::value(&port)->default_value(17177), "command port; 0 picks a free port")
-        ("http-port", po::value(&httpPort)->default_value(8080),
-         "HTTP security endpoint port; 0 picks a free port")
-        ("secured", po::bool_switch(&secured), "answer the secured-state question with true");
+    options.add_options()("help,h", "show this help")(
+        "address,a", po::value(&address)->default_value("127.0.0.1"), "address to listen on")(
+        "port,p", po::value(&port)->default_value(17177),
+        "command port; 0 picks a free port")("http-port", po::value(&httpPort)->default_value(8080),
+                                             "HTTP security endpoint port; 0 picks a free port")(
+        "secured", po::bool_switch(&secured), "answer the secured-state question with true");
     po::variables_map values;
     try {
         po::store(po::parse_command_line(argc, argv, options), values);

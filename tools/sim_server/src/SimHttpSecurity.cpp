@@ -54,10 +54,7 @@ void sendAll(int fd, const std::string& text)
 
 } // namespace
 
-SimHttpSecurity::~SimHttpSecurity()
-{
-    stop();
-}
+SimHttpSecurity::~SimHttpSecurity() { stop(); }
 
 void SimHttpSecurity::start(const std::string& address, std::uint16_t port)
 {
@@ -145,8 +142,8 @@ void SimHttpSecurity::serve(int connection)
             return;
         request.append(buffer, static_cast<std::size_t>(n));
     }
-    const bool isLogin = request.rfind("GET ", 0) == 0 &&
-                         request.find("/v2/login") < request.find("\r\n");
+    const bool isLogin =
+        request.rfind("GET ", 0) == 0 && request.find("/v2/login") < request.find("\r\n");
     if (isLogin && headerValue(request, "Q-Auth").rfind("GetSecured", 0) == 0) {
         ++questions_;
         sendAll(connection, std::string("HTTP/1.1 200 OK\r\nQ-Secured: ") +

@@ -64,7 +64,8 @@ TEST(SimHttpSecurityTest, AnswersTheSecuredQuestionAsSetAndRefusesEverythingElse
     EXPECT_NE(answer.find("\r\nQ-Secured: true\r\n"), std::string::npos) << answer;
     EXPECT_EQ(endpoint.questions(), 2);
 
-    struct Case {
+    struct Case
+    {
         const char* what;
         std::string text;
     };

@@ -66,7 +66,7 @@ TEST(SimProgramTest, StartsOnAFreePortAnswersAndEndsOnSigterm)
                                   [&](const grpc::Status&) { state.set_value({}); });
         ASSERT_EQ(future.wait_for(5s), std::future_status::ready);
         const pb::ServerState answered = future.get();
-        EXPECT_FALSE(answered.version().empty());  // the demo state
+        EXPECT_FALSE(answered.version().empty()); // the demo state
         EXPECT_TRUE(answered.is_capturing());
     }
 
@@ -74,7 +74,8 @@ TEST(SimProgramTest, StartsOnAFreePortAnswersAndEndsOnSigterm)
     int status = 0;
     const auto end = std::chrono::steady_clock::now() + 10s;
     pid_t ended = 0;
-    while ((ended = waitpid(pid, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < end) {
+    while ((ended = waitpid(pid, &status, WNOHANG)) == 0 &&
+           std::chrono::steady_clock::now() < end) {
         std::this_thread::sleep_for(20ms);
     }
     if (ended == 0) {
