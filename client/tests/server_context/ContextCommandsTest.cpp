@@ -45,6 +45,27 @@ quint16 closedPort()
 
 QVariantMap weekdays() { return {{"enabled", true}, {"start", 60}, {"stop", 120}, {"scheduleDays", 65}}; }
 
+// Records a signal's arguments on the test (GUI) thread: the replies are
+// emitted on the transport's threads, and a queued hand-over keeps the record
+// on one thread.
+class Recorder : public QObject
+{
+public:
+    QList<QVariantList> calls;
+
+    template <typename Signal>
+    Recorder(TavrixPointcloudContext* context, Signal signal)
+    {
+        connect(context, signal, this,
+                [this](auto... args) { calls.append(QVariantList{QVariant::fromValue(args)...}); },
+                Qt::QueuedConnection);
+    }
+    bool waitFor(int count)
+    {
+        return QTest::qWaitFor([&] { return calls.size() >= count; }, WAIT_MS);
+    }
+};
+
 } // namespace
 
 class ContextCommandsTest : public QObject
@@ -363,12 +384,12 @@ private Q_SLOTS:
         QFETCH(int, rules);
         QFETCH(QStringList, entry);
         sim.setJsonReply("getRules", reply.toStdString());
-        QSignalSpy spy(&context(), &TavrixPointcloudContext::getRulesReplyReceived);
+        Recorder spy(&context(), &TavrixPointcloudContext::getRulesReplyReceived);
         context().getRules();
-        QVERIFY(spy.wait(WAIT_MS));
-        QCOMPARE(spy.at(0).at(0).toList().size(), rules);
-        QCOMPARE(spy.at(0).at(1).toStringList(), entry);
-        QCOMPARE(spy.at(0).at(2).toStringList().size(), rules);
+        QVERIFY(spy.waitFor(1));
+        QCOMPARE(spy.calls.at(0).at(0).toList().size(), rules);
+        QCOMPARE(spy.calls.at(0).at(1).toStringList(), entry);
+        QCOMPARE(spy.calls.at(0).at(2).toStringList().size(), rules);
     }
 
     void editCameraKeys()
@@ -409,10 +430,10 @@ private Q_SLOTS:
         QFETCH(QString, reply);
         QFETCH(bool, deleted);
         sim.setJsonReply("removeCamera", reply.toStdString());
-        QSignalSpy spy(&context(), &TavrixPointcloudContext::removeCameraReplyReceived);
+        Recorder spy(&context(), &TavrixPointcloudContext::removeCameraReplyReceived);
         context().removePTZCamera("10.0.0.7");
-        QVERIFY(spy.wait(WAIT_MS));
-        QCOMPARE(spy.at(0).at(0).toString(), reply);
+        QVERIFY(spy.waitFor(1));
+        QCOMPARE(spy.calls.at(0).at(0).toString(), reply);
         QTest::qWait(100);
         const auto calls = scene->root->takeCalls();
         int deletions = 0;
@@ -430,8 +451,8 @@ private Q_SLOTS:
     {
         auto* settings = korvanta::TavrixVisualizerSettings::getInstance();
         settings->setCameraData("{\"result\":[]}");
-        QSignalSpy list(&context(), &TavrixPointcloudContext::ptzCameraListReceived);
-        QSignalSpy cameras(&context(), &TavrixPointcloudContext::getCamerasReplyReceived);
+        Recorder list(&context(), &TavrixPointcloudContext::ptzCameraListReceived);
+        Recorder cameras(&context(), &TavrixPointcloudContext::getCamerasReplyReceived);
 
         SimFault fault;
         fault.code = grpc::StatusCode::UNAVAILABLE;
@@ -439,7 +460,7 @@ private Q_SLOTS:
         context().getPTZCameraList();
         QVERIFY(waitFor("SendJsonText"));
         QTest::qWait(300);
-        QCOMPARE(list.count(), 0);
+        QCOMPARE(list.calls.size(), 0);
         QCOMPARE(settings->getCameraData(), QString("{\"result\":[]}"));
 
         sim.clearFaults();
@@ -447,10 +468,10 @@ private Q_SLOTS:
         sim.setJsonReply("getCameras", reply.toStdString());
         scene->root->takeCalls();
         context().getPTZCameraList();
-        QVERIFY(cameras.wait(WAIT_MS));
-        QCOMPARE(list.at(0).at(0).toString(), reply);
+        QVERIFY(cameras.waitFor(1));
+        QCOMPARE(list.calls.at(0).at(0).toString(), reply);
         QCOMPARE(settings->getCameraData(), reply);
-        QCOMPARE(cameras.at(0).at(0).toList().size(), 1);
+        QCOMPARE(cameras.calls.at(0).at(0).toList().size(), 1);
         bool reloaded = false;
         for (const auto& c : scene->root->takeCalls())
             if (c.name == "reloadCameras") {
@@ -476,27 +497,27 @@ private Q_SLOTS:
 
     void followAndTrackingParameters()
     {
-        QSignalSpy follow(&context(), &TavrixPointcloudContext::setCameraFollowObjectCompleted);
+        Recorder follow(&context(), &TavrixPointcloudContext::setCameraFollowObjectCompleted);
         context().setCameraFollowObject("10.0.0.7", "12a", true);
-        QVERIFY(follow.wait(WAIT_MS));
-        QCOMPARE(follow.at(0), (QVariantList{"10.0.0.7", "12a", true, false}));
+        QVERIFY(follow.waitFor(1));
+        QCOMPARE(follow.calls.at(0), (QVariantList{"10.0.0.7", "12a", true, false}));
         QVERIFY(jsonCommand("SetCameraFollowObject").contains("\"trackId\":0"));
 
         context().editCameraTiming(true, 5, -1);
         QVERIFY(jsonCommand("EditCameraTiming").contains("18446744073709551615"));
 
-        QSignalSpy stitched(&context(), &TavrixPointcloudContext::editObjectStitchingComplete);
+        Recorder stitched(&context(), &TavrixPointcloudContext::editObjectStitchingComplete);
         context().editObjectStitchingParams(1.5f, 3, true, -1);
-        QVERIFY(stitched.wait(WAIT_MS));
-        QCOMPARE(stitched.at(0).at(0).toBool(), true);
+        QVERIFY(stitched.waitFor(1));
+        QCOMPARE(stitched.calls.at(0).at(0).toBool(), true);
         QVERIFY(jsonCommand("EditObjectStitchingParams").contains("18446744073709551615"));
 
         SimFault fault;
         fault.code = grpc::StatusCode::INTERNAL;
         sim.setJsonFault("EditObjectStitchingParams", fault);
         context().editObjectStitchingParams(1.5f, 3, true, 1);
-        QVERIFY(stitched.wait(WAIT_MS));
-        QCOMPARE(stitched.at(1).at(0).toBool(), false);
+        QVERIFY(stitched.waitFor(2));
+        QCOMPARE(stitched.calls.at(1).at(0).toBool(), false);
     }
 
     // A reply that arrives after the context is gone does nothing (last:
