@@ -4,8 +4,8 @@
 
 namespace {
 const LidarDataMapped::Layout SURFACE_LAYOUT{positionAttributeSpec(),
-    {GeometryAttributeSpec::Index, QStringLiteral("index"), Qt3DRender::QAttribute::UnsignedShort, 1, 0, 0,
-        false}};
+    {GeometryAttributeSpec::Index, QStringLiteral("index"), Qt3DRender::QAttribute::UnsignedShort,
+        1, 0, 0, false}};
 }
 
 BoxSurfaceDataMapped::BoxSurfaceDataMapped(QObject* parent)

@@ -17,7 +17,7 @@ const QString LIDAR_TYPE = QStringLiteral("Lidar");
 ColorPickerModel* ColorPickerModel::instance()
 {
     static ColorPickerModel* const model = [] {
-        qRegisterMetaType<SensorInfoVector>("SensorInfoVector");
+        korvanta::tavrix::registerTavrixClientMetaTypes();
         qRegisterMetaType<std::string>("std::string");
         return new ColorPickerModel();
     }();
@@ -133,7 +133,8 @@ QString ColorPickerModel::toJson() const
 void ColorPickerModel::readColors(const QString& serverIp, const QString& serverPort)
 {
     serverKey = serverIp + QLatin1Char(':') + serverPort;
-    colorsJson = korvanta::TavrixVisualizerSettings::getInstance()->getSensorColorInfo(serverKey).toUtf8();
+    colorsJson
+        = korvanta::TavrixVisualizerSettings::getInstance()->getSensorColorInfo(serverKey).toUtf8();
 }
 
 void ColorPickerModel::publishColors()
@@ -153,7 +154,8 @@ void ColorPickerModel::loadColors(const QByteArray& text)
         for (const QJsonValue& element : array) {
             const QJsonObject object = element.toObject();
             SensorColorItem item{object.value(QStringLiteral("IP")).toString(),
-                object.value(QStringLiteral("name")).toString(), object.value(QStringLiteral("color")).toString(),
+                object.value(QStringLiteral("name")).toString(),
+                object.value(QStringLiteral("color")).toString(),
                 object.value(QStringLiteral("enabled")).toBool(false)};
             rows.push_back(item);
             knownSensors[item.ip] = KnownSensor{item.name, item.color};
@@ -180,7 +182,7 @@ void ColorPickerModel::saveColors()
     korvanta::TavrixVisualizerSettings::getInstance()->setSensorColorInfo(serverKey, toJson());
 }
 
-void ColorPickerModel::sensorOriginsUpdate(const SensorInfoVector& sensorsInfo, const QString&)
+void ColorPickerModel::sensorOriginsUpdate(const korvanta::tavrix::SensorInfoVector& sensorsInfo, const QString&)
 {
     std::map<QString, KnownSensor> lidars;
     for (const auto& sensor : sensorsInfo) {
@@ -207,7 +209,8 @@ void ColorPickerModel::sensorOriginsUpdate(const SensorInfoVector& sensorsInfo, 
         }
         const QString address = QString::fromStdString(sensor.host);
         const QString name = QString::fromStdString(sensor.name);
-        QString color = palette.at(static_cast<int>(rows.size() % static_cast<size_t>(palette.size())));
+        QString color
+            = palette.at(static_cast<int>(rows.size() % static_cast<size_t>(palette.size())));
         const auto known = knownSensors.find(address);
         if (known != knownSensors.end()) {
             color = known->second.color;
@@ -222,8 +225,8 @@ void ColorPickerModel::sensorOriginsUpdate(const SensorInfoVector& sensorsInfo, 
 
 void ColorPickerModel::updateListItem(const QString& sensorName, const QVariant& colorValue)
 {
-    const auto row = std::find_if(
-        rows.begin(), rows.end(), [&sensorName](const SensorColorItem& item) { return item.name == sensorName; });
+    const auto row = std::find_if(rows.begin(), rows.end(),
+        [&sensorName](const SensorColorItem& item) { return item.name == sensorName; });
     if (row == rows.end()) {
         return;
     }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tavrix_client/SensorInfoVector.h"
+#include "tavrix_client/TavrixClientTypes.h"
 
 #include <QAbstractListModel>
 #include <QByteArray>
@@ -16,8 +16,7 @@
 namespace tavrix_ui {
 
 // One lidar of the colour list.
-struct SensorColorItem
-{
+struct SensorColorItem {
     QString ip;
     QString name;
     QString color; // a colour name such as "#ff0000"
@@ -32,8 +31,7 @@ struct SensorColorItem
 // (members "IP", "name", "color", "enabled").
 //
 // GUI thread only.
-class ColorPickerModel : public QAbstractListModel
-{
+class ColorPickerModel : public QAbstractListModel {
     Q_OBJECT
     Q_PROPERTY(QStringList defaultColors READ defaultColors CONSTANT)
     Q_PROPERTY(int count READ count)
@@ -67,7 +65,7 @@ public Q_SLOTS:
     void readColors(const QString& serverIp, const QString& serverPort);
     void publishColors();
     void saveColors();
-    void sensorOriginsUpdate(const SensorInfoVector& sensorsInfo, const QString& error);
+    void sensorOriginsUpdate(const korvanta::tavrix::SensorInfoVector& sensorsInfo, const QString& error);
     void clearList();
 
 Q_SIGNALS:
@@ -76,8 +74,7 @@ Q_SIGNALS:
     void updateSensorPointCloudVisibility(std::string sensorName, bool show);
 
 private:
-    struct KnownSensor
-    {
+    struct KnownSensor {
         QString name;
         QString color;
     };

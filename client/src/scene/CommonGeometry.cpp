@@ -47,8 +47,8 @@ void CommonGeometry::setContext(PointcloudContext* context)
     QObject::disconnect(dataConnectedConnection_);
     QObject::disconnect(dataUpdatedConnection_);
     if (context_) {
-        dataConnectedConnection_ =
-            connect(context_, &PointcloudContext::dataConnected, this, &CommonGeometry::refresh);
+        dataConnectedConnection_
+            = connect(context_, &PointcloudContext::dataConnected, this, &CommonGeometry::refresh);
     }
     refresh();
     Q_EMIT contextChanged(context_);
@@ -74,8 +74,8 @@ void CommonGeometry::refresh()
     copyData();
     updateAttributes();
     if (dynamicUpdate_ && context_ && !dataUpdatedConnection_) {
-        dataUpdatedConnection_ = connect(
-            context_, &PointcloudContext::dataUpdated, this, &CommonGeometry::onDataUpdated, Qt::DirectConnection);
+        dataUpdatedConnection_ = connect(context_, &PointcloudContext::dataUpdated, this,
+            &CommonGeometry::onDataUpdated, Qt::DirectConnection);
     }
 }
 
@@ -122,9 +122,10 @@ void CommonGeometry::updateAttributes()
         const bool index = spec.kind == GeometryAttributeSpec::Index;
         auto* attribute = new QAttribute(index ? indexBuffer_ : vertexBuffer_, spec.name,
             static_cast<QAttribute::VertexBaseType>(spec.baseType), static_cast<uint>(spec.size),
-            index ? indices : vertices, static_cast<uint>(spec.byteOffset), static_cast<uint>(spec.byteStride),
-            this);
-        attribute->setAttributeType(index ? QAttribute::IndexAttribute : QAttribute::VertexAttribute);
+            index ? indices : vertices, static_cast<uint>(spec.byteOffset),
+            static_cast<uint>(spec.byteStride), this);
+        attribute->setAttributeType(
+            index ? QAttribute::IndexAttribute : QAttribute::VertexAttribute);
         addAttribute(attribute);
         if (!index) {
             setBoundingVolumePositionAttribute(spec.boundingVolume ? attribute : nullptr);

@@ -110,8 +110,10 @@ bool GridGeometry::rebuildGrid()
     const float c = gridCellSize_;
     const int columns = evenCeil(width / cell);
     const int rows = evenCeil(height / cell);
-    const float x0 = static_cast<float>(viewport_.right() + viewport_.left()) * 0.5f - (columns / 2) * c;
-    const float y0 = static_cast<float>(viewport_.bottom() + viewport_.top()) * 0.5f - (rows / 2) * c;
+    const float x0
+        = static_cast<float>(viewport_.right() + viewport_.left()) * 0.5f - (columns / 2) * c;
+    const float y0
+        = static_cast<float>(viewport_.bottom() + viewport_.top()) * 0.5f - (rows / 2) * c;
     const float x1 = x0 + columns * c;
     const float y1 = y0 + rows * c;
 
@@ -140,7 +142,7 @@ bool GridGeometry::rebuildGrid()
     }
     vertices_ = data;
     buffer_->setData(vertices_);
-    addAttribute(new QAttribute(buffer_, QAttribute::defaultPositionAttributeName(), QAttribute::Float, 3,
-        static_cast<uint>(2 * lines), 0, 12, this));
+    addAttribute(new QAttribute(buffer_, QAttribute::defaultPositionAttributeName(),
+        QAttribute::Float, 3, static_cast<uint>(2 * lines), 0, 12, this));
     return true;
 }

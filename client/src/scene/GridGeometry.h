@@ -15,13 +15,14 @@ class QMaterial;
 // viewport. The lines are `lineWidth` wide in every pass of `material`.
 //
 // GUI thread.
-class GridGeometry : public Qt3DRender::QGeometry
-{
+class GridGeometry : public Qt3DRender::QGeometry {
     Q_OBJECT
     Q_PROPERTY(QRect viewport READ viewport WRITE setViewport NOTIFY viewportChanged)
     Q_PROPERTY(float lineWidth READ lineWidth WRITE setLineWidth NOTIFY lineWidthChanged)
-    Q_PROPERTY(Qt3DRender::QMaterial* material READ material WRITE setMaterial NOTIFY materialChanged)
-    Q_PROPERTY(float gridCellSize READ gridCellSize WRITE setGridCellSize NOTIFY gridCellSizeChanged)
+    Q_PROPERTY(
+        Qt3DRender::QMaterial* material READ material WRITE setMaterial NOTIFY materialChanged)
+    Q_PROPERTY(
+        float gridCellSize READ gridCellSize WRITE setGridCellSize NOTIFY gridCellSizeChanged)
 
 public:
     explicit GridGeometry(Qt3DCore::QNode* parent = nullptr);

@@ -5,8 +5,8 @@
 const GeometryAttributeSpec& positionAttributeSpec()
 {
     static const GeometryAttributeSpec spec{GeometryAttributeSpec::Position,
-        Qt3DRender::QAttribute::defaultPositionAttributeName(), Qt3DRender::QAttribute::Float, 3, 12, 0,
-        false};
+        Qt3DRender::QAttribute::defaultPositionAttributeName(), Qt3DRender::QAttribute::Float, 3,
+        12, 0, false};
     return spec;
 }
 

@@ -4,8 +4,7 @@
 
 // The points of a line entity, as pairs of points (line segments).
 // Written and read on the GUI thread.
-class LineDataMapped : public LidarDataMapped
-{
+class LineDataMapped : public LidarDataMapped {
     Q_OBJECT
 
 public:
@@ -14,5 +13,4 @@ public:
 
     const Layout& attributes() const override;
     int vertexCount() const override;
-
 };

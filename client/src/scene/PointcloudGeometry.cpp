@@ -18,7 +18,8 @@ using Qt3DRender::QBuffer;
 
 namespace {
 
-const QByteArray POSITION_LINE = QByteArrayLiteral("gl_Position = mvp * vec4( vertexPosition, 1.0 );\n");
+const QByteArray POSITION_LINE
+    = QByteArrayLiteral("gl_Position = mvp * vec4( vertexPosition, 1.0 );\n");
 
 QBuffer* makeVertexBuffer(Qt3DCore::QNode* parent)
 {
@@ -26,7 +27,8 @@ QBuffer* makeVertexBuffer(Qt3DCore::QNode* parent)
     QT_WARNING_DISABLE_DEPRECATED
     auto* buffer = new QBuffer(QBuffer::VertexBuffer, parent);
     QT_WARNING_POP
-    buffer->setSyncData(true);
+    // Replaced as a whole before every frame, never read back.
+    buffer->setUsage(QBuffer::StreamDraw);
     return buffer;
 }
 
@@ -53,8 +55,8 @@ void PointcloudGeometry::setContext(PointcloudContext* context)
     }
     context_ = context;
     if (context_ && !dataConnectedConnection_) {
-        dataConnectedConnection_ =
-            connect(context_, &PointcloudContext::dataConnected, this, &PointcloudGeometry::onDataConnected);
+        dataConnectedConnection_ = connect(context_, &PointcloudContext::dataConnected, this,
+            &PointcloudGeometry::onDataConnected);
     }
     Q_EMIT contextChanged(context_);
 }
@@ -136,9 +138,11 @@ void PointcloudGeometry::rebuildAttributes(bool full)
     }
     for (const GeometryAttributeSpec& spec : buffer->attributes()) {
         if (spec.kind == GeometryAttributeSpec::Position) {
-            auto* position = new QAttribute(vertexBuffer_, QAttribute::defaultPositionAttributeName(),
-                static_cast<QAttribute::VertexBaseType>(spec.baseType), static_cast<uint>(spec.size),
-                vertexCount_, static_cast<uint>(spec.byteOffset), static_cast<uint>(spec.byteStride), this);
+            auto* position
+                = new QAttribute(vertexBuffer_, QAttribute::defaultPositionAttributeName(),
+                    static_cast<QAttribute::VertexBaseType>(spec.baseType),
+                    static_cast<uint>(spec.size), vertexCount_, static_cast<uint>(spec.byteOffset),
+                    static_cast<uint>(spec.byteStride), this);
             addAttribute(position);
             setBoundingVolumePositionAttribute(position);
         } else if (spec.kind == GeometryAttributeSpec::Color) {
@@ -179,7 +183,8 @@ QByteArray PointcloudGeometry::withPointSize(const QByteArray& code, uint size)
 
 void PointcloudGeometry::applyPointSize()
 {
-    if (!material_ || !material_->effect() || !qobject_cast<Qt3DRender::QGeometryRenderer*>(parent())) {
+    if (!material_ || !material_->effect()
+        || !qobject_cast<Qt3DRender::QGeometryRenderer*>(parent())) {
         return;
     }
     for (Qt3DRender::QTechnique* technique : material_->effect()->techniques()) {

@@ -21,8 +21,7 @@ QString className(const Classification& classification)
 Tavrix3DMaterials::Tavrix3DMaterials(QObject* parent)
     : RootMaterials(parent)
 {
-    struct Row
-    {
+    struct Row {
         QString name;
         const char* outline;
         const char* surface;
@@ -113,12 +112,14 @@ void Tavrix3DMaterials::setColor(const QString& name, int kind, const QColor& co
         false);
 }
 
-void Tavrix3DMaterials::setClassColor(const Classification& classification, int kind, const QColor& color)
+void Tavrix3DMaterials::setClassColor(
+    const Classification& classification, int kind, const QColor& color)
 {
     setColor(className(classification), kind, color);
 }
 
-Qt3DRender::QMaterial* Tavrix3DMaterials::shapeMaterial(const QString& name, int kind, bool fallback)
+Qt3DRender::QMaterial* Tavrix3DMaterials::shapeMaterial(
+    const QString& name, int kind, bool fallback)
 {
     Qt3DRender::QMaterial* found = material(keyFor(name, kind));
     if (!found && fallback) {
@@ -130,7 +131,8 @@ Qt3DRender::QMaterial* Tavrix3DMaterials::shapeMaterial(const QString& name, int
 Qt3DRender::QMaterial* Tavrix3DMaterials::classMaterial(
     const Classification& classification, int kind, bool fallback)
 {
-    const Classification used = classification.to_ulong() < 0x100 ? Classification::none : classification;
+    const Classification used
+        = classification.to_ulong() < 0x100 ? Classification::none : classification;
     return shapeMaterial(className(used), kind, fallback);
 }
 

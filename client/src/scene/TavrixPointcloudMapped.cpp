@@ -39,7 +39,8 @@ TavrixPointcloudMapped::TavrixPointcloudMapped()
     connect(model, &tavrix_ui::ColorPickerModel::updateSensorPointCloudVisibility, this,
         &TavrixPointcloudMapped::updateSensorsToHide);
     if (UiMsgBoard* board = UiMsgBoard::instance()) {
-        board->subscribe(RENDERING_KEY, this, [this](const QVariant& value) { setRenderMode(value); });
+        board->subscribe(
+            RENDERING_KEY, this, [this](const QVariant& value) { setRenderMode(value); });
     }
 }
 
@@ -110,9 +111,9 @@ void TavrixPointcloudMapped::commitFrame()
         std::memcpy(vertexOut, points.data(), n * 12);
         vertexOut += n * 12;
         const QRgb rgba = colorForSensor(sensor);
-        const unsigned char pixel[4] = {static_cast<unsigned char>(qRed(rgba)),
-            static_cast<unsigned char>(qGreen(rgba)), static_cast<unsigned char>(qBlue(rgba)),
-            static_cast<unsigned char>(qAlpha(rgba))};
+        const unsigned char pixel[4]
+            = {static_cast<unsigned char>(qRed(rgba)), static_cast<unsigned char>(qGreen(rgba)),
+                static_cast<unsigned char>(qBlue(rgba)), static_cast<unsigned char>(qAlpha(rgba))};
         std::uint32_t word;
         std::memcpy(&word, pixel, 4);
         auto* words = reinterpret_cast<std::uint32_t*>(colorOut);

@@ -9,6 +9,6 @@ using namespace qml_module;
 void registerServerContextQmlTypes()
 {
     qmlRegisterType<TavrixPointcloudContext>(NAME, MAJOR, MINOR, "PointcloudContext");
-    // The geometries' "context" property is typed by the base.
+    // QML reads properties typed by the base (the geometries' "context").
     qmlRegisterAnonymousType<PointcloudContext>(NAME, MAJOR);
 }

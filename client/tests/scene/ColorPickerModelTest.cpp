@@ -15,9 +15,9 @@ Q_DECLARE_METATYPE(std::string)
 namespace {
 
 // "Lidar:C:10.0.0.3" -> one sensor record.
-SensorInfoVector sensors(const QStringList& entries)
+korvanta::tavrix::SensorInfoVector sensors(const QStringList& entries)
 {
-    SensorInfoVector list;
+    korvanta::tavrix::SensorInfoVector list;
     for (const QString& entry : entries) {
         const QStringList parts = entry.split(QLatin1Char(':'));
         korvanta::tavrix::grpc_client::state::SectionInfo<0> info;
@@ -45,8 +45,7 @@ QStringList rowsOf(ColorPickerModel& model)
 
 } // namespace
 
-class ColorPickerModelTest : public QObject
-{
+class ColorPickerModelTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
@@ -67,33 +66,36 @@ private Q_SLOTS:
 
     void deliveries_data()
     {
-        QTest::addColumn<QString>("stored");          // colour JSON stored for the server, or null
+        QTest::addColumn<QString>("stored"); // colour JSON stored for the server, or null
         QTest::addColumn<QList<QStringList>>("lists"); // sensor lists delivered in turn
-        QTest::addColumn<bool>("disableBetween");      // the operator hides the first row between lists
+        QTest::addColumn<bool>("disableBetween"); // the operator hides the first row between lists
         QTest::addColumn<QStringList>("rows");
-        QTest::addColumn<QList<int>>("updates");       // customSensorColorUpdated per delivery
-        QTest::addColumn<int>("colorArrays");          // customSensorColors emitted by publishColors
-        QTest::addColumn<QStringList>("hidden");       // updateSensorPointCloudVisibility(name, false)
+        QTest::addColumn<QList<int>>("updates"); // customSensorColorUpdated per delivery
+        QTest::addColumn<int>("colorArrays"); // customSensorColors emitted by publishColors
+        QTest::addColumn<QStringList>("hidden"); // updateSensorPointCloudVisibility(name, false)
 
         const QStringList cab{"Lidar:C:10.0.0.3", "Lidar:A:10.0.0.1", "Lidar:B:10.0.0.2"};
-        QTest::newRow("nothing stored") << QString() << QList<QStringList>{} << false << QStringList{}
-                                        << QList<int>{} << 0 << QStringList{};
+        QTest::newRow("nothing stored") << QString() << QList<QStringList>{} << false
+                                        << QStringList{} << QList<int>{} << 0 << QStringList{};
         QTest::newRow("stored row hidden")
             << R"([{"IP":"10.0.0.7","color":"#123456","enabled":false,"name":"L7"},)"
                R"({"IP":"10.0.0.6","color":"#654321","enabled":true,"name":"L6"}])"
-            << QList<QStringList>{} << false << QStringList{"L6 #654321 on", "L7 #123456 off"} << QList<int>{}
-            << 1 << QStringList{"L7"};
+            << QList<QStringList>{} << false << QStringList{"L6 #654321 on", "L7 #123456 off"}
+            << QList<int>{} << 1 << QStringList{"L7"};
         QTest::newRow("C, A, B never seen")
             << QString() << QList<QStringList>{cab} << false
-            << QStringList{"A #ff0000 on", "B #ffff00 on", "C #50e3c2 on"} << QList<int>{3} << 0 << QStringList{};
+            << QStringList{"A #ff0000 on", "B #ffff00 on", "C #50e3c2 on"} << QList<int>{3} << 0
+            << QStringList{};
         QTest::newRow("same list twice")
             << QString() << QList<QStringList>{cab, cab} << false
             << QStringList{"A #ff0000 on", "B #ffff00 on", "C #50e3c2 on"} << QList<int>{3, 0} << 0
             << QStringList{};
-        const QStringList withCamera{"Lidar:L1:10.0.0.1", "PTZCamera:cam:10.0.0.9", "Lidar:L2:10.0.0.2"};
+        const QStringList withCamera{
+            "Lidar:L1:10.0.0.1", "PTZCamera:cam:10.0.0.9", "Lidar:L2:10.0.0.2"};
         QTest::newRow("two lidars and a camera")
             << QString() << QList<QStringList>{withCamera, withCamera} << true
-            << QStringList{"L1 #50e3c2 on", "L2 #ff0000 on"} << QList<int>{2, 2} << 0 << QStringList{};
+            << QStringList{"L1 #50e3c2 on", "L2 #ff0000 on"} << QList<int>{2, 2} << 0
+            << QStringList{};
         QStringList sixteen;
         for (int i = 0; i < 16; ++i) {
             sixteen << QStringLiteral("Lidar:S%1:10.0.1.%2").arg(i, 2, 10, QLatin1Char('0')).arg(i);
@@ -104,8 +106,8 @@ private Q_SLOTS:
                                .arg(i, 2, 10, QLatin1Char('0'))
                                .arg(ColorPickerModel::defaultColorList().at(i % 15));
         }
-        QTest::newRow("sixteen lidars") << QString() << QList<QStringList>{sixteen} << false << sixteenRows
-                                        << QList<int>{16} << 0 << QStringList{};
+        QTest::newRow("sixteen lidars") << QString() << QList<QStringList>{sixteen} << false
+                                        << sixteenRows << QList<int>{16} << 0 << QStringList{};
         // Colours read from the server's stored text stay with their lidars.
         QTest::newRow("stored colours kept")
             << R"([{"IP":"10.0.0.2","color":"#0000ff","enabled":true,"name":"old"}])"
@@ -165,10 +167,12 @@ private Q_SLOTS:
 
         model->updateListItem(QStringLiteral("no such lidar"), QStringLiteral("#000000"));
         QCOMPARE(updated.count(), 0);
-        QCOMPARE(korvanta::TavrixVisualizerSettings::getInstance()->getSensorColorInfo("10.2.2.2:1"),
+        QCOMPARE(
+            korvanta::TavrixVisualizerSettings::getInstance()->getSensorColorInfo("10.2.2.2:1"),
             QStringLiteral("{[]}"));
 
-        QVERIFY(!model->setData(model->index(0), QStringLiteral("x"), ColorPickerModel::EnabledRole + 1));
+        QVERIFY(!model->setData(
+            model->index(0), QStringLiteral("x"), ColorPickerModel::EnabledRole + 1));
         QVERIFY(!model->setData(model->index(1), QStringLiteral("x"), ColorPickerModel::NameRole));
         QVERIFY(!model->data(model->index(0), ColorPickerModel::EnabledRole + 1).isValid());
         QVERIFY(!model->insertRows(0, 1));
@@ -211,7 +215,8 @@ private Q_SLOTS:
 
         korvanta::TavrixVisualizerSettings::getInstance()->sync();
         for (const auto& [ip, port, expected] :
-            {std::tuple<QString, QString, QString>{"192.168.0.1", "17177", first}, {"[::1]", "1", second}}) {
+            {std::tuple<QString, QString, QString>{"192.168.0.1", "17177", first},
+                {"[::1]", "1", second}}) {
             QSignalSpy arrays(model, &ColorPickerModel::customSensorColors);
             model->readColors(ip, port);
             model->publishColors();

@@ -17,8 +17,7 @@ using korvanta::tavrix::Classification;
 using Qt3DExtras::QDiffuseSpecularMaterial;
 using Qt3DExtras::QMorphPhongMaterial;
 
-class MaterialsTest : public QObject
-{
+class MaterialsTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
@@ -40,7 +39,8 @@ private Q_SLOTS:
 
     void sharedMaterialsAndFallbacks()
     {
-        auto* person = qobject_cast<QDiffuseSpecularMaterial*>(table->shapeMaterial("person", 1, false));
+        auto* person
+            = qobject_cast<QDiffuseSpecularMaterial*>(table->shapeMaterial("person", 1, false));
         QVERIFY(person);
         QCOMPARE(person->ambient(), QColor(0x80, 0xed, 0x2d, 0x40));
         QCOMPARE(person->diffuse().value<QColor>(), QColor(0x80, 0xed, 0x2d, 0x40));
@@ -54,7 +54,8 @@ private Q_SLOTS:
         QCOMPARE(outline->ambient(), QColor("#22c2ea"));
         QVERIFY(!table->shapeMaterial("bus", 0, false));
 
-        QCOMPARE(table->classMaterial(Classification::stationary, 1, false), table->material("none_shape"));
+        QCOMPARE(table->classMaterial(Classification::stationary, 1, false),
+            table->material("none_shape"));
         QCOMPARE(table->classMaterial(Classification::passengerVehicle, 1, false),
             table->material("passenger_vehicle_shape"));
         QVERIFY(table->material("passenger_vehicle_shape"));
@@ -64,7 +65,8 @@ private Q_SLOTS:
     {
         QColor expected = QColor("#80ed2d").lighter(130);
         expected.setAlpha(51); // int(0x40 x 0.8)
-        auto* light = qobject_cast<QDiffuseSpecularMaterial*>(table->highlightMaterial("person", 1, 130, true));
+        auto* light = qobject_cast<QDiffuseSpecularMaterial*>(
+            table->highlightMaterial("person", 1, 130, true));
         QVERIFY(light);
         QCOMPARE(light->ambient().name(QColor::HexArgb), expected.name(QColor::HexArgb));
         QCOMPARE(table->material("person_HILITE_shape"), light);
@@ -78,7 +80,8 @@ private Q_SLOTS:
         table->setColor("probe", 0, base);
         QColor softer = base.lighter(140);
         softer.setAlpha(204);
-        auto* probe = qobject_cast<QMorphPhongMaterial*>(table->highlightMaterial("probe", 0, 180, false));
+        auto* probe
+            = qobject_cast<QMorphPhongMaterial*>(table->highlightMaterial("probe", 0, 180, false));
         QVERIFY(probe);
         QCOMPARE(probe->ambient().name(QColor::HexArgb), softer.name(QColor::HexArgb));
     }
@@ -99,7 +102,8 @@ private Q_SLOTS:
         QSignalSpy changed(surface, &TavrixUIColorItem::colorChanged);
         surface->setShapeColor("#ff0000");
         QCOMPARE(changed.count(), 1);
-        auto* material = qobject_cast<QDiffuseSpecularMaterial*>(table->material("EventZone_shape"));
+        auto* material
+            = qobject_cast<QDiffuseSpecularMaterial*>(table->material("EventZone_shape"));
         QCOMPARE(material->ambient(), QColor(Qt::red));
         QCOMPARE(material->diffuse().value<QColor>(), QColor(Qt::red));
         QCOMPARE(surface->shapeColor(), QStringLiteral("#ff0000"));

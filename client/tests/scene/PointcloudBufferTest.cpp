@@ -37,7 +37,9 @@ QStringList blocks(const TavrixPointcloudMapped& buffer)
     QStringList out;
     const int n = buffer.vertexCount();
     for (int i = 0; i < n; ++i) {
-        const QString entry = QStringLiteral("%1:%2").arg(xAt(buffer, i)).arg(colorAt(buffer, i).name(QColor::HexArgb));
+        const QString entry = QStringLiteral("%1:%2")
+                                  .arg(xAt(buffer, i))
+                                  .arg(colorAt(buffer, i).name(QColor::HexArgb));
         if (out.isEmpty() || out.last() != entry) {
             out << entry;
         }
@@ -45,16 +47,17 @@ QStringList blocks(const TavrixPointcloudMapped& buffer)
     return out;
 }
 
-class TestContext : public PointcloudContext
-{
+class TestContext : public PointcloudContext {
 public:
-    void setBuffer(std::shared_ptr<TavrixPointcloudMapped> buffer) { renderBuffer_ = std::move(buffer); }
+    void setBuffer(std::shared_ptr<TavrixPointcloudMapped> buffer)
+    {
+        setRenderBuffer(std::move(buffer));
+    }
 };
 
 } // namespace
 
-class PointcloudBufferTest : public QObject
-{
+class PointcloudBufferTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
@@ -107,8 +110,7 @@ private Q_SLOTS:
         subscribed.setClock(clock.function());
         const QString white = QColor(Qt::white).name(QColor::HexArgb);
         const QString firstPalette = QStringLiteral("#ff50e3c2");
-        struct Step
-        {
+        struct Step {
             const char* mode;
             QStringList drawn;
         };
@@ -123,7 +125,8 @@ private Q_SLOTS:
         subscribed.setCustomSensorColors(QJsonArray{}); // replaced: back to the palette
         for (const Step& step : steps) {
             subscribed.addCloud(cloudOf("a", 2, 1.0f));
-            board.dispatchMessage(QStringLiteral("POINTCLOUD_RENDERING"), QString::fromLatin1(step.mode));
+            board.dispatchMessage(
+                QStringLiteral("POINTCLOUD_RENDERING"), QString::fromLatin1(step.mode));
             subscribed.commitFrame();
             QCOMPARE(blocks(subscribed), step.drawn);
         }
@@ -145,8 +148,8 @@ private Q_SLOTS:
         // Sixteen sensors seen in one rebuild, named out of order: palette
         // colours go in ascending id order and the sixteenth wraps around.
         for (int i = 15; i >= 0; --i) {
-            buffer->addCloud(cloudOf(QStringLiteral("s%1").arg(i, 2, 10, QLatin1Char('0')).toStdString(), 1,
-                float(i)));
+            buffer->addCloud(cloudOf(
+                QStringLiteral("s%1").arg(i, 2, 10, QLatin1Char('0')).toStdString(), 1, float(i)));
         }
         buffer->commitFrame();
         QStringList expected;
@@ -160,9 +163,9 @@ private Q_SLOTS:
 
         // Custom entries: a chosen colour, disabled = black, unknown text =
         // black, empty name ignored.
-        buffer->setCustomSensorColors(QJsonArray{colorEntry("s00", "#0000ff", true),
-            colorEntry("s01", "#0000ff", false), colorEntry("s02", "no colour", true),
-            colorEntry("", "#00ff00", true)});
+        buffer->setCustomSensorColors(
+            QJsonArray{colorEntry("s00", "#0000ff", true), colorEntry("s01", "#0000ff", false),
+                colorEntry("s02", "no colour", true), colorEntry("", "#00ff00", true)});
         buffer->updateSensorsToHide("s03", false);
         buffer->updateSensorsToHide("s03", false);
         buffer->updateSensorsToHide("s04", false);

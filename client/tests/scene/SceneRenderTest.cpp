@@ -27,12 +27,11 @@ using tavrix_ui::ColorPickerModel;
 namespace {
 
 // A server context whose data connection the test opens and feeds.
-class TestContext : public PointcloudContext
-{
+class TestContext : public PointcloudContext {
 public:
     void connectData()
     {
-        renderBuffer_ = std::make_shared<TavrixPointcloudMapped>();
+        setRenderBuffer(std::make_shared<TavrixPointcloudMapped>());
         Q_EMIT dataConnected();
     }
 };
@@ -113,8 +112,7 @@ const int GRID = QColor("#1E4E62").hsvHue();
 
 } // namespace
 
-class SceneRenderTest : public QObject
-{
+class SceneRenderTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
@@ -142,9 +140,11 @@ private Q_SLOTS:
     void splitColoursAndGrid()
     {
         const QImage image = feedAndGrab();
-        QVERIFY2(countIn(image, LEFT, [](QRgb p) { return hueNear(p, TEAL); }) > 3000, "first lidar not teal");
+        QVERIFY2(countIn(image, LEFT, [](QRgb p) { return hueNear(p, TEAL); }) > 3000,
+            "first lidar not teal");
         QCOMPARE(countIn(image, LEFT, [](QRgb p) { return hueNear(p, RED); }), 0);
-        QVERIFY2(countIn(image, RIGHT, [](QRgb p) { return hueNear(p, RED); }) > 3000, "second lidar not red");
+        QVERIFY2(countIn(image, RIGHT, [](QRgb p) { return hueNear(p, RED); }) > 3000,
+            "second lidar not red");
         QCOMPARE(countIn(image, RIGHT, [](QRgb p) { return hueNear(p, TEAL); }), 0);
 
         // Above the clouds: the grid's lines in the cell colour on the fill colour.
@@ -160,7 +160,8 @@ private Q_SLOTS:
     {
         auto* root = visualizer->property("rootQt3DEntity").value<QObject*>();
         QVERIFY(root);
-        auto* filter = root->findChild<Qt3DRender::QLayerFilter*>(QStringLiteral("firstPassTextFilter"));
+        auto* filter
+            = root->findChild<Qt3DRender::QLayerFilter*>(QStringLiteral("firstPassTextFilter"));
         QVERIFY(filter);
         const QImage once = feedAndGrab();
         const auto layers = filter->layers();
@@ -193,7 +194,8 @@ private Q_SLOTS:
         QVERIFY(visualizer->setProperty("pointCloudSize", 3));
         const int large = countIn(feedAndGrab(), LEFT, lit);
         QVERIFY(visualizer->setProperty("pointCloudSize", 1));
-        QVERIFY2(large > small * 3 / 2, qPrintable(QStringLiteral("%1 vs %2 pixels").arg(large).arg(small)));
+        QVERIFY2(large > small * 3 / 2,
+            qPrintable(QStringLiteral("%1 vs %2 pixels").arg(large).arg(small)));
     }
 
     void modesFromTheBoard()
@@ -202,13 +204,17 @@ private Q_SLOTS:
         QImage image = feedAndGrab();
         for (const QRect& area : {LEFT, RIGHT}) {
             QVERIFY(countIn(image, area, greyish) > 3000);
-            QCOMPARE(countIn(image, area, [](QRgb p) { return hueNear(p, TEAL) || hueNear(p, RED); }), 0);
+            QCOMPARE(
+                countIn(image, area, [](QRgb p) { return hueNear(p, TEAL) || hueNear(p, RED); }),
+                0);
         }
 
         board.dispatchMessage(QStringLiteral("POINTCLOUD_RENDERING"), QStringLiteral("HIDDEN"));
         image = feedAndGrab();
         for (const QRect& area : {LEFT, RIGHT}) {
-            QCOMPARE(countIn(image, area, [](QRgb p) { return greyish(p) || hueNear(p, TEAL) || hueNear(p, RED); }), 0);
+            QCOMPARE(countIn(image, area,
+                         [](QRgb p) { return greyish(p) || hueNear(p, TEAL) || hueNear(p, RED); }),
+                0);
         }
         board.dispatchMessage(QStringLiteral("POINTCLOUD_RENDERING"), QStringLiteral("SPLIT"));
     }
@@ -217,7 +223,7 @@ private Q_SLOTS:
     {
         ColorPickerModel* model = ColorPickerModel::instance();
         model->readColors(QStringLiteral("10.0.0.9"), QStringLiteral("17177"));
-        SensorInfoVector lidars(2);
+        korvanta::tavrix::SensorInfoVector lidars(2);
         lidars[0].name = "lidarA";
         lidars[0].host = "10.0.0.1";
         lidars[0].sensorType = "Lidar";

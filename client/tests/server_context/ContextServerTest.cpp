@@ -162,8 +162,9 @@ private Q_SLOTS:
         QVERIFY(sim.requests("SwitchToConfigMode").empty());
         QVERIFY(cloudsArrive(context));
         // The first block asks the violation switch, through the GUI thread.
-        QVERIFY(sim.waitForRequests("GetEventZoneViolationRecordingEnabled", 1,
-                                    std::chrono::milliseconds(WAIT_MS)));
+        QVERIFY(QTest::qWaitFor(
+            [&] { return !sim.requests("GetEventZoneViolationRecordingEnabled").empty(); },
+            WAIT_MS));
     }
 
     // A secured server: no command connection until a login's token; the
