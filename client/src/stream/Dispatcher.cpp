@@ -93,4 +93,12 @@ std::size_t Dispatcher::pendingHandles() const
     return futures_.size();
 }
 
+bool Dispatcher::hasRoom()
+{
+    std::lock_guard<std::mutex> lock(futuresMutex_);
+    futures_.remove_if([](const QFuture<void>& future) { return future.isFinished(); });
+    const int cap = maxPendingTasks.load();
+    return futures_.size() < static_cast<std::size_t>(cap < 0 ? 0 : cap);
+}
+
 } // namespace tavrix_pipeline

@@ -49,6 +49,10 @@ public:
     // Handles of started tasks not yet seen finished.
     std::size_t pendingHandles() const;
 
+    // Whether one more task can start without the backlog passing
+    // maxPendingTasks (which would cancel the unfinished ones).
+    bool hasRoom();
+
 private:
     // Outlives the dispatcher in every task's closure: a task that the pool
     // starts after stop() finds stopped set and returns without running.

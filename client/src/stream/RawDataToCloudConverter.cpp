@@ -82,11 +82,14 @@ void RawDataToCloudConverter::produce(const QByteArray& newData)
             dropSlack();
             return;
         }
-        // Every frame the block completes is cut now: a sensor's frames often
-        // arrive several to a read, and leaving all but one in slack_ made the
-        // backlog grow until the bound dropped it. Falling behind is handled
-        // where decoding is scheduled (the stall cancel), not here.
-        while (cut()) {
+        // A block cuts its first complete frame, and further ones while the
+        // pool has room for them: sensors' frames often arrive several to a
+        // read, and leaving all but one in slack_ let the backlog grow until
+        // the bound dropped it. Frames beyond the pool's room wait for the
+        // next block rather than cancel the tasks in flight.
+        if (cut()) {
+            while (dispatcher_.hasRoom() && cut()) {
+            }
         }
     } catch (const std::exception& error) {
         logger.warnStream() << "RawDataToCloudConverter::produce slack_.size() ==" << slack_.size()

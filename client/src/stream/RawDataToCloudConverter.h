@@ -68,7 +68,8 @@ public:
     RawDataToCloudConverter(const RawDataToCloudConverter&) = delete;
     RawDataToCloudConverter& operator=(const RawDataToCloudConverter&) = delete;
 
-    // Appends newData and cuts every frame it completes.
+    // Appends newData and cuts its first complete frame, and further ones
+    // while the decoding pool has room for them.
     void produce(const QByteArray& newData);
 
     // Moves every queued result out; the caller owns them.

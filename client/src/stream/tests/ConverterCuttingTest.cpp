@@ -71,6 +71,18 @@ std::set<std::size_t> everyN(std::size_t n, std::size_t total)
     return cuts;
 }
 
+// Results of up to `blocks` empty blocks, each decoded before the next, so a
+// small pool never has more tasks than it has room for.
+tavrix_pipeline::VariantList drain(RawDataToCloudConverter& converter, std::size_t blocks)
+{
+    tavrix_pipeline::VariantList all = settle(converter);
+    for (std::size_t i = 0; i < blocks; ++i) {
+        converter.produce(QByteArray());
+        all.splice(all.end(), settle(converter));
+    }
+    return all;
+}
+
 } // namespace
 
 // Every chunking of every stream kind decodes every frame after the first
@@ -133,8 +145,9 @@ TEST(ConverterCuttingTest, ChunkingsByFrameKinds)
             for (const QByteArray& block : split(stream, chunking.cuts(starts, stream.size()))) {
                 converter.produce(block);
             }
+            // Frames beyond the pool's room wait for later blocks.
             const std::size_t count = sequence.frames.size();
-            auto results = settle(converter);
+            auto results = drain(converter, count);
             expectFrames(results, sequence, 0, count - 1);
 
             converter.produce(bytes(nextSeparator));
@@ -144,8 +157,9 @@ TEST(ConverterCuttingTest, ChunkingsByFrameKinds)
     }
 }
 
-// A block that completes several frames has all of them cut at once: left in
-// the converter, they would pile up whenever reads carry several frames.
+// A block that completes several frames has them cut at once while the pool
+// has room: left in the converter, they would pile up whenever reads carry
+// several frames.
 TEST(ConverterCuttingTest, ABlockWithTwoFramesCutsBoth)
 {
     FrameSequence sequence = makeSequence(Kind::Plain);
@@ -153,12 +167,15 @@ TEST(ConverterCuttingTest, ABlockWithTwoFramesCutsBoth)
     converter.produce(bytes(FrameEncoder::cloudSeparator()));
     converter.produce(bytes(sequence.frames[0].substr(16) + sequence.frames[1] +
                             FrameEncoder::cloudSeparator()));
+    if (tavrix_pipeline::Dispatcher::maxPendingTasks.load() < 2) {
+        GTEST_SKIP() << "a pool with room for one task cuts one frame per block";
+    }
     auto both = settle(converter);
     expectFrames(both, sequence, 0, 2);
 }
 
 // Encrypted frames wait in the converter until a token is stored, then
-// decrypt at the next block; waiting bytes stay bounded.
+// decrypt with the next blocks; waiting bytes stay bounded.
 TEST(ConverterCuttingTest, EncryptedFramesWaitForTheToken)
 {
     const FrameSequence sequence = makeSequence(Kind::Encrypted);
@@ -173,8 +190,7 @@ TEST(ConverterCuttingTest, EncryptedFramesWaitForTheToken)
         // Once the token is stored, the next block decrypts every waiting frame
         // but the last, which waits for its closing separator.
         TokenScope token(testToken());
-        converter.produce(QByteArray());
-        auto results = settle(converter);
+        auto results = drain(converter, sequence.frames.size());
         expectFrames(results, sequence, 0, sequence.frames.size() - 1);
     }
     {
