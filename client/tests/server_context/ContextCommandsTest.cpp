@@ -217,6 +217,20 @@ private Q_SLOTS:
             << "Tracking.mode";
         QTest::newRow("stopPointCloudRecording")
             << Call([](C& c) { c.stopPointCloudRecording(); }) << "SetRecordingStatus" << "";
+        QTest::newRow("startLive") << Call([](C& c) { c.startLive(); }) << "StartPlay" << "";
+        QTest::newRow("stopLive") << Call([](C& c) { c.stopLive(); }) << "StopPlay" << "";
+        QTest::newRow("downloadDataset") << Call([](C& c) { c.downloadDataset("day1.brec"); })
+                                         << "GetFile" << "day1.brec";
+        QTest::newRow("downloadUserAuthenticationLog")
+            << Call([](C& c) { c.downloadUserAuthenticationLog(); }) << "GetFile" << "userLogs";
+        QTest::newRow("downloadZoneViolationLog")
+            << Call([](C& c) { c.downloadZoneViolationLog(); }) << "GetFile"
+            << "zoneViolationLogs";
+        QTest::newRow("requestPublishSetting")
+            << Call([](C& c) { c.requestPublishSetting(); }) << "GetSettings" << "PUBLISHER";
+        QTest::newRow("setTCPPublisherSettings")
+            << Call([](C& c) { c.setTCPPublisherSettings(QVariantMap{{"frequency", "10"}}); })
+            << "SetSettings" << "PUBLISHER";
         QTest::newRow("requestBrecList") << Call([](C& c) { c.requestBrecList(); }) << "Playback"
                                          << "";
         QTest::newRow("setBrec") << Call([](C& c) { c.setBrec("day1.brec"); }) << "Playback"
