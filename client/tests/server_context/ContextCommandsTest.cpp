@@ -3,6 +3,8 @@
 // and how the replies come back as signals and reactions on the GUI thread.
 #include "ContextTestAccess.h"
 
+#include "ClientTestEnvironment.h"
+
 #include "messages/UiMsgBoard.h"
 #include "ptz/DeviceInfo.h"
 #include "scene/TavrixPointcloudMapped.h"
@@ -72,7 +74,8 @@ class ContextCommandsTest : public QObject
 {
     Q_OBJECT
 
-    UiMsgBoard board;
+    // The settings, the downloads and the status messages go to a folder of the test's own.
+    ClientTestEnvironment env;
     std::mutex messagesLock;
     QList<UiMsg> messages;
     korvanta::tavrix::sim::SimHttpSecurity http;
@@ -145,7 +148,8 @@ class ContextCommandsTest : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        connect(&board, &UiMsgBoard::newMessage, this,
+        QVERIFY(env.isValid());
+        connect(&env.board(), &UiMsgBoard::newMessage, this,
                 [this](UiMsg m) {
                     std::lock_guard<std::mutex> lock(messagesLock);
                     messages.append(m);
