@@ -15,6 +15,7 @@
 #include "sim_server/SimServer.h"
 #include "stream/RawDataToCloudConverter.h"
 
+#include <test_support/RecordingSink.h>
 #include <zone_detector/Polygon.h>
 
 #include <QJsonArray>
@@ -267,6 +268,7 @@ private Q_SLOTS:
     void startDropsQueuedResultsAndClearsThePause()
     {
         QFETCH(bool, playback);
+        auto& log = korvanta::test_support::RecordingSink::processWide(LogLevel::trace);
         ContextInWindow alone;
         TavrixPointcloudContext& c = *alone.context;
         c.connectToTcpDataServer("127.0.0.1", closedPort());
@@ -280,6 +282,11 @@ private Q_SLOTS:
             c.startLive();
         QVERIFY(c.converter()->takeResults().empty());
         QVERIFY(!ServerContextTestAccess::renderPaused(c));
+        // Without a command client the start says once that nothing was sent.
+        QCOMPARE(log.countContaining(playback ? "startPlayback: no command connection"
+                                              : "startLive: no command connection"),
+                 std::size_t(1));
+        log.clear();
         if (playback) {
             // No command client here: the command is dropped, the buffer is new all the same.
             const auto after = c.sharedRenderBuffer();
