@@ -77,9 +77,8 @@ ZonePtr sectorFromMap(const QVariantMap& sector, const QString& cameraName)
     if (numeric && r == 0.0) {
         return nullptr;
     }
-    return std::make_shared<filter::detection::Sector>(cameraName.toStdString(),
-                                                       sector.value(start).toDouble(),
-                                                       sector.value(stop).toDouble(), r);
+    return std::make_shared<filter::detection::Sector>(
+        cameraName.toStdString(), sector.value(start).toDouble(), sector.value(stop).toDouble(), r);
 }
 
 json::JsonClientCameraConfig addCameraConfig(const CameraFields& fields)

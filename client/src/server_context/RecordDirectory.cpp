@@ -50,12 +50,10 @@ RecordDirectoryCheck checkRecordDirectory(const QString& name)
 QString recordDirectoryProblem(RecordDirectoryCheck check)
 {
     switch (check) {
-    case RecordDirectoryCheck::Empty:
-        return QStringLiteral("Directory name can not be empty.");
+    case RecordDirectoryCheck::Empty: return QStringLiteral("Directory name can not be empty.");
     case RecordDirectoryCheck::InvalidSymbols:
         return QStringLiteral("Directory name must contain valid symbols");
-    case RecordDirectoryCheck::Valid:
-        break;
+    case RecordDirectoryCheck::Valid: break;
     }
     return QString();
 }

@@ -28,10 +28,7 @@ QString addressText(const QJsonObject& polymorphic, const char* key)
 
 } // namespace
 
-bool isNetworkActionRule(const QString& type)
-{
-    return type == QLatin1String("NetworkAction");
-}
+bool isNetworkActionRule(const QString& type) { return type == QLatin1String("NetworkAction"); }
 
 QString ruleSource(const QString& type, const QString& sourceType)
 {
@@ -80,7 +77,8 @@ RulesReply parseRulesReply(const QByteArray& reply)
     const QJsonArray rules = object.value(QStringLiteral("result")).toArray();
     result.rules = rules.toVariantList();
     for (const QJsonValue& rule : rules) {
-        const QJsonObject polymorphic = rule.toObject().value(QStringLiteral("Polymorphic")).toObject();
+        const QJsonObject polymorphic =
+            rule.toObject().value(QStringLiteral("Polymorphic")).toObject();
         result.entryUrls.append(addressText(polymorphic, "entry_urls"));
         result.exitUrls.append(addressText(polymorphic, "exit_urls"));
     }

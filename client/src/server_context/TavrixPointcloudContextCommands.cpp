@@ -231,8 +231,9 @@ void TavrixPointcloudContext::replayPlayback()
 void TavrixPointcloudContext::downloadDataset(QString datasetName)
 {
     if (grpc_)
-        grpc_->downloadBrec(datasetName,
-                            korvanta::TavrixVisualizerSettings::getInstance()->getPlaybackSaveToPath());
+        grpc_->downloadBrec(
+            datasetName,
+            korvanta::TavrixVisualizerSettings::getInstance()->getPlaybackSaveToPath());
 }
 
 void TavrixPointcloudContext::downloadUserAuthenticationLog()
@@ -281,10 +282,11 @@ void TavrixPointcloudContext::addSingleSensorSettings(QString settings_template_
                                                       QString sensor_name, QString sensor_ip,
                                                       QString sensor_model, QString multicast_ip)
 {
-    korvanta::qml::SensorCredentialsControl::instance()->updateSensorNames({{sensor_ip, sensor_name}});
+    korvanta::qml::SensorCredentialsControl::instance()->updateSensorNames(
+        {{sensor_ip, sensor_name}});
     if (grpc_)
-        grpc_->addSingleSensorSettings(settings_template_name, sensor_name, sensor_ip,
-                                       sensor_model, multicast_ip);
+        grpc_->addSingleSensorSettings(settings_template_name, sensor_name, sensor_ip, sensor_model,
+                                       multicast_ip);
 }
 
 void TavrixPointcloudContext::addMultiSensorSettings(
@@ -295,10 +297,9 @@ void TavrixPointcloudContext::addMultiSensorSettings(
     if (const auto names = sc::sensorNamesByAddress(lidars_to_use, ip_to_use))
         korvanta::qml::SensorCredentialsControl::instance()->updateSensorNames(*names);
     if (grpc_)
-        grpc_->addMultiSensorSettings(settings_template_name, lidars_to_use,
-                                      calibration_file_path, pelsan_settings_file_path,
-                                      world_lidar_name, keep_location_settings,
-                                      keep_camera_calibration);
+        grpc_->addMultiSensorSettings(settings_template_name, lidars_to_use, calibration_file_path,
+                                      pelsan_settings_file_path, world_lidar_name,
+                                      keep_location_settings, keep_camera_calibration);
 }
 
 void TavrixPointcloudContext::pointCameraAbsolute(const QString& ip, double x, double y, double z,

@@ -28,8 +28,8 @@ void TavrixPointcloudContext::addPTZCamera(QString apiType, QString ip, QString 
                                            QString camera_model, QString user, QString password,
                                            QString video_url, QString activation_url)
 {
-    const sc::CameraFields fields{apiType,   ip,       name,      camera_model,
-                                  user,      password, video_url, activation_url};
+    const sc::CameraFields fields{apiType, ip,       name,      camera_model,
+                                  user,    password, video_url, activation_url};
     sendJson(CommandInterfaceClientPtz().to_json_addCamera(sc::addCameraConfig(fields)),
              guardedReply([](TavrixPointcloudContext& context, const QString& reply, bool error) {
                  Q_EMIT context.addCameraReplyReceived(reply, error);
@@ -125,10 +125,10 @@ void TavrixPointcloudContext::setCameraFollowObject(QString camera_ip, QString t
 void TavrixPointcloudContext::getCameraFollowObject(QString camera_ip)
 {
     sendJson(CommandInterfaceClientPtz().to_json_getCameraFollowObject(camera_ip.toStdString()),
-             guardedReply([camera_ip](TavrixPointcloudContext& context, const QString& reply,
-                                      bool error) {
-                 Q_EMIT context.getCameraFollowObjectReplyReceived(camera_ip, reply, error);
-             }));
+             guardedReply(
+                 [camera_ip](TavrixPointcloudContext& context, const QString& reply, bool error) {
+                     Q_EMIT context.getCameraFollowObjectReplyReceived(camera_ip, reply, error);
+                 }));
 }
 
 void TavrixPointcloudContext::gotoCameraHomePos(QString ip)

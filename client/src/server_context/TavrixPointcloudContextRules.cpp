@@ -43,9 +43,8 @@ void TavrixPointcloudContext::addRule(QString type, int order, QString name, QSt
         network ? ruleUrls(exit_urls) : CommandInterfaceClientRules::UrlList();
     sendJson(CommandInterfaceClientRules().to_json_addRule(
                  type.toStdString(), order, name.toStdString(),
-                 sc::ruleSource(type, source_type).toStdString(), zone_id.toStdString(),
-                 track_type, track_start, track_stop, entry, exit,
-                 sc::timeConstraintFromMap(time_constraint)),
+                 sc::ruleSource(type, source_type).toStdString(), zone_id.toStdString(), track_type,
+                 track_start, track_stop, entry, exit, sc::timeConstraintFromMap(time_constraint)),
              guardedReply([](TavrixPointcloudContext& context, const QString& reply, bool) {
                  Q_EMIT context.addRuleReplyReceived(reply);
              }));
@@ -63,8 +62,8 @@ void TavrixPointcloudContext::editRule(QString type, int order, QString name, QS
         network ? ruleUrls(exit_urls) : CommandInterfaceClientRules::UrlList();
     sendJson(CommandInterfaceClientRules().to_json_editRule(
                  type.toStdString(), order, name.toStdString(),
-                 sc::ruleSource(type, source_type).toStdString(), zone_id.toStdString(),
-                 track_type, track_start, track_stop, enabled, entry, exit,
+                 sc::ruleSource(type, source_type).toStdString(), zone_id.toStdString(), track_type,
+                 track_start, track_stop, enabled, entry, exit,
                  sc::timeConstraintFromMap(time_constraint)),
              guardedReply([](TavrixPointcloudContext& context, const QString& reply, bool) {
                  Q_EMIT context.editRuleReplyReceived(reply);
@@ -87,8 +86,7 @@ void TavrixPointcloudContext::getRules()
     sendJson(CommandInterfaceClientRules().to_json_getRules(),
              guardedReply([](TavrixPointcloudContext& context, const QString& reply, bool) {
                  const sc::RulesReply rules = sc::parseRulesReply(reply.toUtf8());
-                 Q_EMIT context.getRulesReplyReceived(rules.rules, rules.entryUrls,
-                                                      rules.exitUrls);
+                 Q_EMIT context.getRulesReplyReceived(rules.rules, rules.entryUrls, rules.exitUrls);
              }));
 }
 

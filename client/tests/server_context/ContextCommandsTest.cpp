@@ -46,7 +46,10 @@ quint16 closedPort()
     return probe.serverPort();
 }
 
-QVariantMap weekdays() { return {{"enabled", true}, {"start", 60}, {"stop", 120}, {"scheduleDays", 65}}; }
+QVariantMap weekdays()
+{
+    return {{"enabled", true}, {"start", 60}, {"stop", 120}, {"scheduleDays", 65}};
+}
 
 // Records a signal's arguments on the test (GUI) thread: the replies are
 // emitted on the transport's threads, and a queued hand-over keeps the record
@@ -59,9 +62,10 @@ public:
     template <typename Signal>
     Recorder(TavrixPointcloudContext* context, Signal signal)
     {
-        connect(context, signal, this,
-                [this](auto... args) { calls.append(QVariantList{QVariant::fromValue(args)...}); },
-                Qt::QueuedConnection);
+        connect(
+            context, signal, this,
+            [this](auto... args) { calls.append(QVariantList{QVariant::fromValue(args)...}); },
+            Qt::QueuedConnection);
     }
     bool waitFor(int count)
     {
@@ -150,12 +154,13 @@ private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY(env.isValid());
-        connect(&env.board(), &UiMsgBoard::newMessage, this,
-                [this](UiMsg m) {
-                    std::lock_guard<std::mutex> lock(messagesLock);
-                    messages.append(m);
-                },
-                Qt::DirectConnection);
+        connect(
+            &env.board(), &UiMsgBoard::newMessage, this,
+            [this](UiMsg m) {
+                std::lock_guard<std::mutex> lock(messagesLock);
+                messages.append(m);
+            },
+            Qt::DirectConnection);
         sim.start();
         http.start("127.0.0.1", 0);
         http.setSecured(false);
@@ -190,30 +195,37 @@ private Q_SLOTS:
         using C = TavrixPointcloudContext;
         QTest::newRow("speedUpPlayback") << Call([](C& c) { c.speedUpPlayback(); }) << "Playback"
                                          << "cmd: SPEED_UP";
-        QTest::newRow("slowDownPlayback")
-            << Call([](C& c) { c.slowDownPlayback(); }) << "Playback" << "cmd: SLOW_DOWN";
+        QTest::newRow("slowDownPlayback") << Call([](C& c) { c.slowDownPlayback(); }) << "Playback"
+                                          << "cmd: SLOW_DOWN";
         QTest::newRow("pausePlayback") << Call([](C& c) { c.pausePlayback(); }) << "Playback"
                                        << "cmd: PAUSE";
         QTest::newRow("seekPlayback") << Call([](C& c) { c.seekPlayback(-7, 250); }) << "Playback"
                                       << "cmd: SEEK timestamp { seconds: -7 nanos: 250 }";
-        QTest::newRow("stepPlayback") << Call([](C& c) { c.stepPlayback(0, 100000000); })
-                                      << "Playback" << "cmd: STEP timestamp { nanos: 100000000 }";
+        QTest::newRow("stepPlayback")
+            << Call([](C& c) { c.stepPlayback(0, 100000000); }) << "Playback"
+            << "cmd: STEP timestamp { nanos: 100000000 }";
         QTest::newRow("resumePlayback") << Call([](C& c) { c.resumePlayback(); }) << "Playback"
                                         << "cmd: RESUME";
         QTest::newRow("replayPlayback") << Call([](C& c) { c.replayPlayback(); }) << "Playback"
                                         << "cmd: REPLAY";
-        QTest::newRow("startPlayback") << Call([](C& c) { c.startPlayback(QVariant(42)); })
-                                       << "StartPlay" << "42";
+        QTest::newRow("startPlayback")
+            << Call([](C& c) { c.startPlayback(QVariant(42)); }) << "StartPlay"
+            << "42";
         QTest::newRow("requestServerState")
-            << Call([](C& c) { c.requestServerState(); }) << "GetServerState" << "";
+            << Call([](C& c) { c.requestServerState(); }) << "GetServerState"
+            << "";
         QTest::newRow("requestResetTracks")
-            << Call([](C& c) { c.requestResetTracks(); }) << "ResetTrack" << "";
+            << Call([](C& c) { c.requestResetTracks(); }) << "ResetTrack"
+            << "";
         QTest::newRow("startPointCloudRecording")
-            << Call([](C& c) { c.startPointCloudRecording(); }) << "SetRecordingStatus" << "";
+            << Call([](C& c) { c.startPointCloudRecording(); }) << "SetRecordingStatus"
+            << "";
         QTest::newRow("requestRecordingStatus")
-            << Call([](C& c) { c.requestRecordingStatus(); }) << "GetRecordingStatus" << "";
+            << Call([](C& c) { c.requestRecordingStatus(); }) << "GetRecordingStatus"
+            << "";
         QTest::newRow("requestRecordingParameters")
-            << Call([](C& c) { c.requestRecordingParameters(); }) << "GetRecordingParams" << "";
+            << Call([](C& c) { c.requestRecordingParameters(); }) << "GetRecordingParams"
+            << "";
         QTest::newRow("getJsonSettings")
             << Call([](C& c) { c.getJsonSettings("[\"Tracking.mode\"]"); }) << "Settings"
             << "Tracking.mode";
@@ -221,29 +233,38 @@ private Q_SLOTS:
             << Call([](C& c) { c.setJsonSettings("{\"Tracking.mode\":\"2\"}"); }) << "Settings"
             << "Tracking.mode";
         QTest::newRow("stopPointCloudRecording")
-            << Call([](C& c) { c.stopPointCloudRecording(); }) << "SetRecordingStatus" << "";
-        QTest::newRow("startLive") << Call([](C& c) { c.startLive(); }) << "StartPlay" << "";
-        QTest::newRow("stopLive") << Call([](C& c) { c.stopLive(); }) << "StopPlay" << "";
-        QTest::newRow("downloadDataset") << Call([](C& c) { c.downloadDataset("day1.brec"); })
-                                         << "GetFile" << "day1.brec";
+            << Call([](C& c) { c.stopPointCloudRecording(); }) << "SetRecordingStatus"
+            << "";
+        QTest::newRow("startLive") << Call([](C& c) { c.startLive(); }) << "StartPlay"
+                                   << "";
+        QTest::newRow("stopLive") << Call([](C& c) { c.stopLive(); }) << "StopPlay"
+                                  << "";
+        QTest::newRow("downloadDataset")
+            << Call([](C& c) { c.downloadDataset("day1.brec"); }) << "GetFile"
+            << "day1.brec";
         QTest::newRow("downloadUserAuthenticationLog")
-            << Call([](C& c) { c.downloadUserAuthenticationLog(); }) << "GetFile" << "userLogs";
+            << Call([](C& c) { c.downloadUserAuthenticationLog(); }) << "GetFile"
+            << "userLogs";
         QTest::newRow("downloadZoneViolationLog")
             << Call([](C& c) { c.downloadZoneViolationLog(); }) << "GetFile"
             << "zoneViolationLogs";
         QTest::newRow("requestPublishSetting")
-            << Call([](C& c) { c.requestPublishSetting(); }) << "GetSettings" << "PUBLISHER";
-        QTest::newRow("setTCPPublisherSettings")
-            << Call([](C& c) { c.setTCPPublisherSettings(QVariantMap{{"frequency", "10"}}); })
-            << "SetSettings" << "PUBLISHER";
+            << Call([](C& c) { c.requestPublishSetting(); }) << "GetSettings"
+            << "PUBLISHER";
+        QTest::newRow("setTCPPublisherSettings") << Call([](C& c) {
+            c.setTCPPublisherSettings(QVariantMap{{"frequency", "10"}});
+        }) << "SetSettings"
+                                                 << "PUBLISHER";
         QTest::newRow("requestBrecList") << Call([](C& c) { c.requestBrecList(); }) << "Playback"
                                          << "";
         QTest::newRow("setBrec") << Call([](C& c) { c.setBrec("day1.brec"); }) << "Playback"
                                  << "day1.brec";
         QTest::newRow("requestRulesEnabledState")
-            << Call([](C& c) { c.requestRulesEnabledState(); }) << "GetRulesEnabled" << "";
+            << Call([](C& c) { c.requestRulesEnabledState(); }) << "GetRulesEnabled"
+            << "";
         QTest::newRow("requestPTZEnabledState")
-            << Call([](C& c) { c.requestPTZEnabledState(); }) << "GetPTZEnabled" << "";
+            << Call([](C& c) { c.requestPTZEnabledState(); }) << "GetPTZEnabled"
+            << "";
     }
     void forwarding()
     {
@@ -310,14 +331,18 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("message");
-        QTest::newRow("empty")
-            << "" << "1|Record Directory Invalid|Directory name can not be empty.";
+        QTest::newRow("empty") << ""
+                               << "1|Record Directory Invalid|Directory name can not be empty.";
         QTest::newRow("space")
-            << "my records" << "1|Record Directory Invalid|Directory name must contain valid symbols";
+            << "my records"
+            << "1|Record Directory Invalid|Directory name must contain valid symbols";
         QTest::newRow("single slash")
-            << "a/b" << "1|Record Directory Invalid|Directory name must contain valid symbols";
-        QTest::newRow("plain") << "records2" << "0|Record Directory Set|Record directory name set on server.";
-        QTest::newRow("drive") << "D:\\rec\\site" << "0|Record Directory Set|Record directory name set on server.";
+            << "a/b"
+            << "1|Record Directory Invalid|Directory name must contain valid symbols";
+        QTest::newRow("plain") << "records2"
+                               << "0|Record Directory Set|Record directory name set on server.";
+        QTest::newRow("drive") << "D:\\rec\\site"
+                               << "0|Record Directory Set|Record directory name set on server.";
     }
     void recordingFolder()
     {
@@ -340,16 +365,15 @@ private Q_SLOTS:
     {
         auto* control = korvanta::qml::SensorCredentialsControl::instance();
         control->takeSensorNameUpdates();
-        context().addMultiSensorSettings("tpl", {"a", "b", "c"}, {"10.0.0.1", "10.0.0.2"}, "",
-                                         "", "a", true, false);
+        context().addMultiSensorSettings("tpl", {"a", "b", "c"}, {"10.0.0.1", "10.0.0.2"}, "", "",
+                                         "a", true, false);
         QVERIFY(waitFor("Settings") || !sim.requests().empty());
         const std::size_t afterFirst = sim.requests().size();
         QVERIFY(afterFirst >= 1);
         QVERIFY(control->takeSensorNameUpdates().isEmpty());
 
-        context().addMultiSensorSettings("tpl", {"a", "b", "c"},
-                                         {"10.0.0.1", "10.0.0.2", "10.0.0.1"}, "", "", "a", true,
-                                         false);
+        context().addMultiSensorSettings(
+            "tpl", {"a", "b", "c"}, {"10.0.0.1", "10.0.0.2", "10.0.0.1"}, "", "", "a", true, false);
         QCOMPARE(control->takeSensorNameUpdates(),
                  (QList<QMap<QString, QString>>{{{"10.0.0.1", "c"}, {"10.0.0.2", "b"}}}));
         context().addSingleSensorSettings("tpl", "front", "10.0.0.9", "M1", "");

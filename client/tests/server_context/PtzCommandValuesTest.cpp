@@ -17,7 +17,13 @@ namespace {
 CameraEdit baseEdit()
 {
     CameraEdit edit;
-    edit.camera = {"ONVIF", "10.0.0.7", "gate", "PTZ-1", "admin", "pw", "rtsp://10.0.0.7/v",
+    edit.camera = {"ONVIF",
+                   "10.0.0.7",
+                   "gate",
+                   "PTZ-1",
+                   "admin",
+                   "pw",
+                   "rtsp://10.0.0.7/v",
                    "http://10.0.0.7/a"};
     return edit;
 }
@@ -31,9 +37,10 @@ QStringList keysOf(const korvanta::json::JsonCameraConfig& config)
     return keys;
 }
 
-const QStringList EDIT_KEYS{"FieldOfView", "activation_url", "camera_model",
-                            "counter_clockwise_rotation", "ip", "name", "password", "pose",
-                            "type", "user_name", "video_url"};
+const QStringList EDIT_KEYS{
+    "FieldOfView", "activation_url", "camera_model", "counter_clockwise_rotation",
+    "ip",          "name",           "password",     "pose",
+    "type",        "user_name",      "video_url"};
 
 } // namespace
 
@@ -59,18 +66,22 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("extraKeys");
         QTest::addColumn<QString>("customSent");
 
-        QTest::newRow("new_ip empty") << "" << "" << QStringList{} << "";
-        QTest::newRow("new_ip equal") << "10.0.0.7" << "" << QStringList{} << "";
-        QTest::newRow("new_ip differs") << "10.0.0.8" << "" << QStringList{"new_ip"} << "";
-        QTest::newRow("new_ip differs in case only")
-            << "10.0.0.7X" << "" << QStringList{"new_ip"} << "";
-        QTest::newRow("custom plain kept")
-            << "" << "profile=2" << QStringList{"custom"} << "profile=2";
+        QTest::newRow("new_ip empty") << ""
+                                      << "" << QStringList{} << "";
+        QTest::newRow("new_ip equal") << "10.0.0.7"
+                                      << "" << QStringList{} << "";
+        QTest::newRow("new_ip differs") << "10.0.0.8"
+                                        << "" << QStringList{"new_ip"} << "";
+        QTest::newRow("new_ip differs in case only") << "10.0.0.7X"
+                                                     << "" << QStringList{"new_ip"} << "";
+        QTest::newRow("custom plain kept") << ""
+                                           << "profile=2" << QStringList{"custom"} << "profile=2";
         QTest::newRow("custom quoted word")
-            << "" << "say \"hi\"" << QStringList{"custom"} << "say \\\"hi\\\"";
+            << ""
+            << "say \"hi\"" << QStringList{"custom"} << "say \\\"hi\\\"";
         QTest::newRow("custom backslash and controls")
-            << "" << "C:\\cam\n\t\x01" << QStringList{"custom"}
-            << "C:\\\\cam\\n\\t\\u0001";
+            << ""
+            << "C:\\cam\n\t\x01" << QStringList{"custom"} << "C:\\\\cam\\n\\t\\u0001";
     }
     void editKeys()
     {

@@ -62,7 +62,8 @@ private Q_SLOTS:
     void sensorNames()
     {
         QVERIFY(!sensorNamesByAddress({"a", "b", "c"}, {"10.0.0.1", "10.0.0.2"}));
-        const auto map = sensorNamesByAddress({"a", "b", "c"}, {"10.0.0.1", "10.0.0.2", "10.0.0.1"});
+        const auto map =
+            sensorNamesByAddress({"a", "b", "c"}, {"10.0.0.1", "10.0.0.2", "10.0.0.1"});
         QVERIFY(map);
         QCOMPARE(*map, (QMap<QString, QString>{{"10.0.0.1", "c"}, {"10.0.0.2", "b"}}));
         QCOMPARE(*sensorNamesByAddress({}, {}), (QMap<QString, QString>{}));

@@ -25,8 +25,8 @@ private Q_SLOTS:
             << "0000000";
         QTest::newRow("every day, high bits ignored")
             << QVariantMap{{"scheduleDays", 0xff | 0x300}} << false << 0u << 0u << "1111111";
-        QTest::newRow("negative start wraps") << QVariantMap{{"start", -1}, {"stop", 1439}}
-                                              << false << 4294967295u << 1439u << "0000000";
+        QTest::newRow("negative start wraps") << QVariantMap{{"start", -1}, {"stop", 1439}} << false
+                                              << 4294967295u << 1439u << "0000000";
         QTest::newRow("missing keys") << QVariantMap{} << false << 0u << 0u << "0000000";
         QTest::newRow("texts read as numbers")
             << QVariantMap{{"enabled", "true"}, {"start", "30"}, {"scheduleDays", "2"}} << true
@@ -54,9 +54,8 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("invalid");
 
         QTest::newRow("empty text: absent") << "" << false << QStringList{} << QStringList{};
-        QTest::newRow("one address")
-            << "http://10.0.0.5/alarm" << true << QStringList{"http://10.0.0.5/alarm"}
-            << QStringList{};
+        QTest::newRow("one address") << "http://10.0.0.5/alarm" << true
+                                     << QStringList{"http://10.0.0.5/alarm"} << QStringList{};
         QTest::newRow("comma and space leave an empty part")
             << "http://a.example/x, http://b.example/y" << true
             << QStringList{"http://a.example/x", "http://b.example/y"} << QStringList{""};
@@ -111,23 +110,23 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("exit");
 
         QTest::newRow("addresses in key order, rule without them")
-            << QByteArray("{\"result\":["
-                 "{\"name\":\"r1\",\"Polymorphic\":{\"entry_urls\":{\"2\":\"http://b\",\"1\":\"http://a\",\"10\":\"http://c\"},"
-                 "\"exit_urls\":{\"1\":\"http://x\"}}},"
-                 "{\"name\":\"r2\"},"
-                 "{\"name\":\"r3\",\"Polymorphic\":{\"entry_urls\":[1,2],\"exit_urls\":{\"1\":5}}}]}")
+            << QByteArray(
+                   "{\"result\":["
+                   "{\"name\":\"r1\",\"Polymorphic\":{\"entry_urls\":{\"2\":\"http://b\",\"1\":\"http://a\",\"10\":\"http://c\"},"
+                   "\"exit_urls\":{\"1\":\"http://x\"}}},"
+                   "{\"name\":\"r2\"},"
+                   "{\"name\":\"r3\",\"Polymorphic\":{\"entry_urls\":[1,2],\"exit_urls\":{\"1\":5}}}]}")
             << QStringList{"r1", "r2", "r3"}
             << QStringList{"http://a\nhttp://c\nhttp://b\n", "", ""}
             << QStringList{"http://x\n", "", "\n"};
         QTest::newRow("not JSON") << QByteArray("timeout") << QStringList{} << QStringList{}
                                   << QStringList{};
-        QTest::newRow("result not an array")
-            << QByteArray("{\"result\":{\"name\":\"r1\"}}") << QStringList{} << QStringList{}
-            << QStringList{};
-        QTest::newRow("array document") << QByteArray("[{\"result\":[]}]") << QStringList{}
-                                        << QStringList{} << QStringList{};
-        QTest::newRow("empty result") << QByteArray("{\"result\":[]}") << QStringList{}
-                                      << QStringList{} << QStringList{};
+        QTest::newRow("result not an array") << QByteArray("{\"result\":{\"name\":\"r1\"}}")
+                                             << QStringList{} << QStringList{} << QStringList{};
+        QTest::newRow("array document")
+            << QByteArray("[{\"result\":[]}]") << QStringList{} << QStringList{} << QStringList{};
+        QTest::newRow("empty result")
+            << QByteArray("{\"result\":[]}") << QStringList{} << QStringList{} << QStringList{};
     }
     void rulesReply()
     {
