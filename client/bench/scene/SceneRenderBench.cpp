@@ -126,16 +126,16 @@ class BenchContext : public PointcloudContext {
 public:
     void start(QQuickWindow* window)
     {
-        renderBuffer_ = std::make_shared<TavrixPointcloudMapped>();
+        setRenderBuffer(std::make_shared<TavrixPointcloudMapped>());
         Q_EMIT dataConnected();
         connect(
             window, &QQuickWindow::beforeRendering, this,
             [this] {
                 CloudSet set = producer.take();
                 for (StreamCloud& cloud : set) {
-                    renderBuffer_->addCloud(std::move(cloud));
+                    renderBuffer()->addCloud(std::move(cloud));
                 }
-                renderBuffer_->commitFrame();
+                renderBuffer()->commitFrame();
             },
             Qt::DirectConnection);
         connect(

@@ -75,7 +75,6 @@ void HttpClient::setSecurityPortForTests(int port) { securityPortSetting.store(p
 // QUuid::createUuid draws from the system's random source.
 HttpClient::HttpClient()
     : clientUuid_(QUuid::createUuid().toString(QUuid::WithoutBraces))
-    , network_(new QNetworkAccessManager(this))
 {
     setLogger(LoggingManager::getInstance().getLogger("TavrixClient").getSubLogger("HttpClient"));
     // The data stream decrypts with the contract's copy of the token.
@@ -137,6 +136,11 @@ void HttpClient::getSecured()
     QNetworkRequest request(url_);
     request.setRawHeader(http::AUTH_HEADER, http::GET_SECURED_MODE);
     request.setRawHeader("Q-UUID", clientUuid_.toUtf8());
+    // Made on the first request: Qt's network manager starts a thread of its
+    // own, which a client that never asks the server has no use for.
+    if (network_ == nullptr) {
+        network_ = new QNetworkAccessManager(this);
+    }
     network_->clearAccessCache();
     QNetworkReply* reply = network_->get(request);
     // No answer to a digest challenge: the question carries no credentials.

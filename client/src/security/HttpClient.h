@@ -96,7 +96,7 @@ private:
     QString securityToken_;
     QString currentUserName_;
     QString password_;
-    QNetworkAccessManager* network_;
+    QNetworkAccessManager* network_ = nullptr;
 };
 
 } // namespace korvanta::tavrix::http_client

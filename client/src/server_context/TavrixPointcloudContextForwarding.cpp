@@ -265,6 +265,7 @@ void TavrixPointcloudContext::onSwitchedToConfigMode(bool switched, QString erro
         setClientMode(MODE_CONFIGURATION);
         if (grpc_) {
             connectToTcpDataServer(commandAddress_, grpc_->getConfigPortNumber());
+            grpc_->getConfigList();
             grpc_->requestServerState();
         }
         if (isCapturing_.load())

@@ -129,6 +129,9 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitFor([&] { return config.count() > 0; }, WAIT_MS));
         QCOMPARE(context.clientMode(), Mode::MODE_CONFIGURATION);
         QTRY_COMPARE_WITH_TIMEOUT(context.dataPort(), int(configure), WAIT_MS);
+        // The granted mode asks for the configuration templates.
+        QVERIFY(QTest::qWaitFor(
+            [&] { return !sim->server.requests("GetSettingsTemplateList").empty(); }, WAIT_MS));
         Q_EMIT c->portNumberChanged(configure, monitor);
         QTest::qWait(200);
         QTRY_COMPARE_WITH_TIMEOUT(context.dataPort(), int(configure), WAIT_MS);

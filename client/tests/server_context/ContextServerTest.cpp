@@ -348,6 +348,12 @@ private Q_SLOTS:
             QVERIFY2(spy->at(0) == item.expected, item.name);
         }
 
+        // The main window's stop on close reaches the server.
+        sim.clearRequests();
+        context.stopPointCloudRecording();
+        QVERIFY(QTest::qWaitFor([&] { return !sim.requests("SetRecordingStatus").empty(); },
+                                WAIT_MS));
+
         // Handlers with state.
         QSignalSpy running(&context, &X::serverStateRecieved);
         const bool capturing = context.isCapturing();
