@@ -1,5 +1,9 @@
 #include "ptz/DeviceInfo.h"
 
+#include <QThread>
+
+#include <utility>
+
 namespace camera_data_model {
 
 DeviceInfo* DeviceInfo::instance()
@@ -9,5 +13,17 @@ DeviceInfo* DeviceInfo::instance()
 }
 
 DeviceInfo::DeviceInfo() = default;
+
+void DeviceInfo::acceptCameraModels(const QString& reply)
+{
+    std::lock_guard<std::mutex> guard(lock_);
+    accepted_.append({reply, QThread::currentThread()});
+}
+
+QList<DeviceInfo::AcceptedModels> DeviceInfo::takeAcceptedModels()
+{
+    std::lock_guard<std::mutex> guard(lock_);
+    return std::exchange(accepted_, {});
+}
 
 } // namespace camera_data_model

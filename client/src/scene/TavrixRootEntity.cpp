@@ -43,6 +43,26 @@ void TavrixRootEntity::refreshTrackableIds(bool skipPrune)
 
 void TavrixRootEntity::reloadCameras() { record("reloadCameras"); }
 
+std::shared_ptr<korvanta::filter::detection::Zone> TavrixRootEntity::getFov2DZone(const QString& ip)
+{
+    record("getFov2DZone", ip);
+    return fovZones_.value(ip);
+}
+
+void TavrixRootEntity::deleteCameraFOVPolygon(const QString& ip)
+{
+    record("deleteCameraFOVPolygon", ip);
+}
+
+void TavrixRootEntity::setFov2DZone(const QString& ip,
+                                    std::shared_ptr<korvanta::filter::detection::Zone> zone)
+{
+    if (zone)
+        fovZones_.insert(ip, std::move(zone));
+    else
+        fovZones_.remove(ip);
+}
+
 void TavrixRootEntity::applyEventZones(const korvanta::tavrix::ZonesMap& zones, bool)
 {
     record("applyEventZones", int(zones.size()));

@@ -8,9 +8,15 @@
 #include <QStringList>
 #include <QVariantList>
 
+#include <QMap>
+
+#include <memory>
 #include <mutex>
 
 class PointcloudContext;
+namespace korvanta::filter::detection {
+class Zone;
+}
 class QThread;
 
 // Placeholder of the scene root: registered as the QML type "RootEntity",
@@ -47,6 +53,11 @@ public:
     void updateTrackableShapes();
     void refreshTrackableIds(bool skipPrune);
     void reloadCameras();
+    // The field of view being edited for the camera at ip, or null.
+    std::shared_ptr<korvanta::filter::detection::Zone> getFov2DZone(const QString& ip);
+    void deleteCameraFOVPolygon(const QString& ip);
+    // Placeholder only: what getFov2DZone answers for ip (null removes it).
+    void setFov2DZone(const QString& ip, std::shared_ptr<korvanta::filter::detection::Zone> zone);
     void applyEventZones(const korvanta::tavrix::ZonesMap& zones, bool fromServer);
     void applyExclusionZones(const korvanta::tavrix::ZonesMap& zones, bool fromServer);
     void applyInclusionZones(const korvanta::tavrix::ZonesMap& zones, bool fromServer);
@@ -76,4 +87,5 @@ private:
     bool zoneRejected_ = false;
     std::mutex callsLock_;
     QList<Call> calls_;
+    QMap<QString, std::shared_ptr<korvanta::filter::detection::Zone>> fovZones_;
 };

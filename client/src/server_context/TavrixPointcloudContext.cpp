@@ -37,6 +37,10 @@ TavrixPointcloudContext::TavrixPointcloudContext(QQuickItem* parent)
     qRegisterMetaType<TavrixClientMode>("TavrixClientMode");
     korvanta::tavrix::registerTavrixClientMetaTypes();
 
+    // The camera list reply arrives on a transport thread; the scene is
+    // rebuilt from it on the GUI thread.
+    connect(this, &TavrixPointcloudContext::ptzCameraListReceived, this,
+            &TavrixPointcloudContext::onPtzCameraListReceived, Qt::QueuedConnection);
     connect(this, &PointcloudContext::beforeRendering, this,
             &TavrixPointcloudContext::takeStreamResults, Qt::DirectConnection);
     connect(this, &PointcloudContext::afterRendering, this,
@@ -243,17 +247,3 @@ void TavrixPointcloudContext::onGuiThreadAwake()
     }
     frameRendered_.store(false);
 }
-
-void TavrixPointcloudContext::stopPointCloudRecording()
-{
-    if (grpc_)
-        grpc_->stopPointCloudRecording();
-}
-
-void TavrixPointcloudContext::requestCancelDatasetDownload()
-{
-    if (grpc_)
-        grpc_->requestCancelDatasetDownload();
-}
-
-void TavrixPointcloudContext::pointCameraAbsolute(const QString&, double, double, double, double) {}

@@ -19,6 +19,11 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <boost/optional.hpp>
 
 class TavrixRootEntity;
 class TavrixServerConfigurationsContext;
@@ -136,13 +141,92 @@ public:
     Q_INVOKABLE void reconnectAll();
     Q_INVOKABLE void reconnectAllUI();
 
-    // Commands the main window uses, forwarded to the command client (the
-    // other commands of the screens come with their own change).
-    // pointCameraAbsolute waits for the PTZ JSON commands: it sends nothing yet.
-    Q_INVOKABLE void stopPointCloudRecording();
+    // Playback, recording, settings and publisher commands. Each forwards to
+    // the command client, whose reply comes back as a signal of the context;
+    // some do local work first (stream reset, render buffer, folder check).
+    Q_INVOKABLE void startLive();
+    Q_INVOKABLE void stopLive();
+    Q_INVOKABLE void startPlayback(QVariant datasetID);
+    Q_INVOKABLE void stopPlayback();
+    Q_INVOKABLE void pausePlayback();
+    Q_INVOKABLE void resumePlayback();
+    Q_INVOKABLE void replayPlayback();
+    Q_INVOKABLE void speedUpPlayback();
+    Q_INVOKABLE void slowDownPlayback();
+    Q_INVOKABLE void seekPlayback(qlonglong sec, int nanosec);
+    Q_INVOKABLE void stepPlayback(qlonglong sec, int nanosec);
+    Q_INVOKABLE void requestServerState();
+    Q_INVOKABLE void requestResetTracks();
     Q_INVOKABLE void requestCancelDatasetDownload();
+    Q_INVOKABLE void startPointCloudRecording();
+    Q_INVOKABLE void stopPointCloudRecording();
+    Q_INVOKABLE void requestBrecList();
+    Q_INVOKABLE void requestRecordingStatus();
+    Q_INVOKABLE void requestRecordingParameters();
+    Q_INVOKABLE void setRecordingParameters(QString recording_filename, int compression);
+    Q_INVOKABLE void setBrec(QString logName);
+    Q_INVOKABLE void downloadDataset(QString datasetName);
+    Q_INVOKABLE void downloadUserAuthenticationLog();
+    Q_INVOKABLE void downloadZoneViolationLog();
+    Q_INVOKABLE void getJsonSettings(QString stringified_settings);
+    Q_INVOKABLE void setJsonSettings(QString stringified_settings);
+    Q_INVOKABLE void addSingleSensorSettings(QString settings_template_name, QString sensor_name,
+                                             QString sensor_ip, QString sensor_model,
+                                             QString multicast_ip);
+    Q_INVOKABLE void addMultiSensorSettings(QString settings_template_name,
+                                            QStringList lidars_to_use, QStringList ip_to_use,
+                                            QString calibration_file_path,
+                                            QString pelsan_settings_file_path,
+                                            QString world_lidar_name, bool keep_location_settings,
+                                            bool keep_camera_calibration);
+    Q_INVOKABLE void requestPublishSetting();
+    Q_INVOKABLE void setTCPPublisherSettings(QVariantMap setSettingData);
+    // Emits the publisher settings last delivered; asks the server nothing.
+    Q_INVOKABLE void restorTCPPublisherSettings();
+    Q_INVOKABLE void requestRulesEnabledState();
+    Q_INVOKABLE void requestPTZEnabledState();
     Q_INVOKABLE void pointCameraAbsolute(const QString& ip, double x, double y, double z,
                                          double zoom);
+    // A message for the status bar and the log; level 0 info, 1 warning, 2 error.
+    Q_INVOKABLE void addLogMessage(QString logTitle, QString logMessage, int logLevel);
+
+    // Rules, through the JSON command channel; each reply is a signal.
+    Q_INVOKABLE void addRule(QString type, int order, QString name, QString source_type,
+                             QString zone_id, int track_type, int track_start, int track_stop,
+                             QString entry_urls, QString exit_urls, QVariantMap time_constraint);
+    Q_INVOKABLE void editRule(QString type, int order, QString name, QString source_type,
+                              QString zone_id, int track_type, int track_start, int track_stop,
+                              bool enabled, QString entry_urls, QString exit_urls,
+                              QVariantMap time_constraint);
+    Q_INVOKABLE void removeRule(QString type, QString name, QString source_type, QString zone_id);
+    Q_INVOKABLE void getRules();
+
+    // PTZ cameras and the tracking parameters, through the JSON command
+    // channel. The camera list, a confirmed removal and the camera models
+    // also update the settings, the scene and the model cache (GUI thread).
+    Q_INVOKABLE void addPTZCamera(QString apiType, QString ip, QString name, QString camera_model,
+                                  QString user, QString password, QString video_url,
+                                  QString activation_url);
+    Q_INVOKABLE void editPTZCamera(QString apiType, QString ip, QString new_ip, QString name,
+                                   QString camera_model, QString user, QString password,
+                                   QString video_url, QString activation_url,
+                                   bool counterClockWiseRotation, float posX, float posY,
+                                   float posZ, float yaw, float pitch, float roll,
+                                   QVariantMap sectorFovData, QString custom_settings);
+    Q_INVOKABLE void removePTZCamera(QString ip);
+    Q_INVOKABLE void getPTZCameraList();
+    Q_INVOKABLE void getCameraModelsData();
+    Q_INVOKABLE void setCameraFollowObject(QString camera_ip, QString track_id, bool tracking_on);
+    Q_INVOKABLE void getCameraFollowObject(QString camera_ip);
+    Q_INVOKABLE void gotoCameraHomePos(QString ip);
+    Q_INVOKABLE void setCameraHomePos(QString ip);
+    Q_INVOKABLE void getPTZControlEnabled();
+    Q_INVOKABLE void setPTZControlEnabled(bool enabled);
+    Q_INVOKABLE void editCameraTiming(bool timeSwitchingEnabled, int interval, int bufferSize);
+    Q_INVOKABLE void getCameraTiming();
+    Q_INVOKABLE void editObjectStitchingParams(float dist, int dead_time, bool add_dead_object,
+                                               int class_type);
+    Q_INVOKABLE void getObjectStitchingParams();
 
 Q_SIGNALS:
     void serverNameUpdated(QString name);
@@ -218,6 +302,9 @@ protected:
 
 private Q_SLOTS:
     void onConnectedToCommands(bool connected, bool isDisconnected);
+    // GUI thread, queued after each camera list: the scene's cameras and the
+    // screens' camera list follow it.
+    void onPtzCameraListReceived(QString jsonReply);
     void onSwitchedToConfigMode(bool switched, QString error);
     void onSwitchedToMonitorMode(bool switched, QString msg);
     void onServerModeChanged(ushort mode);
@@ -235,6 +322,17 @@ private:
 
     struct SecurityGuard;
     struct DataConnection;
+
+    // The command operations' helpers.
+    using GuardedReaction = std::function<void(TavrixPointcloudContext&, const QString&, bool)>;
+    // A JSON reply function that runs react on a transport thread while the
+    // context lives, and does nothing once it is gone.
+    korvanta::tavrix::JsonReplyFunc guardedReply(GuardedReaction react);
+    void sendJson(const std::stringstream& command, korvanta::tavrix::JsonReplyFunc reply);
+    boost::optional<std::vector<std::string>> ruleUrls(const QString& text);
+    void resetStreamForStart();
+    void warnNotSent(const char* command);
+    void reloadSensorColors();
 
     void setShowZonesProperty(bool show) { setShowZones(show, true); }
     void notifyCommandsDisconnected();

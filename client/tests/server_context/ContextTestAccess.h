@@ -15,6 +15,7 @@ struct ServerContextTestAccess
     static void setRenderPaused(TavrixPointcloudContext& c, bool v) { c.renderPaused_.store(v); }
     static void setStepRequested(TavrixPointcloudContext& c, bool v) { c.stepRequested_.store(v); }
     static bool stepRequested(TavrixPointcloudContext& c) { return c.stepRequested_.load(); }
+    static bool renderPaused(TavrixPointcloudContext& c) { return c.renderPaused_.load(); }
     static void datasetDownloadCancelled(TavrixPointcloudContext& c, bool cancelled,
                                          const QString& file)
     {

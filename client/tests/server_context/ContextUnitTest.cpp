@@ -190,6 +190,9 @@ private Q_SLOTS:
             &context, &PointcloudContext::dataUpdated, this,
             [&] { updateThread = QThread::currentThread(); }, Qt::DirectConnection);
 
+        // The stored camera list's reaction (a scene camera reload) is not part of this.
+        QCoreApplication::processEvents();
+        scene.root->takeCalls();
         context.converter()->pushTrackables(Trackables());
         clock.advanceMs(150);
         std::thread render([&] {

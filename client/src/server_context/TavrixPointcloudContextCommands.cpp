@@ -1,0 +1,318 @@
+#include "server_context/TavrixPointcloudContext.h"
+
+#include "messages/UiMsgStream.h"
+#include "scene/ColorPickerModel.h"
+#include "scene/TavrixPointcloudMapped.h"
+#include "security/SensorCredentialsControl.h"
+#include "server_context/ContextInternals.h"
+#include "server_context/RecordDirectory.h"
+#include "server_context/SensorNames.h"
+#include "settings/TavrixVisualizerSettings.h"
+#include "stream/RawDataToCloudConverter.h"
+#include "tavrix_client/TavrixClient.h"
+#include "zones/ZoneBackend.h"
+
+#include <grpc_client/CommandInterfaceClientPtz.h>
+
+#include <QDebug>
+
+using korvanta::tavrix::messaging::UiMsgStream;
+using tavrix_ui::ColorPickerModel;
+using tavrix_ui::ZoneBackend;
+namespace sc = korvanta::server_context;
+
+namespace {
+
+constexpr int LEVEL_INFO = 0;
+constexpr int LEVEL_WARN = 1;
+
+} // namespace
+
+// Forwarding invokables: the command client checks its connection and warns
+// when there is none; without a client there is nobody to ask.
+
+void TavrixPointcloudContext::speedUpPlayback()
+{
+    if (grpc_)
+        grpc_->speedUpPlayback();
+}
+
+void TavrixPointcloudContext::slowDownPlayback()
+{
+    if (grpc_)
+        grpc_->slowDownPlayback();
+}
+
+void TavrixPointcloudContext::pausePlayback()
+{
+    if (grpc_)
+        grpc_->pausePlayback();
+}
+
+void TavrixPointcloudContext::seekPlayback(qlonglong sec, int nanosec)
+{
+    if (grpc_)
+        grpc_->seekPlayback(sec, nanosec);
+}
+
+void TavrixPointcloudContext::stepPlayback(qlonglong sec, int nanosec)
+{
+    if (grpc_)
+        grpc_->stepPlayback(sec, nanosec);
+}
+
+void TavrixPointcloudContext::requestServerState()
+{
+    if (grpc_)
+        grpc_->requestServerState();
+}
+
+void TavrixPointcloudContext::requestResetTracks()
+{
+    if (grpc_)
+        grpc_->requestResetTracks();
+}
+
+void TavrixPointcloudContext::requestCancelDatasetDownload()
+{
+    if (grpc_)
+        grpc_->requestCancelDatasetDownload();
+}
+
+void TavrixPointcloudContext::startPointCloudRecording()
+{
+    if (grpc_)
+        grpc_->startPointCloudRecording();
+}
+
+void TavrixPointcloudContext::stopPointCloudRecording()
+{
+    if (grpc_)
+        grpc_->stopPointCloudRecording();
+}
+
+void TavrixPointcloudContext::requestBrecList()
+{
+    if (grpc_)
+        grpc_->requestBrecList();
+}
+
+void TavrixPointcloudContext::requestRecordingStatus()
+{
+    if (grpc_)
+        grpc_->requestRecordingStatus();
+}
+
+void TavrixPointcloudContext::requestRecordingParameters()
+{
+    if (grpc_)
+        grpc_->requestRecordingParameters();
+}
+
+void TavrixPointcloudContext::setBrec(QString logName)
+{
+    if (grpc_)
+        grpc_->requestSetBrec(logName);
+}
+
+void TavrixPointcloudContext::getJsonSettings(QString stringified_settings)
+{
+    if (grpc_)
+        grpc_->getJsonSettings(stringified_settings);
+}
+
+void TavrixPointcloudContext::setJsonSettings(QString stringified_settings)
+{
+    if (grpc_)
+        grpc_->setJsonSettings(stringified_settings);
+}
+
+void TavrixPointcloudContext::requestPublishSetting()
+{
+    if (grpc_)
+        Q_EMIT grpc_->requestTCPPublisherSettings();
+}
+
+void TavrixPointcloudContext::setTCPPublisherSettings(QVariantMap setSettingData)
+{
+    if (grpc_)
+        grpc_->requestPublisherSettings(setSettingData);
+}
+
+void TavrixPointcloudContext::requestRulesEnabledState()
+{
+    if (grpc_)
+        grpc_->requestRulesEnabledState();
+}
+
+void TavrixPointcloudContext::requestPTZEnabledState()
+{
+    if (grpc_)
+        grpc_->requestPTZEnabledState();
+}
+
+// Invokables with local work.
+
+void TavrixPointcloudContext::resetStreamForStart()
+{
+    // Results decoded for the previous source must not reach the new one.
+    if (const auto conv = converter())
+        conv->reset();
+    renderPaused_.store(false);
+}
+
+void TavrixPointcloudContext::warnNotSent(const char* command)
+{
+    logger.warn(std::string(command) + ": no command connection, nothing was sent to the server");
+}
+
+void TavrixPointcloudContext::reloadSensorColors()
+{
+    ColorPickerModel* colors = ColorPickerModel::instance();
+    colors->readColors(commandAddress_, QString::number(commandPort_));
+    colors->publishColors();
+}
+
+void TavrixPointcloudContext::startLive()
+{
+    resetStreamForStart();
+    if (grpc_)
+        grpc_->startLive();
+    else
+        warnNotSent("startLive");
+    reloadSensorColors();
+}
+
+void TavrixPointcloudContext::stopLive()
+{
+    if (grpc_)
+        grpc_->stopLive();
+    ColorPickerModel::instance()->saveColors();
+}
+
+void TavrixPointcloudContext::startPlayback(QVariant datasetID)
+{
+    resetStreamForStart();
+    // A new recording starts from an empty buffer; a take that still holds
+    // the previous one keeps it until it is done.
+    setRenderBuffer(std::make_shared<TavrixPointcloudMapped>());
+    if (grpc_)
+        grpc_->startPlayback(datasetID.toString());
+    else
+        warnNotSent("startPlayback");
+    reloadSensorColors();
+}
+
+void TavrixPointcloudContext::stopPlayback()
+{
+    renderPaused_.store(false);
+    if (grpc_)
+        grpc_->stopPlayback();
+    ZoneBackend::instance()->updateZonesFromSensorLocation(false);
+    showZones_ = true;
+    Q_EMIT showingZones(true);
+    ColorPickerModel::instance()->saveColors();
+}
+
+void TavrixPointcloudContext::resumePlayback()
+{
+    renderPaused_.store(false);
+    if (grpc_)
+        grpc_->resumePlayback();
+}
+
+void TavrixPointcloudContext::replayPlayback()
+{
+    renderPaused_.store(false);
+    if (grpc_)
+        grpc_->replay();
+}
+
+void TavrixPointcloudContext::downloadDataset(QString datasetName)
+{
+    if (grpc_)
+        grpc_->downloadBrec(
+            datasetName,
+            korvanta::TavrixVisualizerSettings::getInstance()->getPlaybackSaveToPath());
+}
+
+void TavrixPointcloudContext::downloadUserAuthenticationLog()
+{
+    if (grpc_)
+        grpc_->downloadUserAuthenticationLog(
+            QStringLiteral("userLogs"),
+            korvanta::TavrixVisualizerSettings::getInstance()->getUserLogFileSaveToPath());
+}
+
+void TavrixPointcloudContext::downloadZoneViolationLog()
+{
+    if (grpc_)
+        grpc_->downloadZoneViolationLog(
+            QStringLiteral("zoneViolationLogs"),
+            korvanta::TavrixVisualizerSettings::getInstance()->getZoneViolationLogFileSaveToPath());
+}
+
+void TavrixPointcloudContext::setRecordingParameters(QString recording_filename, int compression)
+{
+    const sc::RecordDirectoryCheck check = sc::checkRecordDirectory(recording_filename);
+    if (check != sc::RecordDirectoryCheck::Valid) {
+        {
+            UiMsgStream msg(this, LEVEL_WARN, false);
+            msg.title() << "Record Directory Invalid";
+            msg.text() << sc::recordDirectoryProblem(check);
+        }
+        // The screen shows the server's folder again.
+        requestRecordingParameters();
+        return;
+    }
+    if (!grpc_)
+        return;
+    grpc_->setRecordingParameters(recording_filename, compression);
+    UiMsgStream msg(this, LEVEL_INFO, false);
+    msg.title() << "Record Directory Set";
+    msg.text() << "Record directory name set on server.";
+}
+
+void TavrixPointcloudContext::restorTCPPublisherSettings()
+{
+    Q_EMIT getTCPPublisherSettings(publisherList_, publisherFrequency_);
+}
+
+void TavrixPointcloudContext::addSingleSensorSettings(QString settings_template_name,
+                                                      QString sensor_name, QString sensor_ip,
+                                                      QString sensor_model, QString multicast_ip)
+{
+    korvanta::qml::SensorCredentialsControl::instance()->updateSensorNames(
+        {{sensor_ip, sensor_name}});
+    if (grpc_)
+        grpc_->addSingleSensorSettings(settings_template_name, sensor_name, sensor_ip, sensor_model,
+                                       multicast_ip);
+}
+
+void TavrixPointcloudContext::addMultiSensorSettings(
+    QString settings_template_name, QStringList lidars_to_use, QStringList ip_to_use,
+    QString calibration_file_path, QString pelsan_settings_file_path, QString world_lidar_name,
+    bool keep_location_settings, bool keep_camera_calibration)
+{
+    if (const auto names = sc::sensorNamesByAddress(lidars_to_use, ip_to_use))
+        korvanta::qml::SensorCredentialsControl::instance()->updateSensorNames(*names);
+    if (grpc_)
+        grpc_->addMultiSensorSettings(settings_template_name, lidars_to_use, calibration_file_path,
+                                      pelsan_settings_file_path, world_lidar_name,
+                                      keep_location_settings, keep_camera_calibration);
+}
+
+void TavrixPointcloudContext::pointCameraAbsolute(const QString& ip, double x, double y, double z,
+                                                  double zoom)
+{
+    const ptz_camera::PointCameraStruct point{ip.toStdString(), x, y, z, zoom};
+    sendJson(korvanta::json::CommandInterfaceClientPtz().to_json_PointCamera(point),
+             [](const QString& reply, bool) { qInfo() << reply; });
+}
+
+void TavrixPointcloudContext::addLogMessage(QString logTitle, QString logMessage, int logLevel)
+{
+    UiMsgStream msg(this, logLevel, false);
+    msg.title() << logTitle;
+    msg.text() << logMessage;
+}

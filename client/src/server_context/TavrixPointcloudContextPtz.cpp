@@ -1,0 +1,164 @@
+#include "server_context/TavrixPointcloudContext.h"
+
+#include "ptz/DeviceInfo.h"
+#include "scene/TavrixRootEntity.h"
+#include "server_context/PtzCommandValues.h"
+#include "settings/TavrixVisualizerSettings.h"
+
+#include <grpc_client/CommandInterfaceClientPtz.h>
+
+#include <QDebug>
+#include <QMetaObject>
+
+using korvanta::json::CommandInterfaceClientPtz;
+namespace sc = korvanta::server_context;
+
+namespace {
+
+// Runs work on the context's (GUI) thread; dropped when the context goes first.
+template <typename F>
+void onGuiThread(TavrixPointcloudContext& context, F&& work)
+{
+    QMetaObject::invokeMethod(&context, std::forward<F>(work), Qt::QueuedConnection);
+}
+
+} // namespace
+
+void TavrixPointcloudContext::addPTZCamera(QString apiType, QString ip, QString name,
+                                           QString camera_model, QString user, QString password,
+                                           QString video_url, QString activation_url)
+{
+    const sc::CameraFields fields{apiType, ip,       name,      camera_model,
+                                  user,    password, video_url, activation_url};
+    sendJson(CommandInterfaceClientPtz().to_json_addCamera(sc::addCameraConfig(fields)),
+             guardedReply([](TavrixPointcloudContext& context, const QString& reply, bool error) {
+                 Q_EMIT context.addCameraReplyReceived(reply, error);
+             }));
+}
+
+void TavrixPointcloudContext::editPTZCamera(QString apiType, QString ip, QString new_ip,
+                                            QString name, QString camera_model, QString user,
+                                            QString password, QString video_url,
+                                            QString activation_url, bool counterClockWiseRotation,
+                                            float posX, float posY, float posZ, float yaw,
+                                            float pitch, float roll, QVariantMap sectorFovData,
+                                            QString custom_settings)
+{
+    sc::CameraEdit edit;
+    edit.camera = {apiType, ip, name, camera_model, user, password, video_url, activation_url};
+    edit.newIp = new_ip;
+    edit.counterClockwiseRotation = counterClockWiseRotation;
+    edit.posX = posX;
+    edit.posY = posY;
+    edit.posZ = posZ;
+    edit.yaw = yaw;
+    edit.pitch = pitch;
+    edit.roll = roll;
+    edit.sectorFov = sectorFovData;
+    edit.customSettings = custom_settings;
+    const sc::ZonePtr sceneFov = rootEntity_ ? rootEntity_->getFov2DZone(ip) : sc::ZonePtr();
+    sendJson(CommandInterfaceClientPtz().to_json_editCamera(sc::editCameraConfig(edit, sceneFov)),
+             guardedReply([](TavrixPointcloudContext& context, const QString& reply, bool) {
+                 Q_EMIT context.editCameraReplyReceived(reply);
+             }));
+}
+
+void TavrixPointcloudContext::removePTZCamera(QString ip)
+{
+    sendJson(CommandInterfaceClientPtz().to_json_removeCamera(ip.toStdString()),
+             guardedReply([ip](TavrixPointcloudContext& context, const QString& reply, bool) {
+                 Q_EMIT context.removeCameraReplyReceived(reply);
+                 if (!sc::isRemovalConfirmed(reply.toUtf8()))
+                     return;
+                 onGuiThread(context, [&context, ip] {
+                     if (context.rootEntity_)
+                         context.rootEntity_->deleteCameraFOVPolygon(ip);
+                 });
+             }));
+}
+
+void TavrixPointcloudContext::getPTZCameraList()
+{
+    sendJson(CommandInterfaceClientPtz().to_json_getCameras(),
+             guardedReply([](TavrixPointcloudContext& context, const QString& reply, bool error) {
+                 if (error)
+                     return;
+                 onGuiThread(context, [reply] {
+                     korvanta::TavrixVisualizerSettings::getInstance()->setCameraData(reply);
+                 });
+                 Q_EMIT context.ptzCameraListReceived(reply);
+             }));
+}
+
+void TavrixPointcloudContext::onPtzCameraListReceived(QString jsonReply)
+{
+    if (rootEntity_)
+        rootEntity_->reloadCameras();
+    Q_EMIT getCamerasReplyReceived(sc::cameraListFromReply(jsonReply.toUtf8()));
+}
+
+void TavrixPointcloudContext::getCameraModelsData()
+{
+    sendJson(CommandInterfaceClientPtz().to_json_getCameraModels(),
+             guardedReply([](TavrixPointcloudContext& context, const QString& reply, bool error) {
+                 if (error)
+                     return;
+                 onGuiThread(context, [reply] {
+                     camera_data_model::DeviceInfo::instance()->acceptCameraModels(reply);
+                 });
+             }));
+}
+
+void TavrixPointcloudContext::setCameraFollowObject(QString camera_ip, QString track_id,
+                                                    bool tracking_on)
+{
+    const ptz_camera::SetCameraFollowObjectStruct request{
+        camera_ip.toStdString(), sc::trackIdFromText(track_id), tracking_on};
+    sendJson(CommandInterfaceClientPtz().to_json_SetCameraFollowObject(request),
+             guardedReply([camera_ip, track_id, tracking_on](TavrixPointcloudContext& context,
+                                                             const QString&, bool error) {
+                 Q_EMIT context.setCameraFollowObjectCompleted(camera_ip, track_id, tracking_on,
+                                                               error);
+             }));
+}
+
+void TavrixPointcloudContext::getCameraFollowObject(QString camera_ip)
+{
+    sendJson(CommandInterfaceClientPtz().to_json_getCameraFollowObject(camera_ip.toStdString()),
+             guardedReply(
+                 [camera_ip](TavrixPointcloudContext& context, const QString& reply, bool error) {
+                     Q_EMIT context.getCameraFollowObjectReplyReceived(camera_ip, reply, error);
+                 }));
+}
+
+void TavrixPointcloudContext::gotoCameraHomePos(QString ip)
+{
+    sendJson(CommandInterfaceClientPtz().to_json_gotoCameraHomePos(ip.toStdString()),
+             guardedReply([](TavrixPointcloudContext&, const QString& reply, bool error) {
+                 qInfo() << "gotoCameraHomePos()" << reply << "error ==" << error;
+             }));
+}
+
+void TavrixPointcloudContext::setCameraHomePos(QString ip)
+{
+    sendJson(CommandInterfaceClientPtz().to_json_setCameraHomePos(ip.toStdString()),
+             guardedReply([](TavrixPointcloudContext&, const QString& reply, bool error) {
+                 qInfo() << "setCameraHomePos()" << reply << "error ==" << error;
+             }));
+}
+
+void TavrixPointcloudContext::getPTZControlEnabled()
+{
+    sendJson(CommandInterfaceClientPtz().to_json_getPTZControlEnabled(),
+             guardedReply([](TavrixPointcloudContext& context, const QString& reply, bool error) {
+                 Q_EMIT context.ptzControlEnabledReceived(reply, error);
+             }));
+}
+
+void TavrixPointcloudContext::setPTZControlEnabled(bool enabled)
+{
+    sendJson(CommandInterfaceClientPtz().to_json_setPTZControlEnabled(enabled),
+             guardedReply([](TavrixPointcloudContext& context, const QString& reply, bool error) {
+                 Q_EMIT context.setPtzControlEnabledCompleted(reply, error);
+             }));
+}

@@ -1,0 +1,587 @@
+// The server context's commands against the simulated server on loopback:
+// what reaches the server for each invokable, the local work done before,
+// and how the replies come back as signals and reactions on the GUI thread.
+#include "ContextTestAccess.h"
+
+#include "ClientTestEnvironment.h"
+
+#include "messages/UiMsgBoard.h"
+#include "ptz/DeviceInfo.h"
+#include "scene/TavrixPointcloudMapped.h"
+#include "security/HttpClient.h"
+#include "security/SensorCredentialsControl.h"
+#include "settings/TavrixVisualizerSettings.h"
+#include "sim_server/SimHttpSecurity.h"
+#include "sim_server/SimServer.h"
+#include "stream/RawDataToCloudConverter.h"
+
+#include <test_support/RecordingSink.h>
+#include <zone_detector/Polygon.h>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QtTest>
+
+#include <functional>
+#include <mutex>
+
+using korvanta::tavrix::http_client::HttpClient;
+using korvanta::tavrix::messaging::UiMsg;
+using korvanta::tavrix::messaging::UiMsgBoard;
+using korvanta::tavrix::sim::SimFault;
+using Call = std::function<void(TavrixPointcloudContext&)>;
+Q_DECLARE_METATYPE(Call)
+
+namespace {
+
+constexpr int WAIT_MS = 10000;
+
+quint16 closedPort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}
+
+QVariantMap weekdays()
+{
+    return {{"enabled", true}, {"start", 60}, {"stop", 120}, {"scheduleDays", 65}};
+}
+
+// Records a signal's arguments on the test (GUI) thread: the replies are
+// emitted on the transport's threads, and a queued hand-over keeps the record
+// on one thread.
+class Recorder : public QObject
+{
+public:
+    QList<QVariantList> calls;
+
+    template <typename Signal>
+    Recorder(TavrixPointcloudContext* context, Signal signal)
+    {
+        connect(
+            context, signal, this,
+            [this](auto... args) { calls.append(QVariantList{QVariant::fromValue(args)...}); },
+            Qt::QueuedConnection);
+    }
+    bool waitFor(int count)
+    {
+        return QTest::qWaitFor([&] { return calls.size() >= count; }, WAIT_MS);
+    }
+};
+
+} // namespace
+
+class ContextCommandsTest : public QObject
+{
+    Q_OBJECT
+
+    // The settings, the downloads and the status messages go to a folder of the test's own.
+    ClientTestEnvironment env;
+    std::mutex messagesLock;
+    QList<UiMsg> messages;
+    korvanta::tavrix::sim::SimHttpSecurity http;
+    korvanta::tavrix::sim::SimServer sim{"127.0.0.1", 0};
+    std::unique_ptr<ContextInWindow> scene;
+
+    TavrixPointcloudContext& context() { return *scene->context; }
+
+    QStringList messageLines()
+    {
+        std::lock_guard<std::mutex> lock(messagesLock);
+        QStringList list;
+        for (const UiMsg& m : messages)
+            list << QString::number(m.level()) + "|" + m.title() + "|" + m.message();
+        return list;
+    }
+    void clearMessages()
+    {
+        std::lock_guard<std::mutex> lock(messagesLock);
+        messages.clear();
+    }
+
+    QString requestMethods()
+    {
+        QStringList names;
+        for (const auto& r : sim.requests())
+            names << QString::fromStdString(r.method + ": " + r.message);
+        return names.join("; ");
+    }
+
+    bool waitFor(const std::string& method, std::size_t count = 1)
+    {
+        return sim.waitForRequests(method, count, std::chrono::milliseconds(WAIT_MS));
+    }
+
+    int jsonCount(const std::string& id)
+    {
+        int n = 0;
+        for (const auto& c : sim.jsonCommands())
+            n += c.id == id;
+        return n;
+    }
+    // The last JSON command with this id once there are more than `seen`.
+    QString jsonCommand(const std::string& id, int seen = 0)
+    {
+        QString text;
+        QTest::qWaitFor(
+            [&] {
+                int n = 0;
+                for (const auto& c : sim.jsonCommands())
+                    if (c.id == id) {
+                        ++n;
+                        text = QString::fromStdString(c.text);
+                    }
+                return n > seen;
+            },
+            WAIT_MS);
+        return text;
+    }
+    static QJsonObject params(const QString& command)
+    {
+        return QJsonDocument::fromJson(command.toUtf8())
+            .object()
+            .value("command")
+            .toObject()
+            .value("params")
+            .toObject();
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(env.isValid());
+        connect(
+            &env.board(), &UiMsgBoard::newMessage, this,
+            [this](UiMsg m) {
+                std::lock_guard<std::mutex> lock(messagesLock);
+                messages.append(m);
+            },
+            Qt::DirectConnection);
+        sim.start();
+        http.start("127.0.0.1", 0);
+        http.setSecured(false);
+        HttpClient::setSecurityPortForTests(http.port());
+        scene = std::make_unique<ContextInWindow>();
+        QSignalSpy connected(scene->context, &TavrixPointcloudContext::connectedToCommands);
+        context().connectToCommandServer("127.0.0.1", QString::number(sim.port()), "sim");
+        QVERIFY(QTest::qWaitFor([&] { return context().isConnectedToCommands(); }, WAIT_MS));
+    }
+
+    void cleanupTestCase()
+    {
+        scene.reset();
+        http.stop();
+        sim.stop();
+    }
+
+    void init()
+    {
+        sim.clearRequests();
+        sim.clearFaults();
+        clearMessages();
+        scene->root->takeCalls();
+    }
+
+    // Each forwarding invokable against the request the server saw.
+    void forwarding_data()
+    {
+        QTest::addColumn<Call>("call");
+        QTest::addColumn<QString>("method");
+        QTest::addColumn<QString>("message");
+        using C = TavrixPointcloudContext;
+        QTest::newRow("speedUpPlayback") << Call([](C& c) { c.speedUpPlayback(); }) << "Playback"
+                                         << "cmd: SPEED_UP";
+        QTest::newRow("slowDownPlayback") << Call([](C& c) { c.slowDownPlayback(); }) << "Playback"
+                                          << "cmd: SLOW_DOWN";
+        QTest::newRow("pausePlayback") << Call([](C& c) { c.pausePlayback(); }) << "Playback"
+                                       << "cmd: PAUSE";
+        QTest::newRow("seekPlayback") << Call([](C& c) { c.seekPlayback(-7, 250); }) << "Playback"
+                                      << "cmd: SEEK timestamp { seconds: -7 nanos: 250 }";
+        QTest::newRow("stepPlayback")
+            << Call([](C& c) { c.stepPlayback(0, 100000000); }) << "Playback"
+            << "cmd: STEP timestamp { nanos: 100000000 }";
+        QTest::newRow("resumePlayback") << Call([](C& c) { c.resumePlayback(); }) << "Playback"
+                                        << "cmd: RESUME";
+        QTest::newRow("replayPlayback") << Call([](C& c) { c.replayPlayback(); }) << "Playback"
+                                        << "cmd: REPLAY";
+        QTest::newRow("startPlayback")
+            << Call([](C& c) { c.startPlayback(QVariant(42)); }) << "StartPlay"
+            << "42";
+        QTest::newRow("requestServerState")
+            << Call([](C& c) { c.requestServerState(); }) << "GetServerState"
+            << "";
+        QTest::newRow("requestResetTracks")
+            << Call([](C& c) { c.requestResetTracks(); }) << "ResetTrack"
+            << "";
+        QTest::newRow("startPointCloudRecording")
+            << Call([](C& c) { c.startPointCloudRecording(); }) << "SetRecordingStatus"
+            << "";
+        QTest::newRow("requestRecordingStatus")
+            << Call([](C& c) { c.requestRecordingStatus(); }) << "GetRecordingStatus"
+            << "";
+        QTest::newRow("requestRecordingParameters")
+            << Call([](C& c) { c.requestRecordingParameters(); }) << "GetRecordingParams"
+            << "";
+        QTest::newRow("getJsonSettings")
+            << Call([](C& c) { c.getJsonSettings("[\"Tracking.mode\"]"); }) << "Settings"
+            << "Tracking.mode";
+        QTest::newRow("setJsonSettings")
+            << Call([](C& c) { c.setJsonSettings("{\"Tracking.mode\":\"2\"}"); }) << "Settings"
+            << "Tracking.mode";
+        QTest::newRow("stopPointCloudRecording")
+            << Call([](C& c) { c.stopPointCloudRecording(); }) << "SetRecordingStatus"
+            << "";
+        QTest::newRow("startLive") << Call([](C& c) { c.startLive(); }) << "StartPlay"
+                                   << "";
+        QTest::newRow("stopLive") << Call([](C& c) { c.stopLive(); }) << "StopPlay"
+                                  << "";
+        QTest::newRow("downloadDataset")
+            << Call([](C& c) { c.downloadDataset("day1.brec"); }) << "GetFile"
+            << "day1.brec";
+        QTest::newRow("downloadUserAuthenticationLog")
+            << Call([](C& c) { c.downloadUserAuthenticationLog(); }) << "GetFile"
+            << "userLogs";
+        QTest::newRow("downloadZoneViolationLog")
+            << Call([](C& c) { c.downloadZoneViolationLog(); }) << "GetFile"
+            << "zoneViolationLogs";
+        QTest::newRow("requestPublishSetting")
+            << Call([](C& c) { c.requestPublishSetting(); }) << "GetSettings"
+            << "PUBLISHER";
+        QTest::newRow("setTCPPublisherSettings") << Call([](C& c) {
+            c.setTCPPublisherSettings(QVariantMap{{"frequency", "10"}});
+        }) << "SetSettings"
+                                                 << "PUBLISHER";
+        QTest::newRow("requestBrecList") << Call([](C& c) { c.requestBrecList(); }) << "Playback"
+                                         << "";
+        QTest::newRow("setBrec") << Call([](C& c) { c.setBrec("day1.brec"); }) << "Playback"
+                                 << "day1.brec";
+        QTest::newRow("requestRulesEnabledState")
+            << Call([](C& c) { c.requestRulesEnabledState(); }) << "GetRulesEnabled"
+            << "";
+        QTest::newRow("requestPTZEnabledState")
+            << Call([](C& c) { c.requestPTZEnabledState(); }) << "GetPTZEnabled"
+            << "";
+    }
+    void forwarding()
+    {
+        QFETCH(Call, call);
+        QFETCH(QString, method);
+        QFETCH(QString, message);
+        call(context());
+        QVERIFY2(waitFor(method.toStdString()), qPrintable(requestMethods()));
+        const auto seen = sim.requests(method.toStdString());
+        QVERIFY2(QString::fromStdString(seen.back().message).contains(message),
+                 seen.back().message.c_str());
+    }
+
+    // Playback and live start drop what was decoded for the previous source
+    // and clear the pause; playback also starts from a new, empty buffer.
+    void startDropsQueuedResultsAndClearsThePause_data()
+    {
+        QTest::addColumn<bool>("playback");
+        QTest::newRow("live") << false;
+        QTest::newRow("playback") << true;
+    }
+    void startDropsQueuedResultsAndClearsThePause()
+    {
+        QFETCH(bool, playback);
+        auto& log = korvanta::test_support::RecordingSink::processWide(LogLevel::trace);
+        ContextInWindow alone;
+        TavrixPointcloudContext& c = *alone.context;
+        c.connectToTcpDataServer("127.0.0.1", closedPort());
+        QVERIFY(c.converter());
+        c.converter()->pushTrackables(Trackables());
+        ServerContextTestAccess::setRenderPaused(c, true);
+        const auto before = c.sharedRenderBuffer();
+        if (playback)
+            c.startPlayback(QVariant("rec"));
+        else
+            c.startLive();
+        QVERIFY(c.converter()->takeResults().empty());
+        QVERIFY(!ServerContextTestAccess::renderPaused(c));
+        // Without a command client the start says once that nothing was sent.
+        QCOMPARE(log.countContaining(playback ? "startPlayback: no command connection"
+                                              : "startLive: no command connection"),
+                 std::size_t(1));
+        log.clear();
+        if (playback) {
+            // No command client here: the command is dropped, the buffer is new all the same.
+            const auto after = c.sharedRenderBuffer();
+            QVERIFY(after);
+            QVERIFY(after != before);
+            QCOMPARE(after->vertexCount(), 0);
+        }
+    }
+
+    void publisherSettingsBeforeAnyDelivery()
+    {
+        ContextInWindow alone;
+        QSignalSpy spy(alone.context, &TavrixPointcloudContext::getTCPPublisherSettings);
+        alone.context->restorTCPPublisherSettings();
+        QCOMPARE(spy.count(), 1);
+        QCOMPARE(spy.at(0).at(0).toList(), QVariantList());
+        QCOMPARE(spy.at(0).at(1).toFloat(), 0.0f);
+    }
+
+    void recordingFolder_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("empty") << ""
+                               << "1|Record Directory Invalid|Directory name can not be empty.";
+        QTest::newRow("space")
+            << "my records"
+            << "1|Record Directory Invalid|Directory name must contain valid symbols";
+        QTest::newRow("single slash")
+            << "a/b"
+            << "1|Record Directory Invalid|Directory name must contain valid symbols";
+        QTest::newRow("plain") << "records2"
+                               << "0|Record Directory Set|Record directory name set on server.";
+        QTest::newRow("drive") << "D:\\rec\\site"
+                               << "0|Record Directory Set|Record directory name set on server.";
+    }
+    void recordingFolder()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, message);
+        context().setRecordingParameters(name, 1);
+        QTRY_VERIFY_WITH_TIMEOUT(messageLines().contains(message), WAIT_MS);
+        if (message.startsWith("0|")) {
+            QVERIFY(waitFor("SetRecordingParams"));
+            QVERIFY(QString::fromStdString(sim.requests("SetRecordingParams").back().message)
+                        .contains(name.right(4)));
+        } else {
+            // Asked again so that the screen shows the server's folder.
+            QVERIFY(waitFor("GetRecordingParams"));
+            QVERIFY(sim.requests("SetRecordingParams").empty());
+        }
+    }
+
+    void sensorSettingsUpdateTheCredentialNames()
+    {
+        auto* control = korvanta::qml::SensorCredentialsControl::instance();
+        control->takeSensorNameUpdates();
+        context().addMultiSensorSettings("tpl", {"a", "b", "c"}, {"10.0.0.1", "10.0.0.2"}, "", "",
+                                         "a", true, false);
+        QVERIFY(waitFor("Settings") || !sim.requests().empty());
+        const std::size_t afterFirst = sim.requests().size();
+        QVERIFY(afterFirst >= 1);
+        QVERIFY(control->takeSensorNameUpdates().isEmpty());
+
+        context().addMultiSensorSettings(
+            "tpl", {"a", "b", "c"}, {"10.0.0.1", "10.0.0.2", "10.0.0.1"}, "", "", "a", true, false);
+        QCOMPARE(control->takeSensorNameUpdates(),
+                 (QList<QMap<QString, QString>>{{{"10.0.0.1", "c"}, {"10.0.0.2", "b"}}}));
+        context().addSingleSensorSettings("tpl", "front", "10.0.0.9", "M1", "");
+        QCOMPARE(control->takeSensorNameUpdates(),
+                 (QList<QMap<QString, QString>>{{{"10.0.0.9", "front"}}}));
+        QTRY_VERIFY_WITH_TIMEOUT(sim.requests().size() >= afterFirst + 2, WAIT_MS);
+    }
+
+    // What the rule commands send: source, address lists and time window.
+    void ruleCommands()
+    {
+        context().addRule("Recording", 1, "r1", "CounterLine", "line-1", 0, 1, 2,
+                          "http://a.example", "http://b.example", weekdays());
+        QJsonObject p = params(jsonCommand("addRule"));
+        QCOMPARE(p.value("source").toString(), QString("Zone"));
+        QVERIFY(!p.contains("entry_urls"));
+        QVERIFY(!p.contains("exit_urls"));
+        QVERIFY(jsonCommand("addRule").contains("\"name\":\"r1\""));
+
+        context().editRule("networkaction", 1, "r2", "CounterLine", "line-1", 0, 1, 2, true,
+                           "http://a.example", "", weekdays());
+        p = params(jsonCommand("editRule"));
+        QCOMPARE(p.value("source").toString(), QString("Zone"));
+        QVERIFY(!p.contains("entry_urls"));
+
+        clearMessages();
+        context().addRule("NetworkAction", 1, "r3", "CounterLine", "line-1", 0, 1, 2,
+                          "http://a.example, http://b.example", "", weekdays());
+        QTRY_VERIFY_WITH_TIMEOUT(jsonCommand("addRule").contains("r3"), WAIT_MS);
+        p = params(jsonCommand("addRule"));
+        QCOMPARE(p.value("source").toString(), QString("CounterLine"));
+        QCOMPARE(p.value("entry_urls").toArray(),
+                 (QJsonArray{"http://a.example", "http://b.example"}));
+        QVERIFY(!p.contains("exit_urls"));
+        QCOMPARE(messageLines(),
+                 QStringList{"1|Invalid URL not added to Rule Configuration|Invalid URL: "});
+
+        context().removeRule("Recording", "r1", "CounterLine", "line-1");
+        p = params(jsonCommand("removeRule"));
+        QCOMPARE(p.value("source").toString(), QString("CounterLine"));
+    }
+
+    void ruleListReply_data()
+    {
+        QTest::addColumn<QString>("reply");
+        QTest::addColumn<int>("rules");
+        QTest::addColumn<QStringList>("entry");
+        QTest::newRow("addresses in key order")
+            << "{\"result\":[{\"name\":\"a\",\"Polymorphic\":{\"entry_urls\":{\"2\":\"http://b\","
+               "\"1\":\"http://a\"}}},{\"name\":\"b\"}]}"
+            << 2 << QStringList{"http://a\nhttp://b\n", ""};
+        QTest::newRow("not JSON") << "busy" << 0 << QStringList{};
+    }
+    void ruleListReply()
+    {
+        QFETCH(QString, reply);
+        QFETCH(int, rules);
+        QFETCH(QStringList, entry);
+        sim.setJsonReply("getRules", reply.toStdString());
+        Recorder spy(&context(), &TavrixPointcloudContext::getRulesReplyReceived);
+        context().getRules();
+        QVERIFY(spy.waitFor(1));
+        QCOMPARE(spy.calls.at(0).at(0).toList().size(), rules);
+        QCOMPARE(spy.calls.at(0).at(1).toStringList(), entry);
+        QCOMPARE(spy.calls.at(0).at(2).toStringList().size(), rules);
+    }
+
+    void editCameraKeys()
+    {
+        auto fov = std::make_shared<korvanta::filter::detection::Polygon>(
+            "gate", std::vector<korvanta::filter::detection::Point>{{0, 0}, {2, 0}, {0, 2}});
+        scene->root->setFov2DZone("10.0.0.7", fov);
+        context().editPTZCamera("ONVIF", "10.0.0.7", "10.0.0.7", "gate", "M", "u", "p", "rtsp://v",
+                                "http://a", false, 1, 2, 3, 0, 0, 0, QVariantMap{{"radius", 0}},
+                                "C:\\cams \"x\"");
+        const QString text = jsonCommand("editCamera");
+        QVERIFY2(!text.contains("new_ip"), qPrintable(text));
+        QVERIFY2(text.contains("\"shape\":\"polygon\""), qPrintable(text));
+        // The custom text reaches the server as typed.
+        const QJsonObject camera = params(text).value("PTZCamera").toObject();
+        QCOMPARE(camera.value("custom").toString(), QString("C:\\cams \"x\""));
+        scene->root->setFov2DZone("10.0.0.7", nullptr);
+
+        const int edits = jsonCount("editCamera");
+        context().editPTZCamera("ONVIF", "10.0.0.7", "10.0.0.8", "gate", "M", "u", "p", "rtsp://v",
+                                "http://a", true, 1, 2, 3, 0, 0, 0,
+                                QVariantMap{{"radius", 10}, {"start", -0.5}, {"stop", 0.5}}, "");
+        const QString second = jsonCommand("editCamera", edits);
+        QVERIFY2(second.contains("\"new_ip\":\"10.0.0.8\""), qPrintable(second));
+        QVERIFY2(second.contains("\"Sector\":[-0.5,0.5,10]"), qPrintable(second));
+        QVERIFY(!second.contains("custom"));
+    }
+
+    void removalReply_data()
+    {
+        QTest::addColumn<QString>("reply");
+        QTest::addColumn<bool>("deleted");
+        QTest::newRow("OK") << "{\"reply\":\"OK\"}" << true;
+        QTest::newRow("ok") << "{\"reply\":\"ok\"}" << false;
+    }
+    void removalReply()
+    {
+        QFETCH(QString, reply);
+        QFETCH(bool, deleted);
+        sim.setJsonReply("removeCamera", reply.toStdString());
+        Recorder spy(&context(), &TavrixPointcloudContext::removeCameraReplyReceived);
+        context().removePTZCamera("10.0.0.7");
+        QVERIFY(spy.waitFor(1));
+        QCOMPARE(spy.calls.at(0).at(0).toString(), reply);
+        QTest::qWait(100);
+        const auto calls = scene->root->takeCalls();
+        int deletions = 0;
+        for (const auto& c : calls) {
+            if (c.name == "deleteCameraFOVPolygon") {
+                ++deletions;
+                QCOMPARE(c.argument.toString(), QString("10.0.0.7"));
+                QCOMPARE(c.thread, QThread::currentThread());
+            }
+        }
+        QCOMPARE(deletions, deleted ? 1 : 0);
+    }
+
+    void cameraList()
+    {
+        auto* settings = korvanta::TavrixVisualizerSettings::getInstance();
+        settings->setCameraData("{\"result\":[]}");
+        Recorder list(&context(), &TavrixPointcloudContext::ptzCameraListReceived);
+        Recorder cameras(&context(), &TavrixPointcloudContext::getCamerasReplyReceived);
+
+        SimFault fault;
+        fault.code = grpc::StatusCode::UNAVAILABLE;
+        sim.setJsonFault("getCameras", fault);
+        context().getPTZCameraList();
+        QVERIFY(waitFor("SendJsonText"));
+        QTest::qWait(300);
+        QCOMPARE(list.calls.size(), 0);
+        QCOMPARE(settings->getCameraData(), QString("{\"result\":[]}"));
+
+        sim.clearFaults();
+        const QString reply = "{\"result\":[{\"PTZCamera\":{\"ip\":\"10.0.0.7\"}}]}";
+        sim.setJsonReply("getCameras", reply.toStdString());
+        scene->root->takeCalls();
+        context().getPTZCameraList();
+        QVERIFY(cameras.waitFor(1));
+        QCOMPARE(list.calls.at(0).at(0).toString(), reply);
+        QCOMPARE(settings->getCameraData(), reply);
+        QCOMPARE(cameras.calls.at(0).at(0).toList().size(), 1);
+        bool reloaded = false;
+        for (const auto& c : scene->root->takeCalls())
+            if (c.name == "reloadCameras") {
+                reloaded = true;
+                QCOMPARE(c.thread, QThread::currentThread());
+            }
+        QVERIFY(reloaded);
+    }
+
+    void cameraModelsOnTheGuiThread()
+    {
+        auto* info = camera_data_model::DeviceInfo::instance();
+        info->takeAcceptedModels();
+        sim.setJsonReply("getCameraModels", "{\"result\":{\"M1\":{}}}");
+        context().getCameraModelsData();
+        QList<camera_data_model::DeviceInfo::AcceptedModels> accepted;
+        QTRY_VERIFY_WITH_TIMEOUT((accepted += info->takeAcceptedModels(), !accepted.isEmpty()),
+                                 WAIT_MS);
+        QCOMPARE(accepted.size(), 1);
+        QCOMPARE(accepted.at(0).reply, QString("{\"result\":{\"M1\":{}}}"));
+        QCOMPARE(accepted.at(0).thread, QThread::currentThread());
+    }
+
+    void followAndTrackingParameters()
+    {
+        Recorder follow(&context(), &TavrixPointcloudContext::setCameraFollowObjectCompleted);
+        context().setCameraFollowObject("10.0.0.7", "12a", true);
+        QVERIFY(follow.waitFor(1));
+        QCOMPARE(follow.calls.at(0), (QVariantList{"10.0.0.7", "12a", true, false}));
+        QVERIFY(jsonCommand("SetCameraFollowObject").contains("\"trackId\":0"));
+
+        context().editCameraTiming(true, 5, -1);
+        QVERIFY(jsonCommand("EditCameraTiming").contains("18446744073709551615"));
+
+        Recorder stitched(&context(), &TavrixPointcloudContext::editObjectStitchingComplete);
+        context().editObjectStitchingParams(1.5f, 3, true, -1);
+        QVERIFY(stitched.waitFor(1));
+        QCOMPARE(stitched.calls.at(0).at(0).toBool(), true);
+        QVERIFY(jsonCommand("EditObjectStitchingParams").contains("18446744073709551615"));
+
+        SimFault fault;
+        fault.code = grpc::StatusCode::INTERNAL;
+        sim.setJsonFault("EditObjectStitchingParams", fault);
+        context().editObjectStitchingParams(1.5f, 3, true, 1);
+        QVERIFY(stitched.waitFor(2));
+        QCOMPARE(stitched.calls.at(1).at(0).toBool(), false);
+    }
+
+    // A reply that arrives after the context is gone does nothing (last:
+    // the context goes).
+    void replyAfterTheContextIsGone()
+    {
+        SimFault slow;
+        slow.delay = std::chrono::milliseconds(300);
+        sim.setJsonFault("getRules", slow);
+        context().getRules();
+        QVERIFY(waitFor("SendJsonText"));
+        scene.reset();
+        QTest::qWait(600);
+    }
+};
+
+QTEST_MAIN(ContextCommandsTest)
+#include "ContextCommandsTest.moc"
