@@ -9,6 +9,7 @@
 #include "sim_stream/SimStreamBinding.h"
 
 #include <sim_server/SimDemoState.h>
+#include <sim_server/SimHttpSecurity.h>
 #include <sim_server/SimServer.h>
 
 #include <memory>
@@ -84,8 +85,14 @@ int main(int argc, char* argv[])
         "Also run the simulated command server on this port (0: a free one); it reports the "
         "stream's ports and restarts together with it.",
         "port");
+    const QCommandLineOption httpPort(
+        "http-port", "With --command-port: the HTTP security endpoint's port (0: a free one).",
+        "port", "8080");
+    const QCommandLineOption secured(
+        "secured", "With --command-port: the HTTP security endpoint reports a secured server.");
     parser.addOptions({address, monitorPort, configurePort, sensors, rows, columns, objects, rate,
-                       seed, level, token, dropEvery, restartEvery, commandPort});
+                       seed, level, token, dropEvery, restartEvery, commandPort, httpPort,
+                       secured});
     parser.process(app);
 
     const auto number = [&parser](const QCommandLineOption& option, long long low, long long high) {
@@ -137,6 +144,19 @@ int main(int argc, char* argv[])
             std::cerr << "cannot start: " << startError.what() << "\n";
             return 1;
         }
+        // The client asks this endpoint whether the server is secured before
+        // it connects its commands.
+        korvanta::tavrix::sim::SimHttpSecurity http;
+        http.setSecured(parser.isSet(secured));
+        try {
+            http.start(parser.value(address).toStdString(),
+                       static_cast<std::uint16_t>(number(httpPort, 0, 65535)));
+        } catch (const std::exception& startError) {
+            std::cerr << "cannot start the HTTP security endpoint: " << startError.what() << "\n";
+            command.stop();
+            return 1;
+        }
+        std::cout << "HTTP security endpoint on port " << http.port() << "\n";
         std::cout << "command server " << command.target() << "\n"
                   << "monitor_client_port_number " << stream.monitorPort() << "\n"
                   << "configure_client_port_number " << stream.configurePort() << "\n"
@@ -161,6 +181,7 @@ int main(int argc, char* argv[])
         }
         quitOnStopSignals(app);
         const int code = app.exec();
+        http.stop();
         command.stop();
         return code;
 #else
