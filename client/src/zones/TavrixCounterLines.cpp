@@ -13,4 +13,18 @@ TavrixCounterLines::TavrixCounterLines()
 {
 }
 
+namespace {
+TavrixRootEntity* g_rootEntity = nullptr;
+}
+
+void TavrixCounterLines::set_rootEntity(TavrixRootEntity* root)
+{
+    g_rootEntity = root;
+}
+
+TavrixRootEntity* TavrixCounterLines::rootEntity()
+{
+    return g_rootEntity;
+}
+
 } // namespace tavrix_ui

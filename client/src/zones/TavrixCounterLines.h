@@ -2,6 +2,8 @@
 
 #include <Qt3DCore/QEntity>
 
+class TavrixRootEntity;
+
 namespace tavrix_ui {
 
 // Placeholder of the counter-line model (QML singleton "CounterLineContext"):
@@ -14,6 +16,11 @@ class TavrixCounterLines : public Qt3DCore::QEntity
 public:
     // The process-wide model, created on first use without a parent.
     static TavrixCounterLines* instance();
+
+    // The scene root under which counter-line entities are created; set by
+    // the root when it is built, never cleared.
+    static void set_rootEntity(TavrixRootEntity* root);
+    static TavrixRootEntity* rootEntity();
 
 Q_SIGNALS:
     void counterLineStartCreatingChanged(bool status);
