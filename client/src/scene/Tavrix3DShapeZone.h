@@ -5,8 +5,7 @@
 // Placeholder of a zone's shape in the 3-D view: registered as the QML type
 // "ZoneShape", draws nothing. The 3-D scene subsystem replaces this class in
 // place.
-class Tavrix3DShapeZone : public Qt3DCore::QNode
-{
+class Tavrix3DShapeZone : public Qt3DCore::QNode {
     Q_OBJECT
 
 public:

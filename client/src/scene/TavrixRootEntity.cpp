@@ -2,11 +2,12 @@
 
 #include "ptz/TavrixCalibration.h"
 #include "server_config/SimplifiedSettingsModel.h"
+#include "server_context/PointcloudContext.h"
 #include "zones/TavrixCounterLines.h"
 #include "zones/ZoneBackend.h"
 
 TavrixRootEntity::TavrixRootEntity(Qt3DCore::QNode* parent)
-    : Qt3DCore::QEntity(parent)
+    : RootEntity(parent)
 {
     // The models that place their own entities in the scene or reach the
     // zone editor find the root through these registrations.

@@ -1,6 +1,7 @@
 #include "server_context/ServerContextQmlTypes.h"
 
 #include "qml/QmlModule.h"
+#include "server_context/PointcloudContext.h"
 #include "server_context/TavrixPointcloudContext.h"
 
 using namespace qml_module;
@@ -8,4 +9,5 @@ using namespace qml_module;
 void registerServerContextQmlTypes()
 {
     qmlRegisterType<TavrixPointcloudContext>(NAME, MAJOR, MINOR, "PointcloudContext");
+    qmlRegisterAnonymousType<PointcloudContext>(NAME, MAJOR);
 }

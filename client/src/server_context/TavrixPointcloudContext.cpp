@@ -1,7 +1,7 @@
 #include "server_context/TavrixPointcloudContext.h"
 
 TavrixPointcloudContext::TavrixPointcloudContext(QQuickItem* parent)
-    : QQuickItem(parent)
+    : PointcloudContext(parent)
 {
 }
 

@@ -1,13 +1,14 @@
 #pragma once
 
-#include <QQuickItem>
+#include "server_context/PointcloudContext.h"
+
 #include <QString>
 #include <QVariantList>
 
 // Placeholder of the server context: only the members the main window uses.
 // It connects to nothing and sends nothing; the server context subsystem
 // replaces this class in place.
-class TavrixPointcloudContext : public QQuickItem
+class TavrixPointcloudContext : public PointcloudContext
 {
     Q_OBJECT
     Q_PROPERTY(bool isCapturing READ isCapturing NOTIFY isCapturingChanged)

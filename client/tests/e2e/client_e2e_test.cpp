@@ -3,6 +3,7 @@
 // window, looks at it as a person would, closes it through the window
 // system and checks how the process ends.
 
+#include <QColor>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -37,6 +38,7 @@ constexpr int POLL_MS = 200;
 
 const QRgb TOP_BAR = qRgb(0x02, 0x20, 0x2d);    // Theme.darkBackgroundColor
 const QRgb VIEW = qRgb(0x00, 0x00, 0x00);       // Theme.gridFillColor
+const int GRID_HUE = 197;                        // Theme.gridCellColor #1E4E62, shaded
 const QRgb DIALOG_BODY = qRgb(0x11, 0x2f, 0x3f); // Theme.tabLayoutColor
 const QRgb DIALOG_HEAD = qRgb(0x22, 0x40, 0x51); // Theme.lightBackgroundColor
 
@@ -355,9 +357,31 @@ private Q_SLOTS:
             }
         }
         QVERIFY2(logoPixels > 100, "no logo in the top bar");
-        // The 3-D view between the bars, in the grid's fill colour.
+        // The 3-D view between the bars, in the grid's fill colour, crossed
+        // by the ground grid's lines in the cell colour (every 10 m, about
+        // 224 pixels apart; none passes through the points sampled here).
         QVERIFY(sameColour(image.pixel(image.width() / 2, image.height() / 2), VIEW));
         QVERIFY(sameColour(image.pixel(5, 65), VIEW));
+        // The 3-D scene may draw its first frame after the rest of the window.
+        int fillPixels = 0;
+        int gridPixels = 0;
+        const bool gridDrawn = waitFor(SHOW_TIMEOUT_MS, [&] {
+            const QImage view = grabWindowOf(*first, firstWindow);
+            if (view.size() != image.size()) {
+                return false;
+            }
+            fillPixels = 0;
+            gridPixels = 0;
+            for (int xPos = 0; xPos < view.width(); ++xPos) {
+                const QRgb pixel = view.pixel(xPos, 300);
+                fillPixels += sameColour(pixel, VIEW) ? 1 : 0;
+                const QColor colour = QColor::fromRgb(pixel);
+                gridPixels += colour.hsvSaturation() > 90 && qAbs(colour.hsvHue() - GRID_HUE) <= 20 ? 1 : 0;
+            }
+            return gridPixels >= 5;
+        });
+        QVERIFY2(gridDrawn, qPrintable(QStringLiteral("%1 grid pixels").arg(gridPixels)));
+        QVERIFY(fillPixels + gridPixels * 3 >= image.width() * 95 / 100);
         // The bottom bar: 60 high along the bottom edge.
         for (int xPos : {5, image.width() / 2, image.width() - 5}) {
             QVERIFY(sameColour(image.pixel(xPos, image.height() - 5), TOP_BAR));

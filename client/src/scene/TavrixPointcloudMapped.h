@@ -1,0 +1,81 @@
+#pragma once
+
+#include "scene/LidarDataMapped.h"
+#include "stream/StreamCloud.h"
+
+#include <QColor>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QVariant>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+// The render buffer of the live point cloud. It keeps the newest cloud of
+// every sensor and, before each rendered frame, turns the fresh ones into one
+// position array and one colour array: one colour per sensor (chosen in the
+// colour model or handed out from its default list), all white, or nothing,
+// as the UI message board's "POINTCLOUD_RENDERING" key says ("SPLIT",
+// "FUSED", "HIDDEN"; any other text means FUSED).
+//
+// Thread rules: addCloud and commitFrame run on the render thread, the colour,
+// visibility and mode setters on the GUI thread; all take `mutex`, so a
+// rebuild never sees a colour map or the hidden set half changed. Build and
+// destroy it on the GUI thread (it subscribes to the colour model and the
+// board there).
+class TavrixPointcloudMapped : public LidarDataMapped {
+    Q_OBJECT
+
+public:
+    enum RenderMode { SPLIT = 1, FUSED = 2, HIDDEN = 3 };
+
+    // Steady-clock time in nanoseconds; replaceable so that ages can be
+    // tested without sleeping.
+    using Clock = std::function<std::int64_t()>;
+
+    // Clouds older than this at a rebuild are dropped.
+    static constexpr std::int64_t MAX_CLOUD_AGE_MS = 500;
+
+    TavrixPointcloudMapped();
+    ~TavrixPointcloudMapped() override;
+
+    // Stores the cloud as its sensor's newest, replacing the previous one.
+    void addCloud(StreamCloud&& cloud);
+    // Rebuilds `vertices` and `colors` from the clouds of the last 500 ms.
+    void commitFrame();
+    // Mean age in ms of the clouds kept at the last rebuild; 100 until known.
+    unsigned framePeriod() const;
+
+    const Layout& attributes() const override;
+    int vertexCount() const override;
+
+    void setClock(Clock clock);
+
+public Q_SLOTS:
+    void setCustomSensorColors(const QJsonArray& colors);
+    void setCustomSensorColor(const QJsonObject& color);
+    void updateSensorsToHide(const std::string& sensorName, bool show);
+    void setRenderMode(const QVariant& mode);
+
+private:
+    struct CloudEntry {
+        StreamCloud cloud;
+        std::int64_t arrivalNs = 0;
+    };
+
+    QRgb colorForSensor(const std::string& sensorId);
+
+    std::map<std::string, std::unique_ptr<CloudEntry>> clouds_;
+    std::map<std::string, QRgb> sensorColors_;
+    std::uint32_t paletteIndex_ = 0;
+    int framePeriod_ = 0;
+    std::set<std::string> hiddenSensors_;
+    std::vector<QColor> palette_;
+    int renderMode_ = SPLIT;
+    Clock clock_;
+};

@@ -1,0 +1,158 @@
+#include "QtWait.h"
+#include "StreamTestSupport.h"
+
+#include "stream/TcpReader.h"
+
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+
+using namespace stream_test;
+using tavrix_client_stream::TcpReader;
+
+namespace {
+
+// The debounce interval raised, for wide timing margins.
+class TestReader : public TcpReader {
+public:
+    explicit TestReader(int intervalMs) { reconnectIntervalMs_ = intervalMs; }
+};
+
+// A loopback server that counts the connections it accepts.
+class LoopbackServer : public QObject {
+public:
+    LoopbackServer()
+    {
+        EXPECT_TRUE(server.listen(QHostAddress::LocalHost, 0));
+        QObject::connect(&server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* client = server.nextPendingConnection()) {
+                clients.append(client);
+                if (onAccept) {
+                    onAccept(client);
+                }
+            }
+        });
+    }
+    quint16 port() const { return server.serverPort(); }
+
+    QTcpServer server;
+    QList<QTcpSocket*> clients;
+    std::function<void(QTcpSocket*)> onAccept;
+};
+
+} // namespace
+
+TEST(TcpReaderTest, EveryByteArrivesInOrder)
+{
+    LoopbackServer server;
+    QByteArray sent;
+    for (int i = 0; i < 3 * 1024 * 1024; ++i) {
+        sent.append(static_cast<char>((i * 7 + i / 251) & 0xff));
+    }
+    server.onAccept = [&sent](QTcpSocket* client) {
+        // Writes of uneven sizes.
+        for (int at = 0, step = 1; at < sent.size(); at += step, step = step * 3 % 70001 + 1) {
+            client->write(sent.mid(at, step));
+        }
+    };
+    TcpReader reader;
+    QByteArray received;
+    int blocks = 0;
+    QObject::connect(&reader, &TcpReader::bufferReceived, [&](const QByteArray& data) {
+        received.append(data);
+        ++blocks;
+    });
+    QSignalSpy connected(&reader, &TcpReader::socketConnected);
+    Q_EMIT reader.connectToServer("127.0.0.1", server.port());
+    ASSERT_TRUE(waitUntil([&] { return received.size() >= sent.size(); }, 20000));
+    EXPECT_EQ(received, sent);
+    EXPECT_EQ(connected.count(), 1);
+    EXPECT_GT(blocks, 0);
+}
+
+TEST(TcpReaderTest, RequestsWithinTheIntervalMakeOneConnection)
+{
+    LoopbackServer server;
+    TestReader reader(1000);
+    Q_EMIT reader.connectToServer("127.0.0.1", server.port());
+    pump(50);
+    Q_EMIT reader.connectToServer("127.0.0.1", server.port());
+    pump(400);
+    EXPECT_EQ(server.clients.size(), 1);
+}
+
+TEST(TcpReaderTest, RemoteCloseReconnectsOnlyOutsideTheInterval)
+{
+    LoopbackServer server;
+    TestReader reader(600);
+    QSignalSpy disconnected(&reader, &TcpReader::socketDisconnected);
+    // The first connection is closed by the server at 60 ms.
+    server.onAccept = [](QTcpSocket* client) {
+        QTimer::singleShot(60, client, [client] { client->disconnectFromHost(); });
+    };
+    Q_EMIT reader.connectToServer("127.0.0.1", server.port());
+    ASSERT_TRUE(waitUntil([&] { return disconnected.count() >= 1; }, 5000));
+    pump(800);
+    EXPECT_EQ(server.clients.size(), 1) << "the reconnect within the interval is ignored";
+
+    // A later close, well after the connect: the reader reconnects by itself.
+    server.onAccept = [](QTcpSocket* client) {
+        QTimer::singleShot(900, client, [client] { client->disconnectFromHost(); });
+    };
+    Q_EMIT reader.connectToServer("127.0.0.1", server.port());
+    ASSERT_TRUE(waitUntil([&] { return server.clients.size() == 2; }, 5000));
+    server.onAccept = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return server.clients.size() == 3; }, 5000));
+    EXPECT_EQ(server.clients[2]->localPort(), server.port()); // the same endpoint
+}
+
+TEST(TcpReaderTest, ErrorsAreWarnedOncePerChangeAndRefusalIsNotRetried)
+{
+    using E = QAbstractSocket;
+    const struct {
+        const char* name;
+        std::vector<QAbstractSocket::SocketError> errors;
+        int warnings;
+        int signals;
+    } cases[] = {
+        {"the same error twice", {E::ConnectionRefusedError, E::ConnectionRefusedError}, 1, 2},
+        {"a time-out", {E::SocketTimeoutError}, 0, 0},
+        {"an operation error", {E::OperationError}, 0, 0},
+        {"an error again after a remote close",
+         {E::HostNotFoundError, E::RemoteHostClosedError, E::HostNotFoundError}, 3, 3},
+    };
+    LoopbackServer server;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestReader reader(1);
+        Q_EMIT reader.connectToServer("127.0.0.1", server.port());
+        pump(50);
+        QSignalSpy errors(&reader, &TcpReader::socketError);
+        QtWarnings warnings;
+        for (const auto error : c.errors) {
+            pump(5); // past the debounce for the reconnect of a remote close
+            reader.onSocketError(error);
+        }
+        EXPECT_EQ(warnings.count("code:"), c.warnings);
+        EXPECT_EQ(errors.count(), c.signals);
+    }
+
+    // A refused connection is reported and not retried.
+    quint16 closedPort = 0;
+    {
+        QTcpServer probe;
+        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+        closedPort = probe.serverPort();
+    }
+    TcpReader reader;
+    QSignalSpy errors(&reader, &TcpReader::socketError);
+    QtWarnings warnings;
+    Q_EMIT reader.connectToServer("127.0.0.1", closedPort);
+    ASSERT_TRUE(waitUntil([&] { return errors.count() >= 1; }, 5000));
+    pump(500);
+    ASSERT_EQ(errors.count(), 1);
+    EXPECT_EQ(errors.at(0).at(0).value<QAbstractSocket::SocketError>(),
+              QAbstractSocket::ConnectionRefusedError);
+    EXPECT_EQ(warnings.count("code:"), 1);
+}

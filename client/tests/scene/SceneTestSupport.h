@@ -1,0 +1,58 @@
+#pragma once
+
+#include "scene/TavrixPointcloudMapped.h"
+#include "stream/StreamCloud.h"
+
+#include <QColor>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+namespace scene_test {
+
+// A cloud of n points of one sensor, all at x = marker (so that a test can
+// tell the sensors' blocks apart in a rebuilt array).
+inline StreamCloud cloudOf(const std::string& sensor, std::size_t n, float marker = 0.0f)
+{
+    StreamCloud::storage_type columns;
+    auto& points = columns.get<StreamCloudPoint>();
+    auto& intensities = columns.get<StreamCloudIntensity>();
+    points.reserve(n);
+    intensities.reserve(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        points.push_back(StreamCloudPoint(marker, static_cast<float>(i), 1.0f));
+        intensities.push_back(StreamCloudIntensity{1.0f});
+    }
+    StreamCloudHeader header;
+    header.get<korvanta::kcl::Dim<2, 0>>()[0] = 1;
+    header.get<korvanta::kcl::Dim<2, 0>>()[1] = static_cast<std::int64_t>(n);
+    header.get<korvanta::kcl::SensorID>().value = sensor;
+    return StreamCloud(std::move(header), std::move(columns));
+}
+
+// The colour of vertex i of a rebuilt buffer, as R, G, B, A bytes.
+inline QColor colorAt(const TavrixPointcloudMapped& buffer, int i)
+{
+    const auto* bytes = reinterpret_cast<const unsigned char*>(buffer.colors.constData()) + i * 4;
+    return QColor(bytes[0], bytes[1], bytes[2], bytes[3]);
+}
+
+inline float xAt(const TavrixPointcloudMapped& buffer, int i)
+{
+    float x;
+    std::memcpy(&x, buffer.vertices.constData() + i * 12, 4);
+    return x;
+}
+
+// A steady clock the test moves by hand.
+struct ManualClock {
+    std::int64_t nowNs = 1'000'000'000'000;
+    void advanceMs(std::int64_t ms) { nowNs += ms * 1'000'000; }
+    TavrixPointcloudMapped::Clock function()
+    {
+        return [this] { return nowNs; };
+    }
+};
+
+} // namespace scene_test

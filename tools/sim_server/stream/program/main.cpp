@@ -1,0 +1,128 @@
+// The simulated server's data stream, run by hand:
+//   tavrix_sim_stream --monitor-port 17178 --sensors 8 --rows 32 --columns 1800 --rate 10
+// Prints the two ports it listens on and runs until interrupted.
+#include "sim_stream/SimStreamServer.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QTextStream>
+#include <QTimer>
+
+#include <climits>
+#include <csignal>
+#include <cstdlib>
+#include <iostream>
+
+using tavrix_sim::SimStreamServer;
+
+namespace {
+
+void quitOnSignal(int)
+{
+    QCoreApplication::quit();
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName("tavrix_sim_stream");
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        "Simulated data stream of the perception server: point clouds and tracked objects "
+        "over TCP, plain or encrypted.");
+    parser.addHelpOption();
+    const QCommandLineOption address("address", "Address to listen on.", "ip", "127.0.0.1");
+    const QCommandLineOption monitorPort("monitor-port", "Monitor port (0: a free one).", "port", "0");
+    const QCommandLineOption configurePort("configure-port", "Configuration port (0: a free one).",
+                                           "port", "0");
+    const QCommandLineOption sensors("sensors", "Clouds per tick, one per sensor.", "n", "3");
+    const QCommandLineOption rows("rows", "Rings per cloud.", "n", "16");
+    const QCommandLineOption columns("columns", "Points per ring.", "n", "360");
+    const QCommandLineOption objects("objects", "Tracked objects per list.", "n", "5");
+    const QCommandLineOption rate("rate", "Ticks per second.", "hz", "10");
+    const QCommandLineOption seed("seed", "Seed of the content.", "n", "1");
+    const QCommandLineOption level("zlib-level", "zlib compression level 0-9.", "n", "6");
+    const QCommandLineOption token("token", "Encrypt with this security token (64 hex digits).",
+                                   "hex");
+    const QCommandLineOption dropEvery("drop-every", "Drop every data connection every s seconds.",
+                                       "s", "0");
+    const QCommandLineOption restartEvery(
+        "restart-every", "Stop and restart the listeners every s seconds.", "s", "0");
+    parser.addOptions({address, monitorPort, configurePort, sensors, rows, columns, objects, rate,
+                       seed, level, token, dropEvery, restartEvery});
+    parser.process(app);
+
+    const auto number = [&parser](const QCommandLineOption& option, long long low, long long high) {
+        bool ok = false;
+        const long long value = parser.value(option).toLongLong(&ok);
+        if (!ok || value < low || value > high) {
+            std::cerr << "--" << option.names().first().toStdString() << " must be a number from "
+                      << low << " to " << high << "\n";
+            std::exit(2);
+        }
+        return value;
+    };
+
+    SimStreamServer::Options options;
+    if (!options.address.setAddress(parser.value(address))) {
+        std::cerr << "--address is not an IP address\n";
+        return 2;
+    }
+    options.monitorPort = static_cast<quint16>(number(monitorPort, 0, 65535));
+    options.configurePort = static_cast<quint16>(number(configurePort, 0, 65535));
+    options.scene.sensors = static_cast<int>(number(sensors, 0, 64));
+    options.scene.rows = static_cast<int>(number(rows, 1, 256));
+    options.scene.columns = static_cast<int>(number(columns, 1, 10000));
+    options.scene.objects = static_cast<int>(number(objects, 0, 10000));
+    options.rateHz = static_cast<double>(number(rate, 1, 1000));
+    options.scene.periodNs = static_cast<std::int64_t>(1e9 / options.rateHz);
+    options.scene.seed = static_cast<std::uint64_t>(number(seed, 0, LLONG_MAX));
+    options.zlibLevel = static_cast<int>(number(level, 0, 9));
+    if (parser.isSet(token)) {
+        try {
+            options.token = tavrix_sim::tokenFromHex(parser.value(token).toStdString());
+        } catch (const std::exception& error) {
+            std::cerr << "--token: " << error.what() << "\n";
+            return 2;
+        }
+    }
+
+    SimStreamServer server(options);
+    QString error;
+    if (!server.start(&error)) {
+        std::cerr << "cannot listen: " << error.toStdString() << "\n";
+        return 1;
+    }
+    std::cout << "monitor_client_port_number " << server.monitorPort() << "\n"
+              << "configure_client_port_number " << server.configurePort() << "\n"
+              << (options.token ? "encrypted" : "plain") << std::endl;
+
+    QTimer dropTimer;
+    QObject::connect(&dropTimer, &QTimer::timeout, &server, [&server]() {
+        server.dropConnections();
+        std::cout << "dropped every data connection" << std::endl;
+    });
+    if (const auto seconds = number(dropEvery, 0, 86400)) {
+        dropTimer.start(static_cast<int>(seconds * 1000));
+    }
+    QTimer restartTimer;
+    QObject::connect(&restartTimer, &QTimer::timeout, &server, [&server]() {
+        QString restartError;
+        if (server.restartListeners(&restartError)) {
+            std::cout << "listeners restarted" << std::endl;
+        } else {
+            std::cerr << "restart failed: " << restartError.toStdString() << std::endl;
+            QCoreApplication::exit(1);
+        }
+    });
+    if (const auto seconds = number(restartEvery, 0, 86400)) {
+        restartTimer.start(static_cast<int>(seconds * 1000));
+    }
+
+    std::signal(SIGINT, quitOnSignal);
+    std::signal(SIGTERM, quitOnSignal);
+    return app.exec();
+}

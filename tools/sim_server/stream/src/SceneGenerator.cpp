@@ -1,0 +1,101 @@
+#include "sim_stream/SceneGenerator.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+namespace tavrix_sim {
+
+namespace {
+
+// splitmix64: small, fast and the same on every platform.
+class Random {
+public:
+    explicit Random(std::uint64_t seed) : state_(seed) {}
+
+    std::uint64_t next()
+    {
+        std::uint64_t z = (state_ += 0x9e3779b97f4a7c15ull);
+        z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
+        z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
+        return z ^ (z >> 31);
+    }
+    // Uniform in [low, high).
+    float uniform(float low, float high)
+    {
+        return low + (high - low) * static_cast<float>(next() >> 40) / float(1u << 24);
+    }
+
+private:
+    std::uint64_t state_;
+};
+
+constexpr float PI = 3.14159265358979f;
+constexpr float LIMIT = 15.f;
+
+} // namespace
+
+SimCloud SceneGenerator::cloud(int sensor, std::int64_t tick) const
+{
+    Random random(options_.seed * 1000003u + static_cast<std::uint64_t>(sensor) * 7919u +
+                  static_cast<std::uint64_t>(tick) * 104729u);
+    SimCloud cloud;
+    cloud.sensorId = "sim-lidar-" + std::to_string(sensor);
+    cloud.sequence = tick;
+    cloud.timestamp = tick * options_.periodNs;
+    cloud.height = options_.rows;
+    cloud.width = options_.columns;
+    const std::size_t count = static_cast<std::size_t>(options_.rows) * options_.columns;
+    cloud.positions.reserve(count);
+    cloud.intensities.reserve(count);
+    const float originX = -10.f + 20.f * float(sensor % 3) / 2.f;
+    const float originY = -10.f + 20.f * float((sensor / 3) % 3) / 2.f;
+    for (int row = 0; row < options_.rows; ++row) {
+        const float elevation =
+            (-15.f + 30.f * float(row) / float(std::max(1, options_.rows - 1))) * PI / 180.f;
+        for (int column = 0; column < options_.columns; ++column) {
+            const float azimuth = 2.f * PI * float(column) / float(options_.columns);
+            const float range = random.uniform(1.f, 20.f);
+            const float flat = range * std::cos(elevation);
+            const float x = std::clamp(originX + flat * std::cos(azimuth), -LIMIT, LIMIT);
+            const float y = std::clamp(originY + flat * std::sin(azimuth), -LIMIT, LIMIT);
+            const float z = std::clamp(1.8f + range * std::sin(elevation), -LIMIT, LIMIT);
+            cloud.positions.push_back({x, y, z});
+            cloud.intensities.push_back(random.uniform(0.f, 255.f));
+        }
+    }
+    return cloud;
+}
+
+SimTrackableList SceneGenerator::trackables(std::int64_t tick) const
+{
+    SimTrackableList list;
+    list.timestamp = tick * options_.periodNs;
+    list.source = "sim-tracker";
+    const float t = float(tick) * float(options_.periodNs) * 1e-9f;
+    for (int i = 0; i < options_.objects; ++i) {
+        Random random(options_.seed * 31u + static_cast<std::uint64_t>(i));
+        const float radius = random.uniform(2.f, 12.f);
+        const float speed = random.uniform(0.5f, 3.f);
+        const float phase = random.uniform(0.f, 2.f * PI);
+        const float angle = phase + speed / radius * t;
+        SimTrackable object;
+        object.id = 1000 + static_cast<std::uint64_t>(i);
+        object.coordinateFrame = i % 2;
+        object.sensorId = "sim-lidar-" + std::to_string(i % std::max(1, options_.sensors));
+        object.timestamp = list.timestamp;
+        const float x = radius * std::cos(angle), y = radius * std::sin(angle);
+        const float vx = -speed * std::sin(angle), vy = speed * std::cos(angle);
+        const float heading = angle + PI / 2.f;
+        object.values = {x,   y,   0.f, vx,  vy,  0.f, 0.f, 0.f,     0.f,          x,
+                         y,   0.8f, 4.2f, 1.8f, 1.5f, 0.f, 0.f, 0.f, heading, speed / radius};
+        // person, bicycle or vehicle bits in turn
+        static const std::uint64_t classes[] = {0x100, 0x200, 0x400};
+        object.classification = classes[i % 3];
+        object.cameraId = i % 2 == 0 ? "ptz-" + std::to_string(i) : std::string();
+        list.trackables.push_back(object);
+    }
+    return list;
+}
+
+} // namespace tavrix_sim
