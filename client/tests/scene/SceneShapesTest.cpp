@@ -52,7 +52,8 @@ struct Scene {
             auto* layer = new Qt3DRender::QLayer(&root);
             layer->setObjectName(QLatin1String(name));
         }
-        new Qt3DRender::QCamera(&root);
+        auto* camera = new Qt3DRender::QCamera(&root);
+        camera->setProjectionType(Qt3DRender::QCameraLens::OrthographicProjection);
     }
 };
 
