@@ -13,6 +13,9 @@
 #include <QRectF>
 #include <QString>
 
+#include <zone_3d.pb.h>
+#include <zone_detector/Point.h>
+
 #include <functional>
 #include <map>
 #include <memory>
@@ -40,11 +43,10 @@ class QMaterial;
 // camera field of view: delivered lists, visibility per kind and per zone,
 // the highlight and picking by point.
 //
-// Built so far: the scene objects the shapes draw with (camera, layers, text
-// material, label style), the server context, the zone-shape registry and
-// the edited-shape state. Still to come in this class: the drawing and
-// editing operations (open, add point, close, apply, cancel, delete, select,
-// move) and the delivered-zone conversion from wire messages.
+// Zone commands leave through `zoneCommands`, a placeholder for the server
+// context's command client (its addTavrixZone, editTavrixZone and
+// removeTavrixZone); the delivered-zone conversion from wire messages
+// (showDeliveredZone) comes with that client.
 //
 // GUI thread only.
 class TavrixPolygonEditor : public RootEntity
@@ -59,6 +61,7 @@ class TavrixPolygonEditor : public RootEntity
             NOTIFY existingZoneOpenChanged)
     Q_PROPERTY(Tavrix3DShapeZone* zoneHilited READ zoneHilited NOTIFY zoneHilitedChanged)
     Q_PROPERTY(bool zoneComplete READ zoneComplete NOTIFY zoneCompleted)
+    Q_PROPERTY(bool zoneSelected READ zoneSelected NOTIFY zoneSelectedChanged)
 
 public:
     // Bit (1 << t) stands for the zone backend's type t.
@@ -104,6 +107,41 @@ public:
     void setZoneVisibility(ZoneVisibility visibility);
     Tavrix3DShapeZone* zoneHilited() const { return zoneHilited_.data(); }
     bool zoneComplete() const { return !editShape || !editShape->zone(); }
+
+    bool zoneSelected() const;
+
+    // --- drawing and editing (world x, y of the ground, metres) ---
+
+    Q_INVOKABLE void openTavrixZone(int type, Tavrix3DShapeZone* shape = nullptr);
+    Q_INVOKABLE Tavrix3DShapeZone* editTavrixCameraFovPolygon(const QString& ip, const QString& name);
+    Q_INVOKABLE Tavrix3DShapeZone* editTavrixCameraFovSector(const QString& ip, const QString& name,
+        double x, double y, double radius, double startAngle, double distAngle);
+    // Adds a vertex before the moving tail; a repeat of the last vertex or a
+    // click whose edge would cross an earlier edge is ignored.
+    Q_INVOKABLE void addTavrixZonePoint(float x, float y);
+    Q_INVOKABLE void updateTavrixZoneTailPoint(float x, float y);
+    Q_INVOKABLE void moveSelectedZone(float deltaX, float deltaY);
+    Q_INVOKABLE bool withinEditZone(float x, float y) const;
+    Q_INVOKABLE void undoLastAddedPoint();
+    // Drops the tail; below three vertices the zone is abandoned, otherwise
+    // closed and applied.
+    Q_INVOKABLE void closeTavrixZone();
+    Q_INVOKABLE void cancelTavrixZoneEdit();
+    Q_INVOKABLE void deleteTavrixZone();
+    // Sends the edited zone (new or changed); a field of view sends nothing.
+    Q_INVOKABLE void applyTavrixZone();
+    Q_INVOKABLE void selectTavrixZone(double x, double y);
+    Q_INVOKABLE void selectTavrixZoneByName(const QString& name);
+    Q_INVOKABLE void dismissTavrixZone();
+
+    // Placeholder for the server context's command client: receives
+    // (new zone?, message) for adds and edits, and (type, uuid text) for
+    // removals. Unset: nothing is sent.
+    struct ZoneCommands {
+        std::function<void(bool added, const korvanta::tavrix::protobuf::QZone3D&)> send;
+        std::function<void(int type, const QString& uuid)> remove;
+    };
+    ZoneCommands zoneCommands;
 
     // --- zone-shape registry ---
 
@@ -168,8 +206,18 @@ Q_SIGNALS:
     void zoneCompleted(bool yes);
     void zoneSelectedChanged(bool on);
     void zoneHilitedChanged(Tavrix3DShapeZone* zone);
+    void editingMessage(QString message);
+    void zoneEditStartFromMenu();
 
 protected:
+    void setZoneOpenMode(bool on);
+    Tavrix3DShapeZone* newZoneShape();
+    void setEditPolygon(const std::vector<korvanta::filter::detection::Point>& vertices);
+    std::vector<korvanta::filter::detection::Point> editVertices() const;
+    void selectZone(Tavrix3DShapeZone* shape);
+    void beginVertexEdit(Tavrix3DShapeZone* shape, int vertex);
+    Tavrix3DShapeZone* editCameraFov(const QString& ip, const QString& name, bool open);
+
     // Erases the shapes under id; an edit or highlight of them ends first.
     bool eraseZoneShape(const boost::uuids::uuid& id);
 
