@@ -11,13 +11,24 @@
 #include <tavrix_types/Classification.h>
 
 #include <QQuickWindow>
+#include <QTimer>
 #include <QtDebug>
 #include <QtQml>
 #include <Qt3DRender/QCamera>
 #include <Qt3DRender/QLayer>
 #include <Qt3DRender/QViewport>
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
 namespace {
+
+void logHit(const char* what, korvanta::tavrix::TrackableID id, const QVector3D& center)
+{
+    qInfo().noquote() << QLatin1String(what) + QString::number(id.id) << "AT x:" << center.x()
+                      << "y:" << center.y();
+}
 
 template <typename T> T* findLayer(Qt3DCore::QNode* root, const char* name)
 {
@@ -61,6 +72,11 @@ void TavrixRootEntity::setTrackIdShow(bool show)
         return;
     }
     trackIdShow_ = show;
+    for (auto& entry : trackableShapes_) {
+        if (entry.second) {
+            entry.second->showLabel(show);
+        }
+    }
     Q_EMIT trackIdShowChanged(show);
 }
 
@@ -103,4 +119,173 @@ QRect TavrixRootEntity::viewportPixelRect() const
     const QRectF normalized = viewport->normalizedRect();
     return QRect(0, 0, int(window->width() * normalized.width()),
         int(window->height() * normalized.height()));
+}
+
+// --- tracked objects ---
+
+void TavrixRootEntity::setTrackables(Trackables& set)
+{
+    std::lock_guard<std::mutex> lock(trackablesMutex);
+    trackables_ = std::move(set);
+}
+
+void TavrixRootEntity::clearTrackables()
+{
+    std::lock_guard<std::mutex> lock(trackablesMutex);
+    trackables_ = Trackables();
+}
+
+void TavrixRootEntity::updateTrackableShapes()
+{
+    Trackables set;
+    {
+        std::lock_guard<std::mutex> lock(trackablesMutex);
+        set = std::move(trackables_);
+        trackables_ = Trackables();
+    }
+    Tavrix3DShapeTrackable::resetRecycling();
+    if (!set.empty()) {
+        std::int64_t hitId = -1;
+        double best = std::numeric_limits<double>::max();
+        QVector3D hitCenter;
+        for (const Trackables::Entry object : set) {
+            bool existing = false;
+            auto box = Tavrix3DShapeTrackable::shapeForId(trackableShapes_, object.id, existing);
+            const QString key = QString::fromStdString(object.classification.name());
+            const QString label = QString::number(object.id.id);
+            if (box->hasOutline()) {
+                box->setMaterial(key, true);
+                if (!existing) {
+                    box->setLabelText(label);
+                }
+            } else {
+                box->setMaterial(key, false);
+                box->createParts(this, {Qt3DRender::QGeometryRenderer::Lines, label, trackIdShow_},
+                    {Qt3DRender::QGeometryRenderer::Triangles, QString(), false});
+                box->setLabelScale(0.016f);
+            }
+            const bool hadPoint = pendingHitPoint_ != nullptr;
+            const QPointF point = hadPoint ? *pendingHitPoint_ : QPointF();
+            box->update(object, pendingHitPoint_);
+            const auto& s = object.state;
+            const QVector3D center(s.centroid.x(), s.centroid.y(), s.centroid.z());
+            if (!hadPoint) {
+                continue;
+            }
+            if (!pendingHitPoint_) {
+                logHit("HIT TRACKABLE ", object.id, center);
+                lastHitTrackableCenter_ = center;
+                hitId = std::int64_t(object.id.id);
+                continue;
+            }
+            const double r = std::max(1.0, 1.5 * std::max({double(s.length), double(s.width),
+                                                    double(s.height)}));
+            const double dx = std::abs(point.x() - center.x());
+            const double dy = std::abs(point.y() - center.y());
+            if (dx <= r && dy <= r) {
+                const double d = std::sqrt(dx * dx + dy * dy);
+                if (d < best) {
+                    best = d;
+                    hitId = std::int64_t(object.id.id);
+                    hitCenter = center;
+                }
+            }
+        }
+        if (hitId != -1) {
+            if (pendingHitPoint_) {
+                lastHitTrackableCenter_ = hitCenter;
+                logHit("HIT CLOSEST TRACKABLE ", korvanta::tavrix::TrackableID(std::uint64_t(hitId)),
+                    hitCenter);
+                const auto found = trackableShapes_.find(korvanta::tavrix::TrackableID(std::uint64_t(hitId)));
+                if (found != trackableShapes_.end() && found->second) {
+                    found->second->setHighlighted(true);
+                }
+                pendingHitPoint_.reset();
+            }
+            Q_EMIT trackableHit(int(hitId), lastHitTrackableCenter_);
+        }
+    }
+    trackablesPresent_ = !set.empty();
+}
+
+void TavrixRootEntity::refreshTrackableIds(bool skipPrune)
+{
+    if (!skipPrune) {
+        if (trackablesPresent_) {
+            trackablesPresent_ = false;
+            for (auto& entry : trackableShapes_) {
+                if (entry.second && entry.second->canCommitGeometry()) {
+                    entry.second->commitGeometry();
+                }
+            }
+        }
+        const std::int64_t now = Tavrix3DShapeOutlined::now();
+        for (auto it = trackableShapes_.begin(); it != trackableShapes_.end();) {
+            const auto& box = it->second;
+            const bool expired = !box
+                || (box->lifetime() != 0
+                    && box->lifetime() < (now - box->lastUpdate()) / 1'000'000);
+            it = expired ? trackableShapes_.erase(it) : std::next(it);
+        }
+        if (updateTrackableIds_) {
+            bool same = trackableIdSet_.size() == trackableShapes_.size();
+            if (same) {
+                auto a = trackableIdSet_.begin();
+                for (const auto& entry : trackableShapes_) {
+                    if (*a++ != entry.first) {
+                        same = false;
+                        break;
+                    }
+                }
+            }
+            if (!same) {
+                trackableIdSet_.clear();
+                for (const auto& entry : trackableShapes_) {
+                    trackableIdSet_.insert(entry.first);
+                }
+                Q_EMIT trackableIdsChanged();
+            }
+        }
+    }
+    selectZoneAt(sceneChanged, pendingHitPoint_.get());
+}
+
+void TavrixRootEntity::tryHit3DShape(float x, float y)
+{
+    if (trackableShapes_.empty() && zoneShapes.empty()) {
+        return;
+    }
+    const QPointF point(x, y);
+    pendingHitPoint_ = std::make_unique<QPointF>(point);
+    QTimer::singleShot(500, this, [this, point] {
+        if (pendingHitPoint_ && *pendingHitPoint_ == point) {
+            pendingHitPoint_.reset();
+            Q_EMIT trackableIdsChanged();
+        }
+    });
+}
+
+void TavrixRootEntity::unHiLiteTrackable(int id)
+{
+    std::lock_guard<std::mutex> lock(trackablesMutex);
+    const auto found = trackableShapes_.find(
+        korvanta::tavrix::TrackableID(std::uint64_t(std::int64_t(id))));
+    if (found != trackableShapes_.end() && found->second) {
+        found->second->setHighlighted(false);
+    }
+}
+
+void TavrixRootEntity::setUpdateTrackableIds(bool on)
+{
+    updateTrackableIds_ = on;
+    Q_EMIT updateTrackableIdsChanged(on);
+}
+
+QStringList TavrixRootEntity::trackableIds() const
+{
+    QStringList ids;
+    for (korvanta::tavrix::TrackableID id : trackableIdSet_) {
+        ids << QString::number(id.id);
+    }
+    return ids;
 }

@@ -1,8 +1,17 @@
 #pragma once
 
+#include "scene/Tavrix3DShapeTrackable.h"
 #include "scene/TavrixPolygonEditor.h"
 
+#include "stream/Trackables.h"
+
 #include <QRect>
+#include <QStringList>
+#include <QVector3D>
+
+#include <memory>
+#include <mutex>
+#include <set>
 
 class Tavrix3DMaterials;
 
@@ -15,17 +24,28 @@ class QViewport;
 // itself with the models that place entities in the scene, creates the
 // material table and finds the camera, layers and viewport that QML declares.
 //
-// Built so far: construction, the material table, the scene object lookup and
-// viewportPixelRect. Still to come in this class: tracked objects, sensor
-// origins, the world axis and the PTZ camera fields of view.
+// Tracked objects: the render thread stores each decoded set (setTrackables);
+// the GUI pass (updateTrackableShapes, refreshTrackableIds) turns it into one
+// labelled box per object, answers clicks (tryHit3DShape) and prunes idle
+// boxes.
 //
-// GUI thread only.
+// Still to come in this class: sensor origins and states, the world axis and
+// the PTZ camera fields of view.
+//
+// Threads: GUI thread, except setTrackables and clearTrackables, which the
+// render thread calls; `trackablesMutex` guards the stored set only. The GUI
+// pass moves the set out under the lock and builds the boxes after releasing
+// it, so the render thread never waits for box building.
 class TavrixRootEntity : public TavrixPolygonEditor
 {
     Q_OBJECT
     Q_PROPERTY(PointcloudContext* context READ serverContext WRITE setServerContext)
     Q_PROPERTY(bool trackIdShow READ trackIdShow WRITE setTrackIdShow NOTIFY trackIdShowChanged)
     Q_PROPERTY(Tavrix3DMaterials* qt3DMaterials READ qt3DMaterials CONSTANT)
+    Q_PROPERTY(bool updateTrackableIds READ updateTrackableIds WRITE setUpdateTrackableIds
+            NOTIFY updateTrackableIdsChanged)
+    Q_PROPERTY(QStringList trackableIds READ trackableIds NOTIFY trackableIdsChanged)
+    Q_PROPERTY(QVector3D lastHitTrackableCenter READ lastHitTrackableCenter)
 
 public:
     explicit TavrixRootEntity(Qt3DCore::QNode* parent = nullptr);
@@ -45,11 +65,43 @@ public:
     bool trackIdShow() const { return trackIdShow_; }
     void setTrackIdShow(bool show);
 
+    // --- tracked objects ---
+
+    // Render thread: stores the set (replacing an unconsumed one).
+    void setTrackables(Trackables& set);
+    void clearTrackables();
+    // GUI thread: builds or updates the boxes from the stored set and runs
+    // the hit test of a pending click.
+    void updateTrackableShapes();
+    // GUI thread: commits box geometry, prunes idle boxes (unless skipPrune),
+    // keeps trackableIds, then lets the zone editor pick at the click.
+    void refreshTrackableIds(bool skipPrune);
+    Q_INVOKABLE void tryHit3DShape(float x, float y);
+    Q_INVOKABLE void unHiLiteTrackable(int id);
+
+    bool updateTrackableIds() const { return updateTrackableIds_; }
+    void setUpdateTrackableIds(bool on);
+    QStringList trackableIds() const;
+    QVector3D lastHitTrackableCenter() const { return lastHitTrackableCenter_; }
+    const Tavrix3DShapeTrackable::Boxes& trackableShapes() const { return trackableShapes_; }
+    const QPointF* pendingHitPoint() const { return pendingHitPoint_.get(); }
+
     Qt3DRender::QViewport* viewport = nullptr;
 
 Q_SIGNALS:
     void trackIdShowChanged(bool show);
+    void trackableHit(int trackId, QVector3D trackableCenter);
+    void updateTrackableIdsChanged(bool newIds);
+    void trackableIdsChanged();
 
 private:
     bool trackIdShow_ = false;
+    bool trackablesPresent_ = false;
+    Tavrix3DShapeTrackable::Boxes trackableShapes_;
+    Trackables trackables_;
+    bool updateTrackableIds_ = false;
+    std::set<korvanta::tavrix::TrackableID> trackableIdSet_;
+    std::unique_ptr<QPointF> pendingHitPoint_;
+    std::mutex trackablesMutex;
+    QVector3D lastHitTrackableCenter_;
 };
