@@ -45,8 +45,7 @@ class QMaterial;
 //
 // Zone commands leave through `zoneCommands`, a placeholder for the server
 // context's command client (its addTavrixZone, editTavrixZone and
-// removeTavrixZone); the delivered-zone conversion from wire messages
-// (showDeliveredZone) comes with that client.
+// removeTavrixZone).
 //
 // GUI thread only.
 class TavrixPolygonEditor : public RootEntity
@@ -154,6 +153,9 @@ public:
     void applyInclusionZones(const ZonesMap& zones, bool replace);
     void applyZoneTypeVisibility(int type, ZoneVisibility bit, const ZonesMap& zones, bool replace,
         const std::function<void()>& after);
+    // Shows a zone created or updated on the server (types 0 to 2); an
+    // exclusion zone takes the zone backend's sensors.
+    void showDeliveredZone(int type, const korvanta::tavrix::protobuf::QZone3D& message);
     // Erases the shape of a zone removed on the server; an edit of it ends
     // first.
     Q_INVOKABLE void removeZoneShape(int type, const QString& uuid);

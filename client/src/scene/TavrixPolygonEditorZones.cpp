@@ -381,3 +381,36 @@ void TavrixPolygonEditor::refreshZonesOnUi()
         }
     }
 }
+
+void TavrixPolygonEditor::showDeliveredZone(
+    int type, const korvanta::tavrix::protobuf::QZone3D& message)
+{
+    if (type < ZoneBackend::EVENT || type > ZoneBackend::INCLUSION) {
+        return;
+    }
+    boost::uuids::uuid id;
+    if (!parseUuid(QString::fromStdString(message.uuid()), id)) {
+        return;
+    }
+    std::vector<Point> vertices;
+    if (message.has_polygon_3d()) {
+        for (const auto& v : message.polygon_3d().vertices().vertices()) {
+            vertices.emplace_back(double(v.x()), double(v.y()));
+        }
+    }
+    const std::string name = message.has_zone() ? message.zone().name() : std::string();
+    auto zone = std::make_shared<Zone3dTavrix>(
+        std::make_shared<Polygon>(name, vertices), message.z_min(), message.z_max(), id);
+    zone->setEnabled(message.enabled());
+    auto* backend = ZoneBackend::instance();
+    if (type == ZoneBackend::EXCLUSION) {
+        std::vector<std::string> sensors;
+        for (const QString& sensor : backend->associatedSensors()) {
+            sensors.push_back(sensor.toStdString());
+        }
+        zone->setSpecificSensors(sensors);
+    }
+    createZoneShape(zone, type, true, false);
+    backend->setZoneType(ZoneBackend::Type(type));
+    notifyZoneListChanged();
+}

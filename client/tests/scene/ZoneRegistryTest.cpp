@@ -234,6 +234,40 @@ private Q_SLOTS:
         }
     }
 
+    void deliveredZones()
+    {
+        Scene scene;
+        auto* backend = ZoneBackend::instance();
+        backend->setAssociatedSensors({"lidar-7"});
+        korvanta::tavrix::protobuf::QZone3D message;
+        message.set_uuid(textOf(uuidOf(5)).toStdString());
+        message.mutable_zone()->set_name("gate");
+        message.set_z_min(0.5);
+        message.set_z_max(3);
+        message.set_enabled(false);
+        for (const auto& p : {QPointF(0, 0), QPointF(6, 0), QPointF(6, 6)}) {
+            auto* v = message.mutable_polygon_3d()->mutable_vertices()->add_vertices();
+            v->set_x(float(p.x()));
+            v->set_y(float(p.y()));
+        }
+        QSignalSpy changed(backend, &ZoneBackend::exclusionZoneListChanged);
+        scene.root.showDeliveredZone(ZoneBackend::EXCLUSION, message);
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(backend->zoneType(), ZoneBackend::EXCLUSION);
+        const auto zone = std::dynamic_pointer_cast<Zone3dTavrix>(scene.root.zoneByUuid(textOf(uuidOf(5))));
+        QVERIFY(zone);
+        QCOMPARE(zone->getName(), std::string("gate"));
+        QCOMPARE(zone->enabled(), false);
+        QCOMPARE(zone->getSpecificSensors(), (std::set<std::string>{"lidar-7"}));
+        QCOMPARE(scene.shape(5)->top(), 3.0f);
+        QVERIFY(scene.root.zonesOfType(ZoneBackend::EXCLUSION).empty());
+
+        message.set_uuid("not a uuid");
+        scene.root.showDeliveredZone(ZoneBackend::EVENT, message);
+        scene.root.showDeliveredZone(ZoneBackend::FOV, message);
+        QCOMPARE(scene.root.shapes().size(), std::size_t(1));
+    }
+
     // Removing the shape being edited ends the edit first.
     void removalsEndTheEdit()
     {
