@@ -6,6 +6,7 @@
 #include "scene/OwnColorLineEntity.h"
 #include "scene/SharedColorLineEntity.h"
 #include "scene/Tavrix3DMaterials.h"
+#include "scene/Tavrix3DShapeSensorOrigin.h"
 #include "scene/Tavrix3DShapeZone.h"
 #include "scene/TavrixOutlinedBoxMapped.h"
 #include "scene/TavrixRootEntity.h"
@@ -419,6 +420,52 @@ private Q_SLOTS:
         QCOMPARE(shape.footprint().back(), QVector3D(-1, 5, 0));
         shape.setFlat(false);
         QVERIFY(shape.handles().isEmpty());
+    }
+
+    // --- sensor origins ---
+
+    void originParksItsComponents()
+    {
+        Scene scene;
+        Tavrix3DShapeSensorOrigin::createTextureLoader(&scene.root);
+        Tavrix3DShapeSensorOrigin origin;
+        Tavrix3DShapeSensorOrigin::SensorRecord record;
+        record.position = {1, 2, 3};
+        origin.build(&scene.root, record);
+        QVERIFY(origin.hasEntity());
+        QVERIFY(origin.isVisible());
+        const auto components = origin.entity()->components();
+        QCOMPARE(components.size(), 4);  // mesh, material, transform, line layer
+        origin.setVisible(false);
+        origin.setVisible(false);
+        QCOMPARE(origin.parkedComponents().toVector(), components);
+        QVERIFY(origin.entity()->components().isEmpty());
+        origin.setVisible(true);
+        QCOMPARE(origin.entity()->components(), components);
+        QVERIFY(origin.parkedComponents().isEmpty());
+    }
+
+    void originInvertsOnlyFromWorld_data()
+    {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QVector3D>("position");
+        QTest::newRow("world") << "world" << QVector3D(-1, -2, -3);
+        QTest::newRow("World is another frame") << "World" << QVector3D(1, 2, 3);
+        QTest::newRow("sensor frame") << "lidar" << QVector3D(1, 2, 3);
+    }
+
+    void originInvertsOnlyFromWorld()
+    {
+        QFETCH(QString, from);
+        QFETCH(QVector3D, position);
+        Scene scene;
+        Tavrix3DShapeSensorOrigin origin;
+        Tavrix3DShapeSensorOrigin::SensorRecord record;
+        record.position = {1, 2, 3};
+        record.transform.fromName = from.toStdString();
+        origin.build(&scene.root, record);
+        QCOMPARE(origin.position(), position);
+        QCOMPARE(origin.transform()->translation(), position);
     }
 
     // --- scene root ---
