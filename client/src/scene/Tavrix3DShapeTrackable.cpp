@@ -5,6 +5,7 @@
 #include "scene/Tavrix3DMaterials.h"
 #include "scene/TavrixOutlinedBoxMapped.h"
 #include "scene/TavrixPolygonEditor.h"
+#include "scene/TavrixRootEntity.h"
 
 #include <QPolygonF>
 #include <QTransform>
@@ -139,10 +140,29 @@ void Tavrix3DShapeTrackable::update(
         cameraLine_->deleteLater();
         cameraLine_ = nullptr;
     }
-    if (camera.empty() && cameraLine_) {
-        cameraLine_->deleteLater();
-        cameraLine_ = nullptr;
+    if (camera.empty()) {
+        if (cameraLine_) {
+            cameraLine_->deleteLater();
+            cameraLine_ = nullptr;
+        }
+        return;
     }
-    // Lines to following cameras start at the camera's origin marker; the
-    // markers come with the sensor origins, so no line is drawn yet.
+    auto* sceneRoot = dynamic_cast<TavrixRootEntity*>(root_);
+    if (!sceneRoot || !entity_) {
+        return;
+    }
+    const auto marker = sceneRoot->sensorOrigins.find(camera);
+    if (marker == sceneRoot->sensorOrigins.end() || !marker->second.transform()) {
+        return;  // no marker of that camera: the line stays as it is
+    }
+    const QVector3D center(cx, cy, cz);
+    if (cameraLine_) {
+        cameraLine_->setEnd(center);
+    } else {
+        cameraLine_ = new CameraLineEntity(root_, entity_, QStringLiteral("PtzTrackLine"));
+        cameraLine_->setStart(marker->second.transform()->translation());
+        cameraLine_->setEnd(center);
+        cameraLine_->setCameraName(camera);
+    }
+    cameraLine_->updateGeometry();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "scene/Tavrix3DShapeSensorOrigin.h"
 #include "scene/Tavrix3DShapeTrackable.h"
 #include "scene/TavrixPolygonEditor.h"
 
@@ -9,6 +10,7 @@
 #include <QStringList>
 #include <QVector3D>
 
+#include <map>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -87,6 +89,8 @@ public:
     const QPointF* pendingHitPoint() const { return pendingHitPoint_.get(); }
 
     Qt3DRender::QViewport* viewport = nullptr;
+    // One origin marker per sensor host; filled when sensors are delivered.
+    std::map<std::string, Tavrix3DShapeSensorOrigin> sensorOrigins;
 
 Q_SIGNALS:
     void trackIdShowChanged(bool show);

@@ -1,3 +1,4 @@
+#include "scene/LineDataMapped.h"
 #include "scene/TavrixRootEntity.h"
 
 #include "ClientTestEnvironment.h"
@@ -22,6 +23,7 @@ struct Object {
     float l = 1, w = 1, h = 1;
     float heading = 0;
     std::uint64_t classBits = korvanta::tavrix::Classification::person.to_ulong();
+    std::string camera;
 };
 
 Trackables setOf(std::initializer_list<Object> objects)
@@ -32,7 +34,7 @@ Trackables setOf(std::initializer_list<Object> objects)
             o.h, 0, 0, 0, o.heading, 0);
         set.insert(o.id, TrackableRecord{korvanta::tavrix::CoordinateFrame(0), kcl::TimeStamp{0},
                              TrackableState(values, kcl::Compound<kcl::SensorID>(kcl::SensorID{"s"})),
-                             korvanta::tavrix::Classification(o.classBits), kcl::CameraID{""}});
+                             korvanta::tavrix::Classification(o.classBits), kcl::CameraID{o.camera}});
     }
     return set;
 }
@@ -110,6 +112,35 @@ private Q_SLOTS:
         scene.advanceMs(700);
         scene.pass({{12, 5, 5}, {31, 1, 1}});
         QVERIFY(!scene.root.trackableShapes().count(30));
+    }
+
+    void cameraLines()
+    {
+        Scene scene;
+        Tavrix3DShapeSensorOrigin::SensorRecord ptz;
+        ptz.host = "10.0.0.5";
+        ptz.position = {0, 0, 4};
+        scene.root.sensorOrigins[ptz.host].build(&scene.root, ptz);
+        const auto line = [&] { return scene.root.trackableShapes().at(1)->cameraLine(); };
+
+        scene.pass({{1, 3, 0, 1, 1, 1, 0, korvanta::tavrix::Classification::person.to_ulong(),
+            "10.0.0.5"}});
+        QVERIFY(line());
+        QCOMPARE(line()->cameraName(), std::string("10.0.0.5"));
+        const auto* f = reinterpret_cast<const float*>(line()->buffer()->vertices.constData());
+        QCOMPARE(QVector3D(f[0], f[1], f[2]), QVector3D(0, 0, 4));
+        QCOMPARE(QVector3D(f[3], f[4], f[5]), QVector3D(3, 0, 1));
+
+        // Another camera without a marker: the line to the old one goes, no
+        // new one is drawn; an empty camera id leaves no line.
+        scene.pass({{1, 3, 0, 1, 1, 1, 0, korvanta::tavrix::Classification::person.to_ulong(),
+            "10.0.0.6"}});
+        QVERIFY(!line());
+        scene.pass({{1, 4, 0, 1, 1, 1, 0, korvanta::tavrix::Classification::person.to_ulong(),
+            "10.0.0.5"}});
+        QVERIFY(line());
+        scene.pass({{1, 4, 0}});
+        QVERIFY(!line());
     }
 
     void unlimitedLifetimeIsNeverRecycled()
