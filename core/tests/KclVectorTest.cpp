@@ -66,8 +66,18 @@ TEST(KclVectorTest, GrowsByDoublingThroughItsAllocatorAndReturnsEveryBlock)
             sized.emplace_back("x");
         }
         EXPECT_EQ(allocator->allocations, (std::vector<std::size_t>{1, 2, 4, 8, 3, 6}));
+
+        // Resized once: one block of exactly that size, new elements empty.
+        vector<std::string> resized(allocator);
+        resized.resize(5);
+        EXPECT_EQ(allocator->allocations.back(), 5u);
+        EXPECT_EQ(resized.size(), 5u);
+        EXPECT_TRUE(resized[4].empty());
+        resized.resize(2);
+        EXPECT_EQ(resized.size(), 2u);
+        EXPECT_EQ(resized.capacity(), 5u);
     }
-    EXPECT_EQ(allocator->deallocations, (std::vector<std::size_t>{1, 2, 4, 3, 6, 8}));
+    EXPECT_EQ(allocator->deallocations, (std::vector<std::size_t>{1, 2, 4, 3, 5, 6, 8}));
 }
 
 TEST(KclVectorTest, InstallsTheDefaultAllocatorOnFirstGrowth)

@@ -1,12 +1,5 @@
 #include "tcp_server/JsonStreamToPropertyTree.h"
 
-#include <exception>
-#include <sstream>
-
-#include <boost/property_tree/json_parser.hpp>
-
-#include <settings_manager/SettingsNestingCheck.h>
-
 #include "tcp_server/StreamLimits.h"
 
 namespace korvanta {
@@ -16,17 +9,6 @@ namespace json {
 void JsonStreamToPropertyTree::slot(const Bytes& bytes)
 {
     parse(bytes);
-}
-
-kcl::Connection JsonStreamToPropertyTree::connectError(const ErrorSlot& slot)
-{
-    return error_.connect(slot);
-}
-
-void JsonStreamToPropertyTree::disconnectAll()
-{
-    error_.disconnectAll();
-    Producer::disconnectAll();
 }
 
 void JsonStreamToPropertyTree::reset()
@@ -68,25 +50,14 @@ void JsonStreamToPropertyTree::finishObject()
     std::string text;
     text.swap(text_);
     reset();
-    if (utils::findExcessiveNesting(text, utils::SettingsTextFormat::Json) != 0) {
-        error_("JSON Stream Invalid: " + utils::nestingErrorReason() + ". Resetting");
-        return;
-    }
-    try {
-        boost::property_tree::ptree tree;
-        std::istringstream in(text);
-        boost::property_tree::read_json(in, tree);
-        produce(tree);
-    } catch (const std::exception& error) {
-        error_(std::string(error.what()));
-    }
+    produceDocument(text);
 }
 
 void JsonStreamToPropertyTree::refuse(const std::string& message)
 {
     // Reset first: an error slot that throws must not leave half an object behind.
     reset();
-    error_(message);
+    reportError(message);
 }
 
 } // namespace json

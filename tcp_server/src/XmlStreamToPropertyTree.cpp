@@ -1,10 +1,6 @@
 #include "tcp_server/XmlStreamToPropertyTree.h"
 
 #include <algorithm>
-#include <exception>
-#include <sstream>
-
-#include <boost/property_tree/xml_parser.hpp>
 
 #include <settings_manager/SettingsNestingCheck.h>
 
@@ -26,17 +22,6 @@ const char* const CLOSING_TAG_ERROR =
 void XmlStreamToPropertyTree::slot(const Bytes& bytes)
 {
     parse(bytes);
-}
-
-kcl::Connection XmlStreamToPropertyTree::connectError(const ErrorSlot& slot)
-{
-    return error_.connect(slot);
-}
-
-void XmlStreamToPropertyTree::disconnectAll()
-{
-    error_.disconnectAll();
-    Producer::disconnectAll();
 }
 
 void XmlStreamToPropertyTree::reset()
@@ -146,25 +131,13 @@ void XmlStreamToPropertyTree::finishDocument()
     std::string text;
     text.swap(document_);
     reset();
-    if (utils::findExcessiveNesting(text, utils::SettingsTextFormat::Xml) != 0) {
-        error_("XML Stream Invalid: " + utils::nestingErrorReason() + ". Resetting");
-        return;
-    }
-    try {
-        boost::property_tree::ptree tree;
-        std::istringstream in(text);
-        boost::property_tree::read_xml(in, tree,
-                                       boost::property_tree::xml_parser::trim_whitespace);
-        produce(tree);
-    } catch (const std::exception& error) {
-        error_(std::string(error.what()));
-    }
+    produceDocument(text);
 }
 
 void XmlStreamToPropertyTree::refuse(const std::string& message)
 {
     reset();
-    error_(message);
+    reportError(message);
 }
 
 } // namespace xml

@@ -17,7 +17,7 @@ const QString LIDAR_TYPE = QStringLiteral("Lidar");
 ColorPickerModel* ColorPickerModel::instance()
 {
     static ColorPickerModel* const model = [] {
-        qRegisterMetaType<SensorInfoVector>("SensorInfoVector");
+        korvanta::tavrix::registerTavrixClientMetaTypes();
         qRegisterMetaType<std::string>("std::string");
         return new ColorPickerModel();
     }();
@@ -182,7 +182,7 @@ void ColorPickerModel::saveColors()
     korvanta::TavrixVisualizerSettings::getInstance()->setSensorColorInfo(serverKey, toJson());
 }
 
-void ColorPickerModel::sensorOriginsUpdate(const SensorInfoVector& sensorsInfo, const QString&)
+void ColorPickerModel::sensorOriginsUpdate(const korvanta::tavrix::SensorInfoVector& sensorsInfo, const QString&)
 {
     std::map<QString, KnownSensor> lidars;
     for (const auto& sensor : sensorsInfo) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tavrix_client/SensorInfoVector.h"
+#include "tavrix_client/TavrixClientTypes.h"
 
 #include <QAbstractListModel>
 #include <QByteArray>
@@ -65,7 +65,7 @@ public Q_SLOTS:
     void readColors(const QString& serverIp, const QString& serverPort);
     void publishColors();
     void saveColors();
-    void sensorOriginsUpdate(const SensorInfoVector& sensorsInfo, const QString& error);
+    void sensorOriginsUpdate(const korvanta::tavrix::SensorInfoVector& sensorsInfo, const QString& error);
     void clearList();
 
 Q_SIGNALS:

@@ -1,5 +1,7 @@
 #include "security/HttpClient.h"
 
+#include <QUuid>
+
 namespace korvanta::tavrix::http_client {
 
 HttpClient* HttpClient::instance()
@@ -8,6 +10,7 @@ HttpClient* HttpClient::instance()
     return client;
 }
 
-HttpClient::HttpClient() = default;
+// QUuid::createUuid draws from the system's random source.
+HttpClient::HttpClient() : clientUuid_(QUuid::createUuid().toString(QUuid::WithoutBraces)) {}
 
 } // namespace korvanta::tavrix::http_client

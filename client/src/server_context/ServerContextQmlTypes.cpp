@@ -9,5 +9,6 @@ using namespace qml_module;
 void registerServerContextQmlTypes()
 {
     qmlRegisterType<TavrixPointcloudContext>(NAME, MAJOR, MINOR, "PointcloudContext");
+    // QML reads properties typed by the base (the geometries' "context").
     qmlRegisterAnonymousType<PointcloudContext>(NAME, MAJOR);
 }

@@ -12,6 +12,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstring>
 #include <exception>
 #include <memory>
@@ -81,7 +82,12 @@ void RawDataToCloudConverter::produce(const QByteArray& newData)
             dropSlack();
             return;
         }
-        cut();
+        // Every frame the block completes is cut now: a sensor's frames often
+        // arrive several to a read, and leaving all but one in slack_ made the
+        // backlog grow until the bound dropped it. Falling behind is handled
+        // where decoding is scheduled (the stall cancel), not here.
+        while (cut()) {
+        }
     } catch (const std::exception& error) {
         logger.warnStream() << "RawDataToCloudConverter::produce slack_.size() ==" << slack_.size()
                             << "new_data.size() ==" << newData.size() << " reason:" << error.what();
@@ -100,12 +106,12 @@ void RawDataToCloudConverter::dropSlack()
     inFrame_ = false;
 }
 
-void RawDataToCloudConverter::cut()
+bool RawDataToCloudConverter::cut()
 {
     const char* data = slack_.constData();
     const int size = slack_.size();
     if (size < SEPARATOR_SIZE) {
-        return;
+        return false;
     }
     // An encrypted separator anywhere in slack_ wins over a plain one.
     bool encrypted = true;
@@ -117,13 +123,22 @@ void RawDataToCloudConverter::cut()
     if (p < 0) {
         // The next search resumes where a separator may still begin.
         searchFrom_ = size - (SEPARATOR_SIZE - 1);
-        return;
+        return false;
     }
     searchFrom_ = p;
 
     if (inFrame_) {
         if (!encrypted) {
-            scheduleDecode(QByteArray(data, p), 0);
+            // The task takes the received bytes as they are; only what follows
+            // the separator is copied into a new slack_, sized for the next frame.
+            QByteArray frame = std::move(slack_);
+            slack_ = QByteArray();
+            slack_.reserve(std::max(size - p - SEPARATOR_SIZE, p + SEPARATOR_SIZE));
+            slack_.append(frame.constData() + p + SEPARATOR_SIZE, size - p - SEPARATOR_SIZE);
+            scheduleDecode(std::move(frame), 0, p);
+            searchFrom_ = 0;
+            inFrame_ = true;
+            return true;
         } else {
             if (!decryptHelper_) {
                 const auto token = CyberSecurityContract::instance().getSecurityToken();
@@ -132,7 +147,7 @@ void RawDataToCloudConverter::cut()
                 }
             }
             if (!decryptHelper_) {
-                return; // the frame waits in slack_ for a token
+                return false; // the frame waits in slack_ for a token
             }
             // The frame is the bytes before the separator: its ciphertext must
             // lie within them.
@@ -146,28 +161,33 @@ void RawDataToCloudConverter::cut()
                     }
                     dropSlack();
                     if (!plain.isEmpty()) {
-                        scheduleDecode(std::move(plain), 0);
+                        const int length = plain.size();
+                        scheduleDecode(std::move(plain), 0, length);
                     }
-                    return;
+                    return false;
                 }
-                scheduleDecode(std::move(plain), at + SEPARATOR_SIZE);
+                const int length = plain.size() - at - SEPARATOR_SIZE;
+                scheduleDecode(std::move(plain), at + SEPARATOR_SIZE, length);
             }
         }
     }
     slack_.remove(0, p + SEPARATOR_SIZE);
     searchFrom_ = 0;
     inFrame_ = true;
+    return true;
 }
 
-void RawDataToCloudConverter::scheduleDecode(QByteArray frame, int offset)
+void RawDataToCloudConverter::scheduleDecode(QByteArray buffer, int offset, int length)
 {
-    dispatcher_.schedule([this, frame = std::move(frame), offset]() { decodeTask(frame, offset); });
+    dispatcher_.schedule([this, buffer = std::move(buffer), offset, length]() {
+        decodeTask(buffer, offset, length);
+    });
 }
 
-void RawDataToCloudConverter::decodeTask(const QByteArray& frame, int offset)
+void RawDataToCloudConverter::decodeTask(const QByteArray& buffer, int offset, int length)
 {
     try {
-        if (!decodeFrame(frame.constData() + offset, static_cast<std::size_t>(frame.size() - offset))) {
+        if (!decodeFrame(buffer.constData() + offset, static_cast<std::size_t>(length))) {
             throw std::runtime_error(" [Unable to deserialize and decompress] ");
         }
     } catch (const std::exception& error) {
@@ -199,24 +219,41 @@ bool RawDataToCloudConverter::decodeFrame(const char* data, std::size_t length)
     if (expected > MAX_UNCOMPRESSED_BYTES || expected > MAX_INFLATE_RATIO * compressed) {
         return zlibError();
     }
-    // Not value-initialised: zlib writes every byte that is read afterwards.
-    std::unique_ptr<std::uint8_t[]> inflated(new std::uint8_t[expected == 0 ? 1 : expected]);
+    // Each pool thread keeps one inflate block between frames: a fresh block of
+    // a frame's size would be faulted in from the kernel on every frame. Not
+    // value-initialised: zlib writes every byte that is read afterwards.
+    thread_local std::unique_ptr<std::uint8_t[]> kept;
+    thread_local std::size_t keptSize = 0;
+    std::unique_ptr<std::uint8_t[]> once;
+    std::uint8_t* inflated = nullptr;
+    if (expected <= KEEP_INFLATE_BYTES) {
+        if (keptSize < expected || !kept) {
+            kept.reset();
+            keptSize = 0;
+            kept.reset(new std::uint8_t[expected == 0 ? 1 : expected]);
+            keptSize = expected;
+        }
+        inflated = kept.get();
+    } else {
+        once.reset(new std::uint8_t[expected]);
+        inflated = once.get();
+    }
     uLongf inflatedLength = expected;
-    const int status = uncompress(inflated.get(), &inflatedLength,
+    const int status = uncompress(inflated, &inflatedLength,
                                   reinterpret_cast<const Bytef*>(data + 4),
                                   static_cast<uLong>(compressed));
     if (status != Z_OK || inflatedLength != expected) {
         return zlibError();
     }
 
-    flatbuffers::Verifier verifier(inflated.get(), expected);
+    flatbuffers::Verifier verifier(inflated, expected);
     if (!tavrix::stream::VerifyStreamMessageBuffer(verifier)) {
         if (throttle(decodeWarningCount)) {
             qWarning("Malformed stream message: offsets or lengths outside its buffer");
         }
         return false;
     }
-    const auto* message = tavrix::stream::GetStreamMessage(inflated.get());
+    const auto* message = tavrix::stream::GetStreamMessage(inflated);
     switch (message->message_type()) {
     case tavrix::stream::StreamMessageType_PointCloudMessage:
         if (const auto* cloud = message->message_as_PointCloudMessage()) {

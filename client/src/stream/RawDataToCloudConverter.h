@@ -48,6 +48,8 @@ public:
     // Largest inflated message, and the largest inflate ratio zlib can produce.
     static constexpr std::uint32_t MAX_UNCOMPRESSED_BYTES = 64u * 1024 * 1024;
     static constexpr std::uint64_t MAX_INFLATE_RATIO = 1032;
+    // Inflate blocks up to this size are kept by each pool thread for the next frame.
+    static constexpr std::uint32_t KEEP_INFLATE_BYTES = 16u * 1024 * 1024;
     // A throttled warning is written on the 1st, 301st, 601st ... occurrence.
     static constexpr std::uint64_t WARNING_INTERVAL = 300;
 
@@ -66,7 +68,7 @@ public:
     RawDataToCloudConverter(const RawDataToCloudConverter&) = delete;
     RawDataToCloudConverter& operator=(const RawDataToCloudConverter&) = delete;
 
-    // Appends newData and cuts at most one frame.
+    // Appends newData and cuts every frame it completes.
     void produce(const QByteArray& newData);
 
     // Moves every queued result out; the caller owns them.
@@ -92,10 +94,13 @@ public:
     static bool throttle(std::atomic<std::uint64_t>& counter);
 
 private:
-    void cut();
+    // Cuts the first frame of slack_; true when a separator was consumed, so
+    // that another frame may follow.
+    bool cut();
     void dropSlack();
-    void scheduleDecode(QByteArray frame, int offset);
-    void decodeTask(const QByteArray& frame, int offset);
+    // The task decodes length bytes of buffer from offset.
+    void scheduleDecode(QByteArray buffer, int offset, int length);
+    void decodeTask(const QByteArray& buffer, int offset, int length);
     template <typename Result, typename Payload>
     void push(Payload&& payload);
 

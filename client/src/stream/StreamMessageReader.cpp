@@ -2,6 +2,7 @@
 
 #include <stream/tavrix_stream_generated.h>
 
+#include <cstring>
 #include <stdexcept>
 #include <string>
 
@@ -34,20 +35,25 @@ StreamCloud readPointCloud(const fbs::PointCloudMessage& message)
     }
 
     StreamCloud::storage_type columns;
-    // Each column is sized once: growing it element by element would make the
-    // heap hand large blocks back to the kernel and fault them in again.
+    // Each column is sized once and filled in one copy: growing it element by
+    // element would make the heap hand large blocks back to the kernel and
+    // fault them in again. The wire's little-endian Vec3 and float are the
+    // columns' own layout on this host.
+    static_assert(FLATBUFFERS_LITTLEENDIAN, "stream values are copied as they lie");
+    static_assert(sizeof(fbs::Vec3) == sizeof(StreamCloudPoint), "a point is three floats");
+    static_assert(sizeof(float) == sizeof(StreamCloudIntensity), "an intensity is one float");
     if (const auto* positions = points->positions()) {
         auto& out = columns.get<StreamCloudPoint>();
-        out.reserve(positions->size());
-        for (const fbs::Vec3* p : *positions) {
-            out.emplace_back(p->x(), p->y(), p->z());
+        out.resize(positions->size());
+        if (positions->size() != 0) {
+            std::memcpy(out.data(), positions->Data(), positions->size() * sizeof(fbs::Vec3));
         }
     }
     if (const auto* intensities = points->intensities()) {
         auto& out = columns.get<StreamCloudIntensity>();
-        out.reserve(intensities->size());
-        for (float value : *intensities) {
-            out.push_back(StreamCloudIntensity{value});
+        out.resize(intensities->size());
+        if (intensities->size() != 0) {
+            std::memcpy(out.data(), intensities->Data(), intensities->size() * sizeof(float));
         }
     }
 

@@ -15,9 +15,9 @@ Q_DECLARE_METATYPE(std::string)
 namespace {
 
 // "Lidar:C:10.0.0.3" -> one sensor record.
-SensorInfoVector sensors(const QStringList& entries)
+korvanta::tavrix::SensorInfoVector sensors(const QStringList& entries)
 {
-    SensorInfoVector list;
+    korvanta::tavrix::SensorInfoVector list;
     for (const QString& entry : entries) {
         const QStringList parts = entry.split(QLatin1Char(':'));
         korvanta::tavrix::grpc_client::state::SectionInfo<0> info;

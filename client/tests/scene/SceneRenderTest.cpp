@@ -223,7 +223,7 @@ private Q_SLOTS:
     {
         ColorPickerModel* model = ColorPickerModel::instance();
         model->readColors(QStringLiteral("10.0.0.9"), QStringLiteral("17177"));
-        SensorInfoVector lidars(2);
+        korvanta::tavrix::SensorInfoVector lidars(2);
         lidars[0].name = "lidarA";
         lidars[0].host = "10.0.0.1";
         lidars[0].sensorType = "Lidar";

@@ -153,6 +153,20 @@ public:
         }
     }
 
+    /// count elements: new ones value-initialised (in one block sized exactly
+    /// when it must grow), surplus ones destroyed.
+    void resize(size_type count)
+    {
+        reserve(count);
+        while (size() < count) {
+            new (end_) T();
+            ++end_;
+        }
+        while (size() > count) {
+            pop_back();
+        }
+    }
+
     void pop_back()
     {
         --end_;

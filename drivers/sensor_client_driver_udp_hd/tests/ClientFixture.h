@@ -15,8 +15,9 @@
 #include <boost/asio/ip/address_v4.hpp>
 
 #include <sim_lidar/SimulatedSensor.h>
+#include <test_support/Wait.h>
 
-#include "LogCapture.h"
+#include "UdpHdTestLog.h"
 #include "sensor_client_driver_udp_hd/SocketErrors.h"
 #include "sensor_client_driver_udp_hd/UdpClientContainer.h"
 #include "sensor_client_driver_udp_hd/UdpHDLidarClient.h"
@@ -97,18 +98,12 @@ private:
     bool threw_ = false;
 };
 
-/// Polls until the condition holds or the limit passes.
+/// Polls until the condition holds or the limit passes: sockets and
+/// sensors get a longer limit than the shared default.
 inline bool eventually(const std::function<bool()>& condition,
                        std::chrono::milliseconds limit = 10000ms)
 {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < end) {
-        if (condition()) {
-            return true;
-        }
-        std::this_thread::sleep_for(5ms);
-    }
-    return condition();
+    return korvanta::test_support::waitUntil(condition, limit, 5ms);
 }
 
 inline SimulatedSensor::Options sensorAt(const std::string& address, std::int64_t packets = -1)

@@ -7,7 +7,7 @@
 
 #include <sim_lidar/MsopPacketBuilder.h>
 
-#include "LogCapture.h"
+#include "UdpHdTestLog.h"
 #include "sensor_client_driver_udp_hd/MsopPacketChecks.h"
 #include "sensor_client_driver_udp_hd/SteadyClock.h"
 
@@ -27,7 +27,7 @@ class MsopPacketChecksTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        LogCapture::instance().clear();
+        udpHdLog().clear();
         setSteadyClockSource(&checksClock);
         IO_Sensor_Client_Params params;
         params.host = "10.1.1.30";
@@ -78,13 +78,13 @@ TEST_F(MsopPacketChecksTest, RefusesOrDropsBeforeTheBuffer)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        LogCapture::instance().clear();
+        udpHdLog().clear();
         checks->setProcessingEnabled(c.processing);
         accepted = c.accepted;
         EXPECT_EQ(feed(c.packet), c.result);
         EXPECT_EQ(checks->buffer().size(), 0u);
         if (c.line != nullptr) {
-            EXPECT_EQ(LogCapture::instance().count(c.line), 1) << LogCapture::instance().all();
+            EXPECT_EQ(udpHdLog().countContaining(c.line), 1) << udpHdLogText();
         }
     }
     EXPECT_FALSE(checks->parser().modelSelected());
@@ -106,8 +106,8 @@ TEST_F(MsopPacketChecksTest, ForwardsThroughTheBufferAndLogsLongIntervals)
     for (int i = 0; i < 30; ++i) {
         EXPECT_EQ(MsopPacketChecks::timeKey(enqueued[i].data()), first + i * 1000000LL);
     }
-    EXPECT_EQ(LogCapture::instance().count("Packet interval is too much: 300ms"), 1);
-    EXPECT_EQ(LogCapture::instance().count("Packet interval is too much"), 1);
+    EXPECT_EQ(udpHdLog().countContaining("Packet interval is too much: 300ms"), 1);
+    EXPECT_EQ(udpHdLog().countContaining("Packet interval is too much"), 1);
 
     // A new opening forgets the last key: older packets flow again.
     checks->reopen();

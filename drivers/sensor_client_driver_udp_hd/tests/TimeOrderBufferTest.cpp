@@ -6,7 +6,7 @@
 
 #include <logging_manager/LoggingManager.h>
 
-#include "LogCapture.h"
+#include "UdpHdTestLog.h"
 #include "sensor_client_driver_udp_hd/TimeOrderBuffer.h"
 
 using korvanta::client::TimeOrderBuffer;
@@ -19,7 +19,7 @@ constexpr std::int64_t kMs = 1000000;
 class TimeOrderBufferTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { LogCapture::instance().clear(); }
+    void SetUp() override { udpHdLog().clear(); }
 
     bool insert(std::int64_t key)
     {
@@ -86,7 +86,7 @@ TEST_F(TimeOrderBufferTest, OlderPacketsAreNeverForwarded)
     }
     EXPECT_EQ(forwarded, range(130, 150));
     EXPECT_EQ(buffer->size(), 0u);
-    EXPECT_EQ(LogCapture::instance().count("The packet sequence is broken [1]"), 0);
+    EXPECT_EQ(udpHdLog().countContaining("The packet sequence is broken [1]"), 0);
 }
 
 TEST_F(TimeOrderBufferTest, AllOlderRestartsFromTheFirst)
@@ -99,7 +99,7 @@ TEST_F(TimeOrderBufferTest, AllOlderRestartsFromTheFirst)
         insert(k * kMs);
     }
     EXPECT_EQ(forwarded, range(50, 80));
-    EXPECT_EQ(LogCapture::instance().count("debug TimeOrderBufferTest: The packet sequence is broken [1]"), 1);
+    EXPECT_EQ(udpHdLog().countContaining("debug TimeOrderBufferTest: The packet sequence is broken [1]"), 1);
     EXPECT_EQ(buffer->lastKey(), 79 * kMs);
 }
 
@@ -117,7 +117,7 @@ TEST_F(TimeOrderBufferTest, GapStopsTheWalkAndEmptiesTheBuffer)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.beforeGap);
-        LogCapture::instance().clear();
+        udpHdLog().clear();
         buffer = std::make_unique<TimeOrderBuffer>();
         forwarded.clear();
         for (int i = 0; i < 30; ++i) {
@@ -128,17 +128,17 @@ TEST_F(TimeOrderBufferTest, GapStopsTheWalkAndEmptiesTheBuffer)
         EXPECT_EQ(forwarded, range(1, c.beforeGap + 1));
         EXPECT_EQ(buffer->size(), 0u);
         EXPECT_EQ(buffer->gaps(), 1u);
-        EXPECT_EQ(LogCapture::instance().count(c.line), 1) << LogCapture::instance().all();
+        EXPECT_EQ(udpHdLog().countContaining(c.line), 1) << udpHdLogText();
     }
 
     // Gaps are reported once per hundred.
-    LogCapture::instance().clear();
+    udpHdLog().clear();
     for (int i = 0; i < 30; ++i) {
         const int k = i < 15 ? i : i + 20;
         insert(static_cast<std::int64_t>(1000 + k) * kMs);
     }
     EXPECT_EQ(buffer->gaps(), 2u);
-    EXPECT_EQ(LogCapture::instance().count("The packet sequence is broken [2]"), 0);
+    EXPECT_EQ(udpHdLog().countContaining("The packet sequence is broken [2]"), 0);
 }
 
 TEST_F(TimeOrderBufferTest, GapFloorIsSixHundredMicroseconds)

@@ -17,7 +17,7 @@ namespace {
 class UdpHDLidarClientTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { LogCapture::instance().clear(); }
+    void SetUp() override { udpHdLog().clear(); }
     void TearDown() override { UdpHDLidarClient::setTimingForTest(20000, 1000); }
 };
 
@@ -63,7 +63,7 @@ TEST_F(UdpHDLidarClientTest, OneSensorEndToEnd)
         // More than the system's default is asked for (the system doubles
         // what it grants, up to its own limit).
         EXPECT_GT(client->msopContext()->receiveBufferGranted(), 2 * 65536);
-        EXPECT_EQ(LogCapture::instance().count("bytes granted, 4194304 asked"), 2);
+        EXPECT_EQ(udpHdLog().countContaining("bytes granted, 4194304 asked"), 2);
         EXPECT_EQ(client->packetStatistics().received, 600u);
         EXPECT_EQ(client->packetStatistics().dropped, 0u);
 
@@ -147,7 +147,7 @@ TEST_F(UdpHDLidarClientTest, SilenceWarnsOnceAndKeepsRunning)
     ASSERT_TRUE(startAccepted(sensor, *client));
     ASSERT_TRUE(eventually([&] { return client->packetStatistics().received == 60; }));
     std::this_thread::sleep_for(1200ms);
-    EXPECT_EQ(LogCapture::instance().count(
+    EXPECT_EQ(udpHdLog().countContaining(
                   "Connection (silent:127.0.0.3) timed out. No data received for more than 300 "
                   "milliseconds."),
               1);
@@ -193,7 +193,7 @@ TEST_F(UdpHDLidarClientTest, StallRecoversOnceWithOneWarning)
     sensor.setSendingMsop(false);
     sensor.setSendingDifop(false);
     std::this_thread::sleep_for(2000ms);
-    EXPECT_EQ(LogCapture::instance().count("Recovering after async read unfinished"), 1);
+    EXPECT_EQ(udpHdLog().countContaining("Recovering after async read unfinished"), 1);
     const auto before = client->packetStatistics().received;
     sensor.setSendingMsop(true);
     sensor.setSendingDifop(true);

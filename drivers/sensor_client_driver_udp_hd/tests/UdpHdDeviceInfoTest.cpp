@@ -108,7 +108,7 @@ class UdpHdDeviceInfoTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        LogCapture::instance().clear();
+        udpHdLog().clear();
         UdpHDLidarClient::setTimingForTest(20000, 20);
     }
     void TearDown() override
@@ -151,7 +151,7 @@ TEST_F(UdpHdDeviceInfoTest, AcceptsOurMakeOrExactlyTrueThirdParty)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.allow ? c.allow : "(none)");
-        LogCapture::instance().clear();
+        udpHdLog().clear();
         auto subject = makeClient(kHost, "accept");
         if (c.allow != nullptr) {
             subject->deviceInfoDriver()->setDeviceProperty("allow_3rd_party", c.allow);
@@ -162,7 +162,7 @@ TEST_F(UdpHdDeviceInfoTest, AcceptsOurMakeOrExactlyTrueThirdParty)
             [&] {
                 sensor.send(packet);
                 return subject->deviceAccepted() ||
-                    LogCapture::instance().count("Cannot process incorrect sensor packets") > 0;
+                    udpHdLog().countContaining("Cannot process incorrect sensor packets") > 0;
             },
             5000ms);
         ASSERT_TRUE(accepted);
@@ -308,7 +308,7 @@ TEST_F(UdpHdDeviceInfoTest, WriterRefusalsSendNothing)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.message);
-        LogCapture::instance().clear();
+        udpHdLog().clear();
         Result result;
         ASSERT_TRUE(client->setParameters(c.config, result.callback(), false));
         ASSERT_TRUE(eventually([&] {
@@ -316,7 +316,7 @@ TEST_F(UdpHdDeviceInfoTest, WriterRefusalsSendNothing)
             return eventually([&] { return result.size() == 1; }, 100ms);
         }));
         EXPECT_EQ(result.calls[0], std::make_pair(false, std::string(c.message)));
-        EXPECT_EQ(LogCapture::instance().count("Cannot write configuration due to Incorrect input"),
+        EXPECT_EQ(udpHdLog().countContaining("Cannot write configuration due to Incorrect input"),
                   c.errorLines);
         EXPECT_TRUE(sensor.receive(100ms).empty());
     }

@@ -10,7 +10,7 @@
 #include <sensor_client/PluginLoader.h>
 #include <sim_lidar/SimulatedSensor.h>
 
-#include "LogCapture.h"
+#include "UdpHdTestLog.h"
 #include "sensor_client_driver_udp_hd/UdpHDLidarClient.h"
 #include "sensor_client_driver_udp_hd/UdpHDLidarDiscovery.h"
 #include "sensor_client_driver_udp_hd/UdpHDLidarPlugin.h"
@@ -40,7 +40,7 @@ std::unique_ptr<SimulatedSensor> answeringSensor()
 class UdpHdDiscoveryNetTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { LogCapture::instance().clear(); }
+    void SetUp() override { udpHdLog().clear(); }
 
     static void registerOnce()
     {
@@ -60,7 +60,7 @@ TEST_F(UdpHdDiscoveryNetTest, AWithoutThePluginNothingRuns)
     }
     UdpHDLidarDiscovery discovery(200, {{"eth", "10.78.1.1"}});
     EXPECT_FALSE(discovery.discover().has_value());
-    EXPECT_EQ(LogCapture::instance().count("Unable to access plugin for UDP_HD"), 1);
+    EXPECT_EQ(udpHdLog().countContaining("Unable to access plugin for UDP_HD"), 1);
 }
 
 TEST_F(UdpHdDiscoveryNetTest, InterfacesAreTheNamespaceAddresses)
@@ -80,13 +80,13 @@ TEST_F(UdpHdDiscoveryNetTest, OnePassPerInterfaceRecordsTheSensorOnce)
     discovery.setFoundCallback([&found](const Discovery::Properties&) { ++found; });
     const auto results = discovery.discover();
     ASSERT_TRUE(results.has_value());
-    ASSERT_EQ(results->size(), 1u) << LogCapture::instance().all();
+    ASSERT_EQ(results->size(), 1u) << udpHdLogText();
     const auto& properties = results->at("00:1B:4B:10:78:02");
     EXPECT_EQ(properties.at("own_host_ip"), "10.78.1.2");
     EXPECT_GE(found.load(), 2) << "a reply for each interface's message";
-    EXPECT_EQ(LogCapture::instance().count("Discovery message to 10.78.1.1 sent Ok"), 1);
-    EXPECT_EQ(LogCapture::instance().count("Discovery message to 10.78.2.1 sent Ok"), 1);
-    EXPECT_EQ(LogCapture::instance().count("Skipping network interface [eth0]"), 1);
+    EXPECT_EQ(udpHdLog().countContaining("Discovery message to 10.78.1.1 sent Ok"), 1);
+    EXPECT_EQ(udpHdLog().countContaining("Discovery message to 10.78.2.1 sent Ok"), 1);
+    EXPECT_EQ(udpHdLog().countContaining("Skipping network interface [eth0]"), 1);
 
     std::vector<std::string> names;
     for (const auto& client : discovery.clients()) {
@@ -97,7 +97,7 @@ TEST_F(UdpHdDiscoveryNetTest, OnePassPerInterfaceRecordsTheSensorOnce)
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"DISCOVERY10.78.1.255", "DISCOVERY10.78.2.255"}));
     // Passes end by their deadline.
-    EXPECT_EQ(LogCapture::instance().count("UdpHDLidarDiscovery::runOne exception: "), 2);
+    EXPECT_EQ(udpHdLog().countContaining("UdpHDLidarDiscovery::runOne exception: "), 2);
 
     // Results stay across calls.
     const auto again = discovery.discover();

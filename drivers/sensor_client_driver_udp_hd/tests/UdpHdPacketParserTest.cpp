@@ -8,7 +8,7 @@
 #include <message_board/MessageBoard.h>
 #include <sim_lidar/MsopPacketBuilder.h>
 
-#include "LogCapture.h"
+#include "UdpHdTestLog.h"
 #include "sensor_client_driver_udp_hd/SteadyClock.h"
 #include "sensor_client_driver_udp_hd/UdpHdPacketParser.h"
 
@@ -126,7 +126,7 @@ std::size_t cloudIndex(const ModelCase& model, std::size_t columns, int n)
 class UdpHdPacketParserTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { LogCapture::instance().clear(); }
+    void SetUp() override { udpHdLog().clear(); }
 };
 
 } // namespace
@@ -217,7 +217,7 @@ TEST_F(UdpHdPacketParserTest, ModelCodes)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.code);
-        LogCapture::instance().clear();
+        udpHdLog().clear();
         auto deviceInfo = std::make_shared<DeviceInfoDriver>("10.1.1.20", LIDAR_PHYSICAL_HD);
         UdpHdPacketParser parser(params("codes"), deviceInfo);
         const auto packet = MsopPacketBuilder().modelCode(c.code).build();
@@ -226,7 +226,7 @@ TEST_F(UdpHdPacketParserTest, ModelCodes)
         EXPECT_EQ(parser.modelIndex(), c.index);
         EXPECT_EQ(deviceInfo->getDeviceProperty("model"), c.name);
         EXPECT_EQ(deviceInfo->publishCount(), c.known ? 1 : 0);
-        EXPECT_EQ(LogCapture::instance().count(c.line), 1) << LogCapture::instance().all();
+        EXPECT_EQ(udpHdLog().countContaining(c.line), 1) << udpHdLogText();
         // Selection happens once: a later code does not change the model.
         EXPECT_EQ(parser.selectModel(MsopPacketBuilder().modelCode('G').build()), true);
         EXPECT_EQ(parser.modelIndex(), c.known ? c.index : 0);
@@ -263,7 +263,7 @@ TEST_F(UdpHdPacketParserTest, SizeCheckEveryHundredthCloud)
 
     parser.appendPoints(0, 40);
     EXPECT_THROW(parser.makeCloud(1), std::logic_error);
-    EXPECT_EQ(LogCapture::instance().count("Somehow got UDP points [40] not a multiple of 32"), 1);
+    EXPECT_EQ(udpHdLog().countContaining("Somehow got UDP points [40] not a multiple of 32"), 1);
     EXPECT_EQ(parser.sequence(), 0u) << "a refused cloud keeps its sequence";
 
     parser.appendPoints(0, 24);
@@ -295,7 +295,7 @@ TEST_F(UdpHdPacketParserTest, SlowRevolutionIsDiscardedAfterOneSecond)
         ASSERT_NE(cloud, nullptr);
         EXPECT_EQ(cloud->size(), slow ? 32u * 5 : 32u * 17) << slow;
         EXPECT_EQ(cloud->header().get<korvanta::kcl::TimeStamp>().value, fakeNow.load());
-        EXPECT_EQ(LogCapture::instance().count("It takes too long to collect the complete pointcloud"),
+        EXPECT_EQ(udpHdLog().countContaining("It takes too long to collect the complete pointcloud"),
                   slow ? 1 : 0);
     }
 }
@@ -355,9 +355,9 @@ TEST_F(UdpHdPacketParserTest, ShortAndMalformedPacketsGiveNothing)
          "Packet block structure mismatch"},
     };
     for (const auto& c : cases) {
-        LogCapture::instance().clear();
+        udpHdLog().clear();
         EXPECT_EQ(parser.convert(c.packet), nullptr) << c.what;
-        EXPECT_EQ(LogCapture::instance().count(c.line), 1) << c.what;
+        EXPECT_EQ(udpHdLog().countContaining(c.line), 1) << c.what;
         EXPECT_EQ(parser.collectedPoints(), 384u) << c.what;
     }
 }

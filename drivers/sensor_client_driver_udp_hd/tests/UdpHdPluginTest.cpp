@@ -2,7 +2,7 @@
 
 #include <boost/asio/ip/address_v4.hpp>
 
-#include "LogCapture.h"
+#include "UdpHdTestLog.h"
 #include "sensor_client_driver_udp_hd/UdpClientContainer.h"
 #include "sensor_client_driver_udp_hd/UdpHDLidarClient.h"
 #include "sensor_client_driver_udp_hd/UdpHDLidarDiscovery.h"
@@ -56,13 +56,13 @@ TEST(UdpHdPluginTest, ClientsAreRegisteredUnderTheirIpv4Host)
 TEST(UdpHdPluginTest, HostsThatAreNotIpv4GiveNoClient)
 {
     for (const char* host : {"lidar.local", "fe80::1", ""}) {
-        LogCapture::instance().clear();
+        udpHdLog().clear();
         EXPECT_EQ(PLUGIN_.createSensorClient(params(host)), nullptr) << host;
-        EXPECT_EQ(LogCapture::instance().count(
+        EXPECT_EQ(udpHdLog().countContaining(
                       "error UdpHDLidarPlugin::createSensorClient: Exception caught "),
                   1)
             << host << "\n"
-            << LogCapture::instance().all();
+            << udpHdLogText();
     }
 }
 

@@ -20,7 +20,7 @@ class UdpHdSharingTest : public ::testing::TestWithParam<int>
 protected:
     void SetUp() override
     {
-        LogCapture::instance().clear();
+        udpHdLog().clear();
         UdpHDLidarClient::setTimingForTest(20000, 20);
     }
     void TearDown() override { UdpHDLidarClient::setTimingForTest(20000, 1000); }
@@ -57,8 +57,8 @@ TEST_P(UdpHdSharingTest, SensorsOnOneLocalAddressShareOneSocket)
     for (int i = 1; i < sensors; ++i) {
         EXPECT_TRUE(clients[i]->difopContext()->isPassive()) << i;
     }
-    EXPECT_EQ(LogCapture::instance().count("Set Unicast as active client"), 2);
-    EXPECT_EQ(LogCapture::instance().count("Set Unicast as passive client"), 2 * (sensors - 1));
+    EXPECT_EQ(udpHdLog().countContaining("Set Unicast as active client"), 2);
+    EXPECT_EQ(udpHdLog().countContaining("Set Unicast as passive client"), 2 * (sensors - 1));
 
     for (int i = 0; i < sensors; ++i) {
         simulated.push_back(
@@ -85,7 +85,7 @@ TEST_P(UdpHdSharingTest, SensorsOnOneLocalAddressShareOneSocket)
     EXPECT_FALSE(clients[0]->stop(false));
     EXPECT_FALSE(clients[0]->isStopped());
     EXPECT_FALSE(clients[0]->difopContext()->isProcessingEnabled());
-    EXPECT_EQ(LogCapture::instance().count("127.0.0.2 Disabled own packet processing"), 1);
+    EXPECT_EQ(udpHdLog().countContaining("127.0.0.2 Disabled own packet processing"), 1);
 
     for (auto& sensor : simulated) {
         sensor->stop();
@@ -101,7 +101,7 @@ INSTANTIATE_TEST_SUITE_P(TwoAndFour, UdpHdSharingTest, ::testing::Values(2, 4));
 
 TEST(UdpClientContainerTest, CleanUpOfPassiveAndActiveClients)
 {
-    LogCapture::instance().clear();
+    udpHdLog().clear();
     auto& container = UdpClientContainer::instance();
     std::lock_guard<std::recursive_mutex> lock(container.mutex());
     auto active = makeClient("10.77.0.20", "active");
@@ -117,15 +117,15 @@ TEST(UdpClientContainerTest, CleanUpOfPassiveAndActiveClients)
     EXPECT_TRUE(container.hasNic(local));
     EXPECT_EQ(container.findActive(ip("10.77.0.21")), nullptr);
     EXPECT_TRUE(container.findClient(ip("10.77.0.21")).expired());
-    EXPECT_EQ(LogCapture::instance().count(
+    EXPECT_EQ(udpHdLog().countContaining(
                   "clean_up:  unicast_ref_active_clients_ erased pair 10.77.0.21 10.77.0.20"),
               1);
 
     container.clean_up(ip("10.77.0.20"), local);
     EXPECT_FALSE(container.hasNic(local));
-    EXPECT_EQ(LogCapture::instance().count("clean_up: unicast_nics_ erased NIC at 10.77.0.1"), 1);
-    EXPECT_EQ(LogCapture::instance().count("remove_client 10.77.0.20 OK"), 1);
+    EXPECT_EQ(udpHdLog().countContaining("clean_up: unicast_nics_ erased NIC at 10.77.0.1"), 1);
+    EXPECT_EQ(udpHdLog().countContaining("remove_client 10.77.0.20 OK"), 1);
 
     EXPECT_FALSE(container.remove_client(ip("10.77.0.99")));
-    EXPECT_EQ(LogCapture::instance().count("remove_client 10.77.0.99 FAILED"), 1);
+    EXPECT_EQ(udpHdLog().countContaining("remove_client 10.77.0.99 FAILED"), 1);
 }

@@ -1,6 +1,7 @@
 #include "ConfigLease.h"
 
 #include "ContextWatchdog.h"
+#include "SafeCall.h"
 #include "ThreadJoin.h"
 
 #include <logging_manager/Logger.h>
@@ -16,20 +17,8 @@ constexpr std::chrono::milliseconds ConfigLease::RELEASE_TIMEOUT;
 
 namespace {
 
-template <class F, class... Args>
-void callSafely(const Logger& logger, const F& callback, Args&&... args)
-{
-    if (!callback) {
-        return;
-    }
-    try {
-        callback(std::forward<Args>(args)...);
-    } catch (const std::exception& e) {
-        logger.error(std::string("configuration-mode callback threw: ") + e.what());
-    } catch (...) {
-        logger.error("configuration-mode callback threw");
-    }
-}
+// Names the callbacks in the log when one throws.
+constexpr char KIND[] = "configuration-mode";
 
 } // namespace
 
@@ -48,12 +37,12 @@ void ConfigLease::request(const std::shared_ptr<grpc::Channel>& channel,
     std::unique_lock<std::mutex> lock(mutex_);
     if (lease_ && lease_->granted) {
         lock.unlock();
-        callSafely(logger_, reply, true);  // the lease we hold answers again
+        callSafely(logger_, KIND, reply, true);  // the lease we hold answers again
         return;
     }
     if (lease_ || !channel) {
         lock.unlock();
-        callSafely(logger_, error,
+        callSafely(logger_, KIND, error,
                    channel ? grpc::Status(grpc::StatusCode::FAILED_PRECONDITION,
                                           "a configuration-mode request is already waiting")
                            : grpc::Status(grpc::StatusCode::UNAVAILABLE,
@@ -85,7 +74,7 @@ void ConfigLease::run(const std::shared_ptr<Lease>& lease, GrpcClient::ReplyCall
             lease->granted = true;
             lease->answered = true;
         }
-        callSafely(logger_, reply, true);
+        callSafely(logger_, KIND, reply, true);
         return;
     }
     grpc::Status status = lease->stream->Finish();
@@ -96,13 +85,13 @@ void ConfigLease::run(const std::shared_ptr<Lease>& lease, GrpcClient::ReplyCall
     // The callback runs while the lease is still registered, so that cancel()
     // and with it shutdown() wait for it.
     if (timedOut) {
-        callSafely(logger_, error,
+        callSafely(logger_, KIND, error,
                    grpc::Status(grpc::StatusCode::DEADLINE_EXCEEDED,
                                 "the server did not answer the configuration-mode request"));
     } else if (status.ok()) {
-        callSafely(logger_, reply, false);
+        callSafely(logger_, KIND, reply, false);
     } else {
-        callSafely(logger_, error, status);
+        callSafely(logger_, KIND, error, status);
     }
     std::lock_guard<std::mutex> lock(mutex_);
     if (lease_ == lease) {

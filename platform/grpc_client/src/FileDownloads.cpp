@@ -1,6 +1,7 @@
 #include "FileDownloads.h"
 
 #include "DownloadTarget.h"
+#include "SafeCall.h"
 #include "ThreadJoin.h"
 
 #include "tavrix_service.grpc.pb.h"
@@ -21,20 +22,8 @@ constexpr std::chrono::milliseconds FileDownloads::CANCEL_TIMEOUT;
 
 namespace {
 
-template <class F, class... Args>
-void callSafely(const Logger& logger, const F& callback, Args&&... args)
-{
-    if (!callback) {
-        return;
-    }
-    try {
-        callback(std::forward<Args>(args)...);
-    } catch (const std::exception& e) {
-        logger.error(std::string("download callback threw: ") + e.what());
-    } catch (...) {
-        logger.error("download callback threw");
-    }
-}
+// Names the callbacks in the log when one throws.
+constexpr char KIND[] = "download";
 
 /// A new file next to `finalPath`, created exclusively so that no other
 /// file is ever truncated; "" and errno set on failure.
@@ -165,12 +154,12 @@ void FileDownloads::run(const std::shared_ptr<Download>& download,
 {
     const DownloadTarget target = DownloadTarget::resolve(fileName, fileType, folder);
     if (!target.refusal.empty()) {
-        callSafely(logger_, callbacks.error,
+        callSafely(logger_, KIND, callbacks.error,
                    grpc::Status(grpc::StatusCode::INVALID_ARGUMENT, target.refusal));
         return;
     }
     if (!channel) {
-        callSafely(logger_, callbacks.error,
+        callSafely(logger_, KIND, callbacks.error,
                    grpc::Status(grpc::StatusCode::UNAVAILABLE, "not connected to the server"));
         return;
     }
@@ -219,7 +208,7 @@ void FileDownloads::run(const std::shared_ptr<Download>& download,
         } else {
             received += message.raw_data().data().size();
             ++next;
-            callSafely(logger_, callbacks.progress, received, fractionOf(received, size));
+            callSafely(logger_, KIND, callbacks.progress, received, fractionOf(received, size));
         }
     }
     if (!failure.empty()) {
@@ -251,17 +240,17 @@ void FileDownloads::run(const std::shared_ptr<Download>& download,
     }
 
     if (download->cancelled) {
-        callSafely(logger_, callbacks.cancellation, true, target.localPath);
+        callSafely(logger_, KIND, callbacks.cancellation, true, target.localPath);
     } else if (!failure.empty()) {
         logger_.warn("download of \"" + fileName + "\" failed: " + failure);
-        callSafely(logger_, callbacks.completion, false, failure);
+        callSafely(logger_, KIND, callbacks.completion, false, failure);
     } else if (!status.ok()) {
-        callSafely(logger_, callbacks.error, status);
+        callSafely(logger_, KIND, callbacks.error, status);
     } else {
         if (size == 0) {
-            callSafely(logger_, callbacks.progress, std::uint64_t(0), 1.0f);
+            callSafely(logger_, KIND, callbacks.progress, std::uint64_t(0), 1.0f);
         }
-        callSafely(logger_, callbacks.completion, true, target.localPath);
+        callSafely(logger_, KIND, callbacks.completion, true, target.localPath);
     }
 }
 

@@ -1,11 +1,10 @@
 // The configuration-mode lease: every answer of the server ends the request
 // with exactly one callback, and the release waits for the server.
-#include "TestWait.h"
-
 #include "grpc_client/GrpcClient.h"
 #include "sim_server/SimServer.h"
 
 #include <gtest/gtest.h>
+#include <test_support/Wait.h>
 
 #include <future>
 
@@ -15,7 +14,7 @@ namespace pb = korvanta::tavrix::protobuf;
 using korvanta::tavrix::grpc_client::GrpcClient;
 using korvanta::tavrix::sim::SimFault;
 using korvanta::tavrix::sim::SimServer;
-using korvanta::tavrix::testing::waitUntil;
+using korvanta::test_support::waitUntil;
 using namespace std::chrono_literals;
 
 struct Outcome {

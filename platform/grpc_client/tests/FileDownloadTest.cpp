@@ -1,11 +1,10 @@
 // Downloads write byte-exact files, never partial ones, never outside the
 // target folder, and end with exactly one final callback.
-#include "TestWait.h"
-
 #include "grpc_client/GrpcClient.h"
 #include "sim_server/SimServer.h"
 
 #include <gtest/gtest.h>
+#include <test_support/Wait.h>
 
 #include <dirent.h>
 #include <fstream>
@@ -20,7 +19,7 @@ namespace pb = korvanta::tavrix::protobuf;
 using korvanta::tavrix::grpc_client::GrpcClient;
 using korvanta::tavrix::sim::SimFileFault;
 using korvanta::tavrix::sim::SimServer;
-using korvanta::tavrix::testing::waitUntil;
+using korvanta::test_support::waitUntil;
 using namespace std::chrono_literals;
 
 constexpr std::size_t CHUNK = 1000;

@@ -1,11 +1,10 @@
 // Push topics: each push reaches its one handler once, across
 // re-subscriptions, restarts and dropped streams.
-#include "TestWait.h"
-
 #include "grpc_client/GrpcClient.h"
 #include "sim_server/SimServer.h"
 
 #include <gtest/gtest.h>
+#include <test_support/Wait.h>
 
 #include <atomic>
 #include <thread>
@@ -15,7 +14,7 @@ namespace {
 namespace pb = korvanta::tavrix::protobuf;
 using korvanta::tavrix::grpc_client::GrpcClient;
 using korvanta::tavrix::sim::SimServer;
-using korvanta::tavrix::testing::waitUntil;
+using korvanta::test_support::waitUntil;
 using namespace std::chrono_literals;
 
 // Exposes the topic subscription that the typed client library builds on.

@@ -1,10 +1,10 @@
 // Settings trees, settings templates, publisher and sensor-location sections
 // and the AddSettings exchange.
 #include "tavrix_client/GrpcClientUI.h"
+#include "tavrix_client/SettingsCodec.h"
 
 #include "CallEngine.h"
 #include "SectionConversion.h"
-#include "SettingsCodec.h"
 #include "UnaryRequest.h"
 
 #include <fstream>

@@ -1,4 +1,4 @@
-#include "SettingsCodec.h"
+#include "tavrix_client/SettingsCodec.h"
 
 #include <settings_manager/SettingsNestingCheck.h>
 

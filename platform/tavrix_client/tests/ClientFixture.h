@@ -4,6 +4,7 @@
 #include "sim_server/SimServer.h"
 
 #include <gtest/gtest.h>
+#include <test_support/Wait.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -15,20 +16,6 @@
 namespace korvanta {
 namespace tavrix {
 namespace testing {
-
-/// Polls `condition` until it holds or `timeout` passes.
-inline bool waitUntil(const std::function<bool()>& condition,
-                      std::chrono::milliseconds timeout = std::chrono::milliseconds(5000))
-{
-    const auto end = std::chrono::steady_clock::now() + timeout;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() >= end) {
-            return condition();
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
 
 /// Collects the callbacks of requests: counts them and keeps the last status.
 class Outcomes {

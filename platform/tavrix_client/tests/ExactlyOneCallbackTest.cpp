@@ -211,7 +211,7 @@ TEST_F(ExactlyOneCallbackTest, AThrowingCallbackIsLoggedAndTheNextCallWorks)
         },
         [](const grpc::Status&) {});
     Outcomes next;
-    ASSERT_TRUE(korvanta::tavrix::testing::waitUntil([&] { return thrown == 1; }));
+    ASSERT_TRUE(korvanta::test_support::waitUntil([&] { return thrown == 1; }));
     client->requestServerState([&](const pb::ServerState&) { next.reply(); },
                                [&](const grpc::Status& s) { next.error(s); });
     ASSERT_TRUE(next.waitFor(1));

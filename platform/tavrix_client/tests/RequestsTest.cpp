@@ -13,7 +13,7 @@ using korvanta::tavrix::grpc_client::GrpcClientUI;
 using korvanta::tavrix::sim::SimFault;
 using korvanta::tavrix::testing::ClientFixture;
 using korvanta::tavrix::testing::Outcomes;
-using korvanta::tavrix::testing::waitUntil;
+using korvanta::test_support::waitUntil;
 using namespace std::chrono_literals;
 
 using RequestsTest = ClientFixture;

@@ -1,16 +1,8 @@
 #pragma once
 
-#include <cstdint>
-#include <functional>
 #include <string>
-#include <vector>
 
-#include <boost/property_tree/ptree.hpp>
-
-#include <core/Connection.h>
-#include <core/Signal.h>
-
-#include "tcp_server/Producer.h"
+#include "tcp_server/StreamToPropertyTree.h"
 
 namespace korvanta {
 namespace intercoms {
@@ -24,17 +16,11 @@ namespace json {
 /// JSON reader rejects, one nested deeper than the settings store's limit or one longer
 /// than `MAX_DOCUMENT_BYTES` is reported on the error signal and the framer starts afresh.
 /// No lock: one thread at a time may call `slot` or `reset`.
-class JsonStreamToPropertyTree : public kcl::Producer<boost::property_tree::ptree> {
+class JsonStreamToPropertyTree : public StreamToPropertyTree {
 public:
-    using Bytes = std::vector<std::uint8_t>;
-    using ErrorSlot = std::function<void(std::string)>;
-
-    JsonStreamToPropertyTree() = default;
+    JsonStreamToPropertyTree() : StreamToPropertyTree(Format::Json) {}
 
     void slot(const Bytes& bytes);
-    kcl::Connection connectError(const ErrorSlot& slot);
-    /// Empties the error signal's slot list, then the output signal's.
-    void disconnectAll();
     /// Drops the object being collected.
     void reset();
 
@@ -45,7 +31,6 @@ private:
 
     int depth_ = 0;
     std::string text_;
-    kcl::Signal<std::string> error_;
 };
 
 } // namespace json

@@ -3,16 +3,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
-#include <functional>
 #include <string>
-#include <vector>
 
-#include <boost/property_tree/ptree.hpp>
-
-#include <core/Connection.h>
-#include <core/Signal.h>
-
-#include "tcp_server/Producer.h"
+#include "tcp_server/StreamToPropertyTree.h"
 
 namespace korvanta {
 namespace intercoms {
@@ -29,17 +22,11 @@ namespace xml {
 /// store's limit or one longer than `MAX_DOCUMENT_BYTES` is reported on the error signal
 /// and the framer starts afresh. The work per byte is constant, comments included.
 /// No lock: one thread at a time may call `slot` or `reset`.
-class XmlStreamToPropertyTree : public kcl::Producer<boost::property_tree::ptree> {
+class XmlStreamToPropertyTree : public StreamToPropertyTree {
 public:
-    using Bytes = std::vector<std::uint8_t>;
-    using ErrorSlot = std::function<void(std::string)>;
-
-    XmlStreamToPropertyTree() = default;
+    XmlStreamToPropertyTree() : StreamToPropertyTree(Format::Xml) {}
 
     void slot(const Bytes& bytes);
-    kcl::Connection connectError(const ErrorSlot& slot);
-    /// Empties the error signal's slot list, then the output signal's.
-    void disconnectAll();
     /// Drops the document being collected and its open elements.
     void reset();
 
@@ -64,7 +51,6 @@ private:
     std::uint32_t tail_ = 0;
     std::size_t tailLength_ = 0;
     std::size_t depth_ = 0;
-    kcl::Signal<std::string> error_;
     std::deque<std::string> tags_;
 };
 

@@ -1,6 +1,8 @@
 #include "SimService.h"
 
-#include "SimSettingsCodec.h"
+#include "SimSettingsTree.h"
+
+#include <tavrix_client/SettingsCodec.h>
 
 #include <boost/property_tree/json_parser.hpp>
 
@@ -325,7 +327,7 @@ SimService::St SimService::Settings(Ctx* c, const pb::SettingsRequest* rq, pb::S
     rs->set_command(rq->command());
     rs->set_format(rq->format());
     try {
-        const auto request = parseSettings(rq->stream(), rq->format());
+        const auto request = grpc_client::readSettings(rq->stream(), rq->format());
         const auto requested = request.get_child_optional("Settings");
         if (!requested) {
             return St(grpc::StatusCode::INVALID_ARGUMENT, "the request has no Settings node");
@@ -339,7 +341,7 @@ SimService::St SimService::Settings(Ctx* c, const pb::SettingsRequest* rq, pb::S
         } else if (rq->command() == pb::GET_COMMAND) {
             boost::property_tree::ptree reply;
             reply.add_child("Settings", selectSettings(*requested, core_.state.settings));
-            rs->set_stream(writeSettings(reply, rq->format()));
+            rs->set_stream(grpc_client::writeSettings(reply, rq->format()));
         } else {
             return St(grpc::StatusCode::INVALID_ARGUMENT, "unspecified settings command");
         }

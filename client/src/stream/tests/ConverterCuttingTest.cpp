@@ -133,10 +133,6 @@ TEST(ConverterCuttingTest, ChunkingsByFrameKinds)
             for (const QByteArray& block : split(stream, chunking.cuts(starts, stream.size()))) {
                 converter.produce(block);
             }
-            // At most one frame is cut per block: later blocks cut the rest.
-            for (std::size_t i = 0; i < sequence.frames.size(); ++i) {
-                converter.produce(QByteArray());
-            }
             const std::size_t count = sequence.frames.size();
             auto results = settle(converter);
             expectFrames(results, sequence, 0, count - 1);
@@ -148,22 +144,21 @@ TEST(ConverterCuttingTest, ChunkingsByFrameKinds)
     }
 }
 
-TEST(ConverterCuttingTest, ABlockWithTwoFramesStartsOneTask)
+// A block that completes several frames has all of them cut at once: left in
+// the converter, they would pile up whenever reads carry several frames.
+TEST(ConverterCuttingTest, ABlockWithTwoFramesCutsBoth)
 {
     FrameSequence sequence = makeSequence(Kind::Plain);
     RawDataToCloudConverter converter;
     converter.produce(bytes(FrameEncoder::cloudSeparator()));
     converter.produce(bytes(sequence.frames[0].substr(16) + sequence.frames[1] +
                             FrameEncoder::cloudSeparator()));
-    auto first = settle(converter);
-    expectFrames(first, sequence, 0, 1);
-    converter.produce(QByteArray());
-    auto second = settle(converter);
-    expectFrames(second, sequence, 1, 2);
+    auto both = settle(converter);
+    expectFrames(both, sequence, 0, 2);
 }
 
 // Encrypted frames wait in the converter until a token is stored, then
-// decrypt one per block; waiting bytes stay bounded.
+// decrypt at the next block; waiting bytes stay bounded.
 TEST(ConverterCuttingTest, EncryptedFramesWaitForTheToken)
 {
     const FrameSequence sequence = makeSequence(Kind::Encrypted);
@@ -175,12 +170,12 @@ TEST(ConverterCuttingTest, EncryptedFramesWaitForTheToken)
         }
         EXPECT_TRUE(settle(converter).empty());
 
+        // Once the token is stored, the next block decrypts every waiting frame
+        // but the last, which waits for its closing separator.
         TokenScope token(testToken());
-        for (std::size_t i = 1; i < sequence.frames.size(); ++i) {
-            converter.produce(QByteArray());
-            auto results = settle(converter);
-            expectFrames(results, sequence, i - 1, i);
-        }
+        converter.produce(QByteArray());
+        auto results = settle(converter);
+        expectFrames(results, sequence, 0, sequence.frames.size() - 1);
     }
     {
         // Waiting frames are dropped once the bound is passed; after the token

@@ -81,6 +81,9 @@ TEST(StreamEndToEndTest, DecodedResultsEqualWhatTheServerSent)
     // Encrypted from now on; the dropped connection is reconnected by the reader.
     const auto key = testToken();
     server.setToken(key);
+    // The reader ignores a reconnect that comes within its interval of the
+    // connect request; plain frames can all arrive sooner than that.
+    pump(150);
     server.dropConnections();
     ASSERT_TRUE(waitUntil([&] { return connected.count() >= 2; }, 10000));
     QObject::disconnect(link);

@@ -85,7 +85,7 @@ TEST(TcpReaderTest, RequestsWithinTheIntervalMakeOneConnection)
 TEST(TcpReaderTest, RemoteCloseReconnectsOnlyOutsideTheInterval)
 {
     LoopbackServer server;
-    TestReader reader(600);
+    TestReader reader(1200);
     QSignalSpy disconnected(&reader, &TcpReader::socketDisconnected);
     // The first connection is closed by the server at 60 ms.
     server.onAccept = [](QTcpSocket* client) {
@@ -93,12 +93,12 @@ TEST(TcpReaderTest, RemoteCloseReconnectsOnlyOutsideTheInterval)
     };
     Q_EMIT reader.connectToServer("127.0.0.1", server.port());
     ASSERT_TRUE(waitUntil([&] { return disconnected.count() >= 1; }, 5000));
-    pump(800);
+    pump(1300);
     EXPECT_EQ(server.clients.size(), 1) << "the reconnect within the interval is ignored";
 
     // A later close, well after the connect: the reader reconnects by itself.
     server.onAccept = [](QTcpSocket* client) {
-        QTimer::singleShot(900, client, [client] { client->disconnectFromHost(); });
+        QTimer::singleShot(1800, client, [client] { client->disconnectFromHost(); });
     };
     Q_EMIT reader.connectToServer("127.0.0.1", server.port());
     ASSERT_TRUE(waitUntil([&] { return server.clients.size() == 2; }, 5000));

@@ -1,11 +1,22 @@
 // The simulated server's data stream, run by hand:
 //   tavrix_sim_stream --monitor-port 17178 --sensors 8 --rows 32 --columns 1800 --rate 10
-// Prints the two ports it listens on and runs until interrupted.
+// Prints the two ports it listens on and runs until interrupted. With
+// --command-port it also runs the simulated command server, which reports the
+// stream's ports in its server state and restarts together with the stream.
 #include "sim_stream/SimStreamServer.h"
+
+#ifdef TAVRIX_SIM_WITH_COMMAND_SERVER
+#include "sim_stream/SimStreamBinding.h"
+
+#include <sim_server/SimDemoState.h>
+#include <sim_server/SimServer.h>
+
+#include <memory>
+#endif
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
-#include <QTextStream>
+#include <QSocketNotifier>
 #include <QTimer>
 
 #include <climits>
@@ -13,13 +24,30 @@
 #include <cstdlib>
 #include <iostream>
 
+#include <unistd.h>
+
 using tavrix_sim::SimStreamServer;
 
 namespace {
 
+int signalPipe[2] = {-1, -1};
+
+// Only write() is safe in a signal handler: the event loop reads the pipe.
 void quitOnSignal(int)
 {
-    QCoreApplication::quit();
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t written = ::write(signalPipe[1], &byte, 1);
+}
+
+void quitOnStopSignals(QCoreApplication& app)
+{
+    if (::pipe(signalPipe) != 0) {
+        return;
+    }
+    auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, &app);
+    QObject::connect(notifier, &QSocketNotifier::activated, &app, &QCoreApplication::quit);
+    std::signal(SIGINT, quitOnSignal);
+    std::signal(SIGTERM, quitOnSignal);
 }
 
 } // namespace
@@ -51,8 +79,13 @@ int main(int argc, char* argv[])
                                        "s", "0");
     const QCommandLineOption restartEvery(
         "restart-every", "Stop and restart the listeners every s seconds.", "s", "0");
+    const QCommandLineOption commandPort(
+        "command-port",
+        "Also run the simulated command server on this port (0: a free one); it reports the "
+        "stream's ports and restarts together with it.",
+        "port");
     parser.addOptions({address, monitorPort, configurePort, sensors, rows, columns, objects, rate,
-                       seed, level, token, dropEvery, restartEvery});
+                       seed, level, token, dropEvery, restartEvery, commandPort});
     parser.process(app);
 
     const auto number = [&parser](const QCommandLineOption& option, long long low, long long high) {
@@ -90,6 +123,52 @@ int main(int argc, char* argv[])
         }
     }
 
+    if (parser.isSet(commandPort)) {
+#ifdef TAVRIX_SIM_WITH_COMMAND_SERVER
+        const auto port = static_cast<std::uint16_t>(number(commandPort, 0, 65535));
+        // The stream runs on its own thread; the command server drives it.
+        tavrix_sim::SimStreamService stream(options);
+        korvanta::tavrix::sim::SimServer command(parser.value(address).toStdString(), port);
+        command.update(korvanta::tavrix::sim::fillDemoState);
+        tavrix_sim::bindStreamToServer(command, stream);
+        try {
+            command.start();
+        } catch (const std::exception& startError) {
+            std::cerr << "cannot start: " << startError.what() << "\n";
+            return 1;
+        }
+        std::cout << "command server " << command.target() << "\n"
+                  << "monitor_client_port_number " << stream.monitorPort() << "\n"
+                  << "configure_client_port_number " << stream.configurePort() << "\n"
+                  << (options.token ? "encrypted" : "plain") << std::endl;
+        QTimer drop;
+        QObject::connect(&drop, &QTimer::timeout, [&stream] { stream.dropConnections(); });
+        if (const auto seconds = number(dropEvery, 0, 86400)) {
+            drop.start(static_cast<int>(seconds * 1000));
+        }
+        QTimer restart;
+        QObject::connect(&restart, &QTimer::timeout, [&command] {
+            try {
+                command.restart();
+                std::cout << "command server and stream restarted" << std::endl;
+            } catch (const std::exception& restartError) {
+                std::cerr << "restart failed: " << restartError.what() << std::endl;
+                QCoreApplication::exit(1);
+            }
+        });
+        if (const auto seconds = number(restartEvery, 0, 86400)) {
+            restart.start(static_cast<int>(seconds * 1000));
+        }
+        quitOnStopSignals(app);
+        const int code = app.exec();
+        command.stop();
+        return code;
+#else
+        std::cerr << "--command-port: built without the simulated command server\n";
+        return 2;
+#endif
+    }
+
     SimStreamServer server(options);
     QString error;
     if (!server.start(&error)) {
@@ -122,7 +201,6 @@ int main(int argc, char* argv[])
         restartTimer.start(static_cast<int>(seconds * 1000));
     }
 
-    std::signal(SIGINT, quitOnSignal);
-    std::signal(SIGTERM, quitOnSignal);
+    quitOnStopSignals(app);
     return app.exec();
 }

@@ -1,6 +1,9 @@
 #include "sim_stream/SimStreamServer.h"
 
+#include <QMetaObject>
+
 #include <cmath>
+#include <vector>
 
 namespace tavrix_sim {
 
@@ -24,6 +27,7 @@ SimStreamServer::~SimStreamServer()
 
 bool SimStreamServer::start(QString* error)
 {
+    closeListeners();
     if (!listen(error)) {
         closeListeners();
         return false;
@@ -35,6 +39,7 @@ bool SimStreamServer::start(QString* error)
 void SimStreamServer::stop()
 {
     timer_.stop();
+    waitForEncoding();
     closeListeners();
     dropConnections();
 }
@@ -64,6 +69,7 @@ void SimStreamServer::closeListeners()
 
 void SimStreamServer::dropConnections()
 {
+    newGeneration();
     const auto clients = clients_;
     clients_.clear();
     for (QTcpSocket* client : clients) {
@@ -81,6 +87,7 @@ bool SimStreamServer::restartListeners(QString* error)
 
 void SimStreamServer::setToken(const std::optional<SimToken>& token)
 {
+    newGeneration();
     options_.token = token;
 }
 
@@ -110,19 +117,64 @@ void SimStreamServer::sendFrame(const QByteArray& frame)
 void SimStreamServer::sendTick()
 {
     const std::int64_t tick = tick_.load();
-    const auto send = [this](const std::string& message) {
-        const std::string frame = options_.token ? encoder_.encryptedFrame(message, *options_.token)
-                                                 : encoder_.plainFrame(message);
-        sendFrame(QByteArray(frame.data(), static_cast<int>(frame.size())));
-    };
-    if (!clients_.isEmpty()) {
-        for (int sensor = 0; sensor < options_.scene.sensors; ++sensor) {
-            send(FrameEncoder::cloudMessage(generator_.cloud(sensor, tick)));
-        }
-        send(FrameEncoder::trackableMessage(generator_.trackables(tick)));
+    if (!clients_.isEmpty() && !encoding_.valid()) {
+        // Frames are built off this thread, so that its event loop keeps
+        // writing to the clients meanwhile; a tick that comes while the last
+        // one is still being built is skipped (the tick counter still moves).
+        const std::uint64_t generation = generation_;
+        encoding_ = std::async(std::launch::async, [this, tick, generation,
+                                                    token = options_.token] {
+            const auto frameOf = [this, &token](const std::string& message) {
+                const std::string frame = token ? encoder_.encryptedFrame(message, *token)
+                                                : encoder_.plainFrame(message);
+                return QByteArray(frame.data(), static_cast<int>(frame.size()));
+            };
+            // One thread per cloud: one thread encodes 8 large clouds in well
+            // over a tick.
+            std::vector<std::future<QByteArray>> clouds;
+            for (int sensor = 0; sensor < options_.scene.sensors; ++sensor) {
+                clouds.push_back(std::async(std::launch::async, [this, frameOf, sensor, tick] {
+                    return frameOf(FrameEncoder::cloudMessage(generator_.cloud(sensor, tick)));
+                }));
+            }
+            QList<QByteArray> frames;
+            for (auto& cloud : clouds) {
+                frames.append(cloud.get());
+            }
+            frames.append(frameOf(FrameEncoder::trackableMessage(generator_.trackables(tick))));
+            // Posted while this server exists: stop() waits for this job.
+            QMetaObject::invokeMethod(
+                this, [this, generation, frames] { deliver(generation, frames); },
+                Qt::QueuedConnection);
+        });
     }
     tick_.store(tick + 1);
     Q_EMIT tickSent(tick);
+}
+
+void SimStreamServer::deliver(std::uint64_t generation, const QList<QByteArray>& frames)
+{
+    if (generation != generation_) {
+        return; // built before a token change or a drop: not for today's clients
+    }
+    encoding_ = std::future<void>();
+    for (const QByteArray& frame : frames) {
+        sendFrame(frame);
+    }
+}
+
+void SimStreamServer::newGeneration()
+{
+    waitForEncoding();
+    ++generation_;
+}
+
+void SimStreamServer::waitForEncoding()
+{
+    if (encoding_.valid()) {
+        encoding_.wait();
+        encoding_ = std::future<void>();
+    }
 }
 
 } // namespace tavrix_sim

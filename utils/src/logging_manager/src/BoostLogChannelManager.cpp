@@ -1,5 +1,7 @@
 #include "logging_manager/BoostLogChannelManager.h"
 
+#include "ChannelTables.h"
+
 #include <mutex>
 #include <shared_mutex>
 
@@ -57,4 +59,38 @@ LogLevel BoostLogChannelManager::getChannelLogLevel(const std::string& channel)
     }
     std::unique_lock<std::shared_mutex> guard(channelTableLock());
     return channel_logLevel.emplace(channel, LogLevel::trace).first->second;
+}
+
+bool fileAcceptsRecord(const std::string& fileName, const std::string* channel,
+                       const LogLevel* severity)
+{
+    if (channel == nullptr) {
+        return false;
+    }
+    {
+        std::shared_lock<std::shared_mutex> guard(channelTableLock());
+        const auto file = BoostLogChannelManager::filename_channel_map.find(fileName);
+        if (file == BoostLogChannelManager::filename_channel_map.end()) {
+            return false;
+        }
+        bool listed = false;
+        for (const std::string& name : file->second) {
+            if (name == *channel) {
+                listed = true;
+                break;
+            }
+        }
+        if (!listed) {
+            return false;
+        }
+        if (severity == nullptr) {
+            return false;
+        }
+        const auto level = BoostLogChannelManager::channel_logLevel.find(*channel);
+        if (level != BoostLogChannelManager::channel_logLevel.end()) {
+            return *severity >= level->second;
+        }
+    }
+    // A listed channel without a level: stored at trace, as the getter does.
+    return *severity >= BoostLogChannelManager::getChannelLogLevel(*channel);
 }

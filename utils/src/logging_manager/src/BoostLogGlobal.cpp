@@ -1,8 +1,26 @@
 #include "BoostLogGlobal.h"
 
-#include "logging_manager/BoostLogChannelManager.h"
+#include "ChannelTables.h"
 
 #include <boost/log/core/core.hpp>
+#include <boost/log/keywords/channel.hpp>
+#include <boost/log/keywords/severity.hpp>
+
+boost::log::record RollingLogger::openRecord(LogLevel level, const std::string& channel)
+{
+    if (!core()->get_logging_enabled()) {
+        return boost::log::record();
+    }
+    boost::log::aux::exclusive_lock_guard<threading_model> guard(get_threading_model());
+    if (!channelSet_ || lastChannel_ != channel) {
+        boost::log::record record = open_record_unlocked(
+            (boost::log::keywords::severity = level, boost::log::keywords::channel = channel));
+        lastChannel_ = channel;
+        channelSet_ = true;
+        return record;
+    }
+    return open_record_unlocked(boost::log::keywords::severity = level);
+}
 
 RollingLogger& lg()
 {
@@ -15,10 +33,6 @@ bool logFileFilter(const std::string& fileName, const LogLevel&,
                    const boost::log::value_ref<LogLevel>& severity,
                    const boost::log::value_ref<std::string>& channel)
 {
-    for (const std::string& listed : BoostLogChannelManager::getChannelName(fileName)) {
-        if (channel && channel.get() == listed) {
-            return severity && severity.get() >= BoostLogChannelManager::getChannelLogLevel(listed);
-        }
-    }
-    return false;
+    return fileAcceptsRecord(fileName, channel ? &channel.get() : nullptr,
+                             severity ? &severity.get() : nullptr);
 }

@@ -5,12 +5,29 @@
 
 #include "logging_manager/LogLevel.h"
 
+#include <boost/log/core/record.hpp>
 #include <boost/log/sources/severity_channel_logger.hpp>
 #include <boost/log/utility/value_ref.hpp>
 
 #include <string>
 
-using RollingLogger = boost::log::sources::severity_channel_logger_mt<LogLevel, std::string>;
+// The process-wide severity-and-channel logger of the rotating files. Its
+// channel attribute is a mutable value that Boost.Log replaces (allocating a
+// copy) on every record opened with a channel argument; openRecord replaces
+// it only when the channel differs from the one last set.
+class RollingLogger : public boost::log::sources::severity_channel_logger_mt<LogLevel, std::string>
+{
+public:
+    // Opens a record with the severity and channel (under the logger's lock);
+    // an empty record when no sink of the core accepts it.
+    boost::log::record openRecord(LogLevel level, const std::string& channel);
+
+private:
+    // The channel value last given to the channel attribute; guarded by the
+    // logger's lock.
+    std::string lastChannel_;
+    bool channelSet_ = false;
+};
 
 // The process-wide logger through which the rotating files are written.
 // Built on first use and never destroyed, so threads that still log while the

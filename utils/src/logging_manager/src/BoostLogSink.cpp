@@ -1,6 +1,7 @@
 #include "logging_manager/BoostLogSink.h"
 
 #include "BoostLogGlobal.h"
+#include "TimeStampAttribute.h"
 #include "logging_manager/BoostLogChannelManager.h"
 #include "logging_manager/Logger.h"
 
@@ -19,7 +20,10 @@
 #include <boost/log/sinks/basic_sink_backend.hpp>
 #include <boost/log/sinks/sync_frontend.hpp>
 #include <boost/log/sinks/text_file_backend.hpp>
-#include <boost/log/utility/setup/common_attributes.hpp>
+#include <boost/log/attributes/counter.hpp>
+#include <boost/log/attributes/current_process_id.hpp>
+#include <boost/log/attributes/current_thread_id.hpp>
+#include <boost/log/detail/default_attribute_names.hpp>
 #include <boost/make_shared.hpp>
 
 #include <map>
@@ -48,7 +52,7 @@ struct FileSinks {
     // keeps the core alive for that and for threads still logging.
     boost::shared_ptr<logging::core> core;
     std::map<std::string, boost::shared_ptr<FileSink>> byFileName;
-    bool discardSinkAdded = false;
+    boost::shared_ptr<sinks::synchronous_sink<DiscardBackend>> discard;
 };
 
 // Never destroyed, like the Boost.Log core that holds the same sinks.
@@ -58,17 +62,37 @@ FileSinks& fileSinks()
     return *instance;
 }
 
-void addDiscardSinkOnce()
+// Boost.Log's common attributes (line number, time stamp, process and thread
+// identifiers), as add_common_attributes registers them, except that the time
+// stamp is converted to local time only when read. An attribute already
+// registered under a name is kept.
+void addCommonAttributes()
+{
+    namespace names = logging::aux::default_attribute_names;
+    const auto core = logging::core::get();
+    core->add_global_attribute(names::line_id(), logging::attributes::counter<unsigned int>(1));
+    core->add_global_attribute(names::timestamp(), TimeStampAttribute());
+    core->add_global_attribute(names::process_id(), logging::attributes::current_process_id());
+    core->add_global_attribute(names::thread_id(), logging::attributes::current_thread_id());
+}
+
+// Boost.Log prints the records on std::clog while its core has no sink at
+// all. A sink that accepts nothing stands in until the first file sink is
+// registered; then it goes, so that records do not pay for its filter.
+void updateDiscardSink()
 {
     FileSinks& registry = fileSinks();
     std::lock_guard<std::mutex> guard(registry.lock);
-    if (registry.discardSinkAdded) {
-        return;
+    if (registry.byFileName.empty()) {
+        if (!registry.discard) {
+            registry.discard = boost::make_shared<sinks::synchronous_sink<DiscardBackend>>();
+            registry.discard->set_filter([](const logging::attribute_value_set&) { return false; });
+            registry.core->add_sink(registry.discard);
+        }
+    } else if (registry.discard) {
+        registry.core->remove_sink(registry.discard);
+        registry.discard.reset();
     }
-    auto discard = boost::make_shared<sinks::synchronous_sink<DiscardBackend>>();
-    discard->set_filter([](const logging::attribute_value_set&) { return false; });
-    registry.core->add_sink(discard);
-    registry.discardSinkAdded = true;
 }
 
 } // namespace
@@ -155,8 +179,16 @@ void BoostLogSink::addSink()
             const logging::attribute_name channelName("Channel");
             fileSink->set_filter([filterFile, filterLevel, severity,
                                   channelName](const logging::attribute_value_set& values) {
-                return logFileFilter(filterFile, filterLevel, values[severity].extract<LogLevel>(),
-                                     values[channelName].extract<std::string>());
+                // find() rather than operator[], which copies the value
+                // handles (reference counts shared by every thread's records).
+                const auto level = values.find(severity);
+                const auto channel = values.find(channelName);
+                return logFileFilter(
+                    filterFile, filterLevel,
+                    level != values.end() ? level->second.extract<LogLevel>()
+                                          : logging::value_ref<LogLevel>(),
+                    channel != values.end() ? channel->second.extract<std::string>()
+                                            : logging::value_ref<std::string>());
             });
             backend->set_file_collector(sinks::file::make_collector(
                 keywords::target = folder,
@@ -170,8 +202,8 @@ void BoostLogSink::addSink()
             fileSinks().core->add_sink(fileSink);
         }
     }
-    addDiscardSinkOnce();
-    logging::add_common_attributes();
+    updateDiscardSink();
+    addCommonAttributes();
     outputStrategy_->setLoggerChannel(channel_);
 }
 

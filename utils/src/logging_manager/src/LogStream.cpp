@@ -2,30 +2,29 @@
 
 #include "logging_manager/Streamer.h"
 
-LogStream::LogStream(const std::string& loggerName, LogLevel recordLevel, Streamer* recordStreamer,
-                     bool enabled)
-    : level_(recordLevel), streamer_(recordStreamer)
+LogRecordBuffer* LogStream::begin(const std::string& loggerName)
 {
-    if (enabled) {
-        buffer_ = std::make_unique<std::ostringstream>();
-        *buffer_ << loggerName << ": ";
+    LogRecordBuffer* buffer = LogRecordBuffer::acquire();
+    try {
+        buffer->start(loggerName);
+    } catch (...) {
+        LogRecordBuffer::release(buffer);
+        throw;
     }
+    return buffer;
 }
 
-LogStream::LogStream(LogStream&& other) noexcept
-    : level_(other.level_), streamer_(other.streamer_), buffer_(std::move(other.buffer_))
+void LogStream::finish() noexcept
 {
-}
-
-LogStream::~LogStream()
-{
-    if (buffer_ && streamer_) {
+    if (streamer_) {
         // A destructor must not throw: a record that cannot be delivered
         // (allocation failure, lock error) is lost rather than ending the
         // process.
         try {
-            streamer_->stream(buffer_->str(), level_);
+            streamer_->stream(buffer_->text(), level_);
         } catch (...) {
         }
     }
+    LogRecordBuffer::release(buffer_);
+    buffer_ = nullptr;
 }

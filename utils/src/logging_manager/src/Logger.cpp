@@ -60,10 +60,9 @@ Logger::~Logger()
     }
 }
 
-bool Logger::isEnabled(LogLevel recordLevel) const
+bool Logger::passesDefault(LogLevel recordLevel)
 {
-    const LogLevel effective = level_ == LogLevel::notset ? effectiveDefault() : level_;
-    return effective <= recordLevel;
+    return effectiveDefault() <= recordLevel;
 }
 
 void Logger::emit(LogLevel recordLevel, const std::string& text) const
@@ -82,18 +81,6 @@ void Logger::debug(const std::string& text) const { emit(LogLevel::debug, text);
 void Logger::info(const std::string& text) const { emit(LogLevel::info, text); }
 void Logger::warn(const std::string& text) const { emit(LogLevel::warn, text); }
 void Logger::error(const std::string& text) const { emit(LogLevel::error, text); }
-
-LogStream Logger::logStream(LogLevel recordLevel) const
-{
-    // Without a streamer the record goes nowhere: skip building it.
-    return LogStream(name_, recordLevel, streamer_, streamer_ != nullptr && isEnabled(recordLevel));
-}
-
-LogStream Logger::traceStream() const { return logStream(LogLevel::trace); }
-LogStream Logger::debugStream() const { return logStream(LogLevel::debug); }
-LogStream Logger::infoStream() const { return logStream(LogLevel::info); }
-LogStream Logger::warnStream() const { return logStream(LogLevel::warn); }
-LogStream Logger::errorStream() const { return logStream(LogLevel::error); }
 
 Logger Logger::getSubLogger(const std::string& subName) const
 {

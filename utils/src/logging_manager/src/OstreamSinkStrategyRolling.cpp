@@ -2,10 +2,9 @@
 
 #include "BoostLogGlobal.h"
 
+#include <boost/log/attributes/attribute_value_impl.hpp>
 #include <boost/log/core/record.hpp>
-#include <boost/log/keywords/channel.hpp>
-#include <boost/log/keywords/severity.hpp>
-#include <boost/log/sources/record_ostream.hpp>
+#include <boost/log/detail/default_attribute_names.hpp>
 
 OstreamSinkStrategyRolling::OstreamSinkStrategyRolling()
 {
@@ -20,12 +19,13 @@ void OstreamSinkStrategyRolling::output(std::unique_ptr<std::string> line, std::
         return;
     }
     RollingLogger& logger = lg();
-    boost::log::record record = logger.open_record(
-        (boost::log::keywords::severity = currentLevel_, boost::log::keywords::channel = channel_));
+    boost::log::record record = logger.openRecord(currentLevel_, channel_);
     if (record) {
-        boost::log::record_ostream stream(record);
-        stream << *line;
-        stream.flush();
+        // The line becomes the record's message as it is: the attribute a
+        // record stream would attach and fill, without building a stream.
+        record.attribute_values().insert(
+            boost::log::aux::default_attribute_names::message(),
+            boost::log::attributes::make_attribute_value(std::move(*line)));
         logger.push_record(std::move(record));
     }
 }

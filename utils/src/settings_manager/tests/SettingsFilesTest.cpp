@@ -375,7 +375,7 @@ TEST(SettingsMergeAndOverwrite, KeysEndingInAnEmptyNameAreWalkedByNode)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        LogCapture log;
+        ScopedLogCapture log;
         SettingsManager settings = fromJson(c.mine);
         SettingsManager other;
         std::istringstream in(c.other);

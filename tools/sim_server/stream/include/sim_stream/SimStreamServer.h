@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <future>
 #include <optional>
 
 namespace tavrix_sim {
@@ -20,6 +21,8 @@ namespace tavrix_sim {
 // one on the configuration port; at a set rate every connected client of
 // either gets one cloud per sensor and one object list, plain or encrypted
 // with the security token. Each frame goes out in one write with TCP_NODELAY.
+// Frames are built on worker threads, so the listeners and the writes never
+// wait for the encoding.
 //
 // Lives on one thread with an event loop; call it only there (SimStreamService
 // wraps it for other threads).
@@ -45,8 +48,8 @@ public:
     explicit SimStreamServer(const Options& options, QObject* parent = nullptr);
     ~SimStreamServer() override;
 
-    // Listens on both ports and starts sending. False with error set when a
-    // port cannot be taken.
+    // Listens on both ports (again, on the same ports, when already started)
+    // and starts sending. False with error set when a port cannot be taken.
     bool start(QString* error = nullptr);
     void stop();
     // Closes every data connection; the listeners stay.
@@ -59,7 +62,8 @@ public:
     quint16 monitorPort() const { return monitorPort_; }
     quint16 configurePort() const { return configurePort_; }
     int clientCount() const { return clients_.size(); }
-    // Ticks sent so far; the next tick number.
+    // Ticks so far; the next tick number. A tick that comes while the frames
+    // of the last one are still being built sends nothing.
     std::int64_t ticks() const { return tick_.load(); }
 
 Q_SIGNALS:
@@ -71,6 +75,10 @@ private:
     void closeListeners();
     void accept(QTcpServer* server);
     void sendTick();
+    void deliver(std::uint64_t generation, const QList<QByteArray>& frames);
+    // Frames built before a token change or a drop are not sent.
+    void newGeneration();
+    void waitForEncoding();
     void sendFrame(const QByteArray& frame);
 
     Options options_;
@@ -83,6 +91,10 @@ private:
     QList<QTcpSocket*> clients_;
     QTimer timer_;
     std::atomic<std::int64_t> tick_{0};
+    // The frames of the tick being built, if any, and the generation they
+    // belong to.
+    std::future<void> encoding_;
+    std::uint64_t generation_ = 0;
 };
 
 } // namespace tavrix_sim

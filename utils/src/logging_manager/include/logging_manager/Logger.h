@@ -32,12 +32,19 @@ public:
     void warn(const std::string& text) const;
     void error(const std::string& text) const;
 
-    LogStream traceStream() const;
-    LogStream debugStream() const;
-    LogStream infoStream() const;
-    LogStream warnStream() const;
-    LogStream errorStream() const;
-    LogStream logStream(LogLevel level) const;
+    // Inline, so that a record below the level costs its caller one
+    // comparison and no call. Without a streamer the record goes nowhere:
+    // it is not built.
+    LogStream traceStream() const { return logStream(LogLevel::trace); }
+    LogStream debugStream() const { return logStream(LogLevel::debug); }
+    LogStream infoStream() const { return logStream(LogLevel::info); }
+    LogStream warnStream() const { return logStream(LogLevel::warn); }
+    LogStream errorStream() const { return logStream(LogLevel::error); }
+    LogStream logStream(LogLevel recordLevel) const
+    {
+        return LogStream(name_, recordLevel, streamer_,
+                         streamer_ != nullptr && isEnabled(recordLevel));
+    }
 
     LogLevel getLevel() const { return level_; }
     const std::string& getName() const { return name_; }
@@ -50,7 +57,10 @@ public:
     void setStreamer(Streamer* newStreamer, bool owns);
 
     // Whether a record at the given level passes this logger's effective level.
-    bool isEnabled(LogLevel recordLevel) const;
+    bool isEnabled(LogLevel recordLevel) const
+    {
+        return level_ != LogLevel::notset ? level_ <= recordLevel : passesDefault(recordLevel);
+    }
 
     static LogLevel getLevelFromString(const std::string& text);
     static const std::string& getLevelString(const LogLevel& level);
@@ -60,6 +70,8 @@ private:
     Logger(const std::string& name, LogLevel level, Streamer* streamer);
 
     void emit(LogLevel recordLevel, const std::string& text) const;
+    // The level test against the manager's default level.
+    static bool passesDefault(LogLevel recordLevel);
 
     std::string name_;
     LogLevel level_;

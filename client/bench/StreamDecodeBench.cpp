@@ -1,0 +1,331 @@
+// Decoding road of the data stream next to its floor, raw zlib inflate:
+//   (a) uncompress of each recorded payload into a ready buffer;
+//   (b) the converter per frame: produce in 64 KiB blocks, decryption, the
+//       decode task on the pool, takeResults; one frame at a time, the
+//       benchmark thread and the pool's threads kept on one core.
+// Frames: 8 sensors × 32 × 1800 points and a tracked-object list, plain and
+// encrypted. Prints frames per second of both and the ratio (b)/(a), then the
+// latency from produce to takeResults at 8 sensors × 10 Hz.
+#include "stream/CloudVariant.h"
+#include "stream/RawDataToCloudConverter.h"
+#include "stream/TrackableVariant.h"
+
+#include <message_board/CyberSecurityContract.h>
+#include <sim_stream/FrameEncoder.h>
+#include <sim_stream/SceneGenerator.h>
+
+#include <QThreadPool>
+
+#include <sched.h>
+
+#include <benchmark/benchmark.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+using tavrix_pipeline::RawDataToCloudConverter;
+using tavrix_sim::FrameEncoder;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr int SENSORS = 8;
+constexpr int BLOCK = 64 * 1024;
+
+struct Recorded {
+    std::vector<std::string> plainFrames;
+    std::vector<std::string> encryptedFrames;
+    std::vector<std::string> payloads; // plain payloads: size + zlib stream
+    tavrix_sim::SimToken key;
+};
+
+const Recorded& recorded()
+{
+    static const Recorded frames = [] {
+        Recorded r;
+        r.key = tavrix_sim::tokenFromHex(
+            "4a1f0c9e7b2d58e3a6c1f04b9d2e7a5c3b8f6e1d0a9c4b7e2f5d8a3c6b1e9f04");
+        tavrix_sim::SceneGenerator::Options options;
+        options.sensors = SENSORS;
+        options.rows = 32;
+        options.columns = 1800;
+        options.objects = 40;
+        const tavrix_sim::SceneGenerator generator(options);
+        const FrameEncoder encoder(6);
+        std::vector<std::string> messages;
+        for (int sensor = 0; sensor < SENSORS; ++sensor) {
+            messages.push_back(FrameEncoder::cloudMessage(generator.cloud(sensor, 1)));
+        }
+        messages.push_back(FrameEncoder::trackableMessage(generator.trackables(1)));
+        for (const auto& message : messages) {
+            r.payloads.push_back(encoder.plainPayload(message));
+            r.plainFrames.push_back(FrameEncoder::cloudSeparator() + r.payloads.back());
+            r.encryptedFrames.push_back(
+                FrameEncoder::encryptedSeparator() +
+                FrameEncoder::encryptedPayload(FrameEncoder::cloudSeparator() + r.payloads.back(),
+                                               r.key));
+        }
+        korvanta::messaging::CyberSecurityContract::SecurityToken token;
+        std::copy(r.key.begin(), r.key.end(), token.begin());
+        korvanta::messaging::CyberSecurityContract::instance().updateSecurityToken(token);
+        return r;
+    }();
+    return frames;
+}
+
+void BM_RawInflate(benchmark::State& state)
+{
+    const auto& payloads = recorded().payloads;
+    std::vector<unsigned char> out(64 * 1024 * 1024);
+    std::size_t i = 0;
+    for (auto _ : state) {
+        const std::string& payload = payloads[i++ % payloads.size()];
+        std::uint32_t size = 0;
+        std::memcpy(&size, payload.data(), 4);
+        uLongf length = size;
+        if (uncompress(out.data(), &length, reinterpret_cast<const Bytef*>(payload.data() + 4),
+                       payload.size() - 4) != Z_OK) {
+            state.SkipWithError("inflate failed");
+            break;
+        }
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+// Keeps this thread, and the pool threads it starts, on the core it runs on,
+// for as long as it lives. waitForDone ends the pool's threads, so that new
+// ones are started under the current affinity.
+class OneCore {
+public:
+    OneCore()
+    {
+        sched_getaffinity(0, sizeof(all_), &all_);
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(sched_getcpu(), &one);
+        QThreadPool::globalInstance()->waitForDone();
+        sched_setaffinity(0, sizeof(one), &one);
+    }
+    ~OneCore()
+    {
+        QThreadPool::globalInstance()->waitForDone();
+        sched_setaffinity(0, sizeof(all_), &all_);
+    }
+
+private:
+    cpu_set_t all_;
+};
+
+void BM_ConverterRoad(benchmark::State& state)
+{
+    const OneCore core;
+    const auto& frames = state.range(0) ? recorded().encryptedFrames : recorded().plainFrames;
+    // QByteArray blocks prepared once: the reader hands such arrays over.
+    std::vector<std::vector<QByteArray>> blocks;
+    for (const auto& frame : frames) {
+        blocks.emplace_back();
+        for (std::size_t at = 0; at < frame.size(); at += BLOCK) {
+            const auto n = std::min<std::size_t>(BLOCK, frame.size() - at);
+            blocks.back().push_back(QByteArray(frame.data() + at, static_cast<int>(n)));
+        }
+    }
+    RawDataToCloudConverter converter;
+    // The shortest decode of a recorded payload on this thread, less 15 %.
+    Clock::duration shortest = Clock::duration::max();
+    for (const std::string& payload : recorded().payloads) {
+        const auto start = Clock::now();
+        converter.decodeFrame(payload.data(), payload.size());
+        shortest = std::min(shortest, Clock::now() - start);
+    }
+    converter.takeResults();
+    const Clock::duration firstSleep = shortest * 85 / 100;
+    Clock::duration producing{};
+    // The first frame only opens the stream: its own cut comes with the next one.
+    for (const QByteArray& block : blocks[0]) {
+        converter.produce(block);
+    }
+    std::size_t next = 1;
+    std::size_t decoded = 0;
+    for (auto _ : state) {
+        // The blocks of the next frame cut the previous one.
+        const auto produceStart = Clock::now();
+        for (const QByteArray& block : blocks[next++ % blocks.size()]) {
+            converter.produce(block);
+        }
+        producing += Clock::now() - produceStart;
+        // Polled like the render thread does: waitForDone would also end the
+        // pool's threads, and a new thread per frame is not the road. The
+        // first sleep keeps the polls from taking the one core from the task;
+        // it is shorter than the task, so it never hides the road's time.
+        std::this_thread::sleep_for(firstSleep);
+        std::size_t taken = 0;
+        while ((taken = converter.takeResults().size()) == 0) {
+            std::this_thread::sleep_for(std::chrono::microseconds(50));
+        }
+        decoded += taken;
+    }
+    // The data thread's share: cutting, copying and decrypting.
+    state.counters["produce_ms"] =
+        std::chrono::duration<double, std::milli>(producing).count() / state.iterations();
+    if (decoded != static_cast<std::size_t>(state.iterations())) {
+        state.SkipWithError("a frame was not decoded");
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+// The decode task's own work on this thread (inflate, verify, fill the
+// columns, queue and take the result): where the road's time goes.
+void BM_DecodeFrameOnly(benchmark::State& state)
+{
+    const auto& payloads = recorded().payloads;
+    RawDataToCloudConverter converter;
+    std::size_t i = 0;
+    for (auto _ : state) {
+        const std::string& payload = payloads[i++ % payloads.size()];
+        if (!converter.decodeFrame(payload.data(), payload.size())) {
+            state.SkipWithError("decode failed");
+            break;
+        }
+        converter.takeResults();
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+BENCHMARK(BM_DecodeFrameOnly)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_RawInflate)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_ConverterRoad)->Arg(0)->Arg(1)->ArgName("encrypted")->UseRealTime()->MinTime(2.0);
+
+// Keeps the rates for the summary.
+class RateReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& run : runs) {
+            const auto it = run.counters.find("items_per_second");
+            if (it != run.counters.end()) {
+                rates[run.benchmark_name()] = it->second.value;
+            }
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::map<std::string, double> rates;
+};
+
+// Feeds 8 clouds and a list every 100 ms through the default pool, spread over
+// the period as unsynchronised sensors send them, while another thread takes
+// results every millisecond (the render thread takes them at most every frame).
+void latencyAt10Hz(bool encrypted)
+{
+    const auto& frames = encrypted ? recorded().encryptedFrames : recorded().plainFrames;
+    const std::string& separator =
+        encrypted ? FrameEncoder::encryptedSeparator() : FrameEncoder::cloudSeparator();
+    constexpr int TICKS = 50;
+    RawDataToCloudConverter converter;
+    std::mutex mutex;
+    std::vector<Clock::time_point> cutAt;
+    std::vector<double> latencies;
+    std::atomic<bool> stop{false};
+    std::thread taker([&] {
+        while (!stop.load()) {
+            auto results = converter.takeResults();
+            const auto now = Clock::now();
+            if (!results.empty()) {
+                std::lock_guard<std::mutex> lock(mutex);
+                for (std::size_t i = 0; i < results.size(); ++i) {
+                    // Results come in finish order; the matching cut time is
+                    // the oldest one not yet answered.
+                    latencies.push_back(
+                        std::chrono::duration<double, std::milli>(now - cutAt[latencies.size()])
+                            .count());
+                }
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+
+    const auto start = Clock::now();
+    converter.produce(QByteArray(separator.data(), static_cast<int>(separator.size())));
+    std::size_t sent = 0;
+    for (int tick = 0; tick < TICKS; ++tick) {
+        for (std::size_t k = 0; k < frames.size(); ++k) {
+            const auto& frame = frames[k];
+            std::this_thread::sleep_until(
+                start + std::chrono::microseconds(100000 * tick + 100000 * k / frames.size()));
+            // The frame's bytes after its separator, then the next separator:
+            // the last block cuts it.
+            const std::string body = frame.substr(16) + separator;
+            for (std::size_t at = 0; at < body.size(); at += BLOCK) {
+                const auto n = std::min<std::size_t>(BLOCK, body.size() - at);
+                const bool last = at + n == body.size();
+                if (last) {
+                    std::lock_guard<std::mutex> lock(mutex);
+                    cutAt.push_back(Clock::now());
+                }
+                converter.produce(QByteArray(body.data() + at, static_cast<int>(n)));
+            }
+            ++sent;
+        }
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    stop = true;
+    taker.join();
+
+    std::sort(latencies.begin(), latencies.end());
+    const double median = latencies.empty() ? 0 : latencies[latencies.size() / 2];
+    const double worst = latencies.empty() ? 0 : latencies.back();
+    std::printf("latency %-9s %d sensors x 10 Hz + lists, %zu frames sent, %zu decoded, "
+                "%zu dropped: median %.2f ms, worst %.2f ms\n",
+                encrypted ? "encrypted" : "plain", SENSORS, sent, latencies.size(),
+                sent - latencies.size(), median, worst);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    recorded();
+    RateReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+
+    // The median of repetitions when there are any, else the one run.
+    const auto rate = [&reporter](const std::string& prefix) {
+        double single = 0.0;
+        for (const auto& entry : reporter.rates) {
+            if (entry.first.rfind(prefix, 0) != 0) {
+                continue;
+            }
+            if (entry.first.find("_median") != std::string::npos) {
+                return entry.second;
+            }
+            if (entry.first.find("_mean") == std::string::npos &&
+                entry.first.find("_stddev") == std::string::npos &&
+                entry.first.find("_cv") == std::string::npos) {
+                single = entry.second;
+            }
+        }
+        return single;
+    };
+    const double raw = rate("BM_RawInflate");
+    std::printf("\n%-34s %12s %12s %8s\n", "frames per second", "raw inflate", "converter",
+                "ratio");
+    for (const char* kind : {"0", "1"}) {
+        const double road = rate(std::string("BM_ConverterRoad/encrypted:") + kind);
+        std::printf("%-34s %12.1f %12.1f %8.3f\n",
+                    kind[0] == '1' ? "encrypted (b) vs raw inflate (a)" : "plain (b) vs raw inflate (a)",
+                    raw, road, raw > 0 ? road / raw : 0.0);
+    }
+    std::printf("\n");
+    latencyAt10Hz(false);
+    latencyAt10Hz(true);
+    return 0;
+}

@@ -1,0 +1,136 @@
+#include "tavrix_client/TavrixClient.h"
+
+#include "tavrix_client/GrpcClientUI.h"
+
+#include <logging_manager/LoggingManager.h>
+
+#include <google/protobuf/text_format.h>
+
+#include <QThread>
+
+namespace korvanta::tavrix {
+
+namespace {
+
+// The client constructed last; cleared by its destructor.
+std::atomic<TavrixClient*> lastClient{nullptr};
+
+} // namespace
+
+TavrixClient::TavrixClient() : QObject(nullptr), LoggedComponent()
+{
+    setLogger(LoggingManager::getInstance().getLogger("TavrixClient"));
+    transport = std::make_shared<grpc_client::GrpcClientUI>();
+    registerTavrixClientMetaTypes();
+    // The argument type of the queued sensor-state request.
+    qRegisterMetaType<QVector<QString>>("QVector<QString>");
+    lastJsonSendTime = QDateTime::currentDateTime();
+
+    // The publisher and sensor-location reads run on the client's own thread
+    // whichever thread asks for them (the publisher write's reply does so
+    // from a transport thread).
+    connect(this, &TavrixClient::requestSensorOrigins, this, &TavrixClient::doRequestSensorOrigins,
+            Qt::QueuedConnection);
+    connect(this, &TavrixClient::requestTCPPublisherSettings, this,
+            &TavrixClient::doRequestTCPPublisherSettings, Qt::QueuedConnection);
+    // The client's own thread handles its connection responses, whichever
+    // thread emits them.
+    connect(this, &TavrixClient::connectToServerResponse, this,
+            &TavrixClient::onConnectToServerResponse, Qt::QueuedConnection);
+
+    transport->subscribeToServerConnection([this](bool status) { onConnectionStatus(status); });
+    monitorThread = std::make_unique<std::thread>([this] { monitorServerConnection(); });
+    {
+        std::lock_guard<std::mutex> guard(stateMutex);
+        cachedServerState.set_configure_client_port_number(-1);
+        cachedServerState.set_monitor_client_port_number(-1);
+    }
+    broker = new ServerMessageBroker(this);
+    lastClient.store(this);
+}
+
+TavrixClient::~TavrixClient()
+{
+    if (running) {
+        {
+            // Cleared under the monitor mutex: the monitor tests the flag
+            // under it, so the wake-up below cannot slip between its test and
+            // its wait.
+            std::lock_guard<std::mutex> guard(monitorMutex);
+            running = false;
+        }
+        connected = false;
+        disconnectRequested = true;
+        transport->disconnectFromServer();
+        transport->shutdown();
+        monitorCondition.notify_all();
+        if (monitorThread && monitorThread->joinable()) {
+            monitorThread->join();
+        }
+        transport.reset();
+    }
+    TavrixClient* self = this;
+    lastClient.compare_exchange_strong(self, nullptr);
+}
+
+TavrixClient* TavrixClient::getInstance() { return lastClient.load(); }
+
+void TavrixClient::attachToThread(QThread* commandThread)
+{
+    moveToThread(commandThread);
+    connect(broker, &ServerMessageBroker::receivedServerMessage, this,
+            &TavrixClient::onServerMessage);
+    connect(broker, &ServerMessageBroker::sensorSpunUp, this, &TavrixClient::sensorSpunUp);
+}
+
+void TavrixClient::shutdown()
+{
+    if (transport) {
+        transport->shutdown();
+    }
+}
+
+TavrixClient::Endpoint TavrixClient::endpoint() const
+{
+    std::lock_guard<std::mutex> guard(endpointMutex);
+    return Endpoint{serverName, serverAddress, serverPort};
+}
+
+bool TavrixClient::checkConnectionReady(const char* where) const
+{
+    if (transport && transport->isConnectedToServer()) {
+        return true;
+    }
+    const Endpoint server = endpoint();
+    logger.warnStream() << "FIXME: at [" << where << "] the connection to \"" << server.name
+                        << "\" " << server.address << ":" << server.port << " not ready!";
+    return false;
+}
+
+void TavrixClient::onServerMessage(MessageCategory category, int category_state, MessageLevel lvl,
+                                   QString content)
+{
+    if (content.isEmpty()) {
+        return;
+    }
+    auto message = std::make_shared<TavrixServerMsg>();
+    message->category = category;
+    message->categoryState = category_state;
+    message->level = lvl;
+    message->code = 0;
+    message->title = "SERVER MESSAGE";
+    message->content = content;
+    Q_EMIT receivedServerMessage(message);
+}
+
+void TavrixClient::traceDump(const char* header, const google::protobuf::Message& message) const
+{
+    if (!logger.isEnabled(LogLevel::trace)) {
+        return;
+    }
+    std::string text;
+    google::protobuf::TextFormat::PrintToString(message, &text);
+    logger.traceStream() << header << text << "\n==============";
+}
+
+} // namespace korvanta::tavrix

@@ -1,0 +1,301 @@
+#pragma once
+
+#include "tavrix_client/ServerMessageBroker.h"
+#include "tavrix_client/TavrixClientTypes.h"
+
+#include "tavrix_service.pb.h"
+
+#include <logging_manager/LoggedComponent.h>
+
+#include <QDateTime>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+#include <QVariantMap>
+#include <QVector>
+
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+class QThread;
+
+namespace korvanta::tavrix {
+
+namespace grpc_client {
+class GrpcClientUI;
+}
+namespace protobuf {
+class SensorState;
+class ZoneState;
+} // namespace protobuf
+
+// The one object through which the client talks to the perception server's
+// command service, for one connection. Results come back as signals only.
+//
+// A public command method (GUI thread) checks that the connection is ready,
+// else writes one warning "FIXME: at [<method>] the connection to "<name>"
+// <address>:<port> not ready!" and drops the call; otherwise it queues the
+// do-slot of the same name, which runs on the command thread (the thread the
+// object is attached to) in call order and hands the request to the
+// transport. Reply and error callbacks run on transport threads and only
+// emit, log and post UI messages.
+//
+// A monitor thread, owned by the object, makes the connection attempts: one
+// after connectToServer, then again after every failed attempt and after a
+// lost connection, until disconnectFromServer or destruction. After every
+// (re)connection it subscribes the push topics.
+//
+// Threads: connected, disconnectRequested and running are atomic. The state
+// mutex guards the cached server state and version; the monitor mutex the
+// wake flag; the endpoint mutex the server name, address and port. No two
+// of them are ever held together. Destroy the object after its command
+// thread has stopped; destruction takes at most one connect slice of the
+// transport.
+class TavrixClient : public QObject, public LoggedComponent
+{
+    Q_OBJECT
+
+public:
+    TavrixClient();
+    ~TavrixClient() override;
+
+    // Moves the object (with its broker) to the command thread and wires the
+    // broker's messages to it. Call on the GUI thread before starting it.
+    void attachToThread(QThread* commandThread);
+    ServerMessageBroker* messageBroker() const { return broker; }
+    // The client constructed last, or null when it was destroyed or none was.
+    static TavrixClient* getInstance();
+
+    // Shuts the transport down, in the calling thread.
+    Q_INVOKABLE void shutdown();
+
+    // True when the transport is connected; otherwise writes the warning
+    // above with `where` and returns false.
+    bool checkConnectionReady(const char* where) const;
+
+    // Connection (GUI thread).
+    void connectToServer(const QString& address, quint16 port, const QString& name);
+    void disconnectFromServer(bool force);
+    void subscribeToServerDisconnect();
+    void switchToConfigMode();
+    void switchToMonitorMode();
+    bool isConnectedTo(const QString& address, quint16 port) const;
+    // The server's configure (monitor) client port when it reported one in
+    // 1-65535, else 17175 (17176).
+    quint16 getConfigPortNumber() const;
+    quint16 getMonitorPortNumber() const;
+
+    // State requests (GUI thread).
+    void requestServerState();
+    void requestSensorState(const QVector<QString>& sensor_ip_list);
+
+    // Global enabled states (GUI thread); see TavrixClientEnabledStates.cpp.
+    // A failed switch answers with the opposite of the requested state, a
+    // switch the server declines with no signal.
+    void requestZonesEnabledStatus(uint zoneType);
+    void setZonesEnabledStatus(uint zoneType, bool on);
+    void requestZonesLogToFileEnabledStatus();
+    void setZonesLogToFileEnabledStatus(bool on);
+    void requestEventZoneViolationEnabledState();
+    void setEventZoneViolationEnabledState(bool on);
+    void requestRulesEnabledState();
+    void requestPTZEnabledState();
+
+    // Publisher settings (GUI thread): despite the name it writes them, then
+    // reads them back; see TavrixClientPublishers.cpp.
+    void requestPublisherSettings(const QVariantMap setSettingData);
+
+    // Recording, recording files and track reset (GUI thread); see
+    // TavrixClientRecording.cpp.
+    void startPointCloudRecording();
+    void stopPointCloudRecording();
+    void requestRecordingStatus();
+    void requestRecordingParameters();
+    void setRecordingParameters(const QString& recording_filename, int compression);
+    void requestBrecList();
+    void requestSetBrec(const QString& brec_name);
+    void requestResetTracks();
+
+    // File downloads (GUI thread); see TavrixClientDownloads.cpp.
+    void downloadBrec(const QString& dataset_name, const QString& save_to_path);
+    void downloadUserAuthenticationLog(const QString& file_name, const QString& save_to_path);
+    void downloadZoneViolationLog(const QString& file_name, const QString& save_to_path);
+    void requestCancelDatasetDownload();
+
+    // Push topic handlers (transport threads).
+    void onServerMessagePush(const protobuf::ServerMessage& message);
+    void onServerStatePush(const protobuf::ServerState& state);
+    void onSensorStatePush(const protobuf::SensorState& state);
+    void onZoneStatePush(const protobuf::ZoneState& zoneState);
+    void onJsonPush(const protobuf::JsonPush& push);
+
+    // The map form of one sensor state as the screens read it.
+    static QVariantMap sensorStateToVariantMap(const protobuf::SensorState& state);
+
+public Q_SLOTS:
+    void subscribeServerTopics();
+    void onServerMessage(MessageCategory category, int category_state, MessageLevel lvl,
+                         QString content);
+
+private Q_SLOTS:
+    void doConnectToServer();
+    void doDisconnectFromServer();
+    void doSubscribeToServerDisconnect();
+    void doSwitchToConfigMode();
+    void doSwitchToMonitorMode();
+    void doRequestServerState();
+    void doRequestSensorState(QVector<QString> sensor_ip_list);
+    void onConnectToServerResponse(bool connected);
+    // Enabled states and event-zone violations. doSetEventZoneViolation has
+    // no public method: callers invoke it queued through the meta-object system.
+    void doRequestZonesEnabledStatus(uint zoneType);
+    void doSetZonesEnabledStatus(uint zoneType, bool on);
+    void doRequestZonesLogToFileEnabledStatus();
+    void doSetZonesLogToFileEnabledStatus(bool on);
+    void doRequestEventZoneViolationEnabledState();
+    void doSetEventZoneViolationEnabledState(bool on);
+    void doRequestRulesEnabledState();
+    void doRequestPTZEnabledState();
+    void doSetEventZoneViolation(EventZoneTriggerSetTask taskData);
+    // Publishers.
+    void doSetPublisherSettings(QVariantMap setSettingData);
+    // Recording.
+    void doStartPointCloudRecording();
+    void doStopPointCloudRecording();
+    void doRequestRecordingStatus();
+    void doRequestRecordingParameters();
+    void doSetRecordingParameters(QString recording_filename, int compression);
+    void doRequestBrecList();
+    void doRequestSetBrec(QString brec_name);
+    void doRequestResetTracks();
+    // Downloads.
+    void doDownloadBrec(QString dataset_name, QString save_to_path);
+    void doDownloadUserAuthenticationLog(QString file_name, QString save_to_path);
+    void doDownloadZoneViolationLog(QString file_name, QString save_to_path);
+    void doRequestCancelDatasetDownload();
+
+Q_SIGNALS:
+    void serverConnectionUpdated(bool isConnectedToServer, bool isDisconnected);
+    void requestExclusionZones();
+    void requestInclusionZones();
+    void requestEventZones();
+    void requestSensorOrigins();
+    void requestTCPPublisherSettings();
+    void switchedToConfigMode(bool switched, QString error);
+    void switchedToMonitorMode(bool switched, QString error);
+    void sendJsonMessageComplete(bool ok, QString message);
+    void exclusionZonesDelivered(ZonesMap zones);
+    void inclusionZonesDelivered(ZonesMap zones);
+    void eventZonesDelivered(ZonesMap zones);
+    void zoneCreated(int type, ProtobufZone3D zone);
+    void zoneUpdated(int type, ProtobufZone3D zone);
+    void zoneRemoved(int type, QString uuid);
+    void sensorOriginsDelivered(SensorInfoVector sensorsInfo, QString error);
+    void publishersDelivered(QVariantList publisherInfo, float frequency, QString error);
+    void setPublishersCompleted(bool success, QString error);
+    void templateListChanged(QStringList template_list);
+    void addSingleSensorSettingsCompleted(bool success, QString error);
+    void addMultiSensorSettingsCompleted(bool success, QString error);
+    void getXmlSettingsCompleted(QString json_doc);
+    void getJsonSettingsCompleted(QString json_doc);
+    void setXmlSettingsCompleted(bool success, QString error);
+    void setJsonSettingsCompleted(bool success, QString error);
+    void liveStarted(bool success, QString error);
+    void liveStopped(bool success, QString error);
+    void tavrixZoneAdded(bool success, QString error);
+    void tavrixZoneEdited(bool success, QString error);
+    void tavrixZoneRemoved(bool success, QString error);
+    void eventZoneRemoved(bool success);
+    void playbackStarted(bool success, QString error);
+    void playbackStopped(bool success, QString error);
+    void playbackSpeededUp(bool success, QString error);
+    void playbackSlowedDown(bool success, QString error);
+    void playbackPaused(bool success, QString error);
+    void playbackResumed(bool success, QString error);
+    void playbackReplayed(bool success, QString error);
+    void playbackSeeked(bool success, QString error);
+    void playbackStepped(bool success, QString error);
+    void datasetDownloaded(bool success, QString error);
+    void datasetDownloadCancelled(bool cancelled, QString fileName);
+    void zoneEdited(bool success, QString error);
+    void serverStateRecieved(bool running, QString error);
+    void sensorStateReceived(QVariantMap qSensorStateList);
+    void sensorStateReceivedSingle(QVariantMap qSingleSensorState);
+    void disconnectedFromServer();
+    void connectToServerResponse(bool connected);
+    void serverVersionChanged(QString server_version);
+    void portNumberChanged(ushort config_port_number, ushort monitor_port_number);
+    void sensorSpunUp(QString sensor_ip);
+    void serverModeChanged(ushort mode);
+    void bRecListReceived(QVariantMap brecData);
+    void bRecSet(bool success, QString error);
+    void rulesEnabledStateDelivered(bool success, bool on);
+    void PTZEnabledStateDelivered(bool success, bool on);
+    void zoneViolationEnabledStateDelivered(bool success, bool on);
+    void zoneViolationEnabledChanged(bool success);
+    void zoneViolationChanged(EventZoneTriggerSetTask taskData);
+    void zoneViolationChangeFailed(EventZoneTriggerSetTask taskData);
+    void receivedServerMessage(TavrixServerMsgPtr message);
+    void recordingStatusUpdate(bool on);
+    void zonesEnabled(uint zoneType, bool on);
+    void zonesLogToFileEnabled(bool on);
+    void recordingParametersUpdate(QString recordingDir, bool compression);
+    void taskCompletePercentage(int taskSignature, qulonglong dataSize, float completionPercentage);
+    void playbackPausedOnServer(bool paused);
+    void brecFileChanged(QString brecFileName);
+    void tracksReset(bool success);
+    void userLogFileDownloaded(QString fileName, bool downloaded);
+    void zoneViolationLogFileDownloaded(QString fileName, bool downloaded);
+
+private:
+    struct Endpoint
+    {
+        std::string name;
+        std::string address;
+        quint16 port = 0;
+    };
+
+    // A port the server reported when it is in 1-65535, else the fallback.
+    static quint16 usablePort(int reported, quint16 fallback);
+    Endpoint endpoint() const;
+    void wakeMonitor();
+    void monitorServerConnection();
+    void onConnectionStatus(bool status);
+    // Publisher and sensor-location reads, run on the command thread through
+    // the queued requestTCPPublisherSettings and requestSensorOrigins.
+    void doRequestTCPPublisherSettings();
+    void doRequestSensorOrigins();
+    // Starts a log download: the user authentication log (file type 4) when
+    // `userLog`, else the zone violation log (6), each with its texts and signal.
+    void downloadLogFile(const QString& file_name, const QString& save_to_path, bool userLog);
+    // Writes the message in protobuf text form between the header and the
+    // footer, only while this client logs at trace level.
+    void traceDump(const char* header, const google::protobuf::Message& message) const;
+
+    const quint16 defaultConfigurePort = 17175;
+    const quint16 defaultMonitorPort = 17176;
+    mutable std::mutex endpointMutex;
+    std::string serverName;
+    std::string serverAddress;
+    quint16 serverPort = 0;
+    std::shared_ptr<grpc_client::GrpcClientUI> transport;
+    ServerMessageBroker* broker = nullptr;
+    std::atomic<bool> connected{false};
+    std::atomic<bool> disconnectRequested{false};
+    std::atomic<bool> running{true};
+    QString serverVersion;
+    mutable std::mutex stateMutex;
+    protobuf::ServerState cachedServerState;
+    std::unique_ptr<std::thread> monitorThread;
+    bool wakeFlag = false;
+    std::mutex monitorMutex;
+    std::condition_variable monitorCondition;
+    QDateTime lastJsonSendTime;
+};
+
+} // namespace korvanta::tavrix

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "SignalLog.h"
+#include <test_support/RecordingSink.h>
+
+#include "messages/UiMsg.h"
+#include "messages/UiMsgBoard.h"
+#include "sim_server/SimServer.h"
+#include "tavrix_client/TavrixClient.h"
+
+#include <QCoreApplication>
+#include <QThread>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+// The command client against the simulated server, as the server context
+// runs it: the sim on a free loopback port, the client built on the test
+// thread and attached to a command thread of its own. Signals of the client
+// and its broker are recorded in `log`; UI messages in `uiMessages`.
+class ClientHarness
+{
+public:
+    static constexpr int WAIT_MS = 10000;
+
+    explicit ClientHarness(bool startSim = true);
+    ~ClientHarness();
+
+    // Connects to the sim and waits for the connection and its five topics.
+    void connectToSim();
+    // Destroys the client after stopping its command thread; returns how
+    // long the destruction took.
+    std::chrono::milliseconds destroyClient();
+
+    // Processes the test thread's events until cond holds; false on timeout.
+    static bool waitUntil(const std::function<bool()>& cond, int timeoutMs = WAIT_MS);
+    // Processes events for the given time.
+    static void settle(int ms);
+
+    QStringList uiMessageTitles() const;
+    // Texts of the records of the "TavrixClient" logger, without its name.
+    QStringList clientLogTexts(const char* level = nullptr);
+
+    // The test program's one recording sink, at every level.
+    static korvanta::test_support::RecordingSink& sink();
+    static korvanta::tavrix::messaging::UiMsgBoard& board();
+
+    korvanta::tavrix::sim::SimServer sim;
+    QThread thread;
+    korvanta::tavrix::TavrixClient* client = nullptr;
+    SignalLog log;
+
+private:
+    template <typename... Args>
+    void watch(const char* name, void (korvanta::tavrix::TavrixClient::*signal)(Args...));
+    template <typename... Args>
+    void watchBroker(const char* name,
+                     void (korvanta::tavrix::ServerMessageBroker::*signal)(Args...));
+
+    QObject context;
+    mutable std::mutex uiLock;
+    QList<korvanta::tavrix::messaging::UiMsg> uiMessages;
+};

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "sim_stream/SimStreamService.h"
+
+namespace korvanta {
+namespace tavrix {
+namespace sim {
+class SimServer;
+} // namespace sim
+} // namespace tavrix
+} // namespace korvanta
+
+namespace tavrix_sim {
+
+// Runs the data stream together with the simulated command server: after
+// every start of the server (restarts included) the stream listens on its
+// ports, the same ones each time, and the server state reports them; before
+// every stop the stream's listeners and connections close. stream must
+// outlive server's last stop. Throws std::runtime_error from the server's
+// start when a stream port cannot be taken.
+void bindStreamToServer(korvanta::tavrix::sim::SimServer& server, SimStreamService& stream);
+
+} // namespace tavrix_sim

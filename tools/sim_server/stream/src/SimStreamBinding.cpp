@@ -1,0 +1,22 @@
+#include "sim_stream/SimStreamBinding.h"
+
+#include <sim_server/SimServer.h>
+
+#include <stdexcept>
+
+namespace tavrix_sim {
+
+void bindStreamToServer(korvanta::tavrix::sim::SimServer& server, SimStreamService& stream)
+{
+    server.setLifecycleHooks(
+        [&server, &stream] {
+            QString error;
+            if (!stream.start(&error)) {
+                throw std::runtime_error("data stream cannot listen: " + error.toStdString());
+            }
+            server.setDataPorts(stream.configurePort(), stream.monitorPort());
+        },
+        [&stream] { stream.stop(); });
+}
+
+} // namespace tavrix_sim
