@@ -1,6 +1,8 @@
 #include "zones/ZoneBackend.h"
 
+#include "scene/TavrixRootEntity.h"
 #include "settings/TavrixVisualizerSettings.h"
+#include "tavrix_client/TavrixClient.h"
 
 #include <logging_manager/LoggingManager.h>
 #include <zone_detector/Zone3dTavrix.h>
@@ -50,7 +52,34 @@ TavrixRootEntity* ZoneBackend::rootEntity()
     return g_rootEntity;
 }
 
-void ZoneBackend::clearAllZones() {}
+void ZoneBackend::clearAllZones()
+{
+    connectToClient();
+}
+
+void ZoneBackend::connectToClient()
+{
+    using korvanta::tavrix::ProtobufZone3D;
+    using korvanta::tavrix::TavrixClient;
+    TavrixClient* current = TavrixClient::getInstance();
+    if (!current || current == client_) {
+        return;
+    }
+    client_ = current;
+    // The root is looked up on delivery: it may be built after the client.
+    const auto show = [](int type, const ProtobufZone3D& zone) {
+        if (g_rootEntity) {
+            g_rootEntity->showDeliveredZone(type, zone);
+        }
+    };
+    connect(current, &TavrixClient::zoneCreated, this, show);
+    connect(current, &TavrixClient::zoneUpdated, this, show);
+    connect(current, &TavrixClient::zoneRemoved, this, [](int type, const QString& uuid) {
+        if (g_rootEntity) {
+            g_rootEntity->removeZoneShape(type, uuid);
+        }
+    });
+}
 
 void ZoneBackend::setDefaults(Type type)
 {

@@ -20,6 +20,12 @@ class Zone3dTavrix;
 
 class TavrixRootEntity;
 
+namespace korvanta {
+namespace tavrix {
+class TavrixClient;
+}
+}
+
 namespace tavrix_ui {
 
 // The zone editing backend (QML singleton "Zone"): the attributes of the zone
@@ -28,9 +34,10 @@ namespace tavrix_ui {
 //
 // Built so far: what the polygon editor and the scene root use (attributes,
 // defaults, current zone, names, height clamping, the list signals, the root
-// registration). Still a placeholder: the zone lists, the previews and
-// updates of list entries, the client connections and the server-side zone
-// switches, which the zone editing subsystem adds in this class.
+// registration) and the relay of the command client's zone pushes to the
+// scene root's editor. Still a placeholder: the zone lists, the previews and
+// updates of list entries, the other client connections and the server-side
+// zone switches, which the zone editing subsystem adds in this class.
 //
 // GUI thread only.
 class ZoneBackend : public QObject, public LoggedComponent
@@ -59,6 +66,11 @@ public:
     static TavrixRootEntity* rootEntity();
 
     Q_INVOKABLE void clearAllZones();
+
+    // Connects the command client constructed last (when it changed): its
+    // zone pushes (created, updated, removed) go to the scene root's editor.
+    // Connections made to an earlier client stay.
+    void connectToClient();
 
     // Type := type; name, zMin, zMax (the default zone display height),
     // enabled and sensors reset, each with its change signal.
@@ -120,6 +132,7 @@ Q_SIGNALS:
 private:
     ZoneBackend();
 
+    korvanta::tavrix::TavrixClient* client_ = nullptr;
     ZonePtr currentZone_;
     Type type_ = EVENT;
     QString name_;

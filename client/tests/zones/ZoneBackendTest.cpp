@@ -4,6 +4,7 @@
 #include "settings/TavrixVisualizerSettings.h"
 #include "zones/TavrixCounterLines.h"
 #include "zones/ZoneBackend.h"
+#include "tavrix_client/TavrixClient.h"
 
 #include "ClientTestEnvironment.h"
 
@@ -184,6 +185,34 @@ private Q_SLOTS:
         QCOMPARE(logged, warnings);
     }
 
+    // Zone pushes of the command client reach the scene root's editor.
+    void relaysZonePushes()
+    {
+        TavrixRootEntity root;
+        korvanta::tavrix::TavrixClient client;
+        ZoneBackend::instance()->connectToClient();
+        ZoneBackend::instance()->connectToClient();  // the same client: once only
+        korvanta::tavrix::protobuf::QZone3D zone;
+        zone.set_uuid("00000000-0000-0000-0000-00000000000a");
+        zone.mutable_zone()->set_name("pushed");
+        zone.set_z_max(2);
+        for (const auto& p : {QPointF(0, 0), QPointF(3, 0), QPointF(3, 3)}) {
+            auto* v = zone.mutable_polygon_3d()->mutable_vertices()->add_vertices();
+            v->set_x(float(p.x()));
+            v->set_y(float(p.y()));
+        }
+        QSignalSpy lists(ZoneBackend::instance(), &ZoneBackend::inclusionZoneListChanged);
+        Q_EMIT client.zoneCreated(ZoneBackend::INCLUSION, zone);
+        QCOMPARE(lists.count(), 1);
+        QVERIFY(root.zoneByUuid(QString::fromStdString(zone.uuid())));
+        zone.mutable_zone()->set_name("renamed");
+        Q_EMIT client.zoneUpdated(ZoneBackend::INCLUSION, zone);
+        QCOMPARE(root.zoneByUuid(QString::fromStdString(zone.uuid()))->getName(),
+            std::string("renamed"));
+        Q_EMIT client.zoneRemoved(ZoneBackend::INCLUSION, QString::fromStdString(zone.uuid()));
+        QVERIFY(!root.zoneByUuid(QString::fromStdString(zone.uuid())));
+    }
+
     void rootRegistersItself()
     {
         TavrixRootEntity root;
@@ -194,5 +223,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(ZoneBackendTest)
+QTEST_MAIN(ZoneBackendTest)
 #include "ZoneBackendTest.moc"
