@@ -21,18 +21,20 @@ Trackables objects(std::uint64_t firstId, float shift)
     for (int i = 0; i < OBJECTS; ++i) {
         const float x = float(i % 20) * 2.5f + shift;
         const float y = float(i / 20) * 2.5f;
-        korvanta::core::StateValues v(x, y, 1, 0, 0, 0, 0, 0, 0, x, y, 1, 1.6f, 0.8f, 1.7f, 0, 0,
-            0, 0.3f, 0);
-        set.insert(firstId + std::uint64_t(i),
+        korvanta::core::StateValues v(x, y, 1, 0, 0, 0, 0, 0, 0, x, y, 1, 1.6f, 0.8f, 1.7f, 0, 0, 0,
+                                      0.3f, 0);
+        set.insert(
+            firstId + std::uint64_t(i),
             TrackableRecord{korvanta::tavrix::CoordinateFrame(0), korvanta::kcl::TimeStamp{0},
-                TrackableState(v,
-                    korvanta::kcl::Compound<korvanta::kcl::SensorID>(korvanta::kcl::SensorID{"s"})),
-                korvanta::tavrix::Classification::person, korvanta::kcl::CameraID{""}});
+                            TrackableState(v, korvanta::kcl::Compound<korvanta::kcl::SensorID>(
+                                                  korvanta::kcl::SensorID{"s"})),
+                            korvanta::tavrix::Classification::person, korvanta::kcl::CameraID{""}});
     }
     return set;
 }
 
-struct Scene {
+struct Scene
+{
     TavrixRootEntity root;
     std::int64_t nowNs = 1'000'000'000'000;
     Scene()

@@ -18,10 +18,7 @@ QByteArray floatArray(std::size_t vertexCount)
     return QByteArray(static_cast<int>(vertexCount * 3 * sizeof(float)), Qt::Uninitialized);
 }
 
-float* floats(QByteArray& array)
-{
-    return reinterpret_cast<float*>(array.data());
-}
+float* floats(QByteArray& array) { return reinterpret_cast<float*>(array.data()); }
 
 std::vector<QPointF> ring(const BoxVertexBuilder::Footprint& points)
 {
@@ -35,11 +32,11 @@ std::vector<QPointF> ring(const BoxVertexBuilder::Footprint& points)
 
 double turn(const QVector3D& a, const QVector3D& b, const QVector3D& c)
 {
-    return (double(b.x()) - a.x()) * (double(c.y()) - a.y())
-        - (double(b.y()) - a.y()) * (double(c.x()) - a.x());
+    return (double(b.x()) - a.x()) * (double(c.y()) - a.y()) -
+           (double(b.y()) - a.y()) * (double(c.x()) - a.x());
 }
 
-}  // namespace
+} // namespace
 
 QByteArray BoxVertexBuilder::prismOutline(const Footprint& points, float bottom, float top)
 {
@@ -101,8 +98,8 @@ std::vector<std::uint32_t> BoxVertexBuilder::capTriangles(const Footprint& point
     return PolygonTriangulator::triangulate(ring(points));
 }
 
-QByteArray BoxVertexBuilder::prismSurface(
-    const Footprint& points, float bottom, float top, bool closed)
+QByteArray BoxVertexBuilder::prismSurface(const Footprint& points, float bottom, float top,
+                                          bool closed)
 {
     const std::vector<std::uint32_t> caps = capTriangles(points, closed);
     const std::size_t n = points.size();

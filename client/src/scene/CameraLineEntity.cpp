@@ -1,7 +1,7 @@
 #include "scene/CameraLineEntity.h"
 
-CameraLineEntity::CameraLineEntity(
-    TavrixPolygonEditor* root, Qt3DCore::QNode* parent, const QString& key)
+CameraLineEntity::CameraLineEntity(TavrixPolygonEditor* root, Qt3DCore::QNode* parent,
+                                   const QString& key)
     : OwnColorLineEntity(root, parent, key, 2)
 {
 }

@@ -13,8 +13,7 @@ constexpr int VERTEX_BYTES = 3 * sizeof(float);
 constexpr int SEGMENT_BYTES = 2 * VERTEX_BYTES;
 } // namespace
 
-LineEntity::LineEntity(Qt3DCore::QNode* parent)
-    : Qt3DCore::QEntity(parent)
+LineEntity::LineEntity(Qt3DCore::QNode* parent) : Qt3DCore::QEntity(parent)
 {
     geometry_ = new CommonGeometry(parent, false);
     auto* renderer = new Qt3DRender::QGeometryRenderer(parent);
@@ -26,10 +25,7 @@ LineEntity::LineEntity(Qt3DCore::QNode* parent)
 
 LineEntity::~LineEntity() = default;
 
-void LineEntity::updateGeometry()
-{
-    geometry_->onDataUpdated();
-}
+void LineEntity::updateGeometry() { geometry_->onDataUpdated(); }
 
 void LineEntity::resetBuffer()
 {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include <Qt3DCore/QEntity>
 #include <QVector3D>
+#include <Qt3DCore/QEntity>
 
 #include <memory>
 

@@ -9,7 +9,7 @@
 #include <Qt3DRender/QTechnique>
 
 void prepareLineMaterial(Qt3DRender::QMaterial* material, float lineWidth,
-    Qt3DCore::QNode* stateParent)
+                         Qt3DCore::QNode* stateParent)
 {
     if (!material || material->property("TechnSet").isValid()) {
         return;

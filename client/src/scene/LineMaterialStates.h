@@ -12,4 +12,4 @@ class QMaterial;
 // marks a prepared material, so the width of the first user holds for all.
 // The line-width state is created with stateParent as Qt parent.
 void prepareLineMaterial(Qt3DRender::QMaterial* material, float lineWidth,
-    Qt3DCore::QNode* stateParent);
+                         Qt3DCore::QNode* stateParent);

@@ -17,6 +17,6 @@ class OwnColorLineEntity : public LineEntity
 
 public:
     OwnColorLineEntity(TavrixPolygonEditor* root, Qt3DCore::QNode* parent, const QString& key,
-        int lineWidth);
+                       int lineWidth);
     ~OwnColorLineEntity() override;
 };

@@ -16,10 +16,7 @@ bool inTriangle(const QPointF& p, const QPointF& a, const QPointF& b, const QPoi
     return cross(a, b, p) >= -eps && cross(b, c, p) >= -eps && cross(c, a, p) >= -eps;
 }
 
-bool samePoint(const QPointF& a, const QPointF& b)
-{
-    return a.x() == b.x() && a.y() == b.y();
-}
+bool samePoint(const QPointF& a, const QPointF& b) { return a.x() == b.x() && a.y() == b.y(); }
 
 class EarClipper
 {
@@ -201,7 +198,7 @@ private:
     bool reversed_ = false;
 };
 
-}  // namespace
+} // namespace
 
 std::vector<std::uint32_t> PolygonTriangulator::triangulate(const std::vector<QPointF>& ring)
 {

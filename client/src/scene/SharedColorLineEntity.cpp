@@ -6,8 +6,8 @@
 #include <Qt3DRender/QLayer>
 #include <Qt3DRender/QMaterial>
 
-SharedColorLineEntity::SharedColorLineEntity(
-    TavrixPolygonEditor* root, Qt3DCore::QNode* parent, Qt3DRender::QMaterial* material)
+SharedColorLineEntity::SharedColorLineEntity(TavrixPolygonEditor* root, Qt3DCore::QNode* parent,
+                                             Qt3DRender::QMaterial* material)
     : LineEntity(parent)
 {
     root->findSceneObjects();

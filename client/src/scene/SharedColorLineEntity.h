@@ -14,7 +14,7 @@ class SharedColorLineEntity : public LineEntity
     Q_OBJECT
 
 public:
-    SharedColorLineEntity(
-        TavrixPolygonEditor* root, Qt3DCore::QNode* parent, Qt3DRender::QMaterial* material);
+    SharedColorLineEntity(TavrixPolygonEditor* root, Qt3DCore::QNode* parent,
+                          Qt3DRender::QMaterial* material);
     ~SharedColorLineEntity() override;
 };

@@ -8,10 +8,7 @@
 #include <Qt3DRender/QCamera>
 #include <Qt3DRender/QCameraLens>
 
-Tavrix3DShape::Tavrix3DShape()
-    : Qt3DCore::QNode(nullptr)
-{
-}
+Tavrix3DShape::Tavrix3DShape() : Qt3DCore::QNode(nullptr) {}
 
 Tavrix3DShape::~Tavrix3DShape()
 {
@@ -29,10 +26,7 @@ void Tavrix3DShape::setMaterial(const QString& key, bool)
     }
 }
 
-bool Tavrix3DShape::canCommitGeometry()
-{
-    return true;
-}
+bool Tavrix3DShape::canCommitGeometry() { return true; }
 
 Qt3DRender::QLayer* Tavrix3DShape::layerFor(bool surface)
 {
@@ -42,8 +36,8 @@ Qt3DRender::QLayer* Tavrix3DShape::layerFor(bool surface)
     return surface ? root_->opaqueLayer : root_->lineLayer;
 }
 
-void Tavrix3DShape::keepScreenSize(
-    const QVector3D& position, float factor, Qt3DCore::QTransform* transform)
+void Tavrix3DShape::keepScreenSize(const QVector3D& position, float factor,
+                                   Qt3DCore::QTransform* transform)
 {
     if (!transform || !root_ || !root_->camera) {
         return;

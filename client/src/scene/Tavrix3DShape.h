@@ -1,10 +1,10 @@
 #pragma once
 
-#include <Qt3DCore/QEntity>
-#include <Qt3DCore/QNode>
 #include <QPointer>
 #include <QString>
 #include <QVector3D>
+#include <Qt3DCore/QEntity>
+#include <Qt3DCore/QNode>
 
 namespace Qt3DCore {
 class QEntity;

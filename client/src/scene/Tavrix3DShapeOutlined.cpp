@@ -13,13 +13,13 @@
 #include <zone_detector/Zone3dBase.h>
 
 #include <QFontMetricsF>
-#include <QtDebug>
 #include <Qt3DCore/QEntity>
 #include <Qt3DCore/QTransform>
 #include <Qt3DExtras/QExtrudedTextMesh>
 #include <Qt3DRender/QCamera>
 #include <Qt3DRender/QLayer>
 #include <Qt3DRender/QMaterial>
+#include <QtDebug>
 
 #include <chrono>
 
@@ -63,10 +63,7 @@ Tavrix3DShapeOutlined::~Tavrix3DShapeOutlined()
     }
 }
 
-void Tavrix3DShapeOutlined::setClock(Clock clock)
-{
-    clockFunction() = std::move(clock);
-}
+void Tavrix3DShapeOutlined::setClock(Clock clock) { clockFunction() = std::move(clock); }
 
 std::int64_t Tavrix3DShapeOutlined::now()
 {
@@ -74,14 +71,11 @@ std::int64_t Tavrix3DShapeOutlined::now()
         return clockFunction()();
     }
     return std::chrono::duration_cast<std::chrono::nanoseconds>(
-        std::chrono::steady_clock::now().time_since_epoch())
+               std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
 
-void Tavrix3DShapeOutlined::commitGeometry()
-{
-    holder_->refresh();
-}
+void Tavrix3DShapeOutlined::commitGeometry() { holder_->refresh(); }
 
 void Tavrix3DShapeOutlined::setMaterial(const QString& key, bool apply)
 {
@@ -93,13 +87,15 @@ void Tavrix3DShapeOutlined::setMaterial(const QString& key, bool apply)
     if (!apply || !table) {
         return;
     }
-    applyMaterial(surface_, true, table->shapeMaterial(key_, Tavrix3DMaterials::Surface, true), true);
-    applyMaterial(outline_, false, table->shapeMaterial(key_, Tavrix3DMaterials::Outline, true), true);
+    applyMaterial(surface_, true, table->shapeMaterial(key_, Tavrix3DMaterials::Surface, true),
+                  true);
+    applyMaterial(outline_, false, table->shapeMaterial(key_, Tavrix3DMaterials::Outline, true),
+                  true);
 }
 
-Qt3DCore::QEntity* Tavrix3DShapeOutlined::createPartEntity(TavrixPolygonEditor* root,
-    const std::shared_ptr<LidarDataMapped>& buffer, const ShapePartRequest& request,
-    Qt3DCore::QComponent* extra)
+Qt3DCore::QEntity* Tavrix3DShapeOutlined::createPartEntity(
+    TavrixPolygonEditor* root, const std::shared_ptr<LidarDataMapped>& buffer,
+    const ShapePartRequest& request, Qt3DCore::QComponent* extra)
 {
     root_ = root;
     auto* part = new Qt3DCore::QEntity(root);
@@ -140,8 +136,8 @@ Qt3DCore::QEntity* Tavrix3DShapeOutlined::createPartEntity(TavrixPolygonEditor* 
     return part;
 }
 
-void Tavrix3DShapeOutlined::applyMaterial(
-    Qt3DCore::QEntity* part, bool, Qt3DRender::QMaterial* material, bool replace)
+void Tavrix3DShapeOutlined::applyMaterial(Qt3DCore::QEntity* part, bool,
+                                          Qt3DRender::QMaterial* material, bool replace)
 {
     if (!part || !material) {
         return;
@@ -160,7 +156,8 @@ void Tavrix3DShapeOutlined::applyMaterial(
 }
 
 void Tavrix3DShapeOutlined::createParts(TavrixPolygonEditor* root,
-    const ShapePartRequest& outlineRequest, const ShapePartRequest& surfaceRequest)
+                                        const ShapePartRequest& outlineRequest,
+                                        const ShapePartRequest& surfaceRequest)
 {
     if (outline_) {
         return;
@@ -171,12 +168,12 @@ void Tavrix3DShapeOutlined::createParts(TavrixPolygonEditor* root,
     if (root->camera && root->camera->transform()) {
         Qt3DRender::QCamera* camera = root->camera;
         QObject::connect(camera->transform(), &Qt3DCore::QTransform::rotationChanged, this,
-            [this, camera] { faceCamera(camera); });
+                         [this, camera] { faceCamera(camera); });
     }
 }
 
-void Tavrix3DShapeOutlined::createOutline(
-    TavrixPolygonEditor* root, const ShapePartRequest& outlineRequest)
+void Tavrix3DShapeOutlined::createOutline(TavrixPolygonEditor* root,
+                                          const ShapePartRequest& outlineRequest)
 {
     if (outline_) {
         return;
@@ -186,7 +183,7 @@ void Tavrix3DShapeOutlined::createOutline(
     if (root->camera && root->camera->transform()) {
         Qt3DRender::QCamera* camera = root->camera;
         QObject::connect(camera->transform(), &Qt3DCore::QTransform::rotationChanged, this,
-            [this, camera] { faceCamera(camera); });
+                         [this, camera] { faceCamera(camera); });
     }
 }
 
@@ -262,8 +259,9 @@ void Tavrix3DShapeOutlined::setLabelScale(float factor)
 void Tavrix3DShapeOutlined::setEnabled(bool on)
 {
     Qt3DCore::QNode::setEnabled(on);
-    for (Qt3DCore::QNode* node : {static_cast<Qt3DCore::QNode*>(outline_),
-             static_cast<Qt3DCore::QNode*>(surface_), static_cast<Qt3DCore::QNode*>(label_)}) {
+    for (Qt3DCore::QNode* node :
+         {static_cast<Qt3DCore::QNode*>(outline_), static_cast<Qt3DCore::QNode*>(surface_),
+          static_cast<Qt3DCore::QNode*>(label_)}) {
         if (node) {
             node->setEnabled(on);
         }
@@ -277,11 +275,15 @@ void Tavrix3DShapeOutlined::setHighlighted(bool on)
         return;
     }
     if (on) {
-        applyMaterial(surface_, true, table->highlightMaterial(key_, Tavrix3DMaterials::Surface, 130, true), true);
-        applyMaterial(outline_, false, table->highlightMaterial(key_, Tavrix3DMaterials::Outline, 180, true), true);
+        applyMaterial(surface_, true,
+                      table->highlightMaterial(key_, Tavrix3DMaterials::Surface, 130, true), true);
+        applyMaterial(outline_, false,
+                      table->highlightMaterial(key_, Tavrix3DMaterials::Outline, 180, true), true);
     } else {
-        applyMaterial(surface_, true, table->shapeMaterial(key_, Tavrix3DMaterials::Surface, true), true);
-        applyMaterial(outline_, false, table->shapeMaterial(key_, Tavrix3DMaterials::Outline, true), true);
+        applyMaterial(surface_, true, table->shapeMaterial(key_, Tavrix3DMaterials::Surface, true),
+                      true);
+        applyMaterial(outline_, false, table->shapeMaterial(key_, Tavrix3DMaterials::Outline, true),
+                      true);
     }
 }
 
@@ -291,15 +293,9 @@ Qt3DRender::QMaterial* Tavrix3DShapeOutlined::outlineMaterial() const
     return table ? table->shapeMaterial(key_, Tavrix3DMaterials::Outline, true) : nullptr;
 }
 
-bool Tavrix3DShapeOutlined::bufferFlag() const
-{
-    return holder_->closed;
-}
+bool Tavrix3DShapeOutlined::bufferFlag() const { return holder_->closed; }
 
-void Tavrix3DShapeOutlined::setBufferFlag(bool closed)
-{
-    holder_->closed = closed;
-}
+void Tavrix3DShapeOutlined::setBufferFlag(bool closed) { holder_->closed = closed; }
 
 void Tavrix3DShapeOutlined::setFlat(bool flat)
 {
@@ -308,10 +304,7 @@ void Tavrix3DShapeOutlined::setFlat(bool flat)
     }
 }
 
-bool Tavrix3DShapeOutlined::isFlat() const
-{
-    return holder_->flat;
-}
+bool Tavrix3DShapeOutlined::isFlat() const { return holder_->flat; }
 
 QRectF Tavrix3DShapeOutlined::setVertices(const Footprint& points, float bottom, float top)
 {
@@ -340,9 +333,11 @@ QRectF Tavrix3DShapeOutlined::setVertices(const QPolygonF& points, float bottom,
 void Tavrix3DShapeOutlined::updateFromZone(const std::shared_ptr<Zone3dBase>& zone)
 {
     lastUpdate_ = now();
-    const auto polygon = zone ? std::dynamic_pointer_cast<const Polygon>(zone->getZone2d()) : nullptr;
+    const auto polygon =
+        zone ? std::dynamic_pointer_cast<const Polygon>(zone->getZone2d()) : nullptr;
     if (!polygon) {
-        qWarning() << "Tavrix3DShapeOutlined::update" << "Cannot get any expected shape";
+        qWarning() << "Tavrix3DShapeOutlined::update"
+                   << "Cannot get any expected shape";
         return;
     }
     auto* settings = korvanta::TavrixVisualizerSettings::getInstance();
@@ -363,7 +358,7 @@ void Tavrix3DShapeOutlined::updateFromZone(const std::shared_ptr<Zone3dBase>& zo
     if (labelTransform_ && root_) {
         const QSizeF size = vertices_.size() >= 3 ? labelSize() : QSizeF(-1, 0);
         labelPosition_ = QVector3D(float(bounds.center().x() - size.width()),
-            float(bounds.center().y() - size.height()), bottom);
+                                   float(bounds.center().y() - size.height()), bottom);
         labelTransform_->setTranslation(labelPosition_);
         faceCamera(root_->camera);
     }

@@ -2,11 +2,11 @@
 
 #include "scene/Tavrix3DShape.h"
 
-#include <Qt3DCore/QTransform>
-#include <Qt3DRender/QGeometryRenderer>
 #include <QPolygonF>
 #include <QRectF>
 #include <QString>
+#include <Qt3DCore/QTransform>
+#include <Qt3DRender/QGeometryRenderer>
 
 #include <cstdint>
 #include <functional>
@@ -29,12 +29,13 @@ namespace filter {
 namespace detection {
 class Zone3dBase;
 }
-}
+} // namespace filter
 } // namespace korvanta
 
 // One part of an outlined shape: lines for the outline, triangles for the
 // surface, and whether the label comes with it.
-struct ShapePartRequest {
+struct ShapePartRequest
+{
     Qt3DRender::QGeometryRenderer::PrimitiveType primitiveType =
         Qt3DRender::QGeometryRenderer::Lines;
     QString labelText;
@@ -64,16 +65,18 @@ public:
 
     virtual void createOutline(TavrixPolygonEditor* root, const ShapePartRequest& outlineRequest);
     virtual void createParts(TavrixPolygonEditor* root, const ShapePartRequest& outlineRequest,
-        const ShapePartRequest& surfaceRequest);
+                             const ShapePartRequest& surfaceRequest);
     // Takes a polygon footprint and the height band of zone (a band higher
     // than the invalid zone height is drawn with the default display height).
-    virtual void updateFromZone(const std::shared_ptr<korvanta::filter::detection::Zone3dBase>& zone);
+    virtual void
+    updateFromZone(const std::shared_ptr<korvanta::filter::detection::Zone3dBase>& zone);
     // Stores the holder's flat flag once a part exists.
     virtual void setFlat(bool flat);
     virtual bool isFlat() const;
     virtual Qt3DCore::QEntity* createPartEntity(TavrixPolygonEditor* root,
-        const std::shared_ptr<LidarDataMapped>& buffer, const ShapePartRequest& request,
-        Qt3DCore::QComponent* extra);
+                                                const std::shared_ptr<LidarDataMapped>& buffer,
+                                                const ShapePartRequest& request,
+                                                Qt3DCore::QComponent* extra);
     virtual bool isDynamicGeometry() const { return true; }
     virtual float lineWidth() const { return 2.5f; }
 
@@ -114,7 +117,7 @@ public:
 
 protected:
     void applyMaterial(Qt3DCore::QEntity* part, bool surface, Qt3DRender::QMaterial* material,
-        bool replace);
+                       bool replace);
     void createLabel(Qt3DCore::QEntity* parent);
     QSizeF labelSize() const;
 

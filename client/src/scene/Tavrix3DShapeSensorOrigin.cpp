@@ -55,9 +55,9 @@ void Tavrix3DShapeSensorOrigin::build(TavrixPolygonEditor* root, const SensorRec
     if (root->camera) {
         const auto rescale = [this] { keepScreenSize(position_, 0.3f, transform_); };
         QObject::connect(root->camera->transform(), &Qt3DCore::QTransform::rotationChanged, this,
-            rescale, Qt::QueuedConnection);
+                         rescale, Qt::QueuedConnection);
         QObject::connect(root->camera, &Qt3DRender::QCamera::projectionMatrixChanged, this, rescale,
-            Qt::QueuedConnection);
+                         Qt::QueuedConnection);
     }
     entity_->addComponent(mesh);
     entity_->addComponent(material);
@@ -76,7 +76,7 @@ void Tavrix3DShapeSensorOrigin::setPose(const SensorRecord& record)
     }
     const auto& q = record.transform.quaternion;
     korvanta::Pose pose(Eigen::Vector3f(record.position.x, record.position.y, record.position.z),
-        Eigen::Quaternionf(q.w, q.x, q.y, q.z), 0);
+                        Eigen::Quaternionf(q.w, q.x, q.y, q.z), 0);
     if (record.transform.fromName == "world") {
         pose = pose.toInversePose();
     }

@@ -19,10 +19,7 @@ TrackableID g_cursor = 0;
 constexpr std::int64_t RECYCLE_AFTER_MS = 500;
 } // namespace
 
-Tavrix3DShapeTrackable::Tavrix3DShapeTrackable()
-{
-    setLifetime(1000);
-}
+Tavrix3DShapeTrackable::Tavrix3DShapeTrackable() { setLifetime(1000); }
 
 Tavrix3DShapeTrackable::~Tavrix3DShapeTrackable()
 {
@@ -44,9 +41,9 @@ void Tavrix3DShapeTrackable::setMaterial(const QString& key, bool apply)
     }
 }
 
-Qt3DCore::QEntity* Tavrix3DShapeTrackable::createPartEntity(TavrixPolygonEditor* root,
-    const std::shared_ptr<LidarDataMapped>& buffer, const ShapePartRequest& request,
-    Qt3DCore::QComponent* extra)
+Qt3DCore::QEntity* Tavrix3DShapeTrackable::createPartEntity(
+    TavrixPolygonEditor* root, const std::shared_ptr<LidarDataMapped>& buffer,
+    const ShapePartRequest& request, Qt3DCore::QComponent* extra)
 {
     Qt3DCore::QEntity* part = Tavrix3DShapeOutlined::createPartEntity(root, buffer, request, extra);
     if (part && request.primitiveType == Qt3DRender::QGeometryRenderer::Lines) {
@@ -55,13 +52,10 @@ Qt3DCore::QEntity* Tavrix3DShapeTrackable::createPartEntity(TavrixPolygonEditor*
     return part;
 }
 
-void Tavrix3DShapeTrackable::resetRecycling()
-{
-    g_cursor = 0;
-}
+void Tavrix3DShapeTrackable::resetRecycling() { g_cursor = 0; }
 
-std::shared_ptr<Tavrix3DShapeTrackable> Tavrix3DShapeTrackable::shapeForId(
-    Boxes& boxes, TrackableID id, bool& existing)
+std::shared_ptr<Tavrix3DShapeTrackable>
+Tavrix3DShapeTrackable::shapeForId(Boxes& boxes, TrackableID id, bool& existing)
 {
     const auto found = boxes.find(id);
     if (found != boxes.end()) {
@@ -73,14 +67,15 @@ std::shared_ptr<Tavrix3DShapeTrackable> Tavrix3DShapeTrackable::shapeForId(
     auto candidate = boxes.end();
     for (auto it = boxes.lower_bound(g_cursor); it != boxes.end(); ++it) {
         const auto& box = it->second;
-        if (box && box->lifetime() != 0
-            && (now - box->lastUpdate()) / 1'000'000 > RECYCLE_AFTER_MS) {
+        if (box && box->lifetime() != 0 &&
+            (now - box->lastUpdate()) / 1'000'000 > RECYCLE_AFTER_MS) {
             candidate = it;
             g_cursor = it->first;
             break;
         }
     }
-    if (candidate == boxes.end() || candidate->first.id == std::numeric_limits<std::uint64_t>::max()) {
+    if (candidate == boxes.end() ||
+        candidate->first.id == std::numeric_limits<std::uint64_t>::max()) {
         g_cursor = 0;
         auto box = std::make_shared<Tavrix3DShapeTrackable>();
         boxes[id] = box;
@@ -100,8 +95,8 @@ std::shared_ptr<Tavrix3DShapeTrackable> Tavrix3DShapeTrackable::shapeForId(
     return box;
 }
 
-void Tavrix3DShapeTrackable::update(
-    const Trackables::Entry& object, std::unique_ptr<QPointF>& pendingHit)
+void Tavrix3DShapeTrackable::update(const Trackables::Entry& object,
+                                    std::unique_ptr<QPointF>& pendingHit)
 {
     lastUpdate_ = now();
     const auto& s = object.state;
@@ -113,8 +108,8 @@ void Tavrix3DShapeTrackable::update(
     turn.translate(cx, cy);
     turn.rotateRadians(s.heading);
     turn.translate(-cx, -cy);
-    const QPolygonF footprint = turn.map(QPolygonF(QVector<QPointF>{
-        rect.topLeft(), rect.topRight(), rect.bottomRight(), rect.bottomLeft()}));
+    const QPolygonF footprint = turn.map(QPolygonF(
+        QVector<QPointF>{rect.topLeft(), rect.topRight(), rect.bottomRight(), rect.bottomLeft()}));
     if (pendingHit && footprint.containsPoint(*pendingHit, Qt::OddEvenFill)) {
         setHighlighted(true);
         pendingHit.reset();
@@ -124,8 +119,9 @@ void Tavrix3DShapeTrackable::update(
     holder_->setShape(this);
     if (labelTransform_) {
         const double scale = labelScale();
-        labelPosition_ = QVector3D(float(bounds.x() + bounds.width() - bounds.width() * scale / 2),
-            float(bounds.y() + bounds.height() - bounds.height() * scale / 2), top);
+        labelPosition_ =
+            QVector3D(float(bounds.x() + bounds.width() - bounds.width() * scale / 2),
+                      float(bounds.y() + bounds.height() - bounds.height() * scale / 2), top);
         labelTransform_->setTranslation(labelPosition_);
         if (root_) {
             faceCamera(root_->camera);
@@ -153,7 +149,7 @@ void Tavrix3DShapeTrackable::update(
     }
     const auto marker = sceneRoot->sensorOrigins.find(camera);
     if (marker == sceneRoot->sensorOrigins.end() || !marker->second.transform()) {
-        return;  // no marker of that camera: the line stays as it is
+        return; // no marker of that camera: the line stays as it is
     }
     const QVector3D center(cx, cy, cz);
     if (cameraLine_) {

@@ -27,15 +27,16 @@ public:
 
     void setMaterial(const QString& key, bool apply) override;
     Qt3DCore::QEntity* createPartEntity(TavrixPolygonEditor* root,
-        const std::shared_ptr<LidarDataMapped>& buffer, const ShapePartRequest& request,
-        Qt3DCore::QComponent* extra) override;
+                                        const std::shared_ptr<LidarDataMapped>& buffer,
+                                        const ShapePartRequest& request,
+                                        Qt3DCore::QComponent* extra) override;
     float lineWidth() const override { return 1.0f; }
 
     // The box kept for id, else one recycled from an entry idle for more than
     // 500 ms (found from a cursor that remembers where the last search
     // stopped), else a new one. existing tells whether it was id's already.
-    static std::shared_ptr<Tavrix3DShapeTrackable> shapeForId(
-        Boxes& boxes, korvanta::tavrix::TrackableID id, bool& existing);
+    static std::shared_ptr<Tavrix3DShapeTrackable>
+    shapeForId(Boxes& boxes, korvanta::tavrix::TrackableID id, bool& existing);
     static void resetRecycling();
 
     // Takes the object's footprint, heights, trail point and camera line;

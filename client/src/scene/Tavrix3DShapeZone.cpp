@@ -34,10 +34,7 @@ std::vector<Point> footprintOf(const Tavrix3DShapeZone::ZonePtr& zone)
 
 } // namespace
 
-Tavrix3DShapeZone::Tavrix3DShapeZone()
-{
-    setZoneType(0);
-}
+Tavrix3DShapeZone::Tavrix3DShapeZone() { setZoneType(0); }
 
 Tavrix3DShapeZone::~Tavrix3DShapeZone()
 {
@@ -46,10 +43,7 @@ Tavrix3DShapeZone::~Tavrix3DShapeZone()
     handles_.clear();
 }
 
-bool Tavrix3DShapeZone::canCommitGeometry()
-{
-    return holder_->flat ? true : holder_->closed;
-}
+bool Tavrix3DShapeZone::canCommitGeometry() { return holder_->flat ? true : holder_->closed; }
 
 Qt3DRender::QLayer* Tavrix3DShapeZone::layerFor(bool surface)
 {
@@ -60,7 +54,8 @@ Qt3DRender::QLayer* Tavrix3DShapeZone::layerFor(bool surface)
 }
 
 void Tavrix3DShapeZone::createParts(TavrixPolygonEditor* root,
-    const ShapePartRequest& outlineRequest, const ShapePartRequest& surfaceRequest)
+                                    const ShapePartRequest& outlineRequest,
+                                    const ShapePartRequest& surfaceRequest)
 {
     const bool built = hasOutline();
     Tavrix3DShapeOutlined::createParts(root, outlineRequest, surfaceRequest);
@@ -208,8 +203,8 @@ void Tavrix3DShapeZone::moveLastVertex(float x, float y)
     holder_->refresh();
 }
 
-Tavrix3DShapeOutlined::Footprint Tavrix3DShapeZone::makeSectorPolygon(
-    double x, double y, double radius, double start, double span)
+Tavrix3DShapeOutlined::Footprint
+Tavrix3DShapeZone::makeSectorPolygon(double x, double y, double radius, double start, double span)
 {
     if (span <= 0.0) {
         span += 360.0;
@@ -223,7 +218,7 @@ Tavrix3DShapeOutlined::Footprint Tavrix3DShapeZone::makeSectorPolygon(
     const double step = span * M_PI / 180.0 / n;
     for (int k = 0; k <= n; ++k) {
         points.emplace_back(float(x + radius * std::cos(a0 + k * step)),
-            float(y + radius * std::sin(a0 + k * step)), 0.0f);
+                            float(y + radius * std::sin(a0 + k * step)), 0.0f);
     }
     return points;
 }

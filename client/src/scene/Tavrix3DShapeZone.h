@@ -14,7 +14,7 @@ namespace filter {
 namespace detection {
 class Zone;
 }
-}
+} // namespace filter
 } // namespace korvanta
 
 // The shape of one zone (event, exclusion, inclusion) or PTZ camera field of
@@ -38,7 +38,7 @@ public:
     bool canCommitGeometry() override;
     Qt3DRender::QLayer* layerFor(bool surface) override;
     void createParts(TavrixPolygonEditor* root, const ShapePartRequest& outlineRequest,
-        const ShapePartRequest& surfaceRequest) override;
+                     const ShapePartRequest& surfaceRequest) override;
     void setFlat(bool flat) override;
     float lineWidth() const override { return 1.5f; }
 
@@ -64,7 +64,8 @@ public:
     void moveLastVertex(float x, float y);
     // A circular sector around (x, y); angles in degrees, a span <= 0 taken
     // as span + 360. Below a full turn the apex comes first.
-    static Footprint makeSectorPolygon(double x, double y, double radius, double start, double span);
+    static Footprint makeSectorPolygon(double x, double y, double radius, double start,
+                                       double span);
 
     const ZonePtr& zone() const { return zone_; }
     void setZone(const ZonePtr& zone) { zone_ = zone; }

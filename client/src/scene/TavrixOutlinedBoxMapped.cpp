@@ -33,8 +33,8 @@ void TavrixOutlinedBoxMapped::refresh()
     const float top = shape_->top();
     if (surface_) {
         surface_->vertices = flat && !closed
-            ? BoxVertexBuilder::flatSurface(points)
-            : BoxVertexBuilder::prismSurface(points, bottom, top, closed);
+                                 ? BoxVertexBuilder::flatSurface(points)
+                                 : BoxVertexBuilder::prismSurface(points, bottom, top, closed);
     }
     if (outline_) {
         if (flat) {

@@ -4,8 +4,7 @@
 
 #include <zone_detector/Zone3dTavrix.h>
 
-TavrixPolygonEditor::TavrixPolygonEditor(Qt3DCore::QNode* parent)
-    : RootEntity(parent)
+TavrixPolygonEditor::TavrixPolygonEditor(Qt3DCore::QNode* parent) : RootEntity(parent)
 {
     qRegisterMetaType<ZoneVisibility>("RootEntity::ZoneVisibility");
 }
@@ -34,8 +33,8 @@ void TavrixPolygonEditor::setEditShape(Tavrix3DShapeZone* shape)
 {
     editShape = shape;
     if (shape && shape->zone()) {
-        const auto zone = std::dynamic_pointer_cast<korvanta::filter::detection::Zone3dTavrix>(
-            shape->zone());
+        const auto zone =
+            std::dynamic_pointer_cast<korvanta::filter::detection::Zone3dTavrix>(shape->zone());
         auto* backend = tavrix_ui::ZoneBackend::instance();
         backend->setName(QString::fromStdString(shape->zone()->getName()));
         backend->setZMin(float(shape->zone()->zMin));

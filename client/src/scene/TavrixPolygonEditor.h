@@ -8,8 +8,8 @@
 #include <QFont>
 #include <QMap>
 #include <QObject>
-#include <QPointer>
 #include <QPointF>
+#include <QPointer>
 #include <QRectF>
 #include <QString>
 
@@ -28,7 +28,7 @@ namespace filter {
 namespace detection {
 class Zone3dTavrix;
 }
-}
+} // namespace filter
 } // namespace korvanta
 
 namespace Qt3DRender {
@@ -54,10 +54,10 @@ class TavrixPolygonEditor : public RootEntity
     Q_PROPERTY(bool zoneSelect READ zoneSelect WRITE setZoneSelect NOTIFY zoneSelectModeChanged)
     Q_PROPERTY(bool zoneRejected READ zoneRejected WRITE setZoneRejected NOTIFY zoneCancelled)
     Q_PROPERTY(bool zoneOpenMode READ zoneOpenMode NOTIFY zoneOpenModeChanged)
-    Q_PROPERTY(ZoneVisibility zoneVisibility READ zoneVisibility WRITE setZoneVisibility
-            NOTIFY zoneVisibilityChanged)
-    Q_PROPERTY(bool existingZoneOpen READ existingZoneOpen WRITE setExistingZoneOpen
-            NOTIFY existingZoneOpenChanged)
+    Q_PROPERTY(ZoneVisibility zoneVisibility READ zoneVisibility WRITE setZoneVisibility NOTIFY
+                   zoneVisibilityChanged)
+    Q_PROPERTY(bool existingZoneOpen READ existingZoneOpen WRITE setExistingZoneOpen NOTIFY
+                   existingZoneOpenChanged)
     Q_PROPERTY(Tavrix3DShapeZone* zoneHilited READ zoneHilited NOTIFY zoneHilitedChanged)
     Q_PROPERTY(bool zoneComplete READ zoneComplete NOTIFY zoneCompleted)
     Q_PROPERTY(bool zoneSelected READ zoneSelected NOTIFY zoneSelectedChanged)
@@ -75,7 +75,8 @@ public:
     Q_ENUM(ZoneVisibility)
 
     // How the shapes' text labels look; `size` caches the text's extent.
-    struct LabelStyle {
+    struct LabelStyle
+    {
         QFont font{QStringLiteral("Microsoft Sans Serif"), 11, 50, false};
         float rotation = 180.0f;
         float depth = 0.2f;
@@ -112,9 +113,11 @@ public:
     // --- drawing and editing (world x, y of the ground, metres) ---
 
     Q_INVOKABLE void openTavrixZone(int type, Tavrix3DShapeZone* shape = nullptr);
-    Q_INVOKABLE Tavrix3DShapeZone* editTavrixCameraFovPolygon(const QString& ip, const QString& name);
+    Q_INVOKABLE Tavrix3DShapeZone* editTavrixCameraFovPolygon(const QString& ip,
+                                                              const QString& name);
     Q_INVOKABLE Tavrix3DShapeZone* editTavrixCameraFovSector(const QString& ip, const QString& name,
-        double x, double y, double radius, double startAngle, double distAngle);
+                                                             double x, double y, double radius,
+                                                             double startAngle, double distAngle);
     // Adds a vertex before the moving tail; a repeat of the last vertex or a
     // click whose edge would cross an earlier edge is ignored.
     Q_INVOKABLE void addTavrixZonePoint(float x, float y);
@@ -136,7 +139,8 @@ public:
     // Placeholder for the server context's command client: receives
     // (new zone?, message) for adds and edits, and (type, uuid text) for
     // removals. Unset: nothing is sent.
-    struct ZoneCommands {
+    struct ZoneCommands
+    {
         std::function<void(bool added, const korvanta::tavrix::protobuf::QZone3D&)> send;
         std::function<void(int type, const QString& uuid)> remove;
     };
@@ -152,7 +156,7 @@ public:
     void applyExclusionZones(const ZonesMap& zones, bool replace);
     void applyInclusionZones(const ZonesMap& zones, bool replace);
     void applyZoneTypeVisibility(int type, ZoneVisibility bit, const ZonesMap& zones, bool replace,
-        const std::function<void()>& after);
+                                 const std::function<void()>& after);
     // Shows a zone created or updated on the server (types 0 to 2); an
     // exclusion zone takes the zone backend's sensors.
     void showDeliveredZone(int type, const korvanta::tavrix::protobuf::QZone3D& message);
@@ -163,7 +167,7 @@ public:
     // vertices) removes a camera's field-of-view zone. An edit of a removed
     // field of view ends first.
     void setCameraFovZone(const boost::uuids::uuid& id, const QString& name,
-        const std::vector<QVector3D>& vertices, bool force);
+                          const std::vector<QVector3D>& vertices, bool force);
     // The zone of the shape under uuid, without creating an entry.
     std::shared_ptr<korvanta::filter::detection::Zone3dBase> zoneByUuid(const QString& uuid) const;
     Q_INVOKABLE void selectZoneShapeByUuid(const QString& uuid);

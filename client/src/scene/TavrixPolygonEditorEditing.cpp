@@ -28,8 +28,8 @@ double turn(const Point& a, const Point& b, const Point& c)
 
 bool onSegment(const Point& a, const Point& b, const Point& p)
 {
-    return std::min(a.x(), b.x()) <= p.x() && p.x() <= std::max(a.x(), b.x())
-        && std::min(a.y(), b.y()) <= p.y() && p.y() <= std::max(a.y(), b.y());
+    return std::min(a.x(), b.x()) <= p.x() && p.x() <= std::max(a.x(), b.x()) &&
+           std::min(a.y(), b.y()) <= p.y() && p.y() <= std::max(a.y(), b.y());
 }
 
 // Segments ab and cd meet (touching counts).
@@ -42,8 +42,8 @@ bool segmentsMeet(const Point& a, const Point& b, const Point& c, const Point& d
     if (((d1 > 0 && d2 < 0) || (d1 < 0 && d2 > 0)) && ((d3 > 0 && d4 < 0) || (d3 < 0 && d4 > 0))) {
         return true;
     }
-    return (d1 == 0 && onSegment(c, d, a)) || (d2 == 0 && onSegment(c, d, b))
-        || (d3 == 0 && onSegment(a, b, c)) || (d4 == 0 && onSegment(a, b, d));
+    return (d1 == 0 && onSegment(c, d, a)) || (d2 == 0 && onSegment(c, d, b)) ||
+           (d3 == 0 && onSegment(a, b, c)) || (d4 == 0 && onSegment(a, b, d));
 }
 
 std::shared_ptr<Zone3dTavrix> tavrixZone(Tavrix3DShapeZone* shape)
@@ -82,10 +82,7 @@ bool TavrixPolygonEditor::zoneSelected() const
     return found != zoneShapes.end() && &found->second == editShape && editShape->handlesShown();
 }
 
-std::vector<Point> TavrixPolygonEditor::editVertices() const
-{
-    return verticesOf(editShape);
-}
+std::vector<Point> TavrixPolygonEditor::editVertices() const { return verticesOf(editShape); }
 
 void TavrixPolygonEditor::setEditPolygon(const std::vector<Point>& vertices)
 {
@@ -109,8 +106,9 @@ Tavrix3DShapeZone* TavrixPolygonEditor::newZoneShape()
 {
     auto* backend = ZoneBackend::instance();
     backend->makeDefaultName();
-    auto zone = std::make_shared<Zone3dTavrix>(std::make_shared<Polygon>(backend->nameStdString()),
-        0.0, korvanta::TavrixVisualizerSettings::getInstance()->getDefaultZoneDisplayHeight(),
+    auto zone = std::make_shared<Zone3dTavrix>(
+        std::make_shared<Polygon>(backend->nameStdString()), 0.0,
+        korvanta::TavrixVisualizerSettings::getInstance()->getDefaultZoneDisplayHeight(),
         boost::uuids::random_generator()());
     return createZoneShape(zone, backend->zoneType(), false, true);
 }
@@ -129,17 +127,10 @@ void TavrixPolygonEditor::openTavrixZone(int type, Tavrix3DShapeZone* shape)
     setEditShape(shape);
     backend->setCurrentZone(ZoneBackend::Type(type), tavrixZone(shape));
     switch (type) {
-    case ZoneBackend::EVENT:
-        Q_EMIT backend->eventZoneListChanged();
-        break;
-    case ZoneBackend::EXCLUSION:
-        Q_EMIT backend->exclusionZoneListChanged();
-        break;
-    case ZoneBackend::INCLUSION:
-        Q_EMIT backend->inclusionZoneListChanged();
-        break;
-    default:
-        break;
+    case ZoneBackend::EVENT: Q_EMIT backend->eventZoneListChanged(); break;
+    case ZoneBackend::EXCLUSION: Q_EMIT backend->exclusionZoneListChanged(); break;
+    case ZoneBackend::INCLUSION: Q_EMIT backend->inclusionZoneListChanged(); break;
+    default: break;
     }
 }
 
@@ -154,9 +145,9 @@ void TavrixPolygonEditor::addTavrixZonePoint(float x, float y)
     }
     std::vector<Point> v = editVertices();
     if (!v.empty()) {
-        v.pop_back();  // the tail
+        v.pop_back(); // the tail
         if (!v.empty() && v.back().x() == x && v.back().y() == y) {
-            return;  // a second click on the same spot
+            return; // a second click on the same spot
         }
     }
     const Point click(x, y);
@@ -164,7 +155,7 @@ void TavrixPolygonEditor::addTavrixZonePoint(float x, float y)
         const Point& last = v.back();
         for (std::size_t i = 1; i + 1 < v.size(); ++i) {
             if (segmentsMeet(click, last, v[i - 1], v[i])) {
-                return;  // the new edge would cross an earlier one
+                return; // the new edge would cross an earlier one
             }
         }
     }
@@ -241,7 +232,8 @@ void TavrixPolygonEditor::applyTavrixZone()
             fields.zMax = backend->zMax();
             fields.enabled = backend->enabled();
             fields.sensors = backend->associatedSensors();
-            zoneCommands.send(zoneOpenMode_ && !existingZoneOpen_, ZoneMessageBuilder::build(fields, v));
+            zoneCommands.send(zoneOpenMode_ && !existingZoneOpen_,
+                              ZoneMessageBuilder::build(fields, v));
         }
         setExistingZoneOpen(false);
         notifyZoneListChanged();
@@ -276,7 +268,8 @@ void TavrixPolygonEditor::cancelTavrixZoneEdit()
     setExistingZoneOpen(false);
     setZoneOpenMode(false);
     if (editShape && editShape->zone()) {
-        ZoneBackend::instance()->removeZoneName(QString::fromStdString(editShape->zone()->getName()));
+        ZoneBackend::instance()->removeZoneName(
+            QString::fromStdString(editShape->zone()->getName()));
         if (!editShape->commitZone2d()) {
             eraseZoneShape(editShape->zoneUuid());
         }
@@ -398,9 +391,9 @@ void TavrixPolygonEditor::moveSelectedZone(float deltaX, float deltaY)
     }
     auto edited = tavrixZone(editShape);
     auto* backend = ZoneBackend::instance();
-    auto zone = std::make_shared<Zone3dTavrix>(
-        std::make_shared<Polygon>(backend->nameStdString(), v), edited->zMin, edited->zMax,
-        edited->getId());
+    auto zone =
+        std::make_shared<Zone3dTavrix>(std::make_shared<Polygon>(backend->nameStdString(), v),
+                                       edited->zMin, edited->zMax, edited->getId());
     zone->setEnabled(edited->enabled());
     editShape->setZone(zone);
     zone->setName(backend->nameStdString());
@@ -414,8 +407,8 @@ bool TavrixPolygonEditor::withinEditZone(float x, float y) const
     return editShape && editShape->containsPoint(x, y);
 }
 
-Tavrix3DShapeZone* TavrixPolygonEditor::editCameraFov(
-    const QString& ip, const QString& name, bool open)
+Tavrix3DShapeZone* TavrixPolygonEditor::editCameraFov(const QString& ip, const QString& name,
+                                                      bool open)
 {
     setZoneOpenMode(true);
     const boost::uuids::uuid id = cameraFovZoneIds[ip];
@@ -432,20 +425,24 @@ Tavrix3DShapeZone* TavrixPolygonEditor::editCameraFov(
     return shape;
 }
 
-Tavrix3DShapeZone* TavrixPolygonEditor::editTavrixCameraFovPolygon(
-    const QString& ip, const QString& name)
+Tavrix3DShapeZone* TavrixPolygonEditor::editTavrixCameraFovPolygon(const QString& ip,
+                                                                   const QString& name)
 {
     return editCameraFov(ip, name, true);
 }
 
 Tavrix3DShapeZone* TavrixPolygonEditor::editTavrixCameraFovSector(const QString& ip,
-    const QString& name, double x, double y, double radius, double startAngle, double distAngle)
+                                                                  const QString& name, double x,
+                                                                  double y, double radius,
+                                                                  double startAngle,
+                                                                  double distAngle)
 {
     Tavrix3DShapeZone* shape = editCameraFov(ip, name, true);
     setZoneOpenMode(false);
     shape->setSector(true, float(x), float(y));
     const double span = distAngle == 0.0 ? 360.0 : distAngle;
-    const auto vertices = Tavrix3DShapeZone::makeSectorPolygon(float(x), float(y), radius, startAngle, span);
+    const auto vertices =
+        Tavrix3DShapeZone::makeSectorPolygon(float(x), float(y), radius, startAngle, span);
     setCameraFovZone(shape->zoneUuid(), name, vertices, true);
     shape->setBufferFlag(true);
     shape->setHandlesShown(false);

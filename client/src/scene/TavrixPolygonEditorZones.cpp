@@ -30,15 +30,12 @@ bool parseUuid(const QString& text, boost::uuids::uuid& id)
     }
 }
 
-int bitOf(TavrixPolygonEditor::ZoneVisibility visibility)
-{
-    return static_cast<int>(visibility);
-}
+int bitOf(TavrixPolygonEditor::ZoneVisibility visibility) { return static_cast<int>(visibility); }
 
 } // namespace
 
-Tavrix3DShapeZone* TavrixPolygonEditor::createZoneShape(
-    const ZonePtr& zone, int type, bool closed, bool edit)
+Tavrix3DShapeZone* TavrixPolygonEditor::createZoneShape(const ZonePtr& zone, int type, bool closed,
+                                                        bool edit)
 {
     if (!zone) {
         return nullptr;
@@ -63,7 +60,7 @@ Tavrix3DShapeZone* TavrixPolygonEditor::createZoneShape(
         shape.setLabelText(zoneName);
     } else {
         shape.createParts(this, {Qt3DRender::QGeometryRenderer::Lines, zoneName, true},
-            {Qt3DRender::QGeometryRenderer::Triangles, QString(), true});
+                          {Qt3DRender::QGeometryRenderer::Triangles, QString(), true});
         if (hiddenByKind) {
             shape.showLabel(false);
         }
@@ -77,7 +74,8 @@ Tavrix3DShapeZone* TavrixPolygonEditor::createZoneShape(
 }
 
 void TavrixPolygonEditor::applyZoneTypeVisibility(int type, ZoneVisibility bit,
-    const ZonesMap& zones, bool replace, const std::function<void()>& after)
+                                                  const ZonesMap& zones, bool replace,
+                                                  const std::function<void()>& after)
 {
     if (replace) {
         zonesByType[std::size_t(type)] = zones;
@@ -113,7 +111,7 @@ void TavrixPolygonEditor::applyEventZones(const ZonesMap& zones, bool replace)
         Q_EMIT backend->eventZoneListServerUpdated();
     }
     applyZoneTypeVisibility(ZoneBackend::EVENT, ZoneVisibility::EVENTS, zones, replace,
-        [backend] { Q_EMIT backend->eventZoneListChanged(); });
+                            [backend] { Q_EMIT backend->eventZoneListChanged(); });
 }
 
 void TavrixPolygonEditor::applyExclusionZones(const ZonesMap& zones, bool replace)
@@ -123,7 +121,7 @@ void TavrixPolygonEditor::applyExclusionZones(const ZonesMap& zones, bool replac
         Q_EMIT backend->exclusionZoneListServerUpdated();
     }
     applyZoneTypeVisibility(ZoneBackend::EXCLUSION, ZoneVisibility::EXCLUSIONS, zones, replace,
-        [backend] { Q_EMIT backend->exclusionZoneListChanged(); });
+                            [backend] { Q_EMIT backend->exclusionZoneListChanged(); });
 }
 
 void TavrixPolygonEditor::applyInclusionZones(const ZonesMap& zones, bool replace)
@@ -133,7 +131,7 @@ void TavrixPolygonEditor::applyInclusionZones(const ZonesMap& zones, bool replac
         Q_EMIT backend->inclusionZoneListServerUpdated();
     }
     applyZoneTypeVisibility(ZoneBackend::INCLUSION, ZoneVisibility::INCLUSIONS, zones, replace,
-        [backend] { Q_EMIT backend->inclusionZoneListChanged(); });
+                            [backend] { Q_EMIT backend->inclusionZoneListChanged(); });
 }
 
 void TavrixPolygonEditor::setZoneVisibility(ZoneVisibility visibility)
@@ -180,7 +178,7 @@ void TavrixPolygonEditor::removeZoneShape(int, const QString& uuid)
 }
 
 void TavrixPolygonEditor::setCameraFovZone(const boost::uuids::uuid& id, const QString& name,
-    const std::vector<QVector3D>& vertices, bool force)
+                                           const std::vector<QVector3D>& vertices, bool force)
 {
     if (!force) {
         bool allEqual = true;
@@ -207,8 +205,8 @@ void TavrixPolygonEditor::setCameraFovZone(const boost::uuids::uuid& id, const Q
     sceneChanged = true;
 }
 
-std::shared_ptr<korvanta::filter::detection::Zone3dBase> TavrixPolygonEditor::zoneByUuid(
-    const QString& uuid) const
+std::shared_ptr<korvanta::filter::detection::Zone3dBase>
+TavrixPolygonEditor::zoneByUuid(const QString& uuid) const
 {
     boost::uuids::uuid id;
     if (!parseUuid(uuid, id)) {
@@ -299,17 +297,10 @@ void TavrixPolygonEditor::notifyZoneListChanged()
 {
     auto* backend = ZoneBackend::instance();
     switch (backend->zoneType()) {
-    case ZoneBackend::EVENT:
-        Q_EMIT backend->eventZoneListChanged();
-        break;
-    case ZoneBackend::EXCLUSION:
-        Q_EMIT backend->exclusionZoneListChanged();
-        break;
-    case ZoneBackend::INCLUSION:
-        Q_EMIT backend->inclusionZoneListChanged();
-        break;
-    default:
-        break;
+    case ZoneBackend::EVENT: Q_EMIT backend->eventZoneListChanged(); break;
+    case ZoneBackend::EXCLUSION: Q_EMIT backend->exclusionZoneListChanged(); break;
+    case ZoneBackend::INCLUSION: Q_EMIT backend->inclusionZoneListChanged(); break;
+    default: break;
     }
 }
 
@@ -325,10 +316,7 @@ void TavrixPolygonEditor::hiliteTavrixZoneByName(const QString& name, bool hilit
     }
 }
 
-void TavrixPolygonEditor::unHiliteSelectedZone()
-{
-    setHilitedZone(nullptr);
-}
+void TavrixPolygonEditor::unHiliteSelectedZone() { setHilitedZone(nullptr); }
 
 bool TavrixPolygonEditor::isZoneHidden(const QString& uuid) const
 {
@@ -382,8 +370,8 @@ void TavrixPolygonEditor::refreshZonesOnUi()
     }
 }
 
-void TavrixPolygonEditor::showDeliveredZone(
-    int type, const korvanta::tavrix::protobuf::QZone3D& message)
+void TavrixPolygonEditor::showDeliveredZone(int type,
+                                            const korvanta::tavrix::protobuf::QZone3D& message)
 {
     if (type < ZoneBackend::EVENT || type > ZoneBackend::INCLUSION) {
         return;
@@ -399,8 +387,8 @@ void TavrixPolygonEditor::showDeliveredZone(
         }
     }
     const std::string name = message.has_zone() ? message.zone().name() : std::string();
-    auto zone = std::make_shared<Zone3dTavrix>(
-        std::make_shared<Polygon>(name, vertices), message.z_min(), message.z_max(), id);
+    auto zone = std::make_shared<Zone3dTavrix>(std::make_shared<Polygon>(name, vertices),
+                                               message.z_min(), message.z_max(), id);
     zone->setEnabled(message.enabled());
     auto* backend = ZoneBackend::instance();
     if (type == ZoneBackend::EXCLUSION) {

@@ -12,11 +12,11 @@
 
 #include <QQuickWindow>
 #include <QTimer>
-#include <QtDebug>
-#include <QtQml>
 #include <Qt3DRender/QCamera>
 #include <Qt3DRender/QLayer>
 #include <Qt3DRender/QViewport>
+#include <QtDebug>
+#include <QtQml>
 
 #include <algorithm>
 #include <cmath>
@@ -30,15 +30,15 @@ void logHit(const char* what, korvanta::tavrix::TrackableID id, const QVector3D&
                       << "y:" << center.y();
 }
 
-template <typename T> T* findLayer(Qt3DCore::QNode* root, const char* name)
+template <typename T>
+T* findLayer(Qt3DCore::QNode* root, const char* name)
 {
     return root->findChild<T*>(QLatin1String(name), Qt::FindChildrenRecursively);
 }
 
 } // namespace
 
-TavrixRootEntity::TavrixRootEntity(Qt3DCore::QNode* parent)
-    : TavrixPolygonEditor(parent)
+TavrixRootEntity::TavrixRootEntity(Qt3DCore::QNode* parent) : TavrixPolygonEditor(parent)
 {
     // The models that place their own entities in the scene or reach the
     // zone editor find the root through these registrations.
@@ -51,11 +51,11 @@ TavrixRootEntity::TavrixRootEntity(Qt3DCore::QNode* parent)
     materials = table;
     textMaterial = table->shapeMaterial(QStringLiteral("TEXT"), Tavrix3DMaterials::Outline, false);
     if (!textMaterial) {
-        textMaterial = table->classMaterial(
-            korvanta::tavrix::Classification::unknown, Tavrix3DMaterials::Outline, true);
+        textMaterial = table->classMaterial(korvanta::tavrix::Classification::unknown,
+                                            Tavrix3DMaterials::Outline, true);
     }
     qmlRegisterType<Tavrix3DMaterials>(qml_module::NAME, qml_module::MAJOR, qml_module::MINOR,
-        "Tavrix3DMaterials");
+                                       "Tavrix3DMaterials");
     trackIdShow_ = true;
 }
 
@@ -118,7 +118,7 @@ QRect TavrixRootEntity::viewportPixelRect() const
     }
     const QRectF normalized = viewport->normalizedRect();
     return QRect(0, 0, int(window->width() * normalized.width()),
-        int(window->height() * normalized.height()));
+                 int(window->height() * normalized.height()));
 }
 
 // --- tracked objects ---
@@ -161,7 +161,7 @@ void TavrixRootEntity::updateTrackableShapes()
             } else {
                 box->setMaterial(key, false);
                 box->createParts(this, {Qt3DRender::QGeometryRenderer::Lines, label, trackIdShow_},
-                    {Qt3DRender::QGeometryRenderer::Triangles, QString(), false});
+                                 {Qt3DRender::QGeometryRenderer::Triangles, QString(), false});
                 box->setLabelScale(0.016f);
             }
             const bool hadPoint = pendingHitPoint_ != nullptr;
@@ -178,8 +178,8 @@ void TavrixRootEntity::updateTrackableShapes()
                 hitId = std::int64_t(object.id.id);
                 continue;
             }
-            const double r = std::max(1.0, 1.5 * std::max({double(s.length), double(s.width),
-                                                    double(s.height)}));
+            const double r = std::max(
+                1.0, 1.5 * std::max({double(s.length), double(s.width), double(s.height)}));
             const double dx = std::abs(point.x() - center.x());
             const double dy = std::abs(point.y() - center.y());
             if (dx <= r && dy <= r) {
@@ -194,9 +194,10 @@ void TavrixRootEntity::updateTrackableShapes()
         if (hitId != -1) {
             if (pendingHitPoint_) {
                 lastHitTrackableCenter_ = hitCenter;
-                logHit("HIT CLOSEST TRACKABLE ", korvanta::tavrix::TrackableID(std::uint64_t(hitId)),
-                    hitCenter);
-                const auto found = trackableShapes_.find(korvanta::tavrix::TrackableID(std::uint64_t(hitId)));
+                logHit("HIT CLOSEST TRACKABLE ",
+                       korvanta::tavrix::TrackableID(std::uint64_t(hitId)), hitCenter);
+                const auto found =
+                    trackableShapes_.find(korvanta::tavrix::TrackableID(std::uint64_t(hitId)));
                 if (found != trackableShapes_.end() && found->second) {
                     found->second->setHighlighted(true);
                 }
@@ -222,9 +223,8 @@ void TavrixRootEntity::refreshTrackableIds(bool skipPrune)
         const std::int64_t now = Tavrix3DShapeOutlined::now();
         for (auto it = trackableShapes_.begin(); it != trackableShapes_.end();) {
             const auto& box = it->second;
-            const bool expired = !box
-                || (box->lifetime() != 0
-                    && box->lifetime() < (now - box->lastUpdate()) / 1'000'000);
+            const bool expired = !box || (box->lifetime() != 0 &&
+                                          box->lifetime() < (now - box->lastUpdate()) / 1'000'000);
             it = expired ? trackableShapes_.erase(it) : std::next(it);
         }
         if (updateTrackableIds_) {
@@ -268,8 +268,8 @@ void TavrixRootEntity::tryHit3DShape(float x, float y)
 void TavrixRootEntity::unHiLiteTrackable(int id)
 {
     std::lock_guard<std::mutex> lock(trackablesMutex);
-    const auto found = trackableShapes_.find(
-        korvanta::tavrix::TrackableID(std::uint64_t(std::int64_t(id))));
+    const auto found =
+        trackableShapes_.find(korvanta::tavrix::TrackableID(std::uint64_t(std::int64_t(id))));
     if (found != trackableShapes_.end() && found->second) {
         found->second->setHighlighted(false);
     }

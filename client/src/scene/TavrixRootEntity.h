@@ -44,8 +44,8 @@ class TavrixRootEntity : public TavrixPolygonEditor
     Q_PROPERTY(PointcloudContext* context READ serverContext WRITE setServerContext)
     Q_PROPERTY(bool trackIdShow READ trackIdShow WRITE setTrackIdShow NOTIFY trackIdShowChanged)
     Q_PROPERTY(Tavrix3DMaterials* qt3DMaterials READ qt3DMaterials CONSTANT)
-    Q_PROPERTY(bool updateTrackableIds READ updateTrackableIds WRITE setUpdateTrackableIds
-            NOTIFY updateTrackableIdsChanged)
+    Q_PROPERTY(bool updateTrackableIds READ updateTrackableIds WRITE setUpdateTrackableIds NOTIFY
+                   updateTrackableIdsChanged)
     Q_PROPERTY(QStringList trackableIds READ trackableIds NOTIFY trackableIdsChanged)
     Q_PROPERTY(QVector3D lastHitTrackableCenter READ lastHitTrackableCenter)
 

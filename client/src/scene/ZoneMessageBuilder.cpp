@@ -16,13 +16,13 @@ pb::QZone3D ZoneMessageBuilder::build(const Fields& fields, const std::vector<Po
     message.set_z_min(fields.zMin);
     message.set_z_max(fields.zMax);
     message.set_enabled(fields.enabled);
-    message.set_zone_class(fields.type == 1 ? pb::EXCLUSION
-            : fields.type == 2             ? pb::INCLUSION
-                                           : pb::EVENT);
+    message.set_zone_class(fields.type == 1   ? pb::EXCLUSION
+                           : fields.type == 2 ? pb::INCLUSION
+                                              : pb::EVENT);
     std::size_t count = vertices.size();
     const double eps = std::numeric_limits<double>::epsilon();
-    if (count >= 4 && std::abs(vertices[count - 1].x() - vertices[count - 2].x()) <= eps
-        && std::abs(vertices[count - 1].y() - vertices[count - 2].y()) <= eps) {
+    if (count >= 4 && std::abs(vertices[count - 1].x() - vertices[count - 2].x()) <= eps &&
+        std::abs(vertices[count - 1].y() - vertices[count - 2].y()) <= eps) {
         --count;
     }
     auto* polygon = message.mutable_polygon_3d()->mutable_vertices();

@@ -12,7 +12,7 @@ namespace filter {
 namespace detection {
 class Point;
 }
-}
+} // namespace filter
 } // namespace korvanta
 
 // Builds the wire message of a zone the operator drew or changed. The
@@ -24,8 +24,9 @@ class Point;
 class ZoneMessageBuilder
 {
 public:
-    struct Fields {
-        int type = 0;  // zone backend type: EVENT 0, EXCLUSION 1, INCLUSION 2
+    struct Fields
+    {
+        int type = 0; // zone backend type: EVENT 0, EXCLUSION 1, INCLUSION 2
         QString uuid;
         std::string name;
         double zMin = 0.0;
@@ -34,6 +35,6 @@ public:
         QStringList sensors;
     };
 
-    static korvanta::tavrix::protobuf::QZone3D build(
-        const Fields& fields, const std::vector<korvanta::filter::detection::Point>& vertices);
+    static korvanta::tavrix::protobuf::QZone3D
+    build(const Fields& fields, const std::vector<korvanta::filter::detection::Point>& vertices);
 };

@@ -15,7 +15,7 @@ TavrixRootEntity* g_rootEntity = nullptr;
 // One bound of the height band: returns the clamped value and logs when it
 // changed.
 double clampBound(const LoggedComponent& owner, const std::string& zoneName, const char* field,
-    double value)
+                  double value)
 {
     const double limit = value < -100.0 ? -100.0 : (value > 100.0 ? 100.0 : value);
     if (limit != value) {
@@ -42,20 +42,11 @@ ZoneBackend::ZoneBackend()
     setLogger(LoggingManager::getInstance().getLogger("TavrixClient").getSubLogger("ZoneBackend"));
 }
 
-void ZoneBackend::set_rootEntity(TavrixRootEntity* root)
-{
-    g_rootEntity = root;
-}
+void ZoneBackend::set_rootEntity(TavrixRootEntity* root) { g_rootEntity = root; }
 
-TavrixRootEntity* ZoneBackend::rootEntity()
-{
-    return g_rootEntity;
-}
+TavrixRootEntity* ZoneBackend::rootEntity() { return g_rootEntity; }
 
-void ZoneBackend::clearAllZones()
-{
-    connectToClient();
-}
+void ZoneBackend::clearAllZones() { connectToClient(); }
 
 void ZoneBackend::connectToClient()
 {
@@ -141,15 +132,9 @@ void ZoneBackend::makeDefaultName()
     Q_EMIT nameChanged(name_);
 }
 
-bool ZoneBackend::isUniqueName(const QString& name) const
-{
-    return zoneNames_.count(name) == 0;
-}
+bool ZoneBackend::isUniqueName(const QString& name) const { return zoneNames_.count(name) == 0; }
 
-void ZoneBackend::addZoneName(const QString& name)
-{
-    zoneNames_.insert(name);
-}
+void ZoneBackend::addZoneName(const QString& name) { zoneNames_.insert(name); }
 
 int ZoneBackend::removeZoneName(const QString& name)
 {

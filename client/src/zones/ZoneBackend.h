@@ -15,8 +15,8 @@ namespace filter {
 namespace detection {
 class Zone3dTavrix;
 }
-}
-}
+} // namespace filter
+} // namespace korvanta
 
 class TavrixRootEntity;
 
@@ -24,7 +24,7 @@ namespace korvanta {
 namespace tavrix {
 class TavrixClient;
 }
-}
+} // namespace korvanta
 
 namespace tavrix_ui {
 
@@ -49,7 +49,7 @@ class ZoneBackend : public QObject, public LoggedComponent
     Q_PROPERTY(QString name READ name WRITE setName NOTIFY nameChanged)
     Q_PROPERTY(bool enabled READ enabled WRITE setEnabled NOTIFY enabledChanged)
     Q_PROPERTY(QStringList associatedSensors READ associatedSensors WRITE setAssociatedSensors
-            NOTIFY associatedSensorsChanged)
+                   NOTIFY associatedSensorsChanged)
 
 public:
     enum Type : int { EVENT = 0, EXCLUSION = 1, INCLUSION = 2, FOV = 3 };

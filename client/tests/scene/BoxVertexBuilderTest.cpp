@@ -20,7 +20,7 @@ std::vector<QVector3D> vertices(const QByteArray& array)
 
 const Footprint rectangle{{0, 0, 7}, {4, 0, 7}, {4, 2, 7}, {0, 2, 7}};
 
-}  // namespace
+} // namespace
 
 class BoxVertexBuilderTest : public QObject
 {
@@ -35,10 +35,10 @@ private Q_SLOTS:
         QCOMPARE(v.size(), std::size_t(24));
         QCOMPARE(v[0], QVector3D(0, 0, -1));
         QCOMPARE(v[1], QVector3D(4, 0, -1));
-        QCOMPARE(v[6], QVector3D(0, 2, -1));  // closing edge of the bottom ring
+        QCOMPARE(v[6], QVector3D(0, 2, -1)); // closing edge of the bottom ring
         QCOMPARE(v[7], QVector3D(0, 0, -1));
         QCOMPARE(v[8], QVector3D(0, 0, 3));
-        QCOMPARE(v[16], QVector3D(0, 0, -1));  // first vertical
+        QCOMPARE(v[16], QVector3D(0, 0, -1)); // first vertical
         QCOMPARE(v[17], QVector3D(0, 0, 3));
         QCOMPARE(v[23], QVector3D(0, 2, 3));
     }
@@ -47,7 +47,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<Footprint>("points");
         QTest::addColumn<bool>("closed");
-        QTest::addColumn<int>("segments");  // -1: outline left as it was
+        QTest::addColumn<int>("segments"); // -1: outline left as it was
         QTest::newRow("open four") << rectangle << false << 3;
         QTest::newRow("closed four") << rectangle << true << 4;
         QTest::newRow("closed two stays open") << Footprint{{0, 0, 0}, {1, 0, 0}} << true << 1;
@@ -71,7 +71,7 @@ private Q_SLOTS:
         const auto v = vertices(out);
         QCOMPARE(int(v.size()), 2 * segments);
         for (int s = 0; s < segments; ++s) {
-            QCOMPARE(v[2 * s], points[s]);  // keeps each point's z
+            QCOMPARE(v[2 * s], points[s]); // keeps each point's z
             QCOMPARE(v[2 * s + 1], points[(s + 1) % points.size()]);
         }
     }
@@ -86,8 +86,9 @@ private Q_SLOTS:
         QTest::newRow("open rectangle, triangulated") << rectangle << false << 36;
         QTest::newRow("concave quad, reflex at 1")
             << Footprint{{0, 0, 0}, {2, 2, 0}, {4, 0, 0}, {2, 5, 0}} << true << 36;
-        QTest::newRow("L") << Footprint{{0, 0, 0}, {6, 0, 0}, {6, 2, 0}, {2, 2, 0}, {2, 6, 0},
-            {0, 6, 0}} << true << 2 * 12 + 36;
+        QTest::newRow("L") << Footprint{{0, 0, 0}, {6, 0, 0}, {6, 2, 0},
+                                        {2, 2, 0}, {2, 6, 0}, {0, 6, 0}}
+                           << true << 2 * 12 + 36;
         QTest::newRow("two points: walls only") << Footprint{{0, 0, 0}, {1, 0, 0}} << true << 12;
         QTest::newRow("one point: a degenerate wall") << Footprint{{0, 0, 0}} << true << 6;
     }
@@ -108,14 +109,14 @@ private Q_SLOTS:
     void rectangleSurfaceLayout()
     {
         const auto v = vertices(BoxVertexBuilder::prismSurface(rectangle, 0.0f, 5.0f, true));
-        const std::vector<QVector3D> bottom{{0, 0, 0}, {4, 0, 0}, {4, 2, 0}, {4, 2, 0}, {0, 2, 0},
-            {0, 0, 0}};
+        const std::vector<QVector3D> bottom{{0, 0, 0}, {4, 0, 0}, {4, 2, 0},
+                                            {4, 2, 0}, {0, 2, 0}, {0, 0, 0}};
         for (int i = 0; i < 6; ++i) {
             QCOMPARE(v[i], bottom[i]);
             QCOMPARE(v[6 + i], bottom[i] + QVector3D(0, 0, 5));
         }
-        const std::vector<QVector3D> firstWall{{0, 0, 0}, {4, 0, 0}, {4, 0, 5}, {0, 0, 0},
-            {0, 0, 5}, {4, 0, 5}};
+        const std::vector<QVector3D> firstWall{{0, 0, 0}, {4, 0, 0}, {4, 0, 5},
+                                               {0, 0, 0}, {0, 0, 5}, {4, 0, 5}};
         for (int i = 0; i < 6; ++i) {
             QCOMPARE(v[12 + i], firstWall[i]);
         }

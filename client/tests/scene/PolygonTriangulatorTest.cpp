@@ -1,5 +1,5 @@
-#include "scene/BoxVertexBuilder.h"
 #include "scene/PolygonTriangulator.h"
+#include "scene/BoxVertexBuilder.h"
 
 #include <QPolygonF>
 #include <QtTest>
@@ -82,10 +82,10 @@ void checkTriangulation(const Ring& ring, int expectedTriangles, bool simple)
         QVERIFY2(polygon.containsPoint(centroid, Qt::OddEvenFill), "triangle outside the ring");
     }
     QVERIFY2(std::abs(sum - ringArea) <= 1e-9 * std::max(1.0, std::abs(ringArea)),
-        qPrintable(QStringLiteral("area %1 vs %2").arg(sum).arg(ringArea)));
+             qPrintable(QStringLiteral("area %1 vs %2").arg(sum).arg(ringArea)));
 }
 
-}  // namespace
+} // namespace
 
 class PolygonTriangulatorTest : public QObject
 {
@@ -95,14 +95,14 @@ private Q_SLOTS:
     void properties_data()
     {
         QTest::addColumn<Ring>("ring");
-        QTest::addColumn<int>("triangles");  // -1: not fixed
+        QTest::addColumn<int>("triangles"); // -1: not fixed
         QTest::addColumn<bool>("simple");
 
         const Ring square{{0, 0}, {4, 0}, {4, 4}, {0, 4}};
         const Ring ell{{0, 0}, {6, 0}, {6, 2}, {2, 2}, {2, 6}, {0, 6}};
         const Ring dart{{0, 0}, {5, 2}, {0, 4}, {2, 2}};
-        const Ring comb{{0, 0}, {10, 0}, {10, 5}, {8, 5}, {8, 1}, {6, 1}, {6, 5}, {4, 5}, {4, 1},
-            {2, 1}, {2, 5}, {0, 5}};
+        const Ring comb{{0, 0}, {10, 0}, {10, 5}, {8, 5}, {8, 1}, {6, 1},
+                        {6, 5}, {4, 5},  {4, 1},  {2, 1}, {2, 5}, {0, 5}};
         QTest::newRow("convex ccw") << square << 2 << true;
         QTest::newRow("convex cw") << reversed(square) << 2 << true;
         QTest::newRow("concave L ccw") << ell << 4 << true;
@@ -112,7 +112,8 @@ private Q_SLOTS:
         QTest::newRow("comb cw") << reversed(comb) << 10 << true;
         QTest::newRow("star") << star(7, 1.0, 5.0) << 12 << true;
         QTest::newRow("drawing tail") << Ring{{0, 0}, {4, 0}, {4, 4}, {0, 4}, {0, 4}} << 2 << true;
-        QTest::newRow("closing repeat") << Ring{{0, 0}, {4, 0}, {4, 4}, {0, 4}, {0, 0}} << 2 << true;
+        QTest::newRow("closing repeat")
+            << Ring{{0, 0}, {4, 0}, {4, 4}, {0, 4}, {0, 0}} << 2 << true;
         QTest::newRow("collinear runs")
             << Ring{{0, 0}, {1, 0}, {2, 0}, {4, 0}, {4, 2}, {4, 4}, {2, 4}, {0, 4}, {0, 2}} << 2
             << true;
@@ -120,8 +121,8 @@ private Q_SLOTS:
             << Ring{{2, 0}, {4, 0}, {4, 4}, {0, 4}, {0, 0}} << 2 << true;
         QTest::newRow("full-circle sector") << fullCircleSector(36, 10.0) << 34 << true;
         QTest::newRow("bow-tie") << Ring{{0, 0}, {2, 2}, {2, 0}, {0, 2}} << -1 << false;
-        QTest::newRow("self-crossing star") << Ring{{0, 3}, {2, -3}, {-3, 1}, {3, 1}, {-2, -3}}
-                                            << -1 << false;
+        QTest::newRow("self-crossing star")
+            << Ring{{0, 3}, {2, -3}, {-3, 1}, {3, 1}, {-2, -3}} << -1 << false;
         QTest::newRow("no points") << Ring{} << 0 << true;
         QTest::newRow("one point") << Ring{{1, 1}} << 0 << true;
         QTest::newRow("two points") << Ring{{1, 1}, {2, 2}} << 0 << true;
@@ -131,8 +132,8 @@ private Q_SLOTS:
         const double nan = std::numeric_limits<double>::quiet_NaN();
         QTest::newRow("not a number") << Ring{{0, 0}, {nan, 0}, {4, 4}} << 0 << false;
         QTest::newRow("far from origin")
-            << Ring{{1e6, 1e6}, {1e6 + 3, 1e6}, {1e6 + 3, 1e6 + 1}, {1e6 + 1, 1e6 + 1},
-                   {1e6 + 1, 1e6 + 3}, {1e6, 1e6 + 3}}
+            << Ring{{1e6, 1e6},         {1e6 + 3, 1e6},     {1e6 + 3, 1e6 + 1},
+                    {1e6 + 1, 1e6 + 1}, {1e6 + 1, 1e6 + 3}, {1e6, 1e6 + 3}}
             << 4 << true;
     }
 
@@ -210,18 +211,18 @@ private Q_SLOTS:
     {
         QTest::addColumn<BoxVertexBuilder::Footprint>("footprint");
         QTest::addColumn<bool>("closed");
-        QTest::newRow("rectangle") << BoxVertexBuilder::Footprint{{0, 0, 0}, {4, 0, 0}, {4, 2, 0},
-            {0, 2, 0}} << true;
-        QTest::newRow("rectangle open") << BoxVertexBuilder::Footprint{{0, 0, 0}, {4, 0, 0},
-            {4, 2, 0}, {0, 2, 0}} << false;
-        QTest::newRow("reflex at 1") << BoxVertexBuilder::Footprint{{0, 0, 0}, {2, 2, 0},
-            {4, 0, 0}, {2, 5, 0}} << true;
-        QTest::newRow("reflex at 3") << BoxVertexBuilder::Footprint{{0, 0, 0}, {4, 0, 0},
-            {2, 5, 0}, {2, 2, 0}} << true;
-        QTest::newRow("reflex at 3 cw") << BoxVertexBuilder::Footprint{{2, 2, 0}, {2, 5, 0},
-            {4, 0, 0}, {0, 0, 0}} << true;
-        QTest::newRow("reflex at 2") << BoxVertexBuilder::Footprint{{0, 0, 0}, {2, 5, 0},
-            {2, 2, 0}, {4, 0, 0}} << true;
+        QTest::newRow("rectangle")
+            << BoxVertexBuilder::Footprint{{0, 0, 0}, {4, 0, 0}, {4, 2, 0}, {0, 2, 0}} << true;
+        QTest::newRow("rectangle open")
+            << BoxVertexBuilder::Footprint{{0, 0, 0}, {4, 0, 0}, {4, 2, 0}, {0, 2, 0}} << false;
+        QTest::newRow("reflex at 1")
+            << BoxVertexBuilder::Footprint{{0, 0, 0}, {2, 2, 0}, {4, 0, 0}, {2, 5, 0}} << true;
+        QTest::newRow("reflex at 3")
+            << BoxVertexBuilder::Footprint{{0, 0, 0}, {4, 0, 0}, {2, 5, 0}, {2, 2, 0}} << true;
+        QTest::newRow("reflex at 3 cw")
+            << BoxVertexBuilder::Footprint{{2, 2, 0}, {2, 5, 0}, {4, 0, 0}, {0, 0, 0}} << true;
+        QTest::newRow("reflex at 2")
+            << BoxVertexBuilder::Footprint{{0, 0, 0}, {2, 5, 0}, {2, 2, 0}, {4, 0, 0}} << true;
     }
 
     void fourPointCaps()

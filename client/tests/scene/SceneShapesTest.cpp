@@ -20,7 +20,6 @@
 
 #include <QQmlComponent>
 #include <QQmlEngine>
-#include <QtTest>
 #include <Qt3DCore/QTransform>
 #include <Qt3DRender/QAttribute>
 #include <Qt3DRender/QCamera>
@@ -31,6 +30,7 @@
 #include <Qt3DRender/QRenderPass>
 #include <Qt3DRender/QTechnique>
 #include <Qt3DRender/QViewport>
+#include <QtTest>
 
 #include <boost/uuid/random_generator.hpp>
 
@@ -45,7 +45,8 @@ Q_DECLARE_METATYPE(Footprint)
 namespace {
 
 // A scene root with the layers and the camera that the 3-D view declares.
-struct Scene {
+struct Scene
+{
     TavrixRootEntity root;
     Scene()
     {
@@ -61,7 +62,7 @@ struct Scene {
 std::shared_ptr<Zone3dTavrix> polygonZone(std::vector<Point> points, double zMin, double zMax)
 {
     return std::make_shared<Zone3dTavrix>(std::make_shared<Polygon>("zone", points), zMin, zMax,
-        boost::uuids::random_generator()());
+                                          boost::uuids::random_generator()());
 }
 
 std::vector<Point> square(double size)
@@ -157,7 +158,7 @@ private Q_SLOTS:
         }
         QCOMPARE(vertexCount(), 400);
         const auto* f = reinterpret_cast<const float*>(trail.buffer()->vertices.constData());
-        QCOMPARE(f[0], 1.0f);  // the second point ever appended
+        QCOMPARE(f[0], 1.0f); // the second point ever appended
         QCOMPARE(f[3 * 399], 201.0f);
         trail.resetBuffer();
         QCOMPARE(vertexCount(), 0);
@@ -166,12 +167,13 @@ private Q_SLOTS:
     void missingLineMaterialFallsBackToUnknown()
     {
         Scene scene;
-        QTest::ignoreMessage(QtWarningMsg,
+        QTest::ignoreMessage(
+            QtWarningMsg,
             QRegularExpression("No material found for shape type \"NoSuchKey\" outline"));
         OwnColorLineEntity line(&scene.root, &scene.root, "NoSuchKey", 3);
         QCOMPARE(materialOf(&line),
-            scene.root.qt3DMaterials()->classMaterial(
-                korvanta::tavrix::Classification::unknown, Tavrix3DMaterials::Outline, true));
+                 scene.root.qt3DMaterials()->classMaterial(
+                     korvanta::tavrix::Classification::unknown, Tavrix3DMaterials::Outline, true));
         QVERIFY(scene.root.opaqueLayer);
         QVERIFY(line.components().contains(scene.root.opaqueLayer));
     }
@@ -197,8 +199,8 @@ private Q_SLOTS:
         QVERIFY(line.cameraName().empty());
         line.setCameraName("10.0.0.7");
         QCOMPARE(line.cameraName(), std::string("10.0.0.7"));
-        Qt3DRender::QMaterial* other =
-            scene.root.qt3DMaterials()->shapeMaterial("CounterLine", Tavrix3DMaterials::Outline, true);
+        Qt3DRender::QMaterial* other = scene.root.qt3DMaterials()->shapeMaterial(
+            "CounterLine", Tavrix3DMaterials::Outline, true);
         line.replaceMaterial(other);
         QCOMPARE(materialOf(&line), other);
         QCOMPARE(line.componentsOfType<Qt3DRender::QMaterial>().size(), 1);
@@ -212,13 +214,13 @@ private Q_SLOTS:
         QTest::addColumn<bool>("flat");
         QTest::addColumn<bool>("closed");
         QTest::addColumn<int>("surfaceVertices");
-        QTest::addColumn<int>("outlineVertices");  // -1: unchanged
+        QTest::addColumn<int>("outlineVertices"); // -1: unchanged
         const Footprint rect{{0, 0, 0}, {4, 0, 0}, {4, 2, 0}, {0, 2, 0}};
         QTest::newRow("closed prism") << rect << false << true << 36 << 24;
         QTest::newRow("open prism") << rect << false << false << 36 << 24;
         QTest::newRow("flat open") << rect << true << false << 6 << 6;
-        QTest::newRow("flat closed two points") << Footprint{{0, 0, 0}, {1, 0, 0}} << true << true
-                                                << 12 << 2;
+        QTest::newRow("flat closed two points")
+            << Footprint{{0, 0, 0}, {1, 0, 0}} << true << true << 12 << 2;
         QTest::newRow("flat one point") << Footprint{{0, 0, 0}} << true << true << 6 << -1;
     }
 
@@ -232,11 +234,11 @@ private Q_SLOTS:
         Tavrix3DShapeOutlined shape;
         TavrixOutlinedBoxMapped holder(true);
         holder.outline()->vertices = QByteArray("previous");
-        holder.refresh();  // no shape yet
+        holder.refresh(); // no shape yet
         QCOMPARE(holder.outline()->vertices, QByteArray("previous"));
         shape.setVertices(Footprint{}, 0, 1);
         holder.setShape(&shape);
-        holder.refresh();  // empty footprint
+        holder.refresh(); // empty footprint
         QCOMPARE(holder.outline()->vertices, QByteArray("previous"));
         shape.setVertices(points, 0, 1);
         holder.flat = flat;
@@ -278,8 +280,9 @@ private Q_SLOTS:
         Tavrix3DShapeOutlined shape;
         shape.updateFromZone(polygonZone(square(2), 0.0, 2.0));
         auto sector = std::make_shared<Zone3dTavrix>(std::make_shared<Sector>("s", 0.0, 1.0, 5.0),
-            0.0, 1.0, boost::uuids::random_generator()());
-        QTest::ignoreMessage(QtWarningMsg,
+                                                     0.0, 1.0, boost::uuids::random_generator()());
+        QTest::ignoreMessage(
+            QtWarningMsg,
             QRegularExpression("Tavrix3DShapeOutlined::update.*Cannot get any expected shape"));
         shape.updateFromZone(sector);
         QCOMPARE(shape.footprint().size(), std::size_t(4));
@@ -390,7 +393,8 @@ private Q_SLOTS:
         QCOMPARE(zone->getName(), std::string("zone"));
 
         const std::vector<std::pair<int, QString>> keys{{0, "EventZone"}, {1, "ExclZone"},
-            {2, "InclZone"}, {3, "FOV"}, {7, "unknown"}, {-1, "unknown"}};
+                                                        {2, "InclZone"},  {3, "FOV"},
+                                                        {7, "unknown"},   {-1, "unknown"}};
         for (const auto& [type, key] : keys) {
             shape.setZoneType(type);
             QCOMPARE(shape.key(), key);
@@ -405,11 +409,11 @@ private Q_SLOTS:
     {
         Scene scene;
         Tavrix3DShapeZone shape;
-        shape.showVertexHandles(true);  // no parts yet: nothing
+        shape.showVertexHandles(true); // no parts yet: nothing
         QVERIFY(shape.handles().isEmpty());
         shape.createParts(&scene.root, outlineRequest(), surfaceRequest());
         shape.updateFromZone(polygonZone(square(4), 0, 1));
-        shape.setHandlesShown(true);  // not flat
+        shape.setHandlesShown(true); // not flat
         QVERIFY(shape.handles().isEmpty());
         shape.setFlat(true);
         QCOMPARE(shape.handles().size(), 4);
@@ -435,7 +439,7 @@ private Q_SLOTS:
         QVERIFY(origin.hasEntity());
         QVERIFY(origin.isVisible());
         const auto components = origin.entity()->components();
-        QCOMPARE(components.size(), 4);  // mesh, material, transform, line layer
+        QCOMPARE(components.size(), 4); // mesh, material, transform, line layer
         origin.setVisible(false);
         origin.setVisible(false);
         QCOMPARE(origin.parkedComponents().toVector(), components);

@@ -26,7 +26,9 @@ namespace kcl = korvanta::kcl;
 
 namespace {
 
-class TestContext : public PointcloudContext {};
+class TestContext : public PointcloudContext
+{
+};
 
 const QByteArray HOST_QML = R"(
 import QtQuick 2.15
@@ -45,8 +47,9 @@ std::shared_ptr<Zone3dTavrix> square(unsigned char id, double x, double y, doubl
     uuid.data[15] = id;
     return std::make_shared<Zone3dTavrix>(
         std::make_shared<Polygon>("zone" + std::to_string(id),
-            std::vector<Point>{Point(x, y), Point(x + size, y), Point(x + size, y + size),
-                Point(x, y + size)}),
+                                  std::vector<Point>{Point(x, y), Point(x + size, y),
+                                                     Point(x + size, y + size),
+                                                     Point(x, y + size)}),
         0.0, 2.0, uuid);
 }
 
@@ -56,16 +59,18 @@ Trackables objects()
     const auto add = [&](std::uint64_t id, float x, float y, float l, float w,
                          const korvanta::tavrix::Classification& cls) {
         korvanta::core::StateValues v(x, y, 1, 0, 0, 0, 0, 0, 0, x, y, 1, l, w, 2, 0, 0, 0, 0, 0);
-        set.insert(id, TrackableRecord{korvanta::tavrix::CoordinateFrame(0), kcl::TimeStamp{0},
-                           TrackableState(v, kcl::Compound<kcl::SensorID>(kcl::SensorID{"s"})),
-                           cls, kcl::CameraID{""}});
+        set.insert(
+            id, TrackableRecord{korvanta::tavrix::CoordinateFrame(0), kcl::TimeStamp{0},
+                                TrackableState(v, kcl::Compound<kcl::SensorID>(kcl::SensorID{"s"})),
+                                cls, kcl::CameraID{""}});
     };
     add(41, -6, -5, 3, 3, korvanta::tavrix::Classification::person);
     add(42, 6, -5, 5, 3, korvanta::tavrix::Classification::passengerVehicle);
     return set;
 }
 
-struct Hue {
+struct Hue
+{
     int hue;
     int minSaturation;
 };
@@ -140,7 +145,8 @@ int whitish(const QImage& image, const QRect& area)
 
 } // namespace
 
-class ShapesRenderTest : public QObject {
+class ShapesRenderTest : public QObject
+{
     Q_OBJECT
 
 private Q_SLOTS:
@@ -178,13 +184,14 @@ private Q_SLOTS:
         root->applyInclusionZones(Map{{inclusion->getId(), inclusion}}, true);
         boost::uuids::uuid fov{};
         fov.data[15] = 4;
-        root->setCameraFovZone(fov, "camera", {{11, 2, 0}, {16, 2, 0}, {16, 7, 0}, {11, 7, 0}}, false);
+        root->setCameraFovZone(fov, "camera", {{11, 2, 0}, {16, 2, 0}, {16, 7, 0}, {11, 7, 0}},
+                               false);
         const QImage withLabels = showObjects();
 
-        const std::vector<std::pair<const char*, Hue>> outlines{{"event", hueOf("#0777fa")},
-            {"exclusion", hueOf("#5d7b87", 50)}, {"inclusion", hueOf("#fe8c40")},
-            {"field of view", hueOf("#20f720")}, {"person", hueOf("#80ed2d")},
-            {"passenger vehicle", hueOf("#7166f7")}};
+        const std::vector<std::pair<const char*, Hue>> outlines{
+            {"event", hueOf("#0777fa")},     {"exclusion", hueOf("#5d7b87", 50)},
+            {"inclusion", hueOf("#fe8c40")}, {"field of view", hueOf("#20f720")},
+            {"person", hueOf("#80ed2d")},    {"passenger vehicle", hueOf("#7166f7")}};
         // Against the empty view: the grid shares the exclusion zones' hue.
         for (const auto& [what, hue] : outlines) {
             QVERIFY2(measure(withLabels, hue).first > measure(empty, hue).first + 40, what);
@@ -207,7 +214,7 @@ private Q_SLOTS:
         const int shown = whitish(withLabels, labelArea);
         const int hidden = whitish(withoutLabels, labelArea);
         QVERIFY2(shown > 10 && hidden == 0,
-            qPrintable(QStringLiteral("%1 vs %2").arg(shown).arg(hidden)));
+                 qPrintable(QStringLiteral("%1 vs %2").arg(shown).arg(hidden)));
         root->setTrackIdShow(true);
     }
 

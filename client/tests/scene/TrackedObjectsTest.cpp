@@ -4,10 +4,10 @@
 #include "ClientTestEnvironment.h"
 
 #include <QSignalSpy>
-#include <QtTest>
 #include <Qt3DExtras/QExtrudedTextMesh>
 #include <Qt3DRender/QCamera>
 #include <Qt3DRender/QLayer>
+#include <QtTest>
 
 #include <atomic>
 #include <thread>
@@ -17,7 +17,8 @@ namespace kcl = korvanta::kcl;
 namespace {
 
 // One object at (x, y, 1) of size l x w x h turned by heading (radians).
-struct Object {
+struct Object
+{
     std::uint64_t id;
     float x, y;
     float l = 1, w = 1, h = 1;
@@ -31,15 +32,18 @@ Trackables setOf(std::initializer_list<Object> objects)
     Trackables set;
     for (const Object& o : objects) {
         korvanta::core::StateValues values(o.x, o.y, 1, 0, 0, 0, 0, 0, 0, o.x, o.y, 1, o.l, o.w,
-            o.h, 0, 0, 0, o.heading, 0);
-        set.insert(o.id, TrackableRecord{korvanta::tavrix::CoordinateFrame(0), kcl::TimeStamp{0},
-                             TrackableState(values, kcl::Compound<kcl::SensorID>(kcl::SensorID{"s"})),
-                             korvanta::tavrix::Classification(o.classBits), kcl::CameraID{o.camera}});
+                                           o.h, 0, 0, 0, o.heading, 0);
+        set.insert(o.id,
+                   TrackableRecord{
+                       korvanta::tavrix::CoordinateFrame(0), kcl::TimeStamp{0},
+                       TrackableState(values, kcl::Compound<kcl::SensorID>(kcl::SensorID{"s"})),
+                       korvanta::tavrix::Classification(o.classBits), kcl::CameraID{o.camera}});
     }
     return set;
 }
 
-struct Scene {
+struct Scene
+{
     TavrixRootEntity root;
     std::int64_t nowNs = 1'000'000'000'000;
     Scene()
@@ -64,8 +68,8 @@ struct Scene {
     QString labelOf(std::uint64_t id)
     {
         auto box = root.trackableShapes().at(id);
-        auto* mesh = box->label() ? box->label()->findChild<Qt3DExtras::QExtrudedTextMesh*>()
-                                  : nullptr;
+        auto* mesh =
+            box->label() ? box->label()->findChild<Qt3DExtras::QExtrudedTextMesh*>() : nullptr;
         return mesh ? mesh->text() : QString();
     }
 };
@@ -124,7 +128,7 @@ private Q_SLOTS:
         const auto line = [&] { return scene.root.trackableShapes().at(1)->cameraLine(); };
 
         scene.pass({{1, 3, 0, 1, 1, 1, 0, korvanta::tavrix::Classification::person.to_ulong(),
-            "10.0.0.5"}});
+                     "10.0.0.5"}});
         QVERIFY(line());
         QCOMPARE(line()->cameraName(), std::string("10.0.0.5"));
         const auto* f = reinterpret_cast<const float*>(line()->buffer()->vertices.constData());
@@ -134,10 +138,10 @@ private Q_SLOTS:
         // Another camera without a marker: the line to the old one goes, no
         // new one is drawn; an empty camera id leaves no line.
         scene.pass({{1, 3, 0, 1, 1, 1, 0, korvanta::tavrix::Classification::person.to_ulong(),
-            "10.0.0.6"}});
+                     "10.0.0.6"}});
         QVERIFY(!line());
         scene.pass({{1, 4, 0, 1, 1, 1, 0, korvanta::tavrix::Classification::person.to_ulong(),
-            "10.0.0.5"}});
+                     "10.0.0.5"}});
         QVERIFY(line());
         scene.pass({{1, 4, 0}});
         QVERIFY(!line());
@@ -170,11 +174,11 @@ private Q_SLOTS:
         QCOMPARE(ids.count(), 1);
         scene.pass({{3, 0, 0}, {4, 2, 2}});
         QCOMPARE(ids.count(), 1);
-        scene.pass({{3, 0, 0}}, true);  // skipping: no pruning, no list update
+        scene.pass({{3, 0, 0}}, true); // skipping: no pruning, no list update
         QCOMPARE(ids.count(), 1);
 
         QSignalSpy shows(&scene.root, &TavrixRootEntity::trackIdShowChanged);
-        scene.root.setTrackIdShow(true);  // already true
+        scene.root.setTrackIdShow(true); // already true
         QCOMPARE(shows.count(), 0);
         scene.root.setTrackIdShow(false);
         QVERIFY(!scene.root.trackableShapes().at(3)->label());
@@ -183,7 +187,7 @@ private Q_SLOTS:
     void hits_data()
     {
         QTest::addColumn<QPointF>("click");
-        QTest::addColumn<int>("hit");  // -1: none
+        QTest::addColumn<int>("hit"); // -1: none
         // Object 1: a long box turned 45 degrees about (0, 0); object 2 a
         // small one at (2.6, 2.0), whose centroid is nearer to the click.
         QTest::newRow("turned footprint beats nearer centroid") << QPointF(2.1, 2.1) << 1;
@@ -197,20 +201,21 @@ private Q_SLOTS:
         QFETCH(int, hit);
         Scene scene;
         const std::initializer_list<Object> objects{{1, 0, 0, 8, 0.5f, 1, float(M_PI / 4)},
-            {2, 2.6f, 2.0f, 0.2f, 0.2f, 0.2f}, {3, 20, 0, 0.2f, 0.2f, 0.2f}};
+                                                    {2, 2.6f, 2.0f, 0.2f, 0.2f, 0.2f},
+                                                    {3, 20, 0, 0.2f, 0.2f, 0.2f}};
         scene.pass(objects);
         QSignalSpy hits(&scene.root, &TavrixRootEntity::trackableHit);
         scene.root.tryHit3DShape(float(click.x()), float(click.y()));
         scene.pass(objects);
         if (hit < 0) {
             QCOMPARE(hits.count(), 0);
-            QVERIFY(scene.root.pendingHitPoint());  // left to the zone editor
+            QVERIFY(scene.root.pendingHitPoint()); // left to the zone editor
             return;
         }
         QCOMPARE(hits.count(), 1);
         QCOMPARE(hits.at(0).at(0).toInt(), hit);
         QVERIFY(!scene.root.pendingHitPoint());
-        scene.root.unHiLiteTrackable(999);  // no such box: nothing happens
+        scene.root.unHiLiteTrackable(999); // no such box: nothing happens
         scene.root.unHiLiteTrackable(hit);
     }
 
@@ -218,7 +223,7 @@ private Q_SLOTS:
     {
         Scene scene;
         QSignalSpy ids(&scene.root, &TavrixRootEntity::trackableIdsChanged);
-        scene.root.tryHit3DShape(1, 1);  // nothing in the scene: nothing pending
+        scene.root.tryHit3DShape(1, 1); // nothing in the scene: nothing pending
         QVERIFY(!scene.root.pendingHitPoint());
         scene.pass({{1, 50, 50}});
         scene.root.tryHit3DShape(1, 1);

@@ -8,9 +8,9 @@
 #include <zone_detector/Zone3dTavrix.h>
 
 #include <QSignalSpy>
-#include <QtTest>
 #include <Qt3DRender/QCamera>
 #include <Qt3DRender/QLayer>
+#include <QtTest>
 
 using korvanta::filter::detection::Point;
 using korvanta::filter::detection::Polygon;
@@ -20,7 +20,8 @@ using tavrix_ui::ZoneBackend;
 namespace {
 
 // A scene root with its layers and camera, recording the zone commands.
-struct Editor {
+struct Editor
+{
     TavrixRootEntity root;
     std::vector<std::pair<bool, QZone3D>> sent;
     std::vector<std::pair<int, QString>> removed;
@@ -87,9 +88,9 @@ private Q_SLOTS:
         expectUuidWarning();
         editor.root.closeTavrixZone();
         QCOMPARE(editor.sent.size(), std::size_t(1));
-        QVERIFY(editor.sent[0].first);  // a new zone
+        QVERIFY(editor.sent[0].first); // a new zone
         QCOMPARE(verticesOf(editor.sent[0].second),
-            (std::vector<QPointF>{{0, 0}, {10, 0}, {10, 10}, {0, 10}}));
+                 (std::vector<QPointF>{{0, 0}, {10, 0}, {10, 10}, {0, 10}}));
         QCOMPARE(editor.sent[0].second.zone_class(), korvanta::tavrix::protobuf::EVENT);
         QVERIFY(editor.sent[0].second.specific_sensors().empty());
         QVERIFY(!editor.root.zoneOpenMode());
@@ -102,12 +103,12 @@ private Q_SLOTS:
         editor.root.openTavrixZone(ZoneBackend::EVENT);
         // The edge from (0,10) back to (10,0) would cross (0,0)-(10,10).
         editor.click({{0, 0}, {10, 10}, {10, 0}, {0, 10}});
-        editor.click({{10, 0}});  // repeats the last vertex
+        editor.click({{10, 0}}); // repeats the last vertex
         expectUuidWarning();
         editor.root.closeTavrixZone();
         QCOMPARE(editor.sent.size(), std::size_t(1));
         QCOMPARE(verticesOf(editor.sent[0].second),
-            (std::vector<QPointF>{{0, 0}, {10, 10}, {10, 0}}));
+                 (std::vector<QPointF>{{0, 0}, {10, 10}, {10, 0}}));
     }
 
     void tooFewPointsAbandon()
@@ -192,7 +193,7 @@ private Q_SLOTS:
         editor.root.selectTavrixZone(1.5, 1.5);
         QCOMPARE(messages.count(), 1);
         QCOMPARE(messages.at(0).at(0).toString(),
-            QString("Use PTZ Camera Settings to edit the sector FOV"));
+                 QString("Use PTZ Camera Settings to edit the sector FOV"));
         QCOMPARE(editor.root.editedShape(), nullptr);
     }
 
@@ -200,8 +201,8 @@ private Q_SLOTS:
     {
         Editor editor;
         auto zone = std::make_shared<korvanta::filter::detection::Zone3dTavrix>(
-            std::make_shared<Polygon>("dock",
-                std::vector<Point>{Point(0, 0), Point(4, 0), Point(4, 4), Point(0, 4)}),
+            std::make_shared<Polygon>(
+                "dock", std::vector<Point>{Point(0, 0), Point(4, 0), Point(4, 4), Point(0, 4)}),
             0.0, 2.0, boost::uuids::uuid{{1}});
         editor.root.applyEventZones({{zone->getId(), zone}}, true);
         editor.root.selectTavrixZone(2, 2);
@@ -214,7 +215,7 @@ private Q_SLOTS:
         QCOMPARE(shape->footprint().front(), QVector3D(1, 2, 0));
 
         // Picking a handle reshapes the zone; cancelling puts the footprint back.
-        editor.root.selectTavrixZone(5, 6);  // the moved corner (4, 4)
+        editor.root.selectTavrixZone(5, 6); // the moved corner (4, 4)
         QVERIFY(editor.root.zoneOpenMode());
         QCOMPARE(shape->footprint().back(), QVector3D(5, 6, 0));
         editor.root.updateTavrixZoneTailPoint(9, 9);

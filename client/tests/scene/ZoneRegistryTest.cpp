@@ -9,9 +9,9 @@
 #include <boost/uuid/uuid_io.hpp>
 
 #include <QSignalSpy>
-#include <QtTest>
 #include <Qt3DRender/QCamera>
 #include <Qt3DRender/QLayer>
+#include <QtTest>
 
 using korvanta::filter::detection::Point;
 using korvanta::filter::detection::Polygon;
@@ -36,11 +36,12 @@ QString textOf(const boost::uuids::uuid& id)
 }
 
 std::shared_ptr<Zone3dTavrix> squareZone(const std::string& name, unsigned char id, double x,
-    double y, double size, double zMin = 0, double zMax = 2)
+                                         double y, double size, double zMin = 0, double zMax = 2)
 {
-    return std::make_shared<Zone3dTavrix>(std::make_shared<Polygon>(name,
-                                              std::vector<Point>{Point(x, y), Point(x + size, y),
-                                                  Point(x + size, y + size), Point(x, y + size)}),
+    return std::make_shared<Zone3dTavrix>(
+        std::make_shared<Polygon>(name, std::vector<Point>{Point(x, y), Point(x + size, y),
+                                                           Point(x + size, y + size),
+                                                           Point(x, y + size)}),
         zMin, zMax, uuidOf(id));
 }
 
@@ -54,7 +55,8 @@ TavrixPolygonEditor::ZonesMap mapOf(std::initializer_list<std::shared_ptr<Zone3d
 }
 
 // A scene root with the layers and camera the 3-D view declares.
-struct Scene {
+struct Scene
+{
     TavrixRootEntity root;
     Scene()
     {
@@ -91,20 +93,19 @@ private Q_SLOTS:
     void picking()
     {
         Scene scene;
-        scene.root.applyEventZones(mapOf({squareZone("big", 1, 0, 0, 10),
-                                       squareZone("small", 2, 2, 2, 2)}),
-            true);
+        scene.root.applyEventZones(
+            mapOf({squareZone("big", 1, 0, 0, 10), squareZone("small", 2, 2, 2, 2)}), true);
         scene.root.applyExclusionZones(
             mapOf({squareZone("twinB", 4, 20, 0, 3), squareZone("twinA", 3, 20, 0, 3)}), true);
-        QCOMPARE(scene.root.nearestZoneAt(3, 3), scene.shape(2));     // innermost
+        QCOMPARE(scene.root.nearestZoneAt(3, 3), scene.shape(2)); // innermost
         QCOMPARE(scene.root.nearestZoneAt(8, 8), scene.shape(1));
-        QCOMPARE(scene.root.nearestZoneAt(21, 1), scene.shape(3));    // lower uuid on a tie
+        QCOMPARE(scene.root.nearestZoneAt(21, 1), scene.shape(3)); // lower uuid on a tie
         QCOMPARE(scene.root.nearestZoneAt(50, 50), nullptr);
 
         scene.root.setZoneHidden(textOf(uuidOf(2)), true);
         QCOMPARE(scene.root.nearestZoneAt(3, 3), scene.shape(1));
         QSignalSpy hilites(&scene.root, &TavrixPolygonEditor::zoneHilitedChanged);
-        scene.root.hiliteTavrixZoneByName("small", true);  // hidden: never picked by name
+        scene.root.hiliteTavrixZoneByName("small", true); // hidden: never picked by name
         QCOMPARE(hilites.count(), 0);
         scene.root.hiliteTavrixZoneByName("big", true);
         QCOMPARE(scene.root.zoneHilited(), scene.shape(1));
@@ -118,7 +119,7 @@ private Q_SLOTS:
         bool changed = false;
         const QPointF click(5, 5);
         scene.root.selectZoneAt(changed, &click);
-        QCOMPARE(scene.root.zoneHilited(), nullptr);  // scheduled, not yet applied
+        QCOMPARE(scene.root.zoneHilited(), nullptr); // scheduled, not yet applied
         QCoreApplication::processEvents();
         QCOMPARE(scene.root.zoneHilited(), scene.shape(1));
 
@@ -150,11 +151,11 @@ private Q_SLOTS:
             mapOf({squareZone("x1", 2, 5, 5, 1), squareZone("x2", 3, 8, 8, 1)}), true);
         const auto bits = [&] { return int(scene.root.zoneVisibility()); };
 
-        scene.root.setZoneHidden(textOf(uuidOf(1)), true);  // the only event zone
+        scene.root.setZoneHidden(textOf(uuidOf(1)), true); // the only event zone
         QCOMPARE(bits() & 1, 0);
         scene.root.setZoneHidden(textOf(uuidOf(1)), false);
         QCOMPARE(bits() & 1, 1);
-        scene.root.setZoneHidden(textOf(uuidOf(2)), true);  // one of two exclusions
+        scene.root.setZoneHidden(textOf(uuidOf(2)), true); // one of two exclusions
         QCOMPARE(bits() & 2, 2);
         QVERIFY(scene.root.isZoneHidden(textOf(uuidOf(2))));
         QVERIFY(scene.root.isZoneHidden("not a uuid"));
@@ -170,7 +171,7 @@ private Q_SLOTS:
         scene.root.setZoneVisibility(Visibility::ALL);
         QVERIFY(!scene.shape(2)->isHidden());
         QVERIFY(scene.shape(2)->outlinePart()->isEnabled());
-        scene.root.setZoneVisibility(Visibility(15 & ~8));  // FOV bit: no shape changes
+        scene.root.setZoneVisibility(Visibility(15 & ~8)); // FOV bit: no shape changes
         QVERIFY(scene.shape(2)->outlinePart()->isEnabled());
     }
 
@@ -197,7 +198,7 @@ private Q_SLOTS:
         QCOMPARE(scene.root.zoneByUuid(textOf(uuidOf(9))), nullptr);
         QCOMPARE(scene.root.zoneByUuid("nonsense"), nullptr);
         QVERIFY(scene.root.shapes().empty());
-        scene.root.setZoneHidden(textOf(uuidOf(9)), true);  // this one creates a flagged entry
+        scene.root.setZoneHidden(textOf(uuidOf(9)), true); // this one creates a flagged entry
         QVERIFY(scene.shape(9));
         QVERIFY(scene.shape(9)->isHidden());
         QVERIFY(!scene.shape(9)->zone());
@@ -211,8 +212,8 @@ private Q_SLOTS:
         const std::vector<QVector3D> triangle{{0, 0, 0}, {4, 0, 0}, {0, 4, 0}};
         QTest::newRow("triangle") << triangle << false << true;
         QTest::newRow("one vertex") << std::vector<QVector3D>{{1, 1, 0}} << false << false;
-        QTest::newRow("three equal") << std::vector<QVector3D>(3, QVector3D(1, 1, 0)) << false
-                                     << false;
+        QTest::newRow("three equal")
+            << std::vector<QVector3D>(3, QVector3D(1, 1, 0)) << false << false;
         QTest::newRow("forced empty") << std::vector<QVector3D>{} << true << true;
     }
 
@@ -254,7 +255,8 @@ private Q_SLOTS:
         scene.root.showDeliveredZone(ZoneBackend::EXCLUSION, message);
         QCOMPARE(changed.count(), 1);
         QCOMPARE(backend->zoneType(), ZoneBackend::EXCLUSION);
-        const auto zone = std::dynamic_pointer_cast<Zone3dTavrix>(scene.root.zoneByUuid(textOf(uuidOf(5))));
+        const auto zone =
+            std::dynamic_pointer_cast<Zone3dTavrix>(scene.root.zoneByUuid(textOf(uuidOf(5))));
         QVERIFY(zone);
         QCOMPARE(zone->getName(), std::string("gate"));
         QCOMPARE(zone->enabled(), false);

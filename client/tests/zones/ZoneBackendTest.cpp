@@ -1,10 +1,10 @@
-#include "scene/TavrixRootEntity.h"
+#include "zones/ZoneBackend.h"
 #include "ptz/TavrixCalibration.h"
+#include "scene/TavrixRootEntity.h"
 #include "server_config/SimplifiedSettingsModel.h"
 #include "settings/TavrixVisualizerSettings.h"
-#include "zones/TavrixCounterLines.h"
-#include "zones/ZoneBackend.h"
 #include "tavrix_client/TavrixClient.h"
+#include "zones/TavrixCounterLines.h"
 
 #include "ClientTestEnvironment.h"
 
@@ -29,9 +29,10 @@ namespace {
 
 std::shared_ptr<Zone3dTavrix> makeZone(const std::string& name, double zMin, double zMax)
 {
-    auto footprint = std::make_shared<Polygon>(
-        name, std::vector<Point>{Point(0, 0), Point(1, 0), Point(1, 1)});
-    return std::make_shared<Zone3dTavrix>(footprint, zMin, zMax, boost::uuids::random_generator()());
+    auto footprint =
+        std::make_shared<Polygon>(name, std::vector<Point>{Point(0, 0), Point(1, 0), Point(1, 1)});
+    return std::make_shared<Zone3dTavrix>(footprint, zMin, zMax,
+                                          boost::uuids::random_generator()());
 }
 
 } // namespace
@@ -63,7 +64,8 @@ private Q_SLOTS:
         QCOMPARE(zones->zoneType(), ZoneBackend::EVENT);
         QCOMPARE(zones->name(), QString());
         QCOMPARE(zones->zMin(), 0.0f);
-        QCOMPARE(zones->zMax(), korvanta::TavrixVisualizerSettings::getInstance()->getDefaultZoneDisplayHeight());
+        QCOMPARE(zones->zMax(),
+                 korvanta::TavrixVisualizerSettings::getInstance()->getDefaultZoneDisplayHeight());
         QCOMPARE(zones->enabled(), false);
     }
 
@@ -93,14 +95,14 @@ private Q_SLOTS:
         QTest::addColumn<int>("type");
         QTest::addColumn<QStringList>("taken");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("count of taken names") << int(ZoneBackend::EXCLUSION)
-                                              << QStringList{"x", "y"} << "EXCLUSION ZONE 2";
+        QTest::newRow("count of taken names")
+            << int(ZoneBackend::EXCLUSION) << QStringList{"x", "y"} << "EXCLUSION ZONE 2";
         QTest::newRow("skips a taken number")
             << int(ZoneBackend::EXCLUSION) << QStringList{"x", "y", "EXCLUSION ZONE 3"}
             << "EXCLUSION ZONE 4";
         QTest::newRow("event") << int(ZoneBackend::EVENT) << QStringList{} << "EVENT ZONE 0";
-        QTest::newRow("fov uses inclusion") << int(ZoneBackend::FOV) << QStringList{"a"}
-                                            << "INCLUSION ZONE 1";
+        QTest::newRow("fov uses inclusion")
+            << int(ZoneBackend::FOV) << QStringList{"a"} << "INCLUSION ZONE 1";
     }
 
     void defaultNames()
@@ -157,13 +159,14 @@ private Q_SLOTS:
         QTest::addColumn<double>("clampedMax");
         QTest::addColumn<QStringList>("warnings");
         QTest::newRow("both out") << -150.0 << 250.0 << -100.0 << 100.0
-                                  << QStringList{W "z has out of range zMin value, converting it to -100",
+                                  << QStringList{
+                                         W "z has out of range zMin value, converting it to -100",
                                          W "z has out of range zMax value, converting it to 100"};
         QTest::newRow("bounds inclusive") << -100.0 << 100.0 << -100.0 << 100.0 << QStringList{};
         QTest::newRow("min too high, max too low")
             << 101.0 << -101.0 << 100.0 << -100.0
             << QStringList{W "z has out of range zMin value, converting it to 100",
-                   W "z has out of range zMax value, converting it to -100"};
+                           W "z has out of range zMax value, converting it to -100"};
     }
 
     void clampsHeights()
@@ -191,7 +194,7 @@ private Q_SLOTS:
         TavrixRootEntity root;
         korvanta::tavrix::TavrixClient client;
         ZoneBackend::instance()->connectToClient();
-        ZoneBackend::instance()->connectToClient();  // the same client: once only
+        ZoneBackend::instance()->connectToClient(); // the same client: once only
         korvanta::tavrix::protobuf::QZone3D zone;
         zone.set_uuid("00000000-0000-0000-0000-00000000000a");
         zone.mutable_zone()->set_name("pushed");
@@ -208,7 +211,7 @@ private Q_SLOTS:
         zone.mutable_zone()->set_name("renamed");
         Q_EMIT client.zoneUpdated(ZoneBackend::INCLUSION, zone);
         QCOMPARE(root.zoneByUuid(QString::fromStdString(zone.uuid()))->getName(),
-            std::string("renamed"));
+                 std::string("renamed"));
         Q_EMIT client.zoneRemoved(ZoneBackend::INCLUSION, QString::fromStdString(zone.uuid()));
         QVERIFY(!root.zoneByUuid(QString::fromStdString(zone.uuid())));
     }
