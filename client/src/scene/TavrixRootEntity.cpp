@@ -46,6 +46,7 @@ TavrixRootEntity::TavrixRootEntity(Qt3DCore::QNode* parent) : TavrixPolygonEdito
     tavrix_ui::TavrixCalibration::set_rootEntity(this);
     tavrix_ui::TavrixCounterLines::set_rootEntity(this);
     SimplifiedSettingsModel::set_rootEntity(this);
+    Tavrix3DShapeSensorOrigin::createTextureLoader(this);
 
     auto* table = new Tavrix3DMaterials(this);
     materials = table;
