@@ -1,8 +1,12 @@
 #include "scene/TavrixPolygonEditor.h"
 
+#include "server_context/TavrixPointcloudContext.h"
+#include "tavrix_client/TavrixClient.h"
 #include "zones/ZoneBackend.h"
 
 #include <zone_detector/Zone3dTavrix.h>
+
+#include <QtDebug>
 
 TavrixPolygonEditor::TavrixPolygonEditor(Qt3DCore::QNode* parent) : RootEntity(parent)
 {
@@ -10,6 +14,41 @@ TavrixPolygonEditor::TavrixPolygonEditor(Qt3DCore::QNode* parent) : RootEntity(p
 }
 
 TavrixPolygonEditor::~TavrixPolygonEditor() = default;
+
+namespace {
+
+korvanta::tavrix::TavrixClient* commandClientOf(PointcloudContext* context)
+{
+    auto* server = qobject_cast<TavrixPointcloudContext*>(context);
+    return server ? server->grpc() : nullptr;
+}
+
+} // namespace
+
+void TavrixPolygonEditor::sendZone(bool added, const korvanta::tavrix::protobuf::QZone3D& zone)
+{
+    korvanta::tavrix::TavrixClient* client = commandClientOf(context);
+    if (!client) {
+        qWarning() << "Zone" << QString::fromStdString(zone.zone().name())
+                   << "not sent: no server connection";
+        return;
+    }
+    if (added) {
+        client->addTavrixZone(zone);
+    } else {
+        client->editTavrixZone(zone);
+    }
+}
+
+void TavrixPolygonEditor::sendZoneRemoval(int type, const QString& uuid)
+{
+    korvanta::tavrix::TavrixClient* client = commandClientOf(context);
+    if (!client) {
+        qWarning() << "Removal of zone" << uuid << "not sent: no server connection";
+        return;
+    }
+    client->removeTavrixZone(type, uuid);
+}
 
 void TavrixPolygonEditor::setZoneSelect(bool on)
 {

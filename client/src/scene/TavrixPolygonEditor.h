@@ -43,9 +43,9 @@ class QMaterial;
 // camera field of view: delivered lists, visibility per kind and per zone,
 // the highlight and picking by point.
 //
-// Zone commands leave through `zoneCommands`, a placeholder for the server
-// context's command client (its addTavrixZone, editTavrixZone and
-// removeTavrixZone).
+// Zone commands leave through the server context's command client (its
+// addTavrixZone, editTavrixZone and removeTavrixZone); the client's answer
+// comes back through the server context as zoneRejected.
 //
 // GUI thread only.
 class TavrixPolygonEditor : public RootEntity
@@ -136,16 +136,6 @@ public:
     Q_INVOKABLE void selectTavrixZoneByName(const QString& name);
     Q_INVOKABLE void dismissTavrixZone();
 
-    // Placeholder for the server context's command client: receives
-    // (new zone?, message) for adds and edits, and (type, uuid text) for
-    // removals. Unset: nothing is sent.
-    struct ZoneCommands
-    {
-        std::function<void(bool added, const korvanta::tavrix::protobuf::QZone3D&)> send;
-        std::function<void(int type, const QString& uuid)> remove;
-    };
-    ZoneCommands zoneCommands;
-
     // --- zone-shape registry ---
 
     // Creates or updates the shape of zone's uuid: a closed prism when
@@ -216,6 +206,13 @@ Q_SIGNALS:
     void zoneEditStartFromMenu();
 
 protected:
+    // The commands to the server context's command client: addTavrixZone
+    // for a new zone (added), editTavrixZone otherwise, and removeTavrixZone.
+    // Without a server context that has a command client nothing leaves and
+    // a warning is logged. Virtual so that tests can take the messages.
+    virtual void sendZone(bool added, const korvanta::tavrix::protobuf::QZone3D& zone);
+    virtual void sendZoneRemoval(int type, const QString& uuid);
+
     void setZoneOpenMode(bool on);
     Tavrix3DShapeZone* newZoneShape();
     void setEditPolygon(const std::vector<korvanta::filter::detection::Point>& vertices);

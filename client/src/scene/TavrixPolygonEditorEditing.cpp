@@ -223,7 +223,7 @@ void TavrixPolygonEditor::applyTavrixZone()
     const std::vector<Point> v = editVertices();
     if (v.size() >= 3) {
         auto zone = tavrixZone(shape);
-        if (backend->zoneType() != ZoneBackend::FOV && zoneCommands.send) {
+        if (backend->zoneType() != ZoneBackend::FOV) {
             ZoneMessageBuilder::Fields fields;
             fields.type = backend->zoneType();
             fields.uuid = QString::fromStdString(boost::uuids::to_string(zone->getId()));
@@ -232,8 +232,7 @@ void TavrixPolygonEditor::applyTavrixZone()
             fields.zMax = backend->zMax();
             fields.enabled = backend->enabled();
             fields.sensors = backend->associatedSensors();
-            zoneCommands.send(zoneOpenMode_ && !existingZoneOpen_,
-                              ZoneMessageBuilder::build(fields, v));
+            sendZone(zoneOpenMode_ && !existingZoneOpen_, ZoneMessageBuilder::build(fields, v));
         }
         setExistingZoneOpen(false);
         notifyZoneListChanged();
@@ -289,9 +288,7 @@ void TavrixPolygonEditor::deleteTavrixZone()
     const QString name = QString::fromStdString(editShape->zone()->getName());
     sceneChanged = eraseZoneShape(editShape->zoneUuid());
     auto* backend = ZoneBackend::instance();
-    if (zoneCommands.remove) {
-        zoneCommands.remove(backend->zoneType(), uuid);
-    }
+    sendZoneRemoval(backend->zoneType(), uuid);
     backend->removeZoneName(name);
     notifyZoneListChanged();
     setEditShape(nullptr);

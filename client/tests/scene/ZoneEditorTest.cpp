@@ -19,12 +19,28 @@ using tavrix_ui::ZoneBackend;
 
 namespace {
 
+// A scene root that takes the zone commands instead of handing them to a
+// command client.
+class CommandRecordingRoot : public TavrixRootEntity
+{
+public:
+    std::vector<std::pair<bool, QZone3D>> sent;
+    std::vector<std::pair<int, QString>> removed;
+
+protected:
+    void sendZone(bool added, const QZone3D& zone) override { sent.emplace_back(added, zone); }
+    void sendZoneRemoval(int type, const QString& uuid) override
+    {
+        removed.emplace_back(type, uuid);
+    }
+};
+
 // A scene root with its layers and camera, recording the zone commands.
 struct Editor
 {
-    TavrixRootEntity root;
-    std::vector<std::pair<bool, QZone3D>> sent;
-    std::vector<std::pair<int, QString>> removed;
+    CommandRecordingRoot root;
+    std::vector<std::pair<bool, QZone3D>>& sent = root.sent;
+    std::vector<std::pair<int, QString>>& removed = root.removed;
     Editor()
     {
         for (const char* name : {"opaqueLayer", "transparentLayer", "lineLayer", "textLayer"}) {
@@ -33,12 +49,6 @@ struct Editor
         }
         auto* camera = new Qt3DRender::QCamera(&root);
         camera->setProjectionType(Qt3DRender::QCameraLens::OrthographicProjection);
-        root.zoneCommands.send = [this](bool added, const QZone3D& zone) {
-            sent.emplace_back(added, zone);
-        };
-        root.zoneCommands.remove = [this](int type, const QString& uuid) {
-            removed.emplace_back(type, uuid);
-        };
     }
     void click(std::initializer_list<QPointF> points)
     {
