@@ -50,8 +50,8 @@ class ContextZoneCommandsTest : public QObject
     {
         root.openTavrixZone(ZoneBackend::EXCLUSION);
         const QString name = ZoneBackend::instance()->name();
-        for (const QPointF& p : {QPointF(x, y), QPointF(x + 4, y), QPointF(x + 4, y + 4),
-                                 QPointF(x, y + 4)}) {
+        for (const QPointF& p :
+             {QPointF(x, y), QPointF(x + 4, y), QPointF(x + 4, y + 4), QPointF(x, y + 4)}) {
             root.addTavrixZonePoint(float(p.x()), float(p.y()));
         }
         // A new zone's uuid text is whatever the screens last set: none here.
@@ -62,8 +62,8 @@ class ContextZoneCommandsTest : public QObject
 
     static bool answered(QSignalSpy& spy, bool rejected)
     {
-        return QTest::qWaitFor([&] { return spy.count() > 0; }, WAIT_MS) &&
-               spy.count() == 1 && spy.at(0).at(0).toBool() == rejected;
+        return QTest::qWaitFor([&] { return spy.count() > 0; }, WAIT_MS) && spy.count() == 1 &&
+               spy.at(0).at(0).toBool() == rejected;
     }
 
 private Q_SLOTS:
