@@ -5,12 +5,16 @@
 // render-time take does. A producer thread decodes-by-copy the next clouds
 // meanwhile. The goal is at least 10 frames per second.
 //
-// Two runs: the view as shipped (the cloud drawn once) and, for comparison,
-// the frame graph's first branch drawing the cloud as well.
+// Three runs: the view as shipped (the cloud drawn once); for comparison, the
+// frame graph's first branch drawing the cloud as well; and the shipped view
+// with 200 tracked objects that move on every take (boxes, id labels and
+// trails), stored on the render thread and built on the GUI thread as the
+// server context does. The goal there is at least 0.75 x the bare rate.
 
 #include "messages/UiMsgBoard.h"
 #include "qml/QmlRegistration.h"
 #include "scene/TavrixPointcloudMapped.h"
+#include "scene/TavrixRootEntity.h"
 #include "server_context/PointcloudContext.h"
 
 #include <Qt3DRender/QLayer>
@@ -39,6 +43,28 @@ namespace {
 constexpr int LIDARS = 4;
 constexpr std::int64_t POINTS = 115200;
 constexpr double GOAL_FPS = 10.0;
+constexpr int OBJECTS = 200;
+
+// 200 objects on a grid over the view, shifted a little on every take.
+Trackables movingObjects(long take)
+{
+    Trackables set;
+    const float shift = float(take % 50) * 0.05f;
+    for (int i = 0; i < OBJECTS; ++i) {
+        const float x = -24.0f + float(i % 20) * 2.5f + shift;
+        const float y = -12.0f + float(i / 20) * 2.5f;
+        korvanta::core::StateValues v(x, y, 1, 0, 0, 0, 0, 0, 0, x, y, 1, 1.6f, 0.8f, 1.7f, 0, 0,
+            0, 0.3f, 0);
+        set.insert(std::uint64_t(i + 1),
+            TrackableRecord{korvanta::tavrix::CoordinateFrame(0), korvanta::kcl::TimeStamp{0},
+                TrackableState(v,
+                    korvanta::kcl::Compound<korvanta::kcl::SensorID>(korvanta::kcl::SensorID{"s"})),
+                i % 2 ? korvanta::tavrix::Classification::person
+                      : korvanta::tavrix::Classification::passengerVehicle,
+                korvanta::kcl::CameraID{""}});
+    }
+    return set;
+}
 
 using CloudSet = std::vector<StreamCloud>;
 
@@ -124,8 +150,9 @@ private:
 // The render-time take of the server context, reduced to the point cloud.
 class BenchContext : public PointcloudContext {
 public:
-    void start(QQuickWindow* window)
+    void start(QQuickWindow* window, TavrixRootEntity* sceneRoot)
     {
+        root = sceneRoot;
         setRenderBuffer(std::make_shared<TavrixPointcloudMapped>());
         Q_EMIT dataConnected();
         connect(
@@ -136,22 +163,35 @@ public:
                     renderBuffer()->addCloud(std::move(cloud));
                 }
                 renderBuffer()->commitFrame();
+                if (withObjects) {
+                    Trackables objects = movingObjects(++takes);
+                    root->setTrackables(objects);
+                }
             },
             Qt::DirectConnection);
         connect(
             window, &QQuickWindow::afterRendering, this,
             [this] {
                 QMetaObject::invokeMethod(
-                    this, [this] { Q_EMIT dataUpdated(); }, Qt::QueuedConnection);
+                    this,
+                    [this] {
+                        Q_EMIT dataUpdated();
+                        root->updateTrackableShapes();
+                        root->refreshTrackableIds(false);
+                    },
+                    Qt::QueuedConnection);
             },
             Qt::DirectConnection);
         connect(
             window, &QQuickWindow::frameSwapped, this, [this] { ++frames; }, Qt::DirectConnection);
     }
     std::atomic<long> frames{0};
+    std::atomic<bool> withObjects{false};
 
 private:
     Producer producer;
+    TavrixRootEntity* root = nullptr;
+    long takes = 0;
 };
 
 const QByteArray HOST_QML = R"(
@@ -187,7 +227,8 @@ void waitFrames(long count)
 
 void BM_ViewFrameRate(benchmark::State& state)
 {
-    const bool drawnTwice = state.range(0) != 0;
+    const bool drawnTwice = state.range(0) == 1;
+    scene->context->withObjects = state.range(0) == 2;
     for (auto* layer : scene->textLayers) {
         if (drawnTwice) {
             scene->firstPassFilter->removeLayer(layer);
@@ -202,11 +243,15 @@ void BM_ViewFrameRate(benchmark::State& state)
     }
     state.counters["fps"]
         = benchmark::Counter(double(scene->context->frames - first), benchmark::Counter::kIsRate);
-    state.SetLabel(drawnTwice ? "cloud drawn twice" : "cloud drawn once (shipped)");
+    state.SetLabel(state.range(0) == 2 ? "cloud drawn once, 200 tracked objects"
+            : drawnTwice              ? "cloud drawn twice"
+                                      : "cloud drawn once (shipped)");
+    scene->context->withObjects = false;
 }
 BENCHMARK(BM_ViewFrameRate)
     ->Arg(0)
     ->Arg(1)
+    ->Arg(2)
     ->Iterations(60)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
@@ -226,6 +271,13 @@ public:
         for (const auto& [name, value] : fps) {
             std::cout << name << ": " << value << " fps, " << value / GOAL_FPS << " x the goal of "
                       << GOAL_FPS << " fps" << std::endl;
+        }
+        const auto bare = fps.find("BM_ViewFrameRate/0/iterations:60/real_time");
+        const auto busy = fps.find("BM_ViewFrameRate/2/iterations:60/real_time");
+        if (bare != fps.end() && busy != fps.end() && bare->second > 0) {
+            std::cout << "200 tracked objects: " << busy->second << " fps beside " << bare->second
+                      << " fps bare, " << busy->second / bare->second
+                      << " x (goal 0.75 x)" << std::endl;
         }
     }
 
@@ -256,11 +308,12 @@ int main(int argc, char** argv)
     }
     built.context = built.window->findChild<BenchContext*>(QStringLiteral("serverContext"));
     auto* visualizer = built.window->findChild<QQuickItem*>(QStringLiteral("visualizer"));
-    auto* root = visualizer->property("rootQt3DEntity").value<QObject*>();
+    auto* root = qobject_cast<TavrixRootEntity*>(
+        visualizer->property("rootQt3DEntity").value<QObject*>());
     built.firstPassFilter
         = root->findChild<Qt3DRender::QLayerFilter*>(QStringLiteral("firstPassTextFilter"));
     built.textLayers = built.firstPassFilter->layers();
-    built.context->start(built.window.get());
+    built.context->start(built.window.get(), root);
 
     FpsReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

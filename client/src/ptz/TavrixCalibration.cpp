@@ -10,4 +10,18 @@ TavrixCalibration* TavrixCalibration::instance()
 
 TavrixCalibration::TavrixCalibration() = default;
 
+namespace {
+TavrixRootEntity* g_rootEntity = nullptr;
+}
+
+void TavrixCalibration::set_rootEntity(TavrixRootEntity* root)
+{
+    g_rootEntity = root;
+}
+
+TavrixRootEntity* TavrixCalibration::rootEntity()
+{
+    return g_rootEntity;
+}
+
 } // namespace tavrix_ui

@@ -3,6 +3,8 @@
 #include <QObject>
 #include <QString>
 
+class TavrixRootEntity;
+
 namespace tavrix_ui {
 
 // Placeholder of the PTZ calibration model (QML singleton "CalibrationCtxt"):
@@ -16,6 +18,11 @@ class TavrixCalibration : public QObject
 public:
     // The process-wide model, created on first use without a parent.
     static TavrixCalibration* instance();
+
+    // The scene root under which the calibration markers stand; set by the
+    // root when it is built, cleared when it is destroyed.
+    static void set_rootEntity(TavrixRootEntity* root);
+    static TavrixRootEntity* rootEntity();
 
     Q_INVOKABLE QString getIPName() const { return QString(); }
     Q_INVOKABLE QString getCameraName() const { return QString(); }

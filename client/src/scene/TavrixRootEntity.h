@@ -1,91 +1,141 @@
 #pragma once
 
-#include "scene/RootEntity.h"
+#include "scene/Tavrix3DShapeSensorOrigin.h"
+#include "scene/Tavrix3DShapeTrackable.h"
+#include "scene/TavrixPolygonEditor.h"
+
 #include "stream/Trackables.h"
 #include "tavrix_client/TavrixClientTypes.h"
 
+#include <QRect>
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
+#include <QVector3D>
 
-#include <QMap>
-
+#include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 
-class PointcloudContext;
+class Tavrix3DMaterials;
+
 namespace korvanta::filter::detection {
 class Zone;
 }
-class QThread;
 
-// Placeholder of the scene root: registered as the QML type "RootEntity",
-// adds nothing to a scene. It stores only the properties the 3-D view and
-// the main form bind today, and takes the server context's calls without
-// drawing anything: each call is recorded (name, argument, thread) so that
-// the server context's hand-overs can be checked. The 3-D scene subsystem
-// replaces this class in place.
+namespace Qt3DRender {
+class QViewport;
+}
+
+// The root of the 3-D scene (QML "RootEntity", under the view's Scene3D):
+// everything native code adds to the scene hangs below it. It registers
+// itself with the models that place entities in the scene, creates the
+// material table and finds the camera, layers and viewport that QML declares.
 //
-// Threads: clearTrackables and setTrackables run on the render thread, the
-// others on the GUI thread; the record has its own lock.
-class TavrixRootEntity : public RootEntity
+// Tracked objects: the render thread stores each decoded set (setTrackables);
+// the GUI pass (updateTrackableShapes, refreshTrackableIds) turns it into one
+// labelled box per object, answers clicks (tryHit3DShape) and prunes idle
+// boxes.
+//
+// Still to come in this class: sensor origins and states, the world axis and
+// the PTZ camera fields of view (reloadCameras, acceptSensorOrigins and
+// acceptCamerasData are placeholders until then).
+//
+// The members the server context calls are virtual so that a test can
+// observe the hand-overs (which member, on which thread) on a real root.
+//
+// Threads: GUI thread, except setTrackables and clearTrackables, which the
+// render thread calls; `trackablesMutex` guards the stored set only. The GUI
+// pass moves the set out under the lock and builds the boxes after releasing
+// it, so the render thread never waits for box building.
+class TavrixRootEntity : public TavrixPolygonEditor
 {
     Q_OBJECT
-    Q_PROPERTY(PointcloudContext* context MEMBER context_ NOTIFY contextChanged)
-    Q_PROPERTY(bool existingZoneOpen MEMBER existingZoneOpen_ NOTIFY existingZoneOpenChanged)
-    Q_PROPERTY(bool zoneOpenMode MEMBER zoneOpenMode_ NOTIFY zoneOpenModeChanged)
-    Q_PROPERTY(bool zoneSelect MEMBER zoneSelect_ NOTIFY zoneSelectChanged)
-    Q_PROPERTY(bool zoneRejected MEMBER zoneRejected_ NOTIFY zoneRejectedChanged)
+    Q_PROPERTY(PointcloudContext* context READ serverContext WRITE setServerContext)
+    Q_PROPERTY(bool trackIdShow READ trackIdShow WRITE setTrackIdShow NOTIFY trackIdShowChanged)
+    Q_PROPERTY(Tavrix3DMaterials* qt3DMaterials READ qt3DMaterials CONSTANT)
+    Q_PROPERTY(bool updateTrackableIds READ updateTrackableIds WRITE setUpdateTrackableIds NOTIFY
+                   updateTrackableIdsChanged)
+    Q_PROPERTY(QStringList trackableIds READ trackableIds NOTIFY trackableIdsChanged)
+    Q_PROPERTY(QVector3D lastHitTrackableCenter READ lastHitTrackableCenter)
 
 public:
-    struct Call
-    {
-        QString name;
-        QVariant argument;
-        QThread* thread = nullptr;
-    };
-
     explicit TavrixRootEntity(Qt3DCore::QNode* parent = nullptr);
     ~TavrixRootEntity() override;
 
-    void clearTrackables();
-    void setTrackables(Trackables&& trackables);
-    void updateTrackableShapes();
-    void refreshTrackableIds(bool skipPrune);
-    void reloadCameras();
-    // The field of view being edited for the camera at ip, or null.
-    std::shared_ptr<korvanta::filter::detection::Zone> getFov2DZone(const QString& ip);
-    void deleteCameraFOVPolygon(const QString& ip);
+    // Fills, in this order, each of viewport, camera and the layers
+    // "textLayer", "lineLayer", "transparentLayer", "opaqueLayer" that is
+    // still null, from the root's descendants.
+    void findSceneObjects() override;
+
+    // The viewport's size in pixels; a null rectangle, with a warning, while
+    // the viewport or the server context is missing.
+    QRect viewportPixelRect() const;
+
+    Tavrix3DMaterials* qt3DMaterials() const;
+
+    bool trackIdShow() const { return trackIdShow_; }
+    void setTrackIdShow(bool show);
+
+    // --- tracked objects ---
+
+    // Render thread: stores the set (replacing an unconsumed one).
+    virtual void setTrackables(Trackables& set);
+    virtual void clearTrackables();
+    // GUI thread: builds or updates the boxes from the stored set and runs
+    // the hit test of a pending click.
+    virtual void updateTrackableShapes();
+    // GUI thread: commits box geometry, prunes idle boxes (unless skipPrune),
+    // keeps trackableIds, then lets the zone editor pick at the click.
+    virtual void refreshTrackableIds(bool skipPrune);
+
+    // --- sensors and cameras ---
+
+    // PLACEHOLDER: takes the call of the server context and does nothing yet;
+    // the sensor and camera part of the scene fills it in.
+    virtual void reloadCameras();
+    // PLACEHOLDER until the PTZ fields of view come to the scene: the field of
+    // view being edited for the camera at ip (null when none), and its removal.
+    virtual std::shared_ptr<korvanta::filter::detection::Zone> getFov2DZone(const QString& ip);
+    virtual void deleteCameraFOVPolygon(const QString& ip);
     // Placeholder only: what getFov2DZone answers for ip (null removes it).
     void setFov2DZone(const QString& ip, std::shared_ptr<korvanta::filter::detection::Zone> zone);
-    void applyEventZones(const korvanta::tavrix::ZonesMap& zones, bool fromServer);
-    void applyExclusionZones(const korvanta::tavrix::ZonesMap& zones, bool fromServer);
-    void applyInclusionZones(const korvanta::tavrix::ZonesMap& zones, bool fromServer);
+    Q_INVOKABLE void tryHit3DShape(float x, float y);
+    Q_INVOKABLE void unHiLiteTrackable(int id);
 
-    // The recorded calls, oldest first; the record is emptied.
-    QList<Call> takeCalls();
-    QStringList takeCallNames();
+    bool updateTrackableIds() const { return updateTrackableIds_; }
+    void setUpdateTrackableIds(bool on);
+    QStringList trackableIds() const;
+    QVector3D lastHitTrackableCenter() const { return lastHitTrackableCenter_; }
+    const Tavrix3DShapeTrackable::Boxes& trackableShapes() const { return trackableShapes_; }
+    const QPointF* pendingHitPoint() const { return pendingHitPoint_.get(); }
+
+    Qt3DRender::QViewport* viewport = nullptr;
+    // One origin marker per sensor host; filled when sensors are delivered.
+    std::map<std::string, Tavrix3DShapeSensorOrigin> sensorOrigins;
 
 public Q_SLOTS:
-    void acceptCamerasData(QVariantList cameras);
-    void acceptSensorOrigins(korvanta::tavrix::SensorInfoVector sensorsInfo, QString error);
+    // PLACEHOLDER (as reloadCameras): the sensors the command client
+    // delivered, and the camera list of the server context.
+    virtual void acceptSensorOrigins(korvanta::tavrix::SensorInfoVector sensorsInfo, QString error);
+    virtual void acceptCamerasData(QVariantList cameras);
 
 Q_SIGNALS:
-    void contextChanged();
-    void existingZoneOpenChanged();
-    void zoneOpenModeChanged();
-    void zoneSelectChanged();
-    void zoneRejectedChanged();
+    void trackIdShowChanged(bool show);
+    void trackableHit(int trackId, QVector3D trackableCenter);
+    void updateTrackableIdsChanged(bool newIds);
+    void trackableIdsChanged();
 
 private:
-    void record(const QString& name, const QVariant& argument = QVariant());
-
-    PointcloudContext* context_ = nullptr;
-    bool existingZoneOpen_ = false;
-    bool zoneOpenMode_ = false;
-    bool zoneSelect_ = false;
-    bool zoneRejected_ = false;
-    std::mutex callsLock_;
-    QList<Call> calls_;
-    QMap<QString, std::shared_ptr<korvanta::filter::detection::Zone>> fovZones_;
+    bool trackIdShow_ = false;
+    bool trackablesPresent_ = false;
+    std::map<QString, std::shared_ptr<korvanta::filter::detection::Zone>> fovZones_;
+    Tavrix3DShapeTrackable::Boxes trackableShapes_;
+    Trackables trackables_;
+    bool updateTrackableIds_ = false;
+    std::set<korvanta::tavrix::TrackableID> trackableIdSet_;
+    std::unique_ptr<QPointF> pendingHitPoint_;
+    std::mutex trackablesMutex;
+    QVector3D lastHitTrackableCenter_;
 };

@@ -16,3 +16,17 @@ QVariant SimplifiedSettingsModel::data(const QModelIndex&, int) const
 {
     return QVariant();
 }
+
+namespace {
+TavrixRootEntity* g_rootEntity = nullptr;
+}
+
+void SimplifiedSettingsModel::set_rootEntity(TavrixRootEntity* root)
+{
+    g_rootEntity = root;
+}
+
+TavrixRootEntity* SimplifiedSettingsModel::rootEntity()
+{
+    return g_rootEntity;
+}

@@ -217,7 +217,7 @@ void TavrixPointcloudContext::takeStreamResults()
         } else if (result->kind == 2) {
             if (root)
                 root->setTrackables(
-                    std::move(static_cast<tavrix_pipeline::TrackableVariant&>(*result).trackables));
+                    static_cast<tavrix_pipeline::TrackableVariant&>(*result).trackables);
         } else {
             qWarning("Failed to parse pointcloud data!");
         }

@@ -16,4 +16,18 @@ void TavrixCounterLines::onCounterLineJsonPush(const QString& message)
     lastPush_ = message;
 }
 
+namespace {
+TavrixRootEntity* g_rootEntity = nullptr;
+}
+
+void TavrixCounterLines::set_rootEntity(TavrixRootEntity* root)
+{
+    g_rootEntity = root;
+}
+
+TavrixRootEntity* TavrixCounterLines::rootEntity()
+{
+    return g_rootEntity;
+}
+
 } // namespace tavrix_ui

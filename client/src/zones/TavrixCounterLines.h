@@ -3,6 +3,8 @@
 #include <QString>
 #include <Qt3DCore/QEntity>
 
+class TavrixRootEntity;
+
 namespace tavrix_ui {
 
 // Placeholder of the counter-line model (QML singleton "CounterLineContext"):
@@ -17,6 +19,11 @@ class TavrixCounterLines : public Qt3DCore::QEntity
 public:
     // The process-wide model, created on first use without a parent.
     static TavrixCounterLines* instance();
+
+    // The scene root under which counter-line entities are created; set by
+    // the root when it is built, cleared when it is destroyed.
+    static void set_rootEntity(TavrixRootEntity* root);
+    static TavrixRootEntity* rootEntity();
 
     // Pushes received so far, and the last one.
     int pushesReceived() const { return pushes_; }

@@ -59,7 +59,7 @@ private Q_SLOTS:
         bool prunedAfterATake = false;
         bool keptWithoutATake = false;
         bool lastWasTake = false;
-        for (const TavrixRootEntity::Call& call : scene.root->takeCalls()) {
+        for (const RecordingRootEntity::Call& call : scene.root->takeCalls()) {
             if (call.name == "setTrackables") {
                 ++takes;
                 QVERIFY(call.thread != gui);

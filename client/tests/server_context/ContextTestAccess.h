@@ -1,6 +1,6 @@
 #pragma once
 
-#include "scene/TavrixRootEntity.h"
+#include "RecordingRootEntity.h"
 #include "server_context/TavrixPointcloudContext.h"
 
 #include <QQuickItem>
@@ -35,12 +35,12 @@ struct FakeClock
 };
 
 // A window (never shown) holding an item, the server context inside it and a
-// scene root, completed as the QML engine completes them.
+// recording scene root, completed as the QML engine completes them.
 struct ContextInWindow
 {
     QQuickWindow window;
     QQuickItem* holder = nullptr;
-    TavrixRootEntity* root = nullptr;
+    RecordingRootEntity* root = nullptr;
     TavrixPointcloudContext* context = nullptr;
 
     explicit ContextInWindow(bool withRoot = true)
@@ -49,7 +49,7 @@ struct ContextInWindow
         static_cast<QObject*>(holder)->setParent(&window);
         holder->setParentItem(window.contentItem());
         if (withRoot) {
-            root = new TavrixRootEntity();
+            root = new RecordingRootEntity();
             static_cast<QObject*>(root)->setParent(&window);
         }
         context = new TavrixPointcloudContext();

@@ -202,7 +202,7 @@ private Q_SLOTS:
         render.join();
         QTRY_COMPARE_WITH_TIMEOUT(updated.count(), 1, 2000);
         QCOMPARE(updateThread, QThread::currentThread());
-        QList<TavrixRootEntity::Call> calls = scene.root->takeCalls();
+        QList<RecordingRootEntity::Call> calls = scene.root->takeCalls();
         QCOMPARE(calls.size(), 3);
         QCOMPARE(calls[0].name, QString("setTrackables"));
         QVERIFY(calls[0].thread != QThread::currentThread());

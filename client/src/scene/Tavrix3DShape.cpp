@@ -1,0 +1,66 @@
+#include "scene/Tavrix3DShape.h"
+
+#include "scene/TavrixRootEntity.h"
+
+#include <QMatrix4x4>
+#include <Qt3DCore/QEntity>
+#include <Qt3DCore/QTransform>
+#include <Qt3DRender/QCamera>
+#include <Qt3DRender/QCameraLens>
+
+Tavrix3DShape::Tavrix3DShape() : Qt3DCore::QNode(nullptr) {}
+
+Tavrix3DShape::~Tavrix3DShape()
+{
+    if (entity_) {
+        entity_->deleteLater();
+    }
+}
+
+void Tavrix3DShape::commitGeometry() {}
+
+void Tavrix3DShape::setMaterial(const QString& key, bool)
+{
+    if (key != key_) {
+        key_ = key;
+    }
+}
+
+bool Tavrix3DShape::canCommitGeometry() { return true; }
+
+Qt3DRender::QLayer* Tavrix3DShape::layerFor(bool surface)
+{
+    if (!root_) {
+        return nullptr;
+    }
+    return surface ? root_->opaqueLayer : root_->lineLayer;
+}
+
+void Tavrix3DShape::keepScreenSize(const QVector3D& position, float factor,
+                                   Qt3DCore::QTransform* transform)
+{
+    if (!transform || !root_ || !root_->camera) {
+        return;
+    }
+    Qt3DRender::QCamera* camera = root_->camera;
+    if (camera->projectionType() == Qt3DRender::QCameraLens::OrthographicProjection) {
+        transform->setTranslation(position);
+        transform->setScale(factor * (camera->right() - camera->left()) / 7.0f);
+        return;
+    }
+    transform->setScale(factor);
+    auto* sceneRoot = dynamic_cast<TavrixRootEntity*>(root_);
+    if (!sceneRoot) {
+        return;
+    }
+    const QRect viewport = sceneRoot->viewportPixelRect();
+    if (viewport.isNull()) {
+        return;
+    }
+    const QMatrix4x4 view = camera->transform()->matrix().inverted();
+    QVector3D window = position.project(view, camera->projectionMatrix(), viewport);
+    if (window.z() < 1.0f) {
+        window.setZ(0.99f);
+        transform->setTranslation(window.unproject(view, camera->projectionMatrix(), viewport));
+    }
+}

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QPointer>
+#include <QString>
+#include <QVector3D>
+#include <Qt3DCore/QEntity>
+#include <Qt3DCore/QNode>
+
+namespace Qt3DCore {
+class QEntity;
+class QTransform;
+} // namespace Qt3DCore
+namespace Qt3DRender {
+class QLayer;
+}
+
+class TavrixPolygonEditor;
+
+// The base of everything the scene draws besides the cloud, the grid and
+// plain lines: one object per drawn thing, holding its first entity (built
+// under the scene root) and its material key.
+//
+// GUI thread only. The destructor asks the entity to delete itself later.
+class Tavrix3DShape : public Qt3DCore::QNode
+{
+public:
+    Tavrix3DShape();
+    ~Tavrix3DShape() override;
+
+    // Pushes the shape's buffers to its geometries.
+    virtual void commitGeometry();
+    // Stores key when it differs.
+    virtual void setMaterial(const QString& key, bool apply);
+    virtual bool canCommitGeometry();
+    // The root's opaque layer for a surface, its line layer otherwise.
+    virtual Qt3DRender::QLayer* layerFor(bool surface);
+
+    // Keeps transform at a constant size on screen, standing at position.
+    void keepScreenSize(const QVector3D& position, float factor, Qt3DCore::QTransform* transform);
+
+    Qt3DCore::QEntity* entity() const { return entity_; }
+    const QString& key() const { return key_; }
+    // The scene root the parts are built under; null before.
+    TavrixPolygonEditor* root() const { return root_; }
+
+protected:
+    // Guarded: the root may delete the entities first.
+    QPointer<Qt3DCore::QEntity> entity_;
+    QString key_;
+    TavrixPolygonEditor* root_ = nullptr;
+};

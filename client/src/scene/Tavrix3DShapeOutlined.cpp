@@ -1,0 +1,375 @@
+#include "scene/Tavrix3DShapeOutlined.h"
+
+#include "scene/BoxOutlineDataMapped.h"
+#include "scene/BoxSurfaceDataMapped.h"
+#include "scene/CommonGeometry.h"
+#include "scene/LineMaterialStates.h"
+#include "scene/Tavrix3DMaterials.h"
+#include "scene/TavrixOutlinedBoxMapped.h"
+#include "scene/TavrixPolygonEditor.h"
+#include "settings/TavrixVisualizerSettings.h"
+
+#include <zone_detector/Polygon.h>
+#include <zone_detector/Zone3dBase.h>
+
+#include <QFontMetricsF>
+#include <Qt3DCore/QEntity>
+#include <Qt3DCore/QTransform>
+#include <Qt3DExtras/QExtrudedTextMesh>
+#include <Qt3DRender/QCamera>
+#include <Qt3DRender/QLayer>
+#include <Qt3DRender/QMaterial>
+#include <QtDebug>
+
+#include <chrono>
+
+using korvanta::filter::detection::Point;
+using korvanta::filter::detection::Polygon;
+using korvanta::filter::detection::Zone3dBase;
+
+namespace {
+
+Tavrix3DShapeOutlined::Clock& clockFunction()
+{
+    static Tavrix3DShapeOutlined::Clock clock;
+    return clock;
+}
+
+Tavrix3DMaterials* tableOf(TavrixPolygonEditor* root)
+{
+    return root ? static_cast<Tavrix3DMaterials*>(root->materials) : nullptr;
+}
+
+int kindOf(bool surface)
+{
+    return surface ? Tavrix3DMaterials::Surface : Tavrix3DMaterials::Outline;
+}
+
+} // namespace
+
+Tavrix3DShapeOutlined::Tavrix3DShapeOutlined()
+    : holder_(std::make_shared<TavrixOutlinedBoxMapped>(true))
+{
+}
+
+Tavrix3DShapeOutlined::~Tavrix3DShapeOutlined()
+{
+    holder_->setShape(nullptr);
+    // The first part is the base's entity, deleted there.
+    for (Qt3DCore::QEntity* part : {outline_.data(), surface_.data()}) {
+        if (part && part != entity_) {
+            part->deleteLater();
+        }
+    }
+}
+
+void Tavrix3DShapeOutlined::setClock(Clock clock) { clockFunction() = std::move(clock); }
+
+std::int64_t Tavrix3DShapeOutlined::now()
+{
+    if (clockFunction()) {
+        return clockFunction()();
+    }
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+void Tavrix3DShapeOutlined::commitGeometry() { holder_->refresh(); }
+
+void Tavrix3DShapeOutlined::setMaterial(const QString& key, bool apply)
+{
+    if (key == key_) {
+        return;
+    }
+    key_ = key;
+    Tavrix3DMaterials* table = tableOf(root_);
+    if (!apply || !table) {
+        return;
+    }
+    applyMaterial(surface_, true, table->shapeMaterial(key_, Tavrix3DMaterials::Surface, true),
+                  true);
+    applyMaterial(outline_, false, table->shapeMaterial(key_, Tavrix3DMaterials::Outline, true),
+                  true);
+}
+
+Qt3DCore::QEntity* Tavrix3DShapeOutlined::createPartEntity(
+    TavrixPolygonEditor* root, const std::shared_ptr<LidarDataMapped>& buffer,
+    const ShapePartRequest& request, Qt3DCore::QComponent* extra)
+{
+    root_ = root;
+    auto* part = new Qt3DCore::QEntity(root);
+    if (!entity_) {
+        entity_ = part;
+    }
+    root->findSceneObjects();
+    auto* renderer = new Qt3DRender::QGeometryRenderer(part);
+    renderer->setPrimitiveType(request.primitiveType);
+    auto* geometry = new CommonGeometry(part, isDynamicGeometry());
+    if (!firstGeometry_) {
+        firstGeometry_ = geometry;
+    }
+    labelText_ = request.labelText;
+    renderer->setGeometry(geometry);
+
+    const bool surface = request.primitiveType == Qt3DRender::QGeometryRenderer::Triangles;
+    Qt3DRender::QLayer* layer = layerFor(surface);
+    Qt3DRender::QMaterial* material = tableOf(root)->shapeMaterial(key_, kindOf(surface), false);
+    if (!material) {
+        qWarning().noquote() << "No material found for shape type" << ('"' + key_ + '"')
+                             << (surface ? "surface" : "outline");
+        return part;
+    }
+    applyMaterial(part, surface, material, false);
+    part->addComponent(renderer);
+    if (layer) {
+        part->addComponent(layer);
+    }
+    if (extra) {
+        part->addComponent(extra);
+    }
+    if (request.showLabel && !labelText_.isEmpty()) {
+        createLabel(part);
+    }
+    geometry->setContext(root->serverContext());
+    geometry->setDataMapped(buffer);
+    return part;
+}
+
+void Tavrix3DShapeOutlined::applyMaterial(Qt3DCore::QEntity* part, bool,
+                                          Qt3DRender::QMaterial* material, bool replace)
+{
+    if (!part || !material) {
+        return;
+    }
+    if (replace) {
+        // A part carries one material: the one of its kind.
+        for (Qt3DCore::QComponent* component : part->components()) {
+            if (qobject_cast<Qt3DRender::QMaterial*>(component)) {
+                part->removeComponent(component);
+                break;
+            }
+        }
+    }
+    prepareLineMaterial(material, lineWidth(), part);
+    part->addComponent(material);
+}
+
+void Tavrix3DShapeOutlined::createParts(TavrixPolygonEditor* root,
+                                        const ShapePartRequest& outlineRequest,
+                                        const ShapePartRequest& surfaceRequest)
+{
+    if (outline_) {
+        return;
+    }
+    holder_->setShape(this);
+    surface_ = createPartEntity(root, holder_->surface(), surfaceRequest, nullptr);
+    outline_ = createPartEntity(root, holder_->outline(), outlineRequest, nullptr);
+    if (root->camera && root->camera->transform()) {
+        Qt3DRender::QCamera* camera = root->camera;
+        QObject::connect(camera->transform(), &Qt3DCore::QTransform::rotationChanged, this,
+                         [this, camera] { faceCamera(camera); });
+    }
+}
+
+void Tavrix3DShapeOutlined::createOutline(TavrixPolygonEditor* root,
+                                          const ShapePartRequest& outlineRequest)
+{
+    if (outline_) {
+        return;
+    }
+    holder_->setShape(this);
+    outline_ = createPartEntity(root, holder_->outline(), outlineRequest, nullptr);
+    if (root->camera && root->camera->transform()) {
+        Qt3DRender::QCamera* camera = root->camera;
+        QObject::connect(camera->transform(), &Qt3DCore::QTransform::rotationChanged, this,
+                         [this, camera] { faceCamera(camera); });
+    }
+}
+
+void Tavrix3DShapeOutlined::createLabel(Qt3DCore::QEntity* parent)
+{
+    if (!root_) {
+        return;
+    }
+    TavrixPolygonEditor::LabelStyle& style = root_->labelStyle;
+    style.text = labelText_;
+    label_ = new Qt3DCore::QEntity(parent);
+    auto* mesh = new Qt3DExtras::QExtrudedTextMesh(label_);
+    mesh->setFont(style.font);
+    mesh->setDepth(style.depth);
+    mesh->setText(labelText_);
+    labelTransform_ = new Qt3DCore::QTransform(label_);
+    labelTransform_->setScale(labelScale());
+    labelTransform_->setRotationY(style.rotation);
+    label_->addComponent(mesh);
+    label_->addComponent(labelTransform_);
+    if (root_->textMaterial) {
+        label_->addComponent(root_->textMaterial);
+    }
+    if (root_->textLayer) {
+        label_->addComponent(root_->textLayer);
+    }
+}
+
+QSizeF Tavrix3DShapeOutlined::labelSize() const
+{
+    TavrixPolygonEditor::LabelStyle& style = root_->labelStyle;
+    if (!style.size.isValid()) {
+        const QRectF bounds = QFontMetricsF(style.font).boundingRect(style.text);
+        style.size = QRectF(bounds.x(), bounds.y(), bounds.width() / 36.0, bounds.height() / 36.0);
+    }
+    return style.size.size();
+}
+
+void Tavrix3DShapeOutlined::showLabel(bool show)
+{
+    if (show) {
+        if (!label_ && entity_) {
+            createLabel(entity_);
+        }
+        return;
+    }
+    if (label_) {
+        label_->deleteLater();
+    }
+    label_ = nullptr;
+    labelTransform_ = nullptr;
+}
+
+void Tavrix3DShapeOutlined::setLabelText(const QString& text)
+{
+    if (!label_) {
+        return;
+    }
+    auto* mesh = label_->findChild<Qt3DExtras::QExtrudedTextMesh*>();
+    if (mesh) {
+        mesh->setText(isEnabled() ? text : QString());
+    }
+}
+
+void Tavrix3DShapeOutlined::setLabelScale(float factor)
+{
+    labelScaleFactor_ = factor;
+    if (labelTransform_) {
+        labelTransform_->setScale(labelScale());
+    }
+}
+
+void Tavrix3DShapeOutlined::setEnabled(bool on)
+{
+    Qt3DCore::QNode::setEnabled(on);
+    for (Qt3DCore::QNode* node :
+         {static_cast<Qt3DCore::QNode*>(outline_), static_cast<Qt3DCore::QNode*>(surface_),
+          static_cast<Qt3DCore::QNode*>(label_)}) {
+        if (node) {
+            node->setEnabled(on);
+        }
+    }
+}
+
+void Tavrix3DShapeOutlined::setHighlighted(bool on)
+{
+    Tavrix3DMaterials* table = tableOf(root_);
+    if (!entity_ || !table) {
+        return;
+    }
+    if (on) {
+        applyMaterial(surface_, true,
+                      table->highlightMaterial(key_, Tavrix3DMaterials::Surface, 130, true), true);
+        applyMaterial(outline_, false,
+                      table->highlightMaterial(key_, Tavrix3DMaterials::Outline, 180, true), true);
+    } else {
+        applyMaterial(surface_, true, table->shapeMaterial(key_, Tavrix3DMaterials::Surface, true),
+                      true);
+        applyMaterial(outline_, false, table->shapeMaterial(key_, Tavrix3DMaterials::Outline, true),
+                      true);
+    }
+}
+
+Qt3DRender::QMaterial* Tavrix3DShapeOutlined::outlineMaterial() const
+{
+    Tavrix3DMaterials* table = tableOf(root_);
+    return table ? table->shapeMaterial(key_, Tavrix3DMaterials::Outline, true) : nullptr;
+}
+
+bool Tavrix3DShapeOutlined::bufferFlag() const { return holder_->closed; }
+
+void Tavrix3DShapeOutlined::setBufferFlag(bool closed) { holder_->closed = closed; }
+
+void Tavrix3DShapeOutlined::setFlat(bool flat)
+{
+    if (outline_ || surface_) {
+        holder_->flat = flat;
+    }
+}
+
+bool Tavrix3DShapeOutlined::isFlat() const { return holder_->flat; }
+
+QRectF Tavrix3DShapeOutlined::setVertices(const Footprint& points, float bottom, float top)
+{
+    bottom_ = bottom;
+    top_ = top;
+    vertices_.clear();
+    vertices_.reserve(points.size());
+    QPolygonF outline;
+    for (const QVector3D& p : points) {
+        vertices_.emplace_back(p.x(), p.y(), bottom);
+        outline << QPointF(p.x(), p.y());
+    }
+    return outline.boundingRect();
+}
+
+QRectF Tavrix3DShapeOutlined::setVertices(const QPolygonF& points, float bottom, float top)
+{
+    Footprint footprint;
+    footprint.reserve(points.size());
+    for (const QPointF& p : points) {
+        footprint.emplace_back(float(p.x()), float(p.y()), bottom);
+    }
+    return setVertices(footprint, bottom, top);
+}
+
+void Tavrix3DShapeOutlined::updateFromZone(const std::shared_ptr<Zone3dBase>& zone)
+{
+    lastUpdate_ = now();
+    const auto polygon =
+        zone ? std::dynamic_pointer_cast<const Polygon>(zone->getZone2d()) : nullptr;
+    if (!polygon) {
+        qWarning() << "Tavrix3DShapeOutlined::update"
+                   << "Cannot get any expected shape";
+        return;
+    }
+    auto* settings = korvanta::TavrixVisualizerSettings::getInstance();
+    const float bottom = float(zone->zMin);
+    float top = float(zone->zMax);
+    if (float(zone->zMax - zone->zMin) > settings->getInvalidZoneHeight()) {
+        top = bottom + settings->getDefaultZoneDisplayHeight();
+    }
+    std::vector<Point> points;
+    polygon->getPolygon(points);
+    Footprint footprint;
+    footprint.reserve(points.size());
+    for (const Point& p : points) {
+        footprint.emplace_back(float(p.x()), float(p.y()), bottom);
+    }
+    const QRectF bounds = setVertices(footprint, bottom, top);
+    holder_->setShape(this);
+    if (labelTransform_ && root_) {
+        const QSizeF size = vertices_.size() >= 3 ? labelSize() : QSizeF(-1, 0);
+        labelPosition_ = QVector3D(float(bounds.center().x() - size.width()),
+                                   float(bounds.center().y() - size.height()), bottom);
+        labelTransform_->setTranslation(labelPosition_);
+        faceCamera(root_->camera);
+    }
+}
+
+void Tavrix3DShapeOutlined::faceCamera(Qt3DRender::QCamera* camera)
+{
+    if (!labelTransform_ || !camera || !camera->transform()) {
+        return;
+    }
+    const QQuaternion r = camera->transform()->rotation();
+    labelTransform_->setRotation(QQuaternion(-r.scalar(), -r.x(), -r.y(), -r.z()));
+    keepScreenSize(labelPosition_, vertices_.empty() ? 0.0f : labelScale(), labelTransform_);
+}

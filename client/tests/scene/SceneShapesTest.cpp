@@ -1,0 +1,523 @@
+#include "scene/BoxOutlineDataMapped.h"
+#include "scene/BoxSurfaceDataMapped.h"
+#include "scene/CameraLineEntity.h"
+#include "scene/CommonGeometry.h"
+#include "scene/LineDataMapped.h"
+#include "scene/OwnColorLineEntity.h"
+#include "scene/SharedColorLineEntity.h"
+#include "scene/Tavrix3DMaterials.h"
+#include "scene/Tavrix3DShapeSensorOrigin.h"
+#include "scene/Tavrix3DShapeZone.h"
+#include "scene/TavrixOutlinedBoxMapped.h"
+#include "scene/TavrixRootEntity.h"
+
+#include "ClientTestEnvironment.h"
+
+#include <tavrix_types/Classification.h>
+#include <zone_detector/Polygon.h>
+#include <zone_detector/Sector.h>
+#include <zone_detector/Zone3dTavrix.h>
+
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <Qt3DCore/QTransform>
+#include <Qt3DRender/QAttribute>
+#include <Qt3DRender/QCamera>
+#include <Qt3DRender/QEffect>
+#include <Qt3DRender/QLayer>
+#include <Qt3DRender/QLineWidth>
+#include <Qt3DRender/QMaterial>
+#include <Qt3DRender/QRenderPass>
+#include <Qt3DRender/QTechnique>
+#include <Qt3DRender/QViewport>
+#include <QtTest>
+
+#include <boost/uuid/random_generator.hpp>
+
+using korvanta::filter::detection::Point;
+using korvanta::filter::detection::Polygon;
+using korvanta::filter::detection::Sector;
+using korvanta::filter::detection::Zone3dTavrix;
+using Footprint = Tavrix3DShapeOutlined::Footprint;
+
+Q_DECLARE_METATYPE(Footprint)
+
+namespace {
+
+// A scene root with the layers and the camera that the 3-D view declares.
+struct Scene
+{
+    TavrixRootEntity root;
+    Scene()
+    {
+        for (const char* name : {"opaqueLayer", "transparentLayer", "lineLayer", "textLayer"}) {
+            auto* layer = new Qt3DRender::QLayer(&root);
+            layer->setObjectName(QLatin1String(name));
+        }
+        auto* camera = new Qt3DRender::QCamera(&root);
+        camera->setProjectionType(Qt3DRender::QCameraLens::OrthographicProjection);
+    }
+};
+
+std::shared_ptr<Zone3dTavrix> polygonZone(std::vector<Point> points, double zMin, double zMax)
+{
+    return std::make_shared<Zone3dTavrix>(std::make_shared<Polygon>("zone", points), zMin, zMax,
+                                          boost::uuids::random_generator()());
+}
+
+std::vector<Point> square(double size)
+{
+    return {Point(0, 0), Point(size, 0), Point(size, size), Point(0, size)};
+}
+
+uint positionCount(CommonGeometry* geometry)
+{
+    for (Qt3DRender::QAttribute* attribute : geometry->attributes()) {
+        if (attribute->name() == Qt3DRender::QAttribute::defaultPositionAttributeName()) {
+            return attribute->count();
+        }
+    }
+    return 0;
+}
+
+std::vector<float> lineWidthsOf(Qt3DRender::QMaterial* material)
+{
+    std::vector<float> widths;
+    for (auto* technique : material->effect()->techniques()) {
+        for (auto* pass : technique->renderPasses()) {
+            for (auto* state : pass->renderStates()) {
+                if (auto* width = qobject_cast<Qt3DRender::QLineWidth*>(state)) {
+                    widths.push_back(width->value());
+                }
+            }
+        }
+    }
+    return widths;
+}
+
+Qt3DRender::QMaterial* materialOf(Qt3DCore::QEntity* entity)
+{
+    const auto materials = entity->componentsOfType<Qt3DRender::QMaterial>();
+    return materials.isEmpty() ? nullptr : materials.first();
+}
+
+ShapePartRequest outlineRequest(const QString& label = QString())
+{
+    return {Qt3DRender::QGeometryRenderer::Lines, label, !label.isEmpty()};
+}
+
+ShapePartRequest surfaceRequest()
+{
+    return {Qt3DRender::QGeometryRenderer::Triangles, QString(), false};
+}
+
+} // namespace
+
+class SceneShapesTest : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<ClientTestEnvironment> environment_;
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        environment_ = std::make_unique<ClientTestEnvironment>();
+        QVERIFY(environment_->isValid());
+    }
+
+    // --- line entities ---
+
+    void segmentFromStartAndEnd()
+    {
+        Scene scene;
+        OwnColorLineEntity line(&scene.root, &scene.root, "CounterLine", 3);
+        line.setStart(QVector3D(1, 2, 3));
+        line.setEnd(QVector3D(4, 5, 6));
+        QCOMPARE(line.buffer()->vertices.size(), 24);
+        line.updateGeometry();
+        QCOMPARE(positionCount(line.geometry()), 2u);
+        const auto* f = reinterpret_cast<const float*>(line.buffer()->vertices.constData());
+        QCOMPARE(f[0], 1.0f);
+        QCOMPARE(f[5], 6.0f);
+    }
+
+    void trailKeepsTheNewestSegments()
+    {
+        Scene scene;
+        SharedColorLineEntity trail(&scene.root, &scene.root, nullptr);
+        const auto vertexCount = [&] { return trail.buffer()->vertices.size() / 12; };
+        trail.appendPoint(QVector3D(0, 0, 0), 200);
+        QCOMPARE(vertexCount(), 1);
+        trail.appendPoint(QVector3D(1, 0, 0), 200);
+        QCOMPARE(vertexCount(), 2);
+        trail.appendPoint(QVector3D(2, 0, 0), 200);
+        QCOMPARE(vertexCount(), 4);
+        for (int i = 3; i <= 201; ++i) {
+            trail.appendPoint(QVector3D(float(i), 0, 0), 200);
+        }
+        QCOMPARE(vertexCount(), 400);
+        const auto* f = reinterpret_cast<const float*>(trail.buffer()->vertices.constData());
+        QCOMPARE(f[0], 1.0f); // the second point ever appended
+        QCOMPARE(f[3 * 399], 201.0f);
+        trail.resetBuffer();
+        QCOMPARE(vertexCount(), 0);
+    }
+
+    void missingLineMaterialFallsBackToUnknown()
+    {
+        Scene scene;
+        QTest::ignoreMessage(
+            QtWarningMsg,
+            QRegularExpression("No material found for shape type \"NoSuchKey\" outline"));
+        OwnColorLineEntity line(&scene.root, &scene.root, "NoSuchKey", 3);
+        QCOMPARE(materialOf(&line),
+                 scene.root.qt3DMaterials()->classMaterial(
+                     korvanta::tavrix::Classification::unknown, Tavrix3DMaterials::Outline, true));
+        QVERIFY(scene.root.opaqueLayer);
+        QVERIFY(line.components().contains(scene.root.opaqueLayer));
+    }
+
+    void firstLineWidthHoldsForTheMaterial()
+    {
+        Scene scene;
+        OwnColorLineEntity first(&scene.root, &scene.root, "CounterLine", 3);
+        OwnColorLineEntity second(&scene.root, &scene.root, "CounterLine", 5);
+        Qt3DRender::QMaterial* material = materialOf(&first);
+        QVERIFY(material);
+        QCOMPARE(materialOf(&second), material);
+        for (float width : lineWidthsOf(material)) {
+            QCOMPARE(width, 3.0f);
+        }
+        QVERIFY(!lineWidthsOf(material).empty());
+    }
+
+    void cameraLineAndMaterialSwap()
+    {
+        Scene scene;
+        CameraLineEntity line(&scene.root, &scene.root, "PtzTrackLine");
+        QVERIFY(line.cameraName().empty());
+        line.setCameraName("10.0.0.7");
+        QCOMPARE(line.cameraName(), std::string("10.0.0.7"));
+        Qt3DRender::QMaterial* other = scene.root.qt3DMaterials()->shapeMaterial(
+            "CounterLine", Tavrix3DMaterials::Outline, true);
+        line.replaceMaterial(other);
+        QCOMPARE(materialOf(&line), other);
+        QCOMPARE(line.componentsOfType<Qt3DRender::QMaterial>().size(), 1);
+    }
+
+    // --- box buffers of a shape ---
+
+    void holderFollowsFlatAndClosed_data()
+    {
+        QTest::addColumn<Footprint>("points");
+        QTest::addColumn<bool>("flat");
+        QTest::addColumn<bool>("closed");
+        QTest::addColumn<int>("surfaceVertices");
+        QTest::addColumn<int>("outlineVertices"); // -1: unchanged
+        const Footprint rect{{0, 0, 0}, {4, 0, 0}, {4, 2, 0}, {0, 2, 0}};
+        QTest::newRow("closed prism") << rect << false << true << 36 << 24;
+        QTest::newRow("open prism") << rect << false << false << 36 << 24;
+        QTest::newRow("flat open") << rect << true << false << 6 << 6;
+        QTest::newRow("flat closed two points")
+            << Footprint{{0, 0, 0}, {1, 0, 0}} << true << true << 12 << 2;
+        QTest::newRow("flat one point") << Footprint{{0, 0, 0}} << true << true << 6 << -1;
+    }
+
+    void holderFollowsFlatAndClosed()
+    {
+        QFETCH(Footprint, points);
+        QFETCH(bool, flat);
+        QFETCH(bool, closed);
+        QFETCH(int, surfaceVertices);
+        QFETCH(int, outlineVertices);
+        Tavrix3DShapeOutlined shape;
+        TavrixOutlinedBoxMapped holder(true);
+        holder.outline()->vertices = QByteArray("previous");
+        holder.refresh(); // no shape yet
+        QCOMPARE(holder.outline()->vertices, QByteArray("previous"));
+        shape.setVertices(Footprint{}, 0, 1);
+        holder.setShape(&shape);
+        holder.refresh(); // empty footprint
+        QCOMPARE(holder.outline()->vertices, QByteArray("previous"));
+        shape.setVertices(points, 0, 1);
+        holder.flat = flat;
+        holder.closed = closed;
+        holder.refresh();
+        QCOMPARE(holder.surface()->vertexCount(), surfaceVertices);
+        if (outlineVertices < 0) {
+            QCOMPARE(holder.outline()->vertices, QByteArray("previous"));
+        } else {
+            QCOMPARE(holder.outline()->vertexCount(), outlineVertices);
+        }
+        holder.setShape(nullptr);
+    }
+
+    // --- outlined shapes ---
+
+    void heightBand_data()
+    {
+        QTest::addColumn<double>("zMax");
+        QTest::addColumn<float>("top");
+        QTest::newRow("too high: default display height") << 2000.0 << 4.0f;
+        QTest::newRow("at the invalid height") << 1000.0 << 1000.0f;
+        QTest::newRow("ordinary") << 3.0 << 3.0f;
+    }
+
+    void heightBand()
+    {
+        QFETCH(double, zMax);
+        QFETCH(float, top);
+        Tavrix3DShapeOutlined shape;
+        shape.updateFromZone(polygonZone(square(2), 0.0, zMax));
+        QCOMPARE(shape.bottom(), 0.0f);
+        QCOMPARE(shape.top(), top);
+        QCOMPARE(shape.footprint().size(), std::size_t(4));
+    }
+
+    void nonPolygonFootprintKeepsTheDrawing()
+    {
+        Tavrix3DShapeOutlined shape;
+        shape.updateFromZone(polygonZone(square(2), 0.0, 2.0));
+        auto sector = std::make_shared<Zone3dTavrix>(std::make_shared<Sector>("s", 0.0, 1.0, 5.0),
+                                                     0.0, 1.0, boost::uuids::random_generator()());
+        QTest::ignoreMessage(
+            QtWarningMsg,
+            QRegularExpression("Tavrix3DShapeOutlined::update.*Cannot get any expected shape"));
+        shape.updateFromZone(sector);
+        QCOMPARE(shape.footprint().size(), std::size_t(4));
+        QCOMPARE(shape.top(), 2.0f);
+    }
+
+    void partsAndLabel()
+    {
+        Scene scene;
+        Tavrix3DShapeZone shape;
+        shape.createParts(&scene.root, outlineRequest("Dock"), surfaceRequest());
+        QVERIFY(shape.hasOutline());
+        QVERIFY(shape.label());
+        QCOMPARE(shape.entity(), shape.surfacePart());
+        Qt3DCore::QEntity* outline = shape.outlinePart();
+        const int children = scene.root.children().size();
+        shape.createParts(&scene.root, outlineRequest("Dock"), surfaceRequest());
+        QCOMPARE(shape.outlinePart(), outline);
+        QCOMPARE(scene.root.children().size(), children);
+
+        // Fewer than three vertices: the label stands one unit right of the centre.
+        shape.updateFromZone(polygonZone({Point(2, 4), Point(6, 4)}, 1.0, 2.0));
+        QCOMPARE(shape.labelPosition(), QVector3D(5, 4, 1));
+    }
+
+    void highlightSwapsBothParts()
+    {
+        Scene scene;
+        Tavrix3DShapeZone shape;
+        shape.setZoneType(0);
+        shape.createParts(&scene.root, outlineRequest(), surfaceRequest());
+        Qt3DRender::QMaterial* plain = materialOf(shape.outlinePart());
+        QVERIFY(plain);
+        shape.setHighlighted(true);
+        QVERIFY(materialOf(shape.outlinePart()) != plain);
+        QVERIFY(materialOf(shape.surfacePart()));
+        QCOMPARE(shape.outlinePart()->componentsOfType<Qt3DRender::QMaterial>().size(), 1);
+        shape.setHighlighted(false);
+        QCOMPARE(materialOf(shape.outlinePart()), plain);
+    }
+
+    // --- zone shapes ---
+
+    void sectorPolygons_data()
+    {
+        QTest::addColumn<double>("span");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<bool>("apex");
+        QTest::newRow("quarter") << 90.0 << 8 << true;
+        QTest::newRow("zero is a full circle") << 0.0 << 13 << false;
+        QTest::newRow("full circle") << 360.0 << 13 << false;
+        QTest::newRow("negative span") << -90.0 << 12 << true;
+    }
+
+    void sectorPolygons()
+    {
+        QFETCH(double, span);
+        QFETCH(int, count);
+        QFETCH(bool, apex);
+        const Footprint points = Tavrix3DShapeZone::makeSectorPolygon(0, 0, 10, 0, span);
+        QCOMPARE(int(points.size()), count);
+        QCOMPARE(points.front() == QVector3D(0, 0, 0), apex);
+        const QVector3D firstArc = points[apex ? 1 : 0];
+        QVERIFY(qFuzzyCompare(firstArc, QVector3D(10, 0, 0)));
+        if (span == 90.0) {
+            QVERIFY(qAbs(points.back().x()) < 1e-5f);
+            QVERIFY(qFuzzyCompare(points.back().y(), 10.0f));
+        }
+    }
+
+    void nearestVertex_data()
+    {
+        QTest::addColumn<QPointF>("point");
+        QTest::addColumn<int>("index");
+        QTest::newRow("0.4 away") << QPointF(10.4, 0) << 1;
+        QTest::newRow("0.6 away") << QPointF(10.6, 0) << -1;
+        QTest::newRow("exact") << QPointF(0, 10) << 3;
+    }
+
+    void nearestVertex()
+    {
+        QFETCH(QPointF, point);
+        QFETCH(int, index);
+        Tavrix3DShapeZone shape;
+        QCOMPARE(shape.nearestVertex(0, 0), -1);
+        shape.setZone(polygonZone(square(10), 0, 1));
+        QCOMPARE(shape.nearestVertex(point.x(), point.y()), index);
+    }
+
+    void nearestVertexTie()
+    {
+        Tavrix3DShapeZone shape;
+        shape.setZone(polygonZone({Point(0, 0), Point(0.6, 0), Point(0.3, 5)}, 0, 1));
+        QCOMPARE(shape.nearestVertex(0.3, 0), 0);
+    }
+
+    void editCopyAndKeys()
+    {
+        Tavrix3DShapeZone shape;
+        auto zone = polygonZone(square(10), 0, 1);
+        shape.setZone(zone);
+        const auto original = zone->getZone2d();
+        QVERIFY(!shape.commitZone2d());
+        QCOMPARE(zone->getZone2d(), original);
+        shape.beginEdit();
+        zone->setZone2d(std::make_shared<Polygon>("moved", std::vector<Point>{}));
+        QVERIFY(shape.commitZone2d());
+        QCOMPARE(zone->getName(), std::string("zone"));
+
+        const std::vector<std::pair<int, QString>> keys{{0, "EventZone"}, {1, "ExclZone"},
+                                                        {2, "InclZone"},  {3, "FOV"},
+                                                        {7, "unknown"},   {-1, "unknown"}};
+        for (const auto& [type, key] : keys) {
+            shape.setZoneType(type);
+            QCOMPARE(shape.key(), key);
+        }
+        QVERIFY(shape.containsPoint(5, 5));
+        QVERIFY(!shape.containsPoint(15, 5));
+        QCOMPARE(std::abs(shape.zoneArea()), 100.0);
+        QCOMPARE(shape.zoneUuid(), zone->getId());
+    }
+
+    void handlesOnlyOnAFlatOutline()
+    {
+        Scene scene;
+        Tavrix3DShapeZone shape;
+        shape.showVertexHandles(true); // no parts yet: nothing
+        QVERIFY(shape.handles().isEmpty());
+        shape.createParts(&scene.root, outlineRequest(), surfaceRequest());
+        shape.updateFromZone(polygonZone(square(4), 0, 1));
+        shape.setHandlesShown(true); // not flat
+        QVERIFY(shape.handles().isEmpty());
+        shape.setFlat(true);
+        QCOMPARE(shape.handles().size(), 4);
+        QVERIFY(shape.handleAt(4, 4));
+        shape.moveLastVertex(-1, 5);
+        QVERIFY(shape.handleAt(-1, 5));
+        QVERIFY(!shape.handleAt(0, 4));
+        QCOMPARE(shape.footprint().back(), QVector3D(-1, 5, 0));
+        shape.setFlat(false);
+        QVERIFY(shape.handles().isEmpty());
+    }
+
+    // --- sensor origins ---
+
+    void originParksItsComponents()
+    {
+        Scene scene;
+        Tavrix3DShapeSensorOrigin::createTextureLoader(&scene.root);
+        Tavrix3DShapeSensorOrigin origin;
+        Tavrix3DShapeSensorOrigin::SensorRecord record;
+        record.position = {1, 2, 3};
+        origin.build(&scene.root, record);
+        QVERIFY(origin.hasEntity());
+        QVERIFY(origin.isVisible());
+        const auto components = origin.entity()->components();
+        QCOMPARE(components.size(), 4); // mesh, material, transform, line layer
+        origin.setVisible(false);
+        origin.setVisible(false);
+        QCOMPARE(origin.parkedComponents().toVector(), components);
+        QVERIFY(origin.entity()->components().isEmpty());
+        origin.setVisible(true);
+        QCOMPARE(origin.entity()->components(), components);
+        QVERIFY(origin.parkedComponents().isEmpty());
+    }
+
+    void originInvertsOnlyFromWorld_data()
+    {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QVector3D>("position");
+        QTest::newRow("world") << "world" << QVector3D(-1, -2, -3);
+        QTest::newRow("World is another frame") << "World" << QVector3D(1, 2, 3);
+        QTest::newRow("sensor frame") << "lidar" << QVector3D(1, 2, 3);
+    }
+
+    void originInvertsOnlyFromWorld()
+    {
+        QFETCH(QString, from);
+        QFETCH(QVector3D, position);
+        Scene scene;
+        Tavrix3DShapeSensorOrigin origin;
+        Tavrix3DShapeSensorOrigin::SensorRecord record;
+        record.position = {1, 2, 3};
+        record.transform.fromName = from.toStdString();
+        origin.build(&scene.root, record);
+        QCOMPARE(origin.position(), position);
+        QCOMPARE(origin.transform()->translation(), position);
+    }
+
+    // --- scene root ---
+
+    void rootDefaults()
+    {
+        TavrixRootEntity root;
+        QVERIFY(root.qt3DMaterials());
+        QVERIFY(root.textMaterial);
+        QVERIFY(root.trackIdShow());
+        QCOMPARE(root.zoneVisibility(), TavrixPolygonEditor::ZoneVisibility::ALL);
+        QVERIFY(!root.camera);
+        QVERIFY(!root.serverContext());
+
+        QQmlEngine engine;
+        QQmlComponent component(&engine);
+        component.setData("import Korvanta 1.0\nTavrix3DMaterials {}\n", QUrl());
+        std::unique_ptr<QObject> created(component.create());
+        QVERIFY2(created, qPrintable(component.errorString()));
+    }
+
+    void viewportWarnings()
+    {
+        TavrixRootEntity root;
+        QTest::ignoreMessage(QtWarningMsg, "Viewport not available");
+        QVERIFY(root.viewportPixelRect().isNull());
+        new Qt3DRender::QViewport(&root);
+        root.findSceneObjects();
+        QVERIFY(root.viewport);
+        QTest::ignoreMessage(QtWarningMsg, "Point cloud context not available");
+        QVERIFY(root.viewportPixelRect().isNull());
+    }
+
+    void laterLayersAreFound()
+    {
+        TavrixRootEntity root;
+        root.findSceneObjects();
+        QVERIFY(!root.lineLayer);
+        auto* line = new Qt3DRender::QLayer(&root);
+        line->setObjectName("lineLayer");
+        root.findSceneObjects();
+        QCOMPARE(root.lineLayer, line);
+        auto* second = new Qt3DRender::QLayer(&root);
+        second->setObjectName("lineLayer");
+        root.findSceneObjects();
+        QCOMPARE(root.lineLayer, line);
+    }
+};
+
+QTEST_MAIN(SceneShapesTest)
+#include "SceneShapesTest.moc"

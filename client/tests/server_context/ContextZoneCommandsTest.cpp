@@ -1,0 +1,163 @@
+// Zones drawn in the scene reach the simulated server through the server
+// context's command client, and the server's answer reaches the editor.
+#include "ContextTestAccess.h"
+
+#include "security/HttpClient.h"
+#include "sim_server/SimHttpSecurity.h"
+#include "sim_server/SimServer.h"
+#include "zones/ZoneBackend.h"
+
+#include <boost/uuid/uuid_io.hpp>
+
+#include <QSignalSpy>
+#include <Qt3DRender/QCamera>
+#include <Qt3DRender/QLayer>
+#include <QtTest>
+
+#include <chrono>
+
+using korvanta::tavrix::http_client::HttpClient;
+using korvanta::tavrix::sim::SimFault;
+using tavrix_ui::ZoneBackend;
+
+namespace {
+
+constexpr int WAIT_MS = 15000;
+
+} // namespace
+
+class ContextZoneCommandsTest : public QObject
+{
+    Q_OBJECT
+
+    korvanta::tavrix::sim::SimHttpSecurity http;
+    korvanta::tavrix::sim::SimServer sim{"127.0.0.1", 0};
+
+    // The scene root's layers and camera, as the view declares them.
+    static void giveSceneObjects(TavrixRootEntity& root)
+    {
+        for (const char* name : {"opaqueLayer", "transparentLayer", "lineLayer", "textLayer"}) {
+            auto* layer = new Qt3DRender::QLayer(&root);
+            layer->setObjectName(QLatin1String(name));
+        }
+        auto* camera = new Qt3DRender::QCamera(&root);
+        camera->setProjectionType(Qt3DRender::QCameraLens::OrthographicProjection);
+    }
+
+    // Draws a square exclusion zone from (x, y), closes it (which sends it)
+    // and returns its name.
+    static QString drawSquare(TavrixRootEntity& root, float x, float y)
+    {
+        root.openTavrixZone(ZoneBackend::EXCLUSION);
+        const QString name = ZoneBackend::instance()->name();
+        for (const QPointF& p :
+             {QPointF(x, y), QPointF(x + 4, y), QPointF(x + 4, y + 4), QPointF(x, y + 4)}) {
+            root.addTavrixZonePoint(float(p.x()), float(p.y()));
+        }
+        // A new zone's uuid text is whatever the screens last set: none here.
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("applyTavrixZone\\(\\)"));
+        root.closeTavrixZone();
+        return name;
+    }
+
+    static bool answered(QSignalSpy& spy, bool rejected)
+    {
+        return QTest::qWaitFor([&] { return spy.count() > 0; }, WAIT_MS) && spy.count() == 1 &&
+               spy.at(0).at(0).toBool() == rejected;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        sim.start();
+        http.start("127.0.0.1", 0);
+        HttpClient::setSecurityPortForTests(http.port());
+        http.setSecured(false);
+    }
+
+    void cleanupTestCase()
+    {
+        http.stop();
+        sim.stop();
+    }
+
+    // Add (accepted, then refused by the server), edit and removal each
+    // arrive in the server's request log; each answer sets the editor's
+    // zoneRejected.
+    void drawnZonesReachTheServer()
+    {
+        ContextInWindow scene;
+        RecordingRootEntity& root = *scene.root;
+        giveSceneObjects(root);
+        root.setServerContext(scene.context);
+        scene.context->connectToCommandServer("127.0.0.1", QString::number(sim.port()), "sim");
+        QTRY_VERIFY_WITH_TIMEOUT(scene.context->isConnectedToCommands(), WAIT_MS);
+        QSignalSpy answers(&root, &TavrixPolygonEditor::zoneCancelled);
+
+        const QString accepted = drawSquare(root, 0, 0);
+        QVERIFY(sim.waitForRequests("AddZone", 1, std::chrono::milliseconds(WAIT_MS)));
+        const std::string added = sim.requests("AddZone").at(0).message;
+        QVERIFY2(added.find(accepted.toStdString()) != std::string::npos, added.c_str());
+        QVERIFY(added.find("EXCLUSION") != std::string::npos);
+        QVERIFY(answered(answers, false));
+        QVERIFY(!root.zoneRejected());
+        QVERIFY(sim.requests("EditZone").empty());
+
+        SimFault refuse;
+        refuse.resultFalse = true;
+        sim.setFault("AddZone", refuse);
+        answers.clear();
+        drawSquare(root, 20, 20);
+        QVERIFY(sim.waitForRequests("AddZone", 2, std::chrono::milliseconds(WAIT_MS)));
+        QVERIFY(answered(answers, true));
+        QVERIFY(root.zoneRejected());
+        sim.clearFaults();
+
+        // Reshaping the accepted zone (dragging its corner (4, 4)) edits it.
+        answers.clear();
+        root.selectTavrixZone(2, 2);
+        QVERIFY(root.editedShape());
+        const std::string uuid = boost::uuids::to_string(root.editedShape()->zoneUuid());
+        root.selectTavrixZone(4, 4);
+        QVERIFY(root.zoneOpenMode());
+        root.updateTavrixZoneTailPoint(6, 5);
+        root.addTavrixZonePoint(6, 5);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("applyTavrixZone\\(\\)"));
+        root.closeTavrixZone();
+        QVERIFY(sim.waitForRequests("EditZone", 1, std::chrono::milliseconds(WAIT_MS)));
+        const std::string edited = sim.requests("EditZone").at(0).message;
+        QVERIFY2(edited.find(uuid) != std::string::npos, edited.c_str());
+        QCOMPARE(sim.requests("AddZone").size(), std::size_t(2));
+        QVERIFY(answered(answers, false));
+
+        // Picking the accepted zone and deleting it sends its uuid.
+        answers.clear();
+        root.selectTavrixZone(2, 2);
+        QVERIFY(root.editedShape());
+        QCOMPARE(boost::uuids::to_string(root.editedShape()->zoneUuid()), uuid);
+        root.deleteTavrixZone();
+        QVERIFY(sim.waitForRequests("RemoveZone", 1, std::chrono::milliseconds(WAIT_MS)));
+        const std::string removed = sim.requests("RemoveZone").at(0).message;
+        QVERIFY2(removed.find(uuid) != std::string::npos, removed.c_str());
+        QVERIFY(answered(answers, false));
+        QVERIFY(!root.zoneRejected());
+    }
+
+    // Without a server context nothing leaves, and the operator's edit is
+    // still closed.
+    void withoutAServerNothingLeaves()
+    {
+        TavrixRootEntity root;
+        giveSceneObjects(root);
+        sim.clearRequests();
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("not sent: no server connection"));
+        drawSquare(root, 0, 0);
+        QVERIFY(!root.zoneOpenMode());
+        QVERIFY(root.zoneComplete());
+        QTest::qWait(100);
+        QVERIFY(sim.requests("AddZone").empty());
+    }
+};
+
+QTEST_MAIN(ContextZoneCommandsTest)
+#include "ContextZoneCommandsTest.moc"
