@@ -199,17 +199,17 @@ TestCase {
         verify(!findChild(form, "downloadButton").enabled)
         var shown = 0
         var bright = false
-        var waited = 0
-        while (form.downloadError && waited < 9000) {
+        // Real time, not a count of waits: on a busy machine a wait(50) lasts longer.
+        var started = Date.now()
+        while (form.downloadError && Date.now() - started < 9000) {
             wait(50)
-            waited += 50
             if (!bright && errorImage.opacity > 0.9)
                 ++shown
             bright = errorImage.opacity > 0.9
         }
         verify(!form.downloadError)
         compare(shown, 3)
-        verify(waited >= 7000)
+        verify(Date.now() - started >= 7000)
         compare(form.selectEnabled, data.select)
     }
 
