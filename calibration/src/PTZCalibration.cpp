@@ -28,11 +28,12 @@ float wrapDegrees(float degrees)
 } // namespace
 
 PTZCalibration::PTZCalibration()
-    : LoggedComponent("PTZ Auto-Calibration"),
-      transformationMatrix(Eigen::Matrix4f::Identity()),
-      rmse(0.0F),
-      angularError(0.0F)
-{}
+    : LoggedComponent("PTZ Auto-Calibration")
+    , transformationMatrix(Eigen::Matrix4f::Identity())
+    , rmse(0.0F)
+    , angularError(0.0F)
+{
+}
 
 PTZCalibration::~PTZCalibration() = default;
 
@@ -64,8 +65,8 @@ void PTZCalibration::checkInput(const Eigen::MatrixXf& input) const
                 if (!std::isfinite(samples(row, column))) {
                     std::ostringstream message;
                     message << "PTZ calibration input holds a value that is not a finite number: "
-                            << samples(row, column) << " in row " << row << " of sample "
-                            << column << ".";
+                            << samples(row, column) << " in row " << row << " of sample " << column
+                            << ".";
                     fail(message.str());
                 }
             }
@@ -218,8 +219,7 @@ void PTZCalibration::calculateAngularError(const Eigen::MatrixXf& input)
         sum += calculateAngleUnitVector(measured, predicted);
     }
     angularError = RADIANS_TO_DEGREES * (sum / static_cast<float>(input.cols()));
-    logger.debugStream() << "Calibration error (average angular error, degrees): "
-                         << angularError;
+    logger.debugStream() << "Calibration error (average angular error, degrees): " << angularError;
 }
 
 Pose PTZCalibration::generatePoseFromTransformationMatrix() const

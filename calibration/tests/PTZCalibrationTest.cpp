@@ -181,7 +181,6 @@ TEST(PTZCalibration, WholeTurnsOfPanAndTiltChangeNothing)
                 << panTurn << " " << tiltTurn;
         }
     }
-
 }
 
 // Samples on the ground plane leave the sign of the plane's normal to the
@@ -224,8 +223,8 @@ TEST(PTZCalibration, PanTiltSignsForAGivenCameraPose)
     cameraPose.setPosition(1.0F, 2.0F, 3.0F);
     cameraPose.setOrientationFromExtrinsicYPR(0.4F, -0.2F, 0.1F);
     const auto inLidar = [&cameraPose](float x, float y, float z) {
-        return Eigen::Vector3f(cameraPose.orientation() * Eigen::Vector3f(x, y, z)
-                               + cameraPose.position());
+        return Eigen::Vector3f(cameraPose.orientation() * Eigen::Vector3f(x, y, z) +
+                               cameraPose.position());
     };
     const float side = std::atan2(2.0F, 5.0F);
     struct Case
@@ -235,16 +234,13 @@ TEST(PTZCalibration, PanTiltSignsForAGivenCameraPose)
         float tilt;
     };
     const Case cases[] = {
-        {{5, 0, 0}, 0.0F, 0.0F},
-        {{5, 2, 0}, -side, 0.0F},
-        {{5, -2, 0}, side, 0.0F},
-        {{5, 0, 2}, 0.0F, side},
-        {{5, 0, -2}, 0.0F, -side},
-        {{4, 0, 4}, 0.0F, static_cast<float>(PI / 4)},
+        {{5, 0, 0}, 0.0F, 0.0F},   {{5, 2, 0}, -side, 0.0F},
+        {{5, -2, 0}, side, 0.0F},  {{5, 0, 2}, 0.0F, side},
+        {{5, 0, -2}, 0.0F, -side}, {{4, 0, 4}, 0.0F, static_cast<float>(PI / 4)},
     };
     for (const Case& c : cases) {
-        const Eigen::Vector3f p = inLidar(c.cameraFramePoint.x(), c.cameraFramePoint.y(),
-                                          c.cameraFramePoint.z());
+        const Eigen::Vector3f p =
+            inLidar(c.cameraFramePoint.x(), c.cameraFramePoint.y(), c.cameraFramePoint.z());
         const Eigen::Vector2f given = calibration.getPanTilt(p, cameraPose);
         EXPECT_NEAR(c.pan, given(0), 1e-5F) << c.cameraFramePoint.transpose();
         EXPECT_NEAR(c.tilt, given(1), 1e-5F) << c.cameraFramePoint.transpose();

@@ -63,11 +63,10 @@ std::shared_ptr<filter::detection::Zone> readFieldOfView(const std::string& zone
 {
     const std::string shape = tree.get<std::string>("shape", std::string());
     if (shape == Rectangle::TYPE_NAME) {
-        const auto v = readNumbers<double, 5>(tree.get_child("Rectangle"),
-                                              "Rectangle node size is not 5");
-        return std::make_shared<Rectangle>(zoneName,
-                                           std::vector<Point>{Point(v[1], v[2]), Point(v[3], v[4])},
-                                           v[0]);
+        const auto v =
+            readNumbers<double, 5>(tree.get_child("Rectangle"), "Rectangle node size is not 5");
+        return std::make_shared<Rectangle>(
+            zoneName, std::vector<Point>{Point(v[1], v[2]), Point(v[3], v[4])}, v[0]);
     }
     if (shape == Sector::TYPE_NAME) {
         const auto v = readNumbers<double, 3>(tree.get_child("Sector"), "XYZ node size is not 3");

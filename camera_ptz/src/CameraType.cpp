@@ -4,10 +4,7 @@
 
 namespace ptz_camera {
 
-std::string CameraType::ONVIF()
-{
-    return "ONVIF";
-}
+std::string CameraType::ONVIF() { return "ONVIF"; }
 
 CameraType cameraApiTypeFromString(const std::string& text)
 {

@@ -17,20 +17,14 @@ void ConfigOutput::operator()(const ptz_camera::CameraType& value) const
     out_ << '"' << ptz_camera::cameraApiTypeToString(value) << '"';
 }
 
-void ConfigOutput::operator()(const std::string& value) const
-{
-    out_ << '"' << value << '"';
-}
+void ConfigOutput::operator()(const std::string& value) const { out_ << '"' << value << '"'; }
 
 void ConfigOutput::operator()(const std::shared_ptr<filter::detection::Zone>& value) const
 {
     fov2Json(out_, value);
 }
 
-void ConfigOutput::operator()(const Pose& value) const
-{
-    pose2Json(out_, value);
-}
+void ConfigOutput::operator()(const Pose& value) const { pose2Json(out_, value); }
 
 void ConfigOutput::operator()(double value) const
 {

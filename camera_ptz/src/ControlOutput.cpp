@@ -11,10 +11,7 @@ void ControlOutput::operator()(bool value) const
     out_ << value;
 }
 
-void ControlOutput::operator()(const std::string& value) const
-{
-    out_ << '"' << value << '"';
-}
+void ControlOutput::operator()(const std::string& value) const { out_ << '"' << value << '"'; }
 
 void ControlOutput::operator()(const Eigen::Vector2d& value) const
 {

@@ -40,10 +40,7 @@ std::string JsonCameraConfig::getText(const std::string& key) const
     return it == end() ? std::string() : boost::get<std::string>(it->second);
 }
 
-bool JsonCameraConfig::has(const std::string& key) const
-{
-    return find(key) != end();
-}
+bool JsonCameraConfig::has(const std::string& key) const { return find(key) != end(); }
 
 void JsonCameraConfig::copyText(const Tree& tree, const std::string& key)
 {
@@ -56,10 +53,7 @@ void JsonCameraConfig::copyText(const Tree& tree, const std::string& key)
 void JsonCameraConfig::name(const std::string& value) { setText(name_name, value); }
 std::string JsonCameraConfig::name() const { return getText(name_name); }
 
-void JsonCameraConfig::type(ptz_camera::CameraType value)
-{
-    (*this)[type_name] = std::move(value);
-}
+void JsonCameraConfig::type(ptz_camera::CameraType value) { (*this)[type_name] = std::move(value); }
 
 ptz_camera::CameraType JsonCameraConfig::type() const
 {
@@ -104,10 +98,7 @@ std::string JsonCameraConfig::new_ip(const Tree& tree)
     return child == tree.not_found() ? std::string() : child->second.data();
 }
 
-void JsonCameraConfig::fov(const ZonePtr& value)
-{
-    (*this)[fov_name] = value;
-}
+void JsonCameraConfig::fov(const ZonePtr& value) { (*this)[fov_name] = value; }
 
 JsonCameraConfig::ZonePtr JsonCameraConfig::fov() const
 {
@@ -115,10 +106,7 @@ JsonCameraConfig::ZonePtr JsonCameraConfig::fov() const
     return it == end() ? ZonePtr() : boost::get<ZonePtr>(it->second);
 }
 
-void JsonCameraConfig::pose(const Pose& value)
-{
-    (*this)[pose_name] = value;
-}
+void JsonCameraConfig::pose(const Pose& value) { (*this)[pose_name] = value; }
 
 Pose JsonCameraConfig::pose() const
 {

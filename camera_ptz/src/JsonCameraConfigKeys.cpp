@@ -53,7 +53,7 @@ std::shared_ptr<filter::detection::Zone> fov_default()
         Point(fov_default_rectangle_begin, fov_default_rectangle_begin),
         Point(fov_default_rectangle_end, fov_default_rectangle_end)};
     return std::make_shared<filter::detection::Rectangle>("ptz_camera_rect", corners,
-                                                           fov_default_rectangle_rotation);
+                                                          fov_default_rectangle_rotation);
 }
 
 } // namespace json

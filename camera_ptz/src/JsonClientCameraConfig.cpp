@@ -51,10 +51,7 @@ void JsonClientCameraConfig::load(const boost::property_tree::ptree& tree)
     }
 }
 
-void JsonClientCameraConfig::load(const std::string& text)
-{
-    load(parseJsonText(text));
-}
+void JsonClientCameraConfig::load(const std::string& text) { load(parseJsonText(text)); }
 
 void JsonClientCameraConfig::loadCalibration(const boost::property_tree::ptree& tree)
 {

@@ -11,10 +11,7 @@ namespace json {
 
 namespace {
 
-double presence(bool present)
-{
-    return present ? 1.0 : 0.0;
-}
+double presence(bool present) { return present ? 1.0 : 0.0; }
 
 } // namespace
 

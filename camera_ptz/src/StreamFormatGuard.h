@@ -16,10 +16,10 @@ class StreamFormatGuard
 {
 public:
     explicit StreamFormatGuard(std::ostream& out)
-        : out_(out),
-          flags_(out.flags(std::ios_base::dec | std::ios_base::skipws)),
-          precision_(out.precision(6)),
-          width_(out.width(0))
+        : out_(out)
+        , flags_(out.flags(std::ios_base::dec | std::ios_base::skipws))
+        , precision_(out.precision(6))
+        , width_(out.width(0))
     {
         if (!(out.getloc() == std::locale::classic())) {
             locale_ = out.imbue(std::locale::classic());

@@ -27,8 +27,8 @@ namespace {
 
 bool isIdentity(const korvanta::Pose& pose)
 {
-    return pose.position().isZero() && pose.orientation().isApprox(Eigen::Quaternionf::Identity())
-           && pose.stamp() == 0;
+    return pose.position().isZero() &&
+           pose.orientation().isApprox(Eigen::Quaternionf::Identity()) && pose.stamp() == 0;
 }
 
 // The default field of view: the rectangle "ptz_camera_rect" at the origin.
@@ -65,7 +65,8 @@ struct TextKeyCase
 };
 
 class TextKeys : public ::testing::TestWithParam<TextKeyCase>
-{};
+{
+};
 
 TEST_P(TextKeys, DefaultsFallbacksAndPresence)
 {
@@ -96,14 +97,13 @@ INSTANTIATE_TEST_SUITE_P(
         TextKeyCase{"video_url", &JsonCameraConfig::video_url, &JsonCameraConfig::is_video_url,
                     &JsonCameraConfig::is_video_url, ""},
         TextKeyCase{"activation_url", &JsonCameraConfig::activation_url,
-                    &JsonCameraConfig::is_activation_url, &JsonCameraConfig::is_activation_url,
-                    ""},
+                    &JsonCameraConfig::is_activation_url, &JsonCameraConfig::is_activation_url, ""},
         TextKeyCase{"user_name", &JsonCameraConfig::user_name, &JsonCameraConfig::is_user_name,
                     &JsonCameraConfig::is_user_name, "user"},
         TextKeyCase{"password", &JsonCameraConfig::password, &JsonCameraConfig::is_password,
                     &JsonCameraConfig::is_password, "tulqemix"},
-        TextKeyCase{"ip", &JsonCameraConfig::ip, &JsonCameraConfig::is_ip,
-                    &JsonCameraConfig::is_ip, "127.0.0.1"},
+        TextKeyCase{"ip", &JsonCameraConfig::ip, &JsonCameraConfig::is_ip, &JsonCameraConfig::is_ip,
+                    "127.0.0.1"},
         TextKeyCase{"new_ip", &JsonCameraConfig::new_ip, &JsonCameraConfig::is_new_ip,
                     &JsonCameraConfig::is_new_ip, "127.0.0.1"},
         TextKeyCase{"custom", &JsonCameraConfig::custom, &JsonCameraConfig::is_custom,
@@ -273,8 +273,8 @@ TEST(CameraType, ConversionsKeepUnknownProtocolsAndNameOnvifForEmptyText)
         const char* stored;
     };
     const Case cases[] = {
-        {"ONVIF", "ONVIF"},   {"onvif", "ONVIF"}, {"OnViF", "ONVIF"},
-        {"", "ONVIF"},        {"PELCO", "PELCO"}, {"onvif2", "onvif2"},
+        {"ONVIF", "ONVIF"},   {"onvif", "ONVIF"},           {"OnViF", "ONVIF"},
+        {"", "ONVIF"},        {"PELCO", "PELCO"},           {"onvif2", "onvif2"},
         {" onvif", " onvif"}, {"Axis VAPIX", "Axis VAPIX"},
     };
     for (const Case& c : cases) {
@@ -333,9 +333,8 @@ TEST(CameraConfig, IfCounterClockwiseRotationReadsOnlyBools)
         bool value;
     };
     const Case cases[] = {
-        {"1", true, true},   {"0", true, false},   {"true", true, true},
-        {"false", true, false}, {"yes", false, false}, {"2", false, false},
-        {"", false, false},
+        {"1", true, true},     {"0", true, false},  {"true", true, true}, {"false", true, false},
+        {"yes", false, false}, {"2", false, false}, {"", false, false},
     };
     for (const Case& c : cases) {
         JsonCameraConfig config;

@@ -86,8 +86,8 @@ TEST(CameraJson, GoldenTextOfAFullCamera)
     camera.config.new_ip("10.1.2.4");
     camera.config.custom(R"({\"zoom\":2})"); // arrives escaped, written verbatim
     camera.config.pose(makePose(1.5F, -2.0F, 3.25F, 0.5F, 0.25F, -0.125F));
-    camera.config.fov(std::make_shared<Polygon>(
-        "p", std::vector<Point>{{0, 0}, {10, 0}, {10, 5.5}}));
+    camera.config.fov(
+        std::make_shared<Polygon>("p", std::vector<Point>{{0, 0}, {10, 0}, {10, 5.5}}));
     camera.control.home_pan(12.5);
     camera.control.home_tilt(-3.0);
     camera.control.home_zoom(2.0);
@@ -153,8 +153,8 @@ TEST(CameraJson, ValueFormsOfEveryKind)
         {std::shared_ptr<korvanta::filter::detection::Zone>(
              std::make_shared<Sector>("s", -0.75, 0.75, 25.0)),
          R"({"shape":"sector","Sector":[-0.75,0.75,25]})"},
-        {std::shared_ptr<korvanta::filter::detection::Zone>(std::make_shared<Rectangle>(
-             "r", std::vector<Point>{{1, 2}, {5, -3}}, 30.0)),
+        {std::shared_ptr<korvanta::filter::detection::Zone>(
+             std::make_shared<Rectangle>("r", std::vector<Point>{{1, 2}, {5, -3}}, 30.0)),
          R"({"shape":"rectangle","Rectangle":[30,1,2,5,-3]})"},
         {makePose(0.0F, -1e-5F, 2e6F, 1.0F, -0.5F, 3.0F),
          R"({"position": [0,-1e-05,2e+06],"ypr": [1,-0.5,3]})"},
@@ -193,8 +193,8 @@ TEST(CameraJson, NumberFormat)
         const char* text;
     };
     const Case cases[] = {
-        {0.0, "0"},          {1e-5, "1e-05"},  {123456.0, "123456"}, {1234567.0, "1.23457e+06"},
-        {0.1 + 0.2, "0.3"}, {-3.5, "-3.5"},   {1e-4, "0.0001"},     {0.1234567, "0.123457"},
+        {0.0, "0"},         {1e-5, "1e-05"}, {123456.0, "123456"}, {1234567.0, "1.23457e+06"},
+        {0.1 + 0.2, "0.3"}, {-3.5, "-3.5"},  {1e-4, "0.0001"},     {0.1234567, "0.123457"},
     };
     std::ostringstream plain;
     std::ostringstream customised;
@@ -243,9 +243,9 @@ TEST(CameraJson, ListRoundTripRestoresEveryCamera)
 
     const JsonClientCameraConfig& a = loaded.cameras.at("10.0.0.5");
     EXPECT_EQ(full.config.size(), a.config.size());
-    for (const std::string& key : {name_name, camera_model_name, video_url_name,
-                                   activation_url_name, user_name_name, password_name, ip_name,
-                                   new_ip_name}) {
+    for (const std::string& key :
+         {name_name, camera_model_name, video_url_name, activation_url_name, user_name_name,
+          password_name, ip_name, new_ip_name}) {
         EXPECT_EQ(boost::get<std::string>(full.config.at(key)),
                   boost::get<std::string>(a.config.at(key)))
             << key;
@@ -359,19 +359,9 @@ TEST(CameraJson, PoseRoundTripAndCalibrationRecord)
 
 namespace {
 
-enum class Reader
-{
-    Load,
-    LoadResult
-};
+enum class Reader { Load, LoadResult };
 
-enum class Error
-{
-    None,
-    Parse,
-    BadPath,
-    BadData
-};
+enum class Error { None, Parse, BadPath, BadData };
 
 struct ListFailureCase
 {
@@ -383,16 +373,10 @@ struct ListFailureCase
     const char* ipsAfter;
 };
 
-std::string nested(std::size_t depth)
-{
-    return std::string(depth, '[') + std::string(depth, ']');
-}
+std::string nested(std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); }
 
 // A list element with the given camera body.
-std::string element(const std::string& body)
-{
-    return R"({"PTZCamera":{)" + body + "}}";
-}
+std::string element(const std::string& body) { return R"({"PTZCamera":{)" + body + "}}"; }
 
 const std::string good1 = element(R"("ip":"10.0.0.1","name":"one")");
 const std::string good2 = element(R"("ip":"10.0.0.2","name":"two")");
@@ -400,7 +384,8 @@ const std::string good2 = element(R"("ip":"10.0.0.2","name":"two")");
 } // namespace
 
 class ListReaderFailures : public ::testing::TestWithParam<ListFailureCase>
-{};
+{
+};
 
 TEST_P(ListReaderFailures, ThrowAndKeepTheDocumentedState)
 {
@@ -431,8 +416,7 @@ TEST_P(ListReaderFailures, ThrowAndKeepTheDocumentedState)
 INSTANTIATE_TEST_SUITE_P(
     CameraJson, ListReaderFailures,
     ::testing::Values(
-        ListFailureCase{"not JSON", Reader::Load, "[{\"PTZCamera\":", Error::Parse, nullptr,
-                        "old"},
+        ListFailureCase{"not JSON", Reader::Load, "[{\"PTZCamera\":", Error::Parse, nullptr, "old"},
         ListFailureCase{"not JSON either", Reader::LoadResult, "nonsense", Error::Parse, nullptr,
                         "old"},
         ListFailureCase{"deep nesting", Reader::Load, nested(100000), Error::Parse,
@@ -452,8 +436,8 @@ INSTANTIATE_TEST_SUITE_P(
                         R"({"x":)" + good2 + R"(,"y":)" + good1 + "}", Error::None, nullptr,
                         "10.0.0.1,10.0.0.2"},
         ListFailureCase{"missing PTZCamera after a good element", Reader::Load,
-                        "[" + good1 + R"(,{"Camera":{}},)" + good2 + "]", Error::BadPath,
-                        nullptr, "10.0.0.1"},
+                        "[" + good1 + R"(,{"Camera":{}},)" + good2 + "]", Error::BadPath, nullptr,
+                        "10.0.0.1"},
         ListFailureCase{"rectangle of four numbers", Reader::Load,
                         "[" + good1 + "," +
                             element(R"("ip":"x","FieldOfView":{"shape":"rectangle",)"
@@ -476,8 +460,8 @@ INSTANTIATE_TEST_SUITE_P(
                         "[" + element(R"("pose":{"position": [0,0,0]})") + "]", Error::BadPath,
                         nullptr, ""},
         ListFailureCase{"shape without its numbers", Reader::Load,
-                        "[" + element(R"("FieldOfView":{"shape":"sector"})") + "]",
-                        Error::BadPath, nullptr, ""},
+                        "[" + element(R"("FieldOfView":{"shape":"sector"})") + "]", Error::BadPath,
+                        nullptr, ""},
         ListFailureCase{"position that is no number", Reader::Load,
                         "[" + element(R"("pose":{"position": [0,"a",0],"ypr": [0,0,0]})") + "]",
                         Error::BadData, nullptr, ""},
@@ -485,8 +469,7 @@ INSTANTIATE_TEST_SUITE_P(
                         "[" + element(R"("counter_clockwise_rotation":"yes")") + "]",
                         Error::BadData, nullptr, ""},
         ListFailureCase{"polygon vertex that is no number", Reader::Load,
-                        "[" +
-                            element(R"("FieldOfView":{"shape":"polygon","Polygon":[[0,[]]]})") +
+                        "[" + element(R"("FieldOfView":{"shape":"polygon","Polygon":[[0,[]]]})") +
                             "]",
                         Error::BadData, nullptr, ""}),
     [](const ::testing::TestParamInfo<ListFailureCase>& info) {
@@ -526,8 +509,8 @@ TEST(CameraJson, ControlMemberReplacesTheControlData)
     JsonClientCameraConfig camera;
     camera.control[commanded_pan_name] = 3.0;
     camera.control.home_tilt(7.0);
-    camera.load(std::string(
-        R"({"control":{"home_pan":"12.5","home_zoom":"far","commanded_pan":1}})"));
+    camera.load(
+        std::string(R"({"control":{"home_pan":"12.5","home_zoom":"far","commanded_pan":1}})"));
     EXPECT_EQ(3U, camera.control.size()); // other control keys are dropped
     EXPECT_EQ(12.5, camera.control.home_pan());
     EXPECT_EQ(0.0, camera.control.home_tilt());

@@ -40,7 +40,8 @@ namespace {
 constexpr int SENSORS = 8;
 constexpr int BLOCK = 64 * 1024;
 
-struct Recorded {
+struct Recorded
+{
     std::vector<std::string> plainFrames;
     std::vector<std::string> encryptedFrames;
     std::vector<std::string> payloads; // plain payloads: size + zlib stream
@@ -104,7 +105,8 @@ void BM_RawInflate(benchmark::State& state)
 // Keeps this thread, and the pool threads it starts, on the core it runs on,
 // for as long as it lives. waitForDone ends the pool's threads, so that new
 // ones are started under the current affinity.
-class OneCore {
+class OneCore
+{
 public:
     OneCore()
     {
@@ -205,7 +207,8 @@ BENCHMARK(BM_RawInflate)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_ConverterRoad)->Arg(0)->Arg(1)->ArgName("encrypted")->UseRealTime()->MinTime(2.0);
 
 // Keeps the rates for the summary.
-class RateReporter : public benchmark::ConsoleReporter {
+class RateReporter : public benchmark::ConsoleReporter
+{
 public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
@@ -321,7 +324,8 @@ int main(int argc, char** argv)
     for (const char* kind : {"0", "1"}) {
         const double road = rate(std::string("BM_ConverterRoad/encrypted:") + kind);
         std::printf("%-34s %12.1f %12.1f %8.3f\n",
-                    kind[0] == '1' ? "encrypted (b) vs raw inflate (a)" : "plain (b) vs raw inflate (a)",
+                    kind[0] == '1' ? "encrypted (b) vs raw inflate (a)"
+                                   : "plain (b) vs raw inflate (a)",
                     raw, road, raw > 0 ? road / raw : 0.0);
     }
     std::printf("\n");

@@ -47,10 +47,7 @@ const char* const LOGGER_PATH_ERROR = "INCORRECT_LOGGER_PATH";
 
 // Outside any namespace: the macro declares the bundle's registration
 // function where it is used.
-static void initImageResources()
-{
-    Q_INIT_RESOURCE(images);
-}
+static void initImageResources() { Q_INIT_RESOURCE(images); }
 
 int main(int argc, char* argv[])
 {
@@ -101,13 +98,15 @@ int main(int argc, char* argv[])
     QCoreApplication::setOrganizationName(QString::fromLatin1(ORGANISATION_NAME));
     QCoreApplication::setOrganizationDomain(QString::fromLatin1(ORGANISATION_DOMAIN));
 
-    const QString versionText = QString::fromLatin1(VERSION_PATTERN).arg(QString::fromLatin1(VERSION));
+    const QString versionText =
+        QString::fromLatin1(VERSION_PATTERN).arg(QString::fromLatin1(VERSION));
     QCoreApplication::setApplicationName(QString::fromLatin1(APPLICATION_NAME));
     QCoreApplication::setApplicationVersion(versionText);
 
     for (QScreen* screen : QGuiApplication::screens()) {
-        screen->setOrientationUpdateMask(Qt::PortraitOrientation | Qt::LandscapeOrientation
-            | Qt::InvertedPortraitOrientation | Qt::InvertedLandscapeOrientation);
+        screen->setOrientationUpdateMask(Qt::PortraitOrientation | Qt::LandscapeOrientation |
+                                         Qt::InvertedPortraitOrientation |
+                                         Qt::InvertedLandscapeOrientation);
     }
 
     ClientObjects clientObjects;

@@ -27,13 +27,11 @@ void slot(int value)
 void kclSignal(benchmark::State& state)
 {
     korvanta::kcl::Signal<int> signal;
-    for (int i = 0; i < state.range(0); ++i)
-    {
+    for (int i = 0; i < state.range(0); ++i) {
         signal.connect(&slot);
     }
     int value = 0;
-    for (auto _ : state)
-    {
+    for (auto _ : state) {
         signal(++value);
     }
 }
@@ -41,13 +39,11 @@ void kclSignal(benchmark::State& state)
 void boostSignal(benchmark::State& state)
 {
     boost::signals2::signal<void(int)> signal;
-    for (int i = 0; i < state.range(0); ++i)
-    {
+    for (int i = 0; i < state.range(0); ++i) {
         signal.connect(&slot);
     }
     int value = 0;
-    for (auto _ : state)
-    {
+    for (auto _ : state) {
         signal(++value);
     }
 }
@@ -63,23 +59,17 @@ class RatioReporter : public benchmark::ConsoleReporter
 public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
-        for (const auto& run : runs)
-        {
-            if (run.error_occurred)
-            {
+        for (const auto& run : runs) {
+            if (run.error_occurred) {
                 continue;
             }
             const std::string& slots = run.run_name.args;
             const std::string& name = run.run_name.function_name;
-            if (run.run_type == Run::RT_Aggregate)
-            {
-                if (run.aggregate_name == "median")
-                {
+            if (run.run_type == Run::RT_Aggregate) {
+                if (run.aggregate_name == "median") {
                     medians_[slots][name] = run.GetAdjustedRealTime();
                 }
-            }
-            else
-            {
+            } else {
                 samples_[slots][name].push_back(run.GetAdjustedRealTime());
             }
         }
@@ -91,13 +81,11 @@ public:
     double time(const std::string& slots, const std::string& name) const
     {
         const auto median = medians_.find(slots);
-        if (median != medians_.end() && median->second.count(name) != 0)
-        {
+        if (median != medians_.end() && median->second.count(name) != 0) {
             return median->second.at(name);
         }
         const auto seen = samples_.find(slots);
-        if (seen == samples_.end() || seen->second.count(name) == 0)
-        {
+        if (seen == samples_.end() || seen->second.count(name) == 0) {
             return 0;
         }
         std::vector<double> sorted = seen->second.at(name);
@@ -109,20 +97,16 @@ public:
     {
         out << "\nslots  kcl::Signal [ns]  boost::signals2 [ns]  boost/kcl\n";
         std::set<std::string> slotCounts;
-        for (const auto& entry : samples_)
-        {
+        for (const auto& entry : samples_) {
             slotCounts.insert(entry.first);
         }
-        for (const auto& entry : medians_)
-        {
+        for (const auto& entry : medians_) {
             slotCounts.insert(entry.first);
         }
-        for (const std::string& slots : slotCounts)
-        {
+        for (const std::string& slots : slotCounts) {
             const double kcl = time(slots, "kclSignal");
             const double boost = time(slots, "boostSignal");
-            if (kcl <= 0 || boost <= 0)
-            {
+            if (kcl <= 0 || boost <= 0) {
                 continue;
             }
             out << std::setw(5) << slots << std::fixed << std::setprecision(1) << std::setw(18)
@@ -141,8 +125,7 @@ private:
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-    {
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
         return 1;
     }
     RatioReporter reporter;

@@ -7,13 +7,11 @@ namespace korvanta {
 
 bool almostEq(float a, float b, float tolerance)
 {
-    if (a == b)
-    {
+    if (a == b) {
         return true;
     }
     const float d = std::fabs(a - b);
-    if (d <= tolerance)
-    {
+    if (d <= tolerance) {
         return true;
     }
     return d <= std::max(a, b) * tolerance;

@@ -23,11 +23,9 @@ std::vector<std::string> splitAtColons(const std::string& text)
 {
     std::vector<std::string> parts;
     std::string::size_type start = 0;
-    for (;;)
-    {
+    for (;;) {
         const auto colon = text.find(':', start);
-        if (colon == std::string::npos)
-        {
+        if (colon == std::string::npos) {
             parts.push_back(text.substr(start));
             return parts;
         }
@@ -39,10 +37,8 @@ std::vector<std::string> splitAtColons(const std::string& text)
 std::string joinWithColons(const std::vector<std::string>& parts, std::size_t count)
 {
     std::string joined;
-    for (std::size_t i = 0; i < count; ++i)
-    {
-        if (i != 0)
-        {
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i != 0) {
             joined += ':';
         }
         joined += parts[i];
@@ -54,14 +50,12 @@ bool parseLiteral(const std::string& text, ip::address& address)
 {
     boost::system::error_code error;
     const ip::address_v6 v6 = ip::make_address_v6(text, error);
-    if (!error)
-    {
+    if (!error) {
         address = v6;
         return true;
     }
     const ip::address_v4 v4 = ip::make_address_v4(text, error);
-    if (!error)
-    {
+    if (!error) {
         address = v4;
         return true;
     }
@@ -72,22 +66,18 @@ bool isKeptCompressed(const ip::address_v6& address)
 {
     const auto bytes = address.to_bytes();
     const bool linkLocal = bytes[0] == 0xfe && (bytes[1] & 0xc0) == 0x80;
-    if (linkLocal)
-    {
+    if (linkLocal) {
         return true;
     }
     bool mapped = bytes[10] == 0xff && bytes[11] == 0xff;
-    for (int i = 0; i < 10 && mapped; ++i)
-    {
+    for (int i = 0; i < 10 && mapped; ++i) {
         mapped = bytes[i] == 0;
     }
-    if (mapped)
-    {
+    if (mapped) {
         return true;
     }
     bool loopback = bytes[15] == 1;
-    for (int i = 0; i < 15 && loopback; ++i)
-    {
+    for (int i = 0; i < 15 && loopback; ++i) {
         loopback = bytes[i] == 0;
     }
     return loopback || bytes[0] == 0xff;
@@ -99,8 +89,7 @@ bool isKeptCompressed(const ip::address_v6& address)
 std::string withHexTail(const std::string& canonical, const ip::address_v6& address)
 {
     const auto lastColon = canonical.rfind(':');
-    if (canonical.find('.', lastColon) == std::string::npos)
-    {
+    if (canonical.find('.', lastColon) == std::string::npos) {
         return canonical;
     }
     const auto bytes = address.to_bytes();
@@ -113,10 +102,8 @@ std::string withHexTail(const std::string& canonical, const ip::address_v6& addr
 std::string expandGroups(const std::string& compressed)
 {
     std::size_t colons = 0;
-    for (const char c : compressed)
-    {
-        if (c == ':')
-        {
+    for (const char c : compressed) {
+        if (c == ':') {
             ++colons;
         }
     }
@@ -128,29 +115,21 @@ std::string expandGroups(const std::string& compressed)
     std::string out;
     std::string rest = compressed;
     bool emptySeen = false;
-    for (auto colon = rest.find(':'); colon != std::string::npos; colon = rest.find(':'))
-    {
+    for (auto colon = rest.find(':'); colon != std::string::npos; colon = rest.find(':')) {
         const std::string part = rest.substr(0, colon);
         rest.erase(0, colon + 1);
-        if (!part.empty())
-        {
-            if (part.size() < 4)
-            {
+        if (!part.empty()) {
+            if (part.size() < 4) {
                 out.append(4 - part.size(), '0');
             }
             out += part;
             out += ':';
-        }
-        else if (!emptySeen)
-        {
+        } else if (!emptySeen) {
             emptySeen = true;
-            for (std::size_t i = 0; i < firstRun; ++i)
-            {
+            for (std::size_t i = 0; i < firstRun; ++i) {
                 out += "0000:";
             }
-        }
-        else
-        {
+        } else {
             out += "0000:";
         }
     }
@@ -169,24 +148,18 @@ bool ConvertIP::isIPAddress(const std::string& text)
 
 bool ConvertIP::isIPv4(const std::string& text)
 {
-    try
-    {
+    try {
         return makeIPAddressFromHost(text).is_v4();
-    }
-    catch (const std::runtime_error&)
-    {
+    } catch (const std::runtime_error&) {
         return false;
     }
 }
 
 bool ConvertIP::isIPv6(const std::string& text)
 {
-    try
-    {
+    try {
         return makeIPAddressFromHost(text).is_v6();
-    }
-    catch (const std::runtime_error&)
-    {
+    } catch (const std::runtime_error&) {
         return false;
     }
 }
@@ -194,8 +167,7 @@ bool ConvertIP::isIPv6(const std::string& text)
 ip::address ConvertIP::makeIPAddressFromHost(const std::string& text)
 {
     ip::address address;
-    if (parseLiteral(text, address))
-    {
+    if (parseLiteral(text, address)) {
         return address;
     }
     boost::asio::io_context context;
@@ -210,8 +182,7 @@ std::string ConvertIP::simplifyIPv4Address(const std::string& text)
     // Only the IPv4-mapped form is reduced: a text such as "1::ffff:2" also
     // has "ffff" as its third of four parts, but is no IPv4 address. A scope
     // id has no meaning for the IPv4 address and is not kept.
-    if (address.is_v6() && address.to_v6().is_v4_mapped())
-    {
+    if (address.is_v6() && address.to_v6().is_v4_mapped()) {
         return ip::make_address_v4(ip::v4_mapped, address.to_v6()).to_string();
     }
     return address.to_string();
@@ -221,15 +192,15 @@ std::string ConvertIP::unoptimizeIPv6Address(const std::string& text)
 {
     const ip::address address = makeIPAddressFromHost(text);
     const std::string canonical = address.to_string();
-    if (address.is_v4() || isKeptCompressed(address.to_v6()))
-    {
+    if (address.is_v4() || isKeptCompressed(address.to_v6())) {
         return canonical;
     }
     // A scope suffix ("%1") follows the last group: the groups are expanded
     // without it and it is put back as it was.
     const auto percent = canonical.find('%');
     const std::string groups = canonical.substr(0, percent);
-    const std::string scope = percent == std::string::npos ? std::string() : canonical.substr(percent);
+    const std::string scope =
+        percent == std::string::npos ? std::string() : canonical.substr(percent);
     return expandGroups(withHexTail(groups, address.to_v6())) + scope;
 }
 
@@ -242,8 +213,7 @@ std::string ConvertIP::toIPv6WithBrackets(const std::string& text)
 {
     const ip::address address = makeIPAddressFromHost(text);
     const std::string canonical = address.to_string();
-    if (address.is_v6())
-    {
+    if (address.is_v6()) {
         return "[" + canonical + "]";
     }
     return v6_protocol_ ? "[::ffff:" + canonical + "]" : canonical;
@@ -253,8 +223,7 @@ std::string ConvertIP::toIPv6WithOutBrackets(const std::string& text)
 {
     const ip::address address = makeIPAddressFromHost(text);
     const std::string canonical = address.to_string();
-    if (address.is_v4() && v6_protocol_)
-    {
+    if (address.is_v4() && v6_protocol_) {
         return "::ffff:" + canonical;
     }
     return canonical;
@@ -264,20 +233,16 @@ std::string ConvertIP::splitIPaddressFromString(const std::string& text)
 {
     const auto parts = splitAtColons(text);
     const auto count = parts.size();
-    if (count == 9 && !parts[0].empty() && !parts[1].empty())
-    {
+    if (count == 9 && !parts[0].empty() && !parts[1].empty()) {
         return joinWithColons(parts, 8);
     }
-    if (count == 2)
-    {
+    if (count == 2) {
         return parts[0];
     }
-    if (count == 5 && parts[2] == "ffff")
-    {
+    if (count == 5 && parts[2] == "ffff") {
         return joinWithColons(parts, 4);
     }
-    if (count == 4 && joinWithColons(parts, 3) == "::1")
-    {
+    if (count == 4 && joinWithColons(parts, 3) == "::1") {
         return "::1";
     }
     return text;
@@ -288,9 +253,7 @@ std::string ConvertIP::splitPortFromString(const std::string& text)
     const auto parts = splitAtColons(text);
     const auto count = parts.size();
     if ((count == 9 && !parts[0].empty() && !parts[1].empty()) || count == 2 ||
-        (count == 5 && parts[2] == "ffff") ||
-        (count == 4 && joinWithColons(parts, 3) == "::1"))
-    {
+        (count == 5 && parts[2] == "ffff") || (count == 4 && joinWithColons(parts, 3) == "::1")) {
         return parts.back();
     }
     return "undefined";
@@ -302,14 +265,12 @@ bool ConvertIP::setV6Protocol(std::string& error)
     ip::tcp::acceptor probe(context);
     boost::system::error_code failure;
     probe.open(ip::tcp::v6(), failure);
-    if (!failure)
-    {
+    if (!failure) {
         v6_protocol_ = true;
         return true;
     }
     probe.open(ip::tcp::v4(), failure);
-    if (!failure)
-    {
+    if (!failure) {
         v6_protocol_ = false;
         return true;
     }
@@ -317,10 +278,7 @@ bool ConvertIP::setV6Protocol(std::string& error)
     return false;
 }
 
-bool ConvertIP::getV6Protocol()
-{
-    return v6_protocol_;
-}
+bool ConvertIP::getV6Protocol() { return v6_protocol_; }
 
 } // namespace ip_format
 } // namespace korvanta

@@ -7,8 +7,7 @@ namespace {
 
 void disconnectAll(std::vector<kcl::Connection>& connections)
 {
-    for (kcl::Connection& connection : connections)
-    {
+    for (kcl::Connection& connection : connections) {
         connection.disconnect();
     }
     connections.clear();
@@ -16,17 +15,11 @@ void disconnectAll(std::vector<kcl::Connection>& connections)
 
 } // namespace
 
-LaunchPipeline::LaunchPipeline(const std::string& name)
-    : LoggedComponent(name)
-{
-}
+LaunchPipeline::LaunchPipeline(const std::string& name) : LoggedComponent(name) {}
 
 LaunchPipeline::LaunchPipeline() = default;
 
-LaunchPipeline::~LaunchPipeline()
-{
-    LaunchPipeline::stop();
-}
+LaunchPipeline::~LaunchPipeline() { LaunchPipeline::stop(); }
 
 kcl::Connection LaunchPipeline::connectSettings(const SettingsSlot& slot)
 {
@@ -38,15 +31,9 @@ kcl::Connection LaunchPipeline::connectStart(const Slot& slot)
     return startSignal_.connect(slot);
 }
 
-kcl::Connection LaunchPipeline::connectStop(const Slot& slot)
-{
-    return stopSignal_.connect(slot);
-}
+kcl::Connection LaunchPipeline::connectStop(const Slot& slot) { return stopSignal_.connect(slot); }
 
-void LaunchPipeline::start()
-{
-    startSignal_();
-}
+void LaunchPipeline::start() { startSignal_(); }
 
 void LaunchPipeline::stop()
 {

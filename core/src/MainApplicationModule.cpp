@@ -31,10 +31,8 @@ void addPositionalOptions(po::positional_options_description& target,
                           const po::positional_options_description& source)
 {
     const unsigned total = source.max_total_count();
-    if (total != std::numeric_limits<unsigned>::max())
-    {
-        for (unsigned i = 0; i < total; ++i)
-        {
+    if (total != std::numeric_limits<unsigned>::max()) {
+        for (unsigned i = 0; i < total; ++i) {
             target.add(source.name_for_position(i).c_str(), 1);
         }
         return;
@@ -43,15 +41,12 @@ void addPositionalOptions(po::positional_options_description& target,
     // its unlimited count.
     const std::string trailing = source.name_for_position(total - 1);
     unsigned explicitCount = 0;
-    for (unsigned i = 0; i < MAX_EXPLICIT_POSITIONS; ++i)
-    {
-        if (source.name_for_position(i) != trailing)
-        {
+    for (unsigned i = 0; i < MAX_EXPLICIT_POSITIONS; ++i) {
+        if (source.name_for_position(i) != trailing) {
             explicitCount = i + 1;
         }
     }
-    for (unsigned i = 0; i < explicitCount; ++i)
-    {
+    for (unsigned i = 0; i < explicitCount; ++i) {
         target.add(source.name_for_position(i).c_str(), 1);
     }
     target.add(trailing.c_str(), -1);
@@ -59,10 +54,7 @@ void addPositionalOptions(po::positional_options_description& target,
 
 } // namespace
 
-MainApplicationModule::MainApplicationModule()
-    : MainApplicationModule("MainApplicationModule")
-{
-}
+MainApplicationModule::MainApplicationModule() : MainApplicationModule("MainApplicationModule") {}
 
 MainApplicationModule::MainApplicationModule(const std::string& loggerName)
     : LoggedComponent(loggerName)
@@ -76,7 +68,8 @@ void MainApplicationModule::registerOptions(const std::shared_ptr<OptionsParser>
     optionParsers_.push_back(parser);
 }
 
-bool MainApplicationModule::configure(int argc, char** argv, std::shared_ptr<SettingsManager> settings,
+bool MainApplicationModule::configure(int argc, char** argv,
+                                      std::shared_ptr<SettingsManager> settings,
                                       const std::string& settingsPath)
 {
     settingsManager_ = settings ? std::move(settings) : std::make_shared<SettingsManager>();
@@ -102,51 +95,40 @@ bool MainApplicationModule::configure(int argc, char** argv, std::shared_ptr<Set
     const bool hasArguments = argc > 0 && argv != nullptr;
     const std::string programName = hasArguments && argv[0] != nullptr ? argv[0] : "";
     all.add(visible);
-    for (const auto& parser : optionParsers_)
-    {
+    for (const auto& parser : optionParsers_) {
         visible.add(parser->visibleOptions());
         all.add(parser->visibleOptions());
         all.add(parser->hiddenOptions());
     }
-    for (const auto& parser : optionParsers_)
-    {
+    for (const auto& parser : optionParsers_) {
         addPositionalOptions(positional, parser->positionalOptions());
     }
 
-    try
-    {
-        if (hasArguments)
-        {
-            po::store(po::command_line_parser(argc, argv).options(all).positional(positional).run(), values);
+    try {
+        if (hasArguments) {
+            po::store(po::command_line_parser(argc, argv).options(all).positional(positional).run(),
+                      values);
         }
-        if (values.count(HELP_OPTION) != 0)
-        {
+        if (values.count(HELP_OPTION) != 0) {
             std::cout << programName << std::endl << visible << std::endl;
             return false;
         }
         po::notify(values);
-    }
-    catch (const po::error& e)
-    {
+    } catch (const po::error& e) {
         std::cerr << "ERROR: " << e.what() << std::endl << std::endl << visible << std::endl;
         return false;
     }
 
-    for (const auto& parser : optionParsers_)
-    {
-        try
-        {
+    for (const auto& parser : optionParsers_) {
+        try {
             parser->validate(values);
-        }
-        catch (const std::exception& e)
-        {
+        } catch (const std::exception& e) {
             std::cerr << "ERROR: " << e.what() << std::endl;
             return false;
         }
     }
 
-    if (configurationSettingsPath_.empty())
-    {
+    if (configurationSettingsPath_.empty()) {
         std::cerr << "ERROR: "
                   << "the option '--configuration-settings' is required but missing" << std::endl
                   << std::endl
@@ -157,11 +139,9 @@ bool MainApplicationModule::configure(int argc, char** argv, std::shared_ptr<Set
     validatedSignal_();
 
     LoggingManager& logging = LoggingManager::getInstance();
-    if (values.count(LOG_LEVEL_OPTION) != 0)
-    {
+    if (values.count(LOG_LEVEL_OPTION) != 0) {
         const LogLevel level = Logger::getLevelFromString(logLevelText_);
-        if (level == LogLevel::notset)
-        {
+        if (level == LogLevel::notset) {
             std::cerr << "--log-level '" << logLevelText_ << "' is not valid.\n";
             return false;
         }
@@ -172,39 +152,30 @@ bool MainApplicationModule::configure(int argc, char** argv, std::shared_ptr<Set
 
     settingsManager_->setLogger(logging.getLogger("SettingsManager"));
 
-    if (!algorithmSettingsPath_.empty())
-    {
+    if (!algorithmSettingsPath_.empty()) {
         getLogger().info("Using algorithm settings file: " + algorithmSettingsPath_);
-        if (!mergeSettingsFile(algorithmSettingsPath_))
-        {
+        if (!mergeSettingsFile(algorithmSettingsPath_)) {
             return false;
         }
-    }
-    else
-    {
+    } else {
         getLogger().warn("No algorithm settings file specified; using default settings");
     }
 
     getLogger().info("Using configuration settings file: " + configurationSettingsPath_);
-    if (!mergeSettingsFile(configurationSettingsPath_))
-    {
+    if (!mergeSettingsFile(configurationSettingsPath_)) {
         return false;
     }
 
-    if (!loggingPropertiesPath_.empty())
-    {
+    if (!loggingPropertiesPath_.empty()) {
         logging.loadProperties(loggingPropertiesPath_);
         getLogger().info("Using logging properties file: " + loggingPropertiesPath_);
-    }
-    else if (settingsManager_->exists(LOGGING_PROPS_KEY))
-    {
+    } else if (settingsManager_->exists(LOGGING_PROPS_KEY)) {
         const std::string path = settingsManager_->get<std::string>(LOGGING_PROPS_KEY);
         logging.loadProperties(path);
         getLogger().info("Using logging properties file: " + path);
     }
 
-    if (!settingsPath.empty())
-    {
+    if (!settingsPath.empty()) {
         settingsManager_->pathPush(settingsPath);
         // The manager is handed on at that node; put it back however the slots end.
         struct PopOnExit
@@ -213,9 +184,7 @@ bool MainApplicationModule::configure(int argc, char** argv, std::shared_ptr<Set
             ~PopOnExit() { settings.pathPop(); }
         } popOnExit{*settingsManager_};
         this->settings(settingsManager_);
-    }
-    else
-    {
+    } else {
         this->settings(settingsManager_);
     }
     return true;
@@ -223,15 +192,12 @@ bool MainApplicationModule::configure(int argc, char** argv, std::shared_ptr<Set
 
 bool MainApplicationModule::mergeSettingsFile(const std::string& path)
 {
-    try
-    {
+    try {
         // A file that cannot be read is reported by the settings store's own
         // log; start-up goes on with what there is.
         settingsManager_->addXML(path);
         return true;
-    }
-    catch (const std::exception& e)
-    {
+    } catch (const std::exception& e) {
         std::cerr << "Unable to read settings file " << path << std::endl << e.what() << std::endl;
         return false;
     }
@@ -262,15 +228,9 @@ kcl::Connection MainApplicationModule::connectStop(const Slot& slot)
     return stopSignal_.connect(slot);
 }
 
-void MainApplicationModule::start()
-{
-    startSignal_();
-}
+void MainApplicationModule::start() { startSignal_(); }
 
-void MainApplicationModule::stop()
-{
-    stopSignal_();
-}
+void MainApplicationModule::stop() { stopSignal_(); }
 
 void MainApplicationModule::settings(std::shared_ptr<SettingsManager> settings)
 {

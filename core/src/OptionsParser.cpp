@@ -10,10 +10,7 @@ OptionsParser::InvalidInputError::InvalidInputError(const char* text)
 
 OptionsParser::InvalidInputError::~InvalidInputError() = default;
 
-const char* OptionsParser::InvalidInputError::what() const noexcept
-{
-    return message_.c_str();
-}
+const char* OptionsParser::InvalidInputError::what() const noexcept { return message_.c_str(); }
 
 } // namespace modules
 } // namespace korvanta

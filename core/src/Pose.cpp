@@ -5,18 +5,15 @@ namespace korvanta {
 const float Pose::ROTATION_AMBIGUITY_LIMIT = 1e-4f;
 
 Pose::Pose()
-    : position_(Eigen::Vector3f::Zero())
-    , orientation_(Eigen::Quaternionf::Identity())
-    , stamp_(0)
+    : position_(Eigen::Vector3f::Zero()), orientation_(Eigen::Quaternionf::Identity()), stamp_(0)
 {
 }
 
 Pose::Pose(const Pose& other) = default;
 
-Pose::Pose(const Eigen::Vector3f& position, const Eigen::Quaternionf& orientation, const std::int64_t& stamp)
-    : position_(position)
-    , orientation_(orientation)
-    , stamp_(stamp)
+Pose::Pose(const Eigen::Vector3f& position, const Eigen::Quaternionf& orientation,
+           const std::int64_t& stamp)
+    : position_(position), orientation_(orientation), stamp_(stamp)
 {
 }
 
@@ -34,20 +31,11 @@ void Pose::operator=(const Pose& other)
     stamp_ = other.stamp_;
 }
 
-void Pose::setPosition(const Eigen::Vector3f& position)
-{
-    position_ = position;
-}
+void Pose::setPosition(const Eigen::Vector3f& position) { position_ = position; }
 
-void Pose::setPosition(float x, float y, float z)
-{
-    position_ = Eigen::Vector3f(x, y, z);
-}
+void Pose::setPosition(float x, float y, float z) { position_ = Eigen::Vector3f(x, y, z); }
 
-void Pose::setOrientation(const Eigen::Quaternionf& orientation)
-{
-    orientation_ = orientation;
-}
+void Pose::setOrientation(const Eigen::Quaternionf& orientation) { orientation_ = orientation; }
 
 void Pose::setOrientation(float w, float x, float y, float z)
 {
@@ -74,10 +62,7 @@ void Pose::setOrientationFromIntrinsicYPR(float yaw, float pitch, float roll)
     setOrientationFromIntrinsicYPR(Eigen::Vector3f(yaw, pitch, roll));
 }
 
-void Pose::setStamp(std::int64_t stamp)
-{
-    stamp_ = stamp;
-}
+void Pose::setStamp(std::int64_t stamp) { stamp_ = stamp; }
 
 void Pose::reset()
 {
@@ -121,15 +106,9 @@ Eigen::Vector3f Pose::toRotationIntrinsicYPR() const
     return quaternionToRotationIntrinsicYPR(orientation_);
 }
 
-Eigen::Matrix4f poseToTransform(const Pose& pose)
-{
-    return pose.toTransform();
-}
+Eigen::Matrix4f poseToTransform(const Pose& pose) { return pose.toTransform(); }
 
-Eigen::Matrix4f poseToInverseTransform(const Pose& pose)
-{
-    return pose.toInverseTransform();
-}
+Eigen::Matrix4f poseToInverseTransform(const Pose& pose) { return pose.toInverseTransform(); }
 
 Eigen::Affine3f poseToAffine3f(const Pose& pose)
 {

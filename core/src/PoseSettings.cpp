@@ -31,14 +31,11 @@ Pose getPose(const SettingsManager& settings)
     cursor.pathPop();
 
     const std::string method = toLower(cursor.get<std::string>("orientationMethod"));
-    if (method == "quaternion")
-    {
+    if (method == "quaternion") {
         cursor.pathPush("Quaternion");
         pose.setOrientation(utils::getQuaternion(cursor));
         cursor.pathPop();
-    }
-    else if (method == "eulerypr")
-    {
+    } else if (method == "eulerypr") {
         cursor.pathPush("EulerYPR");
         pose.setOrientation(getQuaternionFromYPR(cursor));
         cursor.pathPop();
@@ -48,11 +45,10 @@ Pose getPose(const SettingsManager& settings)
 
 Eigen::Quaternionf getQuaternionFromYPR(const SettingsManager& settings)
 {
-    Eigen::Vector3f ypr(settings.get<float>("yaw"), settings.get<float>("pitch"), settings.get<float>("roll"));
-    if (settings.get<std::string>("units") != "radians")
-    {
-        for (int i = 0; i < 3; ++i)
-        {
+    Eigen::Vector3f ypr(settings.get<float>("yaw"), settings.get<float>("pitch"),
+                        settings.get<float>("roll"));
+    if (settings.get<std::string>("units") != "radians") {
+        for (int i = 0; i < 3; ++i) {
             ypr[i] = ypr[i] * 3.1415927f / 180.0f;
         }
     }

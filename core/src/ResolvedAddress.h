@@ -18,15 +18,13 @@ boost::asio::ip::address lastResolvedAddress(const Results& results, const std::
 {
     boost::asio::ip::address address;
     bool found = false;
-    for (const auto& entry : results)
-    {
+    for (const auto& entry : results) {
         address = entry.endpoint().address();
         found = true;
     }
-    if (!found)
-    {
-        throw boost::system::system_error(
-            boost::asio::error::host_not_found, "no address for host '" + host + "'");
+    if (!found) {
+        throw boost::system::system_error(boost::asio::error::host_not_found,
+                                          "no address for host '" + host + "'");
     }
     return address;
 }

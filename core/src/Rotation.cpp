@@ -21,9 +21,9 @@ Trig trigOf(const Eigen::Vector3f& ypr)
 Eigen::Matrix3f extrinsicMatrix(const Trig& t)
 {
     Eigen::Matrix3f r;
-    r << t.cp * t.cy, -t.cp * t.sy, t.sp,
-        t.cr * t.sy + t.sr * t.sp * t.cy, t.cr * t.cy - t.sr * t.sp * t.sy, -t.sr * t.cp,
-        t.sr * t.sy - t.cr * t.sp * t.cy, t.sr * t.cy + t.cr * t.sp * t.sy, t.cr * t.cp;
+    r << t.cp * t.cy, -t.cp * t.sy, t.sp, t.cr * t.sy + t.sr * t.sp * t.cy,
+        t.cr * t.cy - t.sr * t.sp * t.sy, -t.sr * t.cp, t.sr * t.sy - t.cr * t.sp * t.cy,
+        t.sr * t.cy + t.cr * t.sp * t.sy, t.cr * t.cp;
     return r;
 }
 
@@ -32,8 +32,8 @@ Eigen::Matrix3f intrinsicMatrix(const Trig& t)
 {
     Eigen::Matrix3f r;
     r << t.cp * t.cy, t.sr * t.sp * t.cy - t.cr * t.sy, t.cr * t.sp * t.cy + t.sr * t.sy,
-        t.cp * t.sy, t.sr * t.sp * t.sy + t.cr * t.cy, t.cr * t.sp * t.sy - t.sr * t.cy,
-        -t.sp, t.sr * t.cp, t.cr * t.cp;
+        t.cp * t.sy, t.sr * t.sp * t.sy + t.cr * t.cy, t.cr * t.sp * t.sy - t.sr * t.cy, -t.sp,
+        t.sr * t.cp, t.cr * t.cp;
     return r;
 }
 
@@ -86,9 +86,9 @@ Eigen::Vector3f quaternionToRotationExtrinsicYPR(Eigen::Quaternionf q)
 {
     const Eigen::Matrix3f m = q.toRotationMatrix();
     const float c = sqrtf(m(1, 2) * m(1, 2) + m(2, 2) * m(2, 2));
-    if (std::fabs(c) > Pose::ROTATION_AMBIGUITY_LIMIT)
-    {
-        return Eigen::Vector3f(atan2f(-m(0, 1), m(0, 0)), atan2f(m(0, 2), c), atan2f(-m(1, 2), m(2, 2)));
+    if (std::fabs(c) > Pose::ROTATION_AMBIGUITY_LIMIT) {
+        return Eigen::Vector3f(atan2f(-m(0, 1), m(0, 0)), atan2f(m(0, 2), c),
+                               atan2f(-m(1, 2), m(2, 2)));
     }
     // Pitch at +-90 degrees: yaw and roll turn about the same axis, so the
     // whole turn is reported as roll.
@@ -103,22 +103,26 @@ Eigen::Vector3f quaternionToRotationIntrinsicYPR(Eigen::Quaternionf q)
     return -quaternionToRotationExtrinsicYPR(inverse);
 }
 
-Eigen::Matrix4f toTransformFromExtrinsicYPR(const Eigen::Vector3f& translation, const Eigen::Vector3f& ypr)
+Eigen::Matrix4f toTransformFromExtrinsicYPR(const Eigen::Vector3f& translation,
+                                            const Eigen::Vector3f& ypr)
 {
     return transformOf(extrinsicMatrix(trigOf(ypr)), translation);
 }
 
-Eigen::Matrix4f toTransformFromIntrinsicYPR(const Eigen::Vector3f& translation, const Eigen::Vector3f& ypr)
+Eigen::Matrix4f toTransformFromIntrinsicYPR(const Eigen::Vector3f& translation,
+                                            const Eigen::Vector3f& ypr)
 {
     return transformOf(intrinsicMatrix(trigOf(ypr)), translation);
 }
 
-Eigen::Matrix4f toInverseTransformFromExtrinsicYPR(const Eigen::Vector3f& translation, const Eigen::Vector3f& ypr)
+Eigen::Matrix4f toInverseTransformFromExtrinsicYPR(const Eigen::Vector3f& translation,
+                                                   const Eigen::Vector3f& ypr)
 {
     return inverseTransformOf(extrinsicMatrix(trigOf(ypr)), translation);
 }
 
-Eigen::Matrix4f toInverseTransformFromIntrinsicYPR(const Eigen::Vector3f& translation, const Eigen::Vector3f& ypr)
+Eigen::Matrix4f toInverseTransformFromIntrinsicYPR(const Eigen::Vector3f& translation,
+                                                   const Eigen::Vector3f& ypr)
 {
     return inverseTransformOf(intrinsicMatrix(trigOf(ypr)), translation);
 }

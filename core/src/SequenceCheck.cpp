@@ -12,19 +12,16 @@ const std::map<SequenceCheck::Result, const std::string> SequenceCheck::map_resu
 
 SequenceCheck::Result SequenceCheck::check(std::uint64_t number)
 {
-    if (!initialised_)
-    {
+    if (!initialised_) {
         current_ = number;
         previous_ = number;
         initialised_ = true;
         return OK;
     }
-    if (number == current_)
-    {
+    if (number == current_) {
         return DUPLICATE;
     }
-    if (number < current_)
-    {
+    if (number < current_) {
         return OUT_OF_ORDER;
     }
     previous_ = current_;
@@ -32,15 +29,9 @@ SequenceCheck::Result SequenceCheck::check(std::uint64_t number)
     return number == previous_ + 1 ? OK : MISSING_DATA;
 }
 
-std::uint64_t SequenceCheck::discarded() const
-{
-    return current_ - previous_ - 1;
-}
+std::uint64_t SequenceCheck::discarded() const { return current_ - previous_ - 1; }
 
-std::uint64_t SequenceCheck::previous() const
-{
-    return previous_;
-}
+std::uint64_t SequenceCheck::previous() const { return previous_; }
 
 void SequenceCheck::reset()
 {

@@ -27,12 +27,9 @@ template <typename Part>
 void writeSection(std::ostream& os, const char* title, const boost::optional<Part>& part)
 {
     os << title;
-    if (part)
-    {
+    if (part) {
         os << *part;
-    }
-    else
-    {
+    } else {
         os << "(not available)\n";
     }
 }

@@ -19,17 +19,15 @@ using Flat = Eigen::Matrix<float, StateValues::VALUE_COUNT, 1>;
 Flat flatten(const StateValues& v)
 {
     Flat f;
-    f << v.position, v.velocity, v.acceleration, v.centroid, v.length, v.width, v.height, v.anchor, v.heading,
-        v.headingRate;
+    f << v.position, v.velocity, v.acceleration, v.centroid, v.length, v.width, v.height, v.anchor,
+        v.heading, v.headingRate;
     return f;
 }
 
 bool allAlmostEq(const Flat& a, const Flat& b)
 {
-    for (int i = 0; i < StateValues::VALUE_COUNT; ++i)
-    {
-        if (!almostEq(a[i], b[i], FLT_EPSILON))
-        {
+    for (int i = 0; i < StateValues::VALUE_COUNT; ++i) {
+        if (!almostEq(a[i], b[i], FLT_EPSILON)) {
             return false;
         }
     }
@@ -57,9 +55,10 @@ StateValues::StateValues()
 {
 }
 
-StateValues::StateValues(float px, float py, float pz, float vx, float vy, float vz, float ax, float ay, float az,
-                         float cx, float cy, float cz, float length_, float width_, float height_, float anchorX,
-                         float anchorY, float anchorZ, float heading_, float headingRate_)
+StateValues::StateValues(float px, float py, float pz, float vx, float vy, float vz, float ax,
+                         float ay, float az, float cx, float cy, float cz, float length_,
+                         float width_, float height_, float anchorX, float anchorY, float anchorZ,
+                         float heading_, float headingRate_)
     : position(px, py, pz)
     , velocity(vx, vy, vz)
     , acceleration(ax, ay, az)
@@ -73,16 +72,9 @@ StateValues::StateValues(float px, float py, float pz, float vx, float vy, float
 {
 }
 
-StateValues::StateValues(const State& state)
-    : StateValues()
-{
-    *this = state;
-}
+StateValues::StateValues(const State& state) : StateValues() { *this = state; }
 
-StateValues::StateValues(State&& state)
-    : StateValues(static_cast<const State&>(state))
-{
-}
+StateValues::StateValues(State&& state) : StateValues(static_cast<const State&>(state)) {}
 
 StateValues& StateValues::operator=(const State& state)
 {
@@ -90,16 +82,13 @@ StateValues& StateValues::operator=(const State& state)
     velocity = meanOr(state.velocity);
     acceleration = meanOr(state.acceleration);
     centroid = state.centroid();
-    if (state.dimensions)
-    {
+    if (state.dimensions) {
         length = state.dimensions->length;
         width = state.dimensions->width;
         height = state.dimensions->height;
         anchor = Eigen::Matrix<float, 3, 1>(state.dimensions->anchor.x, state.dimensions->anchor.y,
                                             state.dimensions->anchor.z);
-    }
-    else
-    {
+    } else {
         length = width = height = NaN;
         anchor = NAN3;
     }
@@ -115,9 +104,8 @@ bool StateValues::operator==(const StateValues& other) const
 
 bool StateValues::operator==(const State& state) const
 {
-    if (!state.position || !state.velocity || !state.acceleration || !state.heading || !state.headingRate ||
-        !state.dimensions)
-    {
+    if (!state.position || !state.velocity || !state.acceleration || !state.heading ||
+        !state.headingRate || !state.dimensions) {
         return false;
     }
     return allAlmostEq(flatten(*this), flatten(StateValues(state)));
@@ -135,10 +123,7 @@ Eigen::Matrix<float, 2, 1> StateValues::centroid2D() const
     return position.head<2>() - rotationMatrix() * anchor.head<2>();
 }
 
-bool operator==(const State& state, const StateValues& values)
-{
-    return values == state;
-}
+bool operator==(const State& state, const StateValues& values) { return values == state; }
 
 } // namespace core
 } // namespace korvanta

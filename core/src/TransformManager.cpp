@@ -29,12 +29,10 @@ __extension__ typedef __int128 Wide;
 /// Held within the 64-bit range.
 std::int64_t saturated(Wide value)
 {
-    if (value > std::numeric_limits<std::int64_t>::max())
-    {
+    if (value > std::numeric_limits<std::int64_t>::max()) {
         return std::numeric_limits<std::int64_t>::max();
     }
-    if (value < std::numeric_limits<std::int64_t>::min())
-    {
+    if (value < std::numeric_limits<std::int64_t>::min()) {
         return std::numeric_limits<std::int64_t>::min();
     }
     return static_cast<std::int64_t>(value);
@@ -43,10 +41,10 @@ std::int64_t saturated(Wide value)
 /// before + (after - before) * elapsed / span, truncated toward zero and held
 /// within the 64-bit range. Epoch stamps in nanoseconds need all 64 bits, so no
 /// floating-point step may touch them.
-std::int64_t interpolateStamp(std::int64_t before, std::int64_t after, std::int64_t elapsed, std::int64_t span)
+std::int64_t interpolateStamp(std::int64_t before, std::int64_t after, std::int64_t elapsed,
+                              std::int64_t span)
 {
-    if (span == 0)
-    {
+    if (span == 0) {
         return before;
     }
     const Wide product = (static_cast<Wide>(after) - before) * elapsed;
@@ -55,14 +53,10 @@ std::int64_t interpolateStamp(std::int64_t before, std::int64_t after, std::int6
     Wide whole = static_cast<Wide>(before) + quotient;
     // The exact value is whole + remainder / span with |remainder / span| < 1.
     const bool fractionPositive = (remainder > 0) == (span > 0);
-    if (remainder != 0)
-    {
-        if (fractionPositive && whole < 0)
-        {
+    if (remainder != 0) {
+        if (fractionPositive && whole < 0) {
             ++whole;
-        }
-        else if (!fractionPositive && whole > 0)
-        {
+        } else if (!fractionPositive && whole > 0) {
             --whole;
         }
     }
@@ -74,8 +68,7 @@ std::int64_t interpolateStamp(std::int64_t before, std::int64_t after, std::int6
 void narrowTogether(Wide& elapsed, Wide& span)
 {
     const Wide limit = std::numeric_limits<std::int64_t>::max();
-    while (elapsed > limit || elapsed < -limit || span > limit || span < -limit)
-    {
+    while (elapsed > limit || elapsed < -limit || span > limit || span < -limit) {
         elapsed /= 2;
         span /= 2;
     }
@@ -84,8 +77,7 @@ void narrowTogether(Wide& elapsed, Wide& span)
 } // namespace
 
 TransformManager::TransformManager()
-    : LoggedComponent("TransformManager")
-    , graph_(std::make_unique<Graph>())
+    : LoggedComponent("TransformManager"), graph_(std::make_unique<Graph>())
 {
 }
 
@@ -94,10 +86,8 @@ TransformManager::~TransformManager() = default;
 bool TransformManager::findFrame(const Graph& graph, const std::wstring& name, FrameIndex& index)
 {
     const FrameIndex count = boost::num_vertices(graph);
-    for (FrameIndex i = 0; i < count; ++i)
-    {
-        if (graph[i].name == name)
-        {
+    for (FrameIndex i = 0; i < count; ++i) {
+        if (graph[i].name == name) {
             index = i;
             return true;
         }
@@ -105,51 +95,47 @@ bool TransformManager::findFrame(const Graph& graph, const std::wstring& name, F
     return false;
 }
 
-void TransformManager::setTransform(const std::wstring& from, const std::wstring& to, const Pose& pose,
-                                    std::int64_t time)
+void TransformManager::setTransform(const std::wstring& from, const std::wstring& to,
+                                    const Pose& pose, std::int64_t time)
 {
     std::lock_guard<std::recursive_mutex> guard(lock_);
     setTransformIn(*graph_, from, to, pose, time);
 }
 
-void TransformManager::setTransformIn(Graph& graph, const std::wstring& from, const std::wstring& to,
-                                      const Pose& pose, std::int64_t time)
+void TransformManager::setTransformIn(Graph& graph, const std::wstring& from,
+                                      const std::wstring& to, const Pose& pose, std::int64_t time)
 {
     FrameIndex fromIndex = 0;
     FrameIndex toIndex = 0;
     const bool hasFrom = findFrame(graph, from, fromIndex);
     const bool hasTo = findFrame(graph, to, toIndex);
 
-    if (indirectConnectionIn(graph, from, to))
-    {
-        getLogger().warn("Attempting to define transform between frames " + toLogText(from) + " and " +
-                         toLogText(to) +
-                         " which already have an indirect connection.This new inputted transform will be ignored.");
+    if (indirectConnectionIn(graph, from, to)) {
+        getLogger().warn(
+            "Attempting to define transform between frames " + toLogText(from) + " and " +
+            toLogText(to) +
+            " which already have an indirect connection.This new inputted transform will be ignored.");
         return;
     }
-    if (!hasFrom && !hasTo && from == to)
-    {
+    if (!hasFrom && !hasTo && from == to) {
         // Two frames of one name could never be told apart again.
         getLogger().warn("Attempting to define transform from frame " + toLogText(from) +
                          " to itself. This new inputted transform will be ignored.");
         return;
     }
 
-    if (!hasFrom)
-    {
+    if (!hasFrom) {
         fromIndex = boost::add_vertex(graph);
         graph[fromIndex].name = from;
     }
-    if (!hasTo)
-    {
+    if (!hasTo) {
         toIndex = boost::add_vertex(graph);
         graph[toIndex].name = to;
     }
 
     auto forward = boost::edge(fromIndex, toIndex, graph);
     auto backward = boost::edge(toIndex, fromIndex, graph);
-    if (!forward.second)
-    {
+    if (!forward.second) {
         forward = boost::add_edge(fromIndex, toIndex, Edge{}, graph);
         backward = boost::add_edge(toIndex, fromIndex, Edge{}, graph);
     }
@@ -158,12 +144,10 @@ void TransformManager::setTransformIn(Graph& graph, const std::wstring& from, co
     const auto store = [&](Series& series, const Pose& value) {
         Pose& entry = series[key];
         entry = value;
-        if (time != 0)
-        {
+        if (time != 0) {
             entry.setStamp(time);
         }
-        while (series.size() > 2 && key > series.begin()->first + SERIES_WINDOW)
-        {
+        while (series.size() > 2 && key > series.begin()->first + SERIES_WINDOW) {
             series.erase(series.begin());
         }
     };
@@ -171,72 +155,65 @@ void TransformManager::setTransformIn(Graph& graph, const std::wstring& from, co
     store(graph[backward.first].poses, pose.toInversePose());
 }
 
-TransformManager::TransformManagerResult TransformManager::getTransform(const std::wstring& from,
-                                                                        const std::wstring& to, std::int64_t time,
-                                                                        InterpolationMethod method, Pose& out)
+TransformManager::TransformManagerResult
+TransformManager::getTransform(const std::wstring& from, const std::wstring& to, std::int64_t time,
+                               InterpolationMethod method, Pose& out)
 {
     std::lock_guard<std::recursive_mutex> guard(lock_);
     return getTransformIn(*graph_, from, to, time, method, out);
 }
 
-TransformManager::TransformManagerResult TransformManager::getTransform(const std::wstring& from,
-                                                                        const std::wstring& to, Pose& out)
+TransformManager::TransformManagerResult
+TransformManager::getTransform(const std::wstring& from, const std::wstring& to, Pose& out)
 {
     return getTransform(from, to, 0, InterpolationMethod::MostRecent, out);
 }
 
-TransformManager::TransformManagerResult TransformManager::getTransformIn(const Graph& graph,
-                                                                          const std::wstring& from,
-                                                                          const std::wstring& to,
-                                                                          std::int64_t time,
-                                                                          InterpolationMethod method, Pose& out)
+TransformManager::TransformManagerResult
+TransformManager::getTransformIn(const Graph& graph, const std::wstring& from,
+                                 const std::wstring& to, std::int64_t time,
+                                 InterpolationMethod method, Pose& out)
 {
     out = Pose();
-    if (from == to)
-    {
+    if (from == to) {
         return Result::Success;
     }
-    if (boost::num_vertices(graph) == 0)
-    {
+    if (boost::num_vertices(graph) == 0) {
         return Result::NoFrames;
     }
     FrameIndex fromIndex = 0;
     FrameIndex toIndex = 0;
-    if (!findFrame(graph, from, fromIndex) || !findFrame(graph, to, toIndex))
-    {
+    if (!findFrame(graph, from, fromIndex) || !findFrame(graph, to, toIndex)) {
         return Result::NotFound;
     }
 
     std::vector<FrameIndex> predecessors(boost::num_vertices(graph));
-    for (FrameIndex i = 0; i < predecessors.size(); ++i)
-    {
+    for (FrameIndex i = 0; i < predecessors.size(); ++i) {
         predecessors[i] = i;
     }
     boost::breadth_first_search(
         graph, fromIndex,
         boost::visitor(boost::make_bfs_visitor(boost::record_predecessors(
-            boost::make_iterator_property_map(predecessors.begin(), boost::get(boost::vertex_index, graph)),
+            boost::make_iterator_property_map(predecessors.begin(),
+                                              boost::get(boost::vertex_index, graph)),
             boost::on_tree_edge()))));
-    if (predecessors[toIndex] == toIndex)
-    {
+    if (predecessors[toIndex] == toIndex) {
         return Result::NotFound;
     }
 
     Eigen::Matrix4f composed = Eigen::Matrix4f::Identity();
     std::int64_t stamp = time;
-    for (FrameIndex current = toIndex; current != fromIndex; current = predecessors[current])
-    {
+    for (FrameIndex current = toIndex; current != fromIndex; current = predecessors[current]) {
         const FrameIndex previous = predecessors[current];
         const auto edge = boost::edge(previous, current, graph);
-        if (!edge.second)
-        {
-            getLogger().warn("No path available for " + toLogText(from) + " to " + toLogText(to) + "_T_");
+        if (!edge.second) {
+            getLogger().warn("No path available for " + toLogText(from) + " to " + toLogText(to) +
+                             "_T_");
             return Result::NotFound;
         }
         Pose found;
         const Result result = getTransformFromPoseMap(graph[edge.first].poses, time, method, found);
-        if (result != Result::Success)
-        {
+        if (result != Result::Success) {
             return result;
         }
         composed = composed * found.toTransform();
@@ -246,45 +223,37 @@ TransformManager::TransformManagerResult TransformManager::getTransformIn(const 
     return Result::Success;
 }
 
-TransformManager::TransformManagerResult TransformManager::getTransformFromPoseMap(const Series& series,
-                                                                                   std::int64_t time,
-                                                                                   InterpolationMethod method,
-                                                                                   Pose& out)
+TransformManager::TransformManagerResult
+TransformManager::getTransformFromPoseMap(const Series& series, std::int64_t time,
+                                          InterpolationMethod method, Pose& out)
 {
     out = Pose();
-    if (series.empty())
-    {
+    if (series.empty()) {
         return Result::NotFound;
     }
-    if (method == Method::MostRecent || (series.size() == 1 && series.begin()->first == 0.0))
-    {
+    if (method == Method::MostRecent || (series.size() == 1 && series.begin()->first == 0.0)) {
         out = series.rbegin()->second;
         return Result::Success;
     }
 
     const double x = static_cast<double>(time);
     const auto exact = series.find(x);
-    if (exact != series.end())
-    {
+    if (exact != series.end()) {
         out = exact->second;
         return Result::Success;
     }
-    if (x < series.begin()->first)
-    {
+    if (x < series.begin()->first) {
         return Result::OutOfRange;
     }
     auto after = series.upper_bound(x);
-    if (after == series.end())
-    {
+    if (after == series.end()) {
         after = std::prev(series.end());
     }
-    if (x > after->first + SERIES_WINDOW)
-    {
+    if (x > after->first + SERIES_WINDOW) {
         out = after->second;
         return Result::OutOfRange;
     }
-    if (after == series.begin())
-    {
+    if (after == series.begin()) {
         // A single timed pose has nothing to interpolate or extrapolate with.
         return Result::OutOfRange;
     }
@@ -308,11 +277,12 @@ TransformManager::TransformManagerResult TransformManager::getTransformFromPoseM
         stream << "Pose after                   " << saturated(afterKey);
     }
 
-    const double ratio = (x - static_cast<double>(beforeKey)) / static_cast<double>(afterKey - beforeKey);
-    if (method == Method::Interpolated && ratio > 1.0)
-    {
-        getLogger().warn("Transform time out of range using Interpolated.  Likely sensor data has come in before "
-                         "INS data. Using extrapolated or MostRecent may be better");
+    const double ratio =
+        (x - static_cast<double>(beforeKey)) / static_cast<double>(afterKey - beforeKey);
+    if (method == Method::Interpolated && ratio > 1.0) {
+        getLogger().warn(
+            "Transform time out of range using Interpolated.  Likely sensor data has come in before "
+            "INS data. Using extrapolated or MostRecent may be better");
         return Result::OutOfRange;
     }
     Wide elapsed = static_cast<Wide>(time) - beforeKey;
@@ -328,7 +298,8 @@ Pose TransformManager::interpolateTransform(const Pose& before, const Pose& afte
 {
     const Eigen::Vector3f position = before.position() * (1.0f - ratio) + after.position() * ratio;
     const Eigen::Quaternionf orientation = before.orientation().slerp(ratio, after.orientation());
-    return Pose(position, orientation, interpolateStamp(before.stamp(), after.stamp(), elapsed, span));
+    return Pose(position, orientation,
+                interpolateStamp(before.stamp(), after.stamp(), elapsed, span));
 }
 
 bool TransformManager::indirectConnectionExists(const std::wstring& from, const std::wstring& to)
@@ -337,23 +308,23 @@ bool TransformManager::indirectConnectionExists(const std::wstring& from, const 
     return indirectConnectionIn(*graph_, from, to);
 }
 
-bool TransformManager::indirectConnectionIn(const Graph& graph, const std::wstring& from, const std::wstring& to)
+bool TransformManager::indirectConnectionIn(const Graph& graph, const std::wstring& from,
+                                            const std::wstring& to)
 {
     FrameIndex fromIndex = 0;
     FrameIndex toIndex = 0;
-    if (!findFrame(graph, from, fromIndex) || !findFrame(graph, to, toIndex))
-    {
+    if (!findFrame(graph, from, fromIndex) || !findFrame(graph, to, toIndex)) {
         return false;
     }
-    if (boost::edge(fromIndex, toIndex, graph).second)
-    {
+    if (boost::edge(fromIndex, toIndex, graph).second) {
         return false;
     }
     Pose ignored;
     return getTransformIn(graph, from, to, 0, Method::MostRecent, ignored) == Result::Success;
 }
 
-kcl::Connection TransformManager::connectionException(const std::function<void(std::exception_ptr)>& slot)
+kcl::Connection
+TransformManager::connectionException(const std::function<void(std::exception_ptr)>& slot)
 {
     return exceptionSignal_.connect(slot);
 }

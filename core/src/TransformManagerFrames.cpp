@@ -19,25 +19,19 @@ void copyWithoutFrame(const Graph& source, typename Graph::vertex_descriptor rem
     using Index = typename Graph::vertex_descriptor;
     const Index count = boost::num_vertices(source);
     const auto shifted = [removed](Index index) { return index > removed ? index - 1 : index; };
-    for (Index i = 0; i < count; ++i)
-    {
-        if (i != removed)
-        {
+    for (Index i = 0; i < count; ++i) {
+        if (i != removed) {
             const Index added = boost::add_vertex(copy);
             copy[added].name = source[i].name;
         }
     }
-    for (Index i = 0; i < count; ++i)
-    {
-        if (i == removed)
-        {
+    for (Index i = 0; i < count; ++i) {
+        if (i == removed) {
             continue;
         }
-        for (const auto& edge : boost::make_iterator_range(boost::out_edges(i, source)))
-        {
+        for (const auto& edge : boost::make_iterator_range(boost::out_edges(i, source))) {
             const Index target = boost::target(edge, source);
-            if (target != removed)
-            {
+            if (target != removed) {
                 boost::add_edge(shifted(i), shifted(target), source[edge], copy);
             }
         }
@@ -58,8 +52,7 @@ std::vector<std::wstring> TransformManager::getFrames()
     std::lock_guard<std::recursive_mutex> guard(lock_);
     std::vector<std::wstring> frames;
     frames.reserve(boost::num_vertices(*graph_));
-    for (FrameIndex i = 0; i < boost::num_vertices(*graph_); ++i)
-    {
+    for (FrameIndex i = 0; i < boost::num_vertices(*graph_); ++i) {
         frames.push_back((*graph_)[i].name);
     }
     return frames;
@@ -68,12 +61,10 @@ std::vector<std::wstring> TransformManager::getFrames()
 TransformManager::TransformManagerResult TransformManager::removeFrame(const std::wstring& name)
 {
     std::lock_guard<std::recursive_mutex> guard(lock_);
-    try
-    {
+    try {
         const Graph& current = *graph_;
         FrameIndex removed = 0;
-        if (!findFrame(current, name, removed))
-        {
+        if (!findFrame(current, name, removed)) {
             return Result::NotFound;
         }
 
@@ -82,14 +73,11 @@ TransformManager::TransformManagerResult TransformManager::removeFrame(const std
         bool haveAnchor = false;
         std::wstring anchor;
         std::vector<std::pair<std::wstring, Pose>> rejoined;
-        for (FrameIndex i = 0; i < boost::num_vertices(current); ++i)
-        {
-            if (i == removed || !boost::edge(i, removed, current).second)
-            {
+        for (FrameIndex i = 0; i < boost::num_vertices(current); ++i) {
+            if (i == removed || !boost::edge(i, removed, current).second) {
                 continue;
             }
-            if (!haveAnchor)
-            {
+            if (!haveAnchor) {
                 haveAnchor = true;
                 anchor = current[i].name;
                 continue;
@@ -101,35 +89,33 @@ TransformManager::TransformManagerResult TransformManager::removeFrame(const std
 
         auto working = std::make_unique<Graph>();
         copyWithoutFrame(current, removed, *working);
-        for (const auto& [frame, pose] : rejoined)
-        {
+        for (const auto& [frame, pose] : rejoined) {
             setTransformIn(*working, anchor, frame, pose, 0);
         }
         graph_ = std::move(working);
         return Result::Success;
-    }
-    catch (const std::exception& e)
-    {
-        getLogger().warn(std::string("Exception caught in TransformManager::removeFrame:") + e.what());
+    } catch (const std::exception& e) {
+        getLogger().warn(std::string("Exception caught in TransformManager::removeFrame:") +
+                         e.what());
         exceptionSignal_(std::current_exception());
         return Result::ExceptionCaught;
     }
 }
 
-TransformManager::TransformManagerResult TransformManager::updateFrameName(const std::wstring& oldName,
-                                                                           const std::wstring& newName)
+TransformManager::TransformManagerResult
+TransformManager::updateFrameName(const std::wstring& oldName, const std::wstring& newName)
 {
     std::lock_guard<std::recursive_mutex> guard(lock_);
     FrameIndex index = 0;
-    if (!findFrame(*graph_, oldName, index))
-    {
+    if (!findFrame(*graph_, oldName, index)) {
         return Result::NotFound;
     }
     (*graph_)[index].name = newName;
     return Result::Success;
 }
 
-void TransformManager::setOrigin(const std::wstring& name, const std::string& text, const Pose& pose)
+void TransformManager::setOrigin(const std::wstring& name, const std::string& text,
+                                 const Pose& pose)
 {
     std::lock_guard<std::recursive_mutex> guard(lock_);
     origins_[name] = TransformManagerOrigin{text, pose};
@@ -139,8 +125,7 @@ bool TransformManager::getOrigin(const std::wstring& name, std::string& text, Po
 {
     std::lock_guard<std::recursive_mutex> guard(lock_);
     const auto it = origins_.find(name);
-    if (it == origins_.end())
-    {
+    if (it == origins_.end()) {
         return false;
     }
     text = it->second.text;

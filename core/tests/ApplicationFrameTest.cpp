@@ -32,7 +32,8 @@ bool startsWith(const std::string& text, const std::string& prefix)
 
 bool endsWith(const std::string& text, const std::string& suffix)
 {
-    return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
+    return text.size() >= suffix.size() &&
+           text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
 // Settings files and logging properties in a folder of the test's own.
@@ -46,11 +47,13 @@ protected:
                   ("korvanta_frames_" + std::to_string(::getpid()) + "_" + info->name());
         std::filesystem::remove_all(folder_);
         std::filesystem::create_directories(folder_);
-        algorithm_ = write("algorithm.xml", "<Settings><Shared>algorithm</Shared><AlgorithmOnly>1</AlgorithmOnly>"
-                                            "</Settings>\n");
-        configuration_ = write("configuration.xml",
-                               "<Settings><Shared>configuration</Shared><ConfigurationOnly>2</ConfigurationOnly>"
-                               "<Pipeline><Stage><Rate>5</Rate></Stage></Pipeline></Settings>\n");
+        algorithm_ = write("algorithm.xml",
+                           "<Settings><Shared>algorithm</Shared><AlgorithmOnly>1</AlgorithmOnly>"
+                           "</Settings>\n");
+        configuration_ =
+            write("configuration.xml",
+                  "<Settings><Shared>configuration</Shared><ConfigurationOnly>2</ConfigurationOnly>"
+                  "<Pipeline><Stage><Rate>5</Rate></Stage></Pipeline></Settings>\n");
 
         LoggingManager& logging = LoggingManager::getInstance();
         logging.drainSinks();
@@ -76,14 +79,14 @@ protected:
     }
 
     // Runs configure with "prog" and the given arguments, counting the signals.
-    bool configure(const std::vector<std::string>& arguments, std::shared_ptr<SettingsManager> settings = nullptr,
+    bool configure(const std::vector<std::string>& arguments,
+                   std::shared_ptr<SettingsManager> settings = nullptr,
                    const std::string& settingsPath = "")
     {
         std::vector<std::string> all{"prog"};
         all.insert(all.end(), arguments.begin(), arguments.end());
         std::vector<char*> argv;
-        for (std::string& argument : all)
-        {
+        for (std::string& argument : all) {
             argv.push_back(argument.data());
         }
         argv.push_back(nullptr);
@@ -91,7 +94,8 @@ protected:
         module_.connectSettings([this](const std::shared_ptr<SettingsManager>& manager) {
             events_.push_back("settings at " + manager->path());
         });
-        return module_.configure(static_cast<int>(all.size()), argv.data(), std::move(settings), settingsPath);
+        return module_.configure(static_cast<int>(all.size()), argv.data(), std::move(settings),
+                                 settingsPath);
     }
 
     std::filesystem::path folder_;
@@ -104,8 +108,7 @@ protected:
 
 TEST_F(ApplicationFrameTest, HelpPrintsUsageAndStops)
 {
-    for (const char* option : {"-h", "--help"})
-    {
+    for (const char* option : {"-h", "--help"}) {
         SCOPED_TRACE(option);
         events_.clear();
         ::testing::internal::CaptureStdout();
@@ -114,11 +117,11 @@ TEST_F(ApplicationFrameTest, HelpPrintsUsageAndStops)
         EXPECT_FALSE(result);
         EXPECT_TRUE(startsWith(out, "prog\nOptions:\n")) << out;
         EXPECT_TRUE(endsWith(out, "\n\n")) << out;
-        for (const char* line : {"-h [ --help ]", "Print help message", "-a [ --algorithm-settings ] arg",
-                                 "XML algorithm settings file", "-c [ --configuration-settings ] arg",
-                                 "--log-level arg", "Log level for console output", "--log-props arg",
-                                 "Logging properties file"})
-        {
+        for (const char* line :
+             {"-h [ --help ]", "Print help message", "-a [ --algorithm-settings ] arg",
+              "XML algorithm settings file", "-c [ --configuration-settings ] arg",
+              "--log-level arg", "Log level for console output", "--log-props arg",
+              "Logging properties file"}) {
             EXPECT_NE(out.find(line), std::string::npos) << line;
         }
         EXPECT_TRUE(events_.empty());
@@ -141,15 +144,16 @@ TEST_P(ApplicationFrameRefusalTest, WritesErrorAndUsage)
 {
     const RefusalCase& c = GetParam();
     std::vector<std::string> arguments;
-    for (const std::string& argument : c.arguments)
-    {
+    for (const std::string& argument : c.arguments) {
         arguments.push_back(argument == "CONFIG" ? configuration_ : argument);
     }
     ::testing::internal::CaptureStderr();
     const bool result = configure(arguments);
     const std::string err = ::testing::internal::GetCapturedStderr();
     EXPECT_FALSE(result);
-    EXPECT_TRUE(startsWith(err, std::string("ERROR: ") + c.message + "\n\nOptions:\n  -h [ --help ]")) << err;
+    EXPECT_TRUE(
+        startsWith(err, std::string("ERROR: ") + c.message + "\n\nOptions:\n  -h [ --help ]"))
+        << err;
     EXPECT_TRUE(endsWith(err, "\n\n")) << err;
     EXPECT_TRUE(events_.empty());
 }
@@ -157,12 +161,17 @@ TEST_P(ApplicationFrameRefusalTest, WritesErrorAndUsage)
 INSTANTIATE_TEST_SUITE_P(
     Cases, ApplicationFrameRefusalTest,
     ::testing::Values(
-        RefusalCase{"NoConfiguration", {}, "the option '--configuration-settings' is required but missing"},
-        RefusalCase{"OnlyAlgorithm", {"-a", "algorithm.xml"},
+        RefusalCase{
+            "NoConfiguration", {}, "the option '--configuration-settings' is required but missing"},
+        RefusalCase{"OnlyAlgorithm",
+                    {"-a", "algorithm.xml"},
                     "the option '--configuration-settings' is required but missing"},
         RefusalCase{"UnknownOption", {"--bogus", "-c", "CONFIG"}, "unrecognised option '--bogus'"},
-        RefusalCase{"MissingValue", {"-c"}, "the required argument for option '--configuration-settings' is missing"},
-        RefusalCase{"UnexpectedPositional", {"-c", "CONFIG", "stray"},
+        RefusalCase{"MissingValue",
+                    {"-c"},
+                    "the required argument for option '--configuration-settings' is missing"},
+        RefusalCase{"UnexpectedPositional",
+                    {"-c", "CONFIG", "stray"},
                     "too many positional options have been specified on the command line"}),
     [](const ::testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
 
@@ -186,8 +195,9 @@ TEST_F(ApplicationFrameTest, ConfigurationAloneWarnsAndMerges)
 {
     ASSERT_TRUE(configure({"--configuration-settings", configuration_}));
     EXPECT_EQ(events_, (std::vector<std::string>{"validated", "settings at Settings"}));
-    EXPECT_TRUE(recorder_->contains("warn MainApplicationModule: No algorithm settings file specified; using "
-                                    "default settings"));
+    EXPECT_TRUE(recorder_->contains(
+        "warn MainApplicationModule: No algorithm settings file specified; using "
+        "default settings"));
     EXPECT_TRUE(recorder_->contains(configuration_));
     const auto settings = module_.getSettingsManager();
     ASSERT_TRUE(settings);
@@ -206,7 +216,8 @@ TEST_F(ApplicationFrameTest, AlgorithmFileComesFirst)
     EXPECT_EQ(given->get<std::string>("Shared"), "algorithm");
     EXPECT_EQ(given->get<int>("AlgorithmOnly"), 1);
     EXPECT_EQ(given->get<int>("ConfigurationOnly"), 2);
-    EXPECT_TRUE(recorder_->contains("info MainApplicationModule: Using algorithm settings file: " + algorithm_));
+    EXPECT_TRUE(recorder_->contains("info MainApplicationModule: Using algorithm settings file: " +
+                                    algorithm_));
     EXPECT_FALSE(recorder_->contains("No algorithm settings file specified"));
 }
 
@@ -220,19 +231,24 @@ TEST_F(ApplicationFrameTest, MissingSettingsFilesDoNotStopStartUp)
 
 TEST_F(ApplicationFrameTest, LoadsLoggingPropertiesFromSettings)
 {
-    const std::string props = write("settings.logging.properties", "FramesPropsFromSettings=error\n");
+    const std::string props =
+        write("settings.logging.properties", "FramesPropsFromSettings=error\n");
     const std::string config = write("with_props.xml", "<Settings><LoggingPropsFile>" + props +
                                                            "</LoggingPropsFile></Settings>\n");
     ASSERT_TRUE(configure({"-c", config}));
-    EXPECT_EQ(LoggingManager::getInstance().getLogger("FramesPropsFromSettings").getLevel(), LogLevel::error);
+    EXPECT_EQ(LoggingManager::getInstance().getLogger("FramesPropsFromSettings").getLevel(),
+              LogLevel::error);
 }
 
 TEST_F(ApplicationFrameTest, CommandLinePropertiesWinOverSettings)
 {
-    const std::string fromSettings = write("settings.logging.properties", "FramesPropsIgnored=error\n");
-    const std::string fromCommandLine = write("command.logging.properties", "FramesPropsGiven=debug\n");
-    const std::string config = write("with_props.xml", "<Settings><LoggingPropsFile>" + fromSettings +
-                                                           "</LoggingPropsFile></Settings>\n");
+    const std::string fromSettings =
+        write("settings.logging.properties", "FramesPropsIgnored=error\n");
+    const std::string fromCommandLine =
+        write("command.logging.properties", "FramesPropsGiven=debug\n");
+    const std::string config =
+        write("with_props.xml",
+              "<Settings><LoggingPropsFile>" + fromSettings + "</LoggingPropsFile></Settings>\n");
     ASSERT_TRUE(configure({"-c", config, "--log-props", fromCommandLine}));
     LoggingManager& logging = LoggingManager::getInstance();
     EXPECT_EQ(logging.getLogger("FramesPropsGiven").getLevel(), LogLevel::debug);
@@ -246,7 +262,8 @@ TEST_F(ApplicationFrameTest, SettingsSlotsSeeTheSettingsPath)
         rate = manager->get<int>("Rate");
     });
     ASSERT_TRUE(configure({"-c", configuration_}, nullptr, "Pipeline.Stage"));
-    EXPECT_EQ(events_, (std::vector<std::string>{"validated", "settings at Settings.Pipeline.Stage"}));
+    EXPECT_EQ(events_,
+              (std::vector<std::string>{"validated", "settings at Settings.Pipeline.Stage"}));
     EXPECT_EQ(rate, 5);
     EXPECT_EQ(module_.getSettingsManager()->path(), "Settings");
 }
@@ -256,8 +273,7 @@ TEST_F(ApplicationFrameTest, SettingsSlotsSeeTheSettingsPath)
 class RateOptions : public OptionsParser
 {
 public:
-    explicit RateOptions(const char* refusal = nullptr)
-        : refusal_(refusal)
+    explicit RateOptions(const char* refusal = nullptr) : refusal_(refusal)
     {
         visible_.add_options()("rate", po::value<int>(), "Frames per second");
         hidden_.add_options()("input", po::value<std::string>(), "Input file")(
@@ -271,14 +287,12 @@ public:
     void validate(po::variables_map& values) override
     {
         ++validations;
-        if (refusal_ != nullptr)
-        {
+        if (refusal_ != nullptr) {
             throw InvalidInputError(refusal_);
         }
         rate = values.count("rate") != 0 ? values["rate"].as<int>() : 0;
         input = values.count("input") != 0 ? values["input"].as<std::string>() : "";
-        if (values.count("extra") != 0)
-        {
+        if (values.count("extra") != 0) {
             extra = values["extra"].as<std::vector<std::string>>();
         }
     }
@@ -350,7 +364,8 @@ TEST(MainApplicationModuleTest, StartAndStopFireInConnectionOrder)
     module.start();
     module.stop();
     module.stop();
-    EXPECT_EQ(events, (std::vector<std::string>{"start 1", "start 2", "stop 1", "stop 2", "stop 1", "stop 2"}));
+    EXPECT_EQ(events, (std::vector<std::string>{"start 1", "start 2", "stop 1", "stop 2", "stop 1",
+                                                "stop 2"}));
 }
 
 // A stage that fills the two connection lists as a real stage would.
@@ -358,13 +373,18 @@ class RecordingStage : public LaunchPipeline
 {
 public:
     explicit RecordingStage(std::vector<std::string>& events)
-        : LaunchPipeline("RecordingStage")
-        , events_(events)
+        : LaunchPipeline("RecordingStage"), events_(events)
     {
     }
 
-    void keepUntilStop(const korvanta::kcl::Connection& connection) { connections_.push_back(connection); }
-    void keepThroughStop(const korvanta::kcl::Connection& connection) { stopConnections_.push_back(connection); }
+    void keepUntilStop(const korvanta::kcl::Connection& connection)
+    {
+        connections_.push_back(connection);
+    }
+    void keepThroughStop(const korvanta::kcl::Connection& connection)
+    {
+        stopConnections_.push_back(connection);
+    }
 
 private:
     std::vector<std::string>& events_;
@@ -389,8 +409,8 @@ TEST(LaunchPipelineTest, StopCutsConnectionsAroundTheStopSignal)
         upstream();
         stage.stop();
         upstream();
-        EXPECT_EQ(events, (std::vector<std::string>{"start", "cut before stop", "cut after stop", "stop",
-                                                    "cut after stop"}));
+        EXPECT_EQ(events, (std::vector<std::string>{"start", "cut before stop", "cut after stop",
+                                                    "stop", "cut after stop"}));
         events.clear();
         stage.stop();
         EXPECT_EQ(events, (std::vector<std::string>{"stop"}));
@@ -405,7 +425,8 @@ TEST(LaunchPipelineTest, SettingsSignalHandsOnTheManager)
     LaunchPipeline stage;
     auto given = std::make_shared<SettingsManager>();
     std::shared_ptr<SettingsManager> received;
-    stage.connectSettings([&received](const std::shared_ptr<SettingsManager>& manager) { received = manager; });
+    stage.connectSettings(
+        [&received](const std::shared_ptr<SettingsManager>& manager) { received = manager; });
     stage.settings(given);
     EXPECT_EQ(received, given);
 }

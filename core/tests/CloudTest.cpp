@@ -6,8 +6,8 @@
 #include <core/Intensity.h>
 #include <core/InvalidOrganized.h>
 #include <core/MismatchedSlices.h>
-#include <core/Sequence.h>
 #include <core/SensorID.h>
+#include <core/Sequence.h>
 #include <core/SoA.h>
 #include <core/TimeStamp.h>
 
@@ -69,7 +69,8 @@ TEST(CloudTest, FieldsHaveTheSizesTheRenderBuffersRead)
 TEST(CloudTest, OrganisationCheck)
 {
     const std::int64_t max = std::numeric_limits<std::int64_t>::max();
-    const struct {
+    const struct
+    {
         std::int64_t rows;
         std::int64_t columns;
         std::size_t points;
@@ -79,11 +80,11 @@ TEST(CloudTest, OrganisationCheck)
         {32, 1000, 31999, false},
         {0, 0, 0, true},
         {0, 5, 0, true},
-        {-1, -3, 3, false},  // the product of two negatives matches
+        {-1, -3, 3, false}, // the product of two negatives matches
         {-2, 0, 0, false},
         {1, -1, 0, false},
-        {max, max, 1, false},  // the product wraps
-        {std::int64_t{1} << 32, std::int64_t{1} << 32, 0, false},  // wraps to 0
+        {max, max, 1, false},                                     // the product wraps
+        {std::int64_t{1} << 32, std::int64_t{1} << 32, 0, false}, // wraps to 0
         {std::numeric_limits<std::int64_t>::min(), -1, 0, false},
     };
     for (const auto& c : cases) {

@@ -65,8 +65,8 @@ private:
 
 std::unique_ptr<DropOldestQueue<int>> makeQueue(HeldHandler& handler, std::size_t capacity)
 {
-    return std::make_unique<DropOldestQueue<int>>(
-        capacity, [&handler](int&& item) { handler.handle(item); });
+    return std::make_unique<DropOldestQueue<int>>(capacity,
+                                                  [&handler](int&& item) { handler.handle(item); });
 }
 
 } // namespace
@@ -75,14 +75,15 @@ std::unique_ptr<DropOldestQueue<int>> makeQueue(HeldHandler& handler, std::size_
 // capacity items; every one kept is handled, in order.
 TEST(DropOldestQueueTest, FullQueueKeepsTheNewestItems)
 {
-    struct Case {
+    struct Case
+    {
         std::size_t capacity;
         int pushed;
         std::vector<int> handled;
         std::size_t dropped;
     };
     const Case cases[] = {
-        {0, 5, {0, 5}, 4},          // 0 is taken as 1
+        {0, 5, {0, 5}, 4}, // 0 is taken as 1
         {1, 5, {0, 5}, 4},
         {3, 10, {0, 8, 9, 10}, 7},
         {8, 4, {0, 1, 2, 3, 4}, 0}, // never full

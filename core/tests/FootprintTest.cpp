@@ -36,8 +36,7 @@ TEST(FootprintTest, CornersWalkClockwiseFromFrontLeft)
     const auto corners = s.getCorners2D();
     const std::vector<Eigen::Vector2f> expected = {{2, 1}, {2, -1}, {-2, -1}, {-2, 1}};
     ASSERT_EQ(corners.size(), 4u);
-    for (std::size_t i = 0; i < 4; ++i)
-    {
+    for (std::size_t i = 0; i < 4; ++i) {
         EXPECT_EQ(corners[i], expected[i]) << "corner " << i;
     }
 
@@ -58,8 +57,7 @@ TEST(FootprintTest, StateValuesGiveTheSameFootprint)
     const StateValues v(s);
     const auto a = s.getCorners2D();
     const auto b = v.getCorners2D();
-    for (std::size_t i = 0; i < 4; ++i)
-    {
+    for (std::size_t i = 0; i < 4; ++i) {
         EXPECT_TRUE(a[i].isApprox(b[i], 1e-6f)) << "corner " << i;
     }
     EXPECT_EQ(v.getBoostPolygon().outer().size(), 5u);
@@ -67,8 +65,7 @@ TEST(FootprintTest, StateValuesGiveTheSameFootprint)
 
 TEST(FootprintTest, CornersWithoutDimensionsCoincideWithTheCentroid)
 {
-    for (const auto& corner : point(1, 2).getCorners2D())
-    {
+    for (const auto& corner : point(1, 2).getCorners2D()) {
         EXPECT_EQ(corner, Eigen::Vector2f(1, 2));
     }
 }
@@ -82,10 +79,7 @@ struct PairCase
     double distance;
 };
 
-void PrintTo(const PairCase& tc, std::ostream* os)
-{
-    *os << tc.name;
-}
+void PrintTo(const PairCase& tc, std::ostream* os) { *os << tc.name; }
 
 class FootprintPairTest : public ::testing::TestWithParam<PairCase>
 {
@@ -94,8 +88,7 @@ class FootprintPairTest : public ::testing::TestWithParam<PairCase>
 TEST_P(FootprintPairTest, OverlapAndDistance)
 {
     const PairCase& tc = GetParam();
-    for (const bool swapped : {false, true})
-    {
+    for (const bool swapped : {false, true}) {
         SCOPED_TRACE(swapped ? "swapped" : "as given");
         const State& a = swapped ? tc.b : tc.a;
         const State& b = swapped ? tc.a : tc.b;
@@ -106,20 +99,21 @@ TEST_P(FootprintPairTest, OverlapAndDistance)
 
 INSTANTIATE_TEST_SUITE_P(
     Footprints, FootprintPairTest,
-    ::testing::Values(PairCase{"identical", box(0, 0, 0, 4, 2), box(0, 0, 0, 4, 2), 1.0, 0.0},
-                      PairCase{"shiftedAlongLength", box(0, 0, 0, 4, 2), box(2, 0, 0, 4, 2), 1.0 / 3.0, 0.0},
-                      PairCase{"disjoint", box(0, 0, 0, 4, 2), box(10, 0, 0, 4, 2), 0.0, 6.0},
-                      PairCase{"touching", box(0, 0, 0, 4, 2), box(4, 0, 0, 4, 2), 0.0, 0.0},
-                      // A square centred on a corner covers a quarter of itself
-                      // inside the box, however it is turned.
-                      PairCase{"cornerInside", box(0, 0, 0, 4, 2), box(2, 1, 0.3f, 1, 1), 0.25 / 8.75, 0.0},
-                      PairCase{"oneHoldsTheOther", box(0, 0, 0, 4, 2), box(0, 0, 0, 1, 1), 1.0 / 8.0, 0.0},
-                      // Two long thin boxes laid crosswise: no corner of either
-                      // lies in the other, yet they cross.
-                      PairCase{"crossing", box(0, 0, 0, 10, 1), box(0, 0, PI / 2, 10, 1), 1.0 / 19.0, 0.0},
-                      PairCase{"pointsOnly", point(0, 0), point(3, 4), 0.0, 5.0},
-                      PairCase{"pointInsideBox", box(0, 0, 0, 4, 2), point(1, 0.5f), 0.0, 0.0},
-                      PairCase{"pointBesideBox", box(0, 0, 0, 4, 2), point(0, 3), 0.0, 2.0}),
+    ::testing::Values(
+        PairCase{"identical", box(0, 0, 0, 4, 2), box(0, 0, 0, 4, 2), 1.0, 0.0},
+        PairCase{"shiftedAlongLength", box(0, 0, 0, 4, 2), box(2, 0, 0, 4, 2), 1.0 / 3.0, 0.0},
+        PairCase{"disjoint", box(0, 0, 0, 4, 2), box(10, 0, 0, 4, 2), 0.0, 6.0},
+        PairCase{"touching", box(0, 0, 0, 4, 2), box(4, 0, 0, 4, 2), 0.0, 0.0},
+        // A square centred on a corner covers a quarter of itself
+        // inside the box, however it is turned.
+        PairCase{"cornerInside", box(0, 0, 0, 4, 2), box(2, 1, 0.3f, 1, 1), 0.25 / 8.75, 0.0},
+        PairCase{"oneHoldsTheOther", box(0, 0, 0, 4, 2), box(0, 0, 0, 1, 1), 1.0 / 8.0, 0.0},
+        // Two long thin boxes laid crosswise: no corner of either
+        // lies in the other, yet they cross.
+        PairCase{"crossing", box(0, 0, 0, 10, 1), box(0, 0, PI / 2, 10, 1), 1.0 / 19.0, 0.0},
+        PairCase{"pointsOnly", point(0, 0), point(3, 4), 0.0, 5.0},
+        PairCase{"pointInsideBox", box(0, 0, 0, 4, 2), point(1, 0.5f), 0.0, 0.0},
+        PairCase{"pointBesideBox", box(0, 0, 0, 4, 2), point(0, 3), 0.0, 2.0}),
     [](const ::testing::TestParamInfo<PairCase>& info) { return info.param.name; });
 
 TEST(FootprintTest, StatesWithoutPositionGiveNaN)
@@ -140,9 +134,9 @@ TEST(FootprintTest, RelativeHeadingWrapsIntoHalfOpenRange)
     {
         float a, b, expected;
     };
-    for (const Case tc : {Case{3.0f, -3.0f, 6.0f - 2 * PI}, Case{PI, 0.0f, -PI}, Case{0.5f, 0.25f, 0.25f},
-                          Case{-3.0f, 3.0f, 2 * PI - 6.0f}, Case{0.0f, 0.0f, 0.0f}})
-    {
+    for (const Case tc :
+         {Case{3.0f, -3.0f, 6.0f - 2 * PI}, Case{PI, 0.0f, -PI}, Case{0.5f, 0.25f, 0.25f},
+          Case{-3.0f, 3.0f, 2 * PI - 6.0f}, Case{0.0f, 0.0f, 0.0f}}) {
         const float r = box(0, 0, tc.a, 1, 1).relativeHeading(box(0, 0, tc.b, 1, 1));
         EXPECT_NEAR(r, tc.expected, 1e-5f) << tc.a << " - " << tc.b;
         EXPECT_GE(r, -PI - 1e-6f);

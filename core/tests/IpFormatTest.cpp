@@ -29,8 +29,7 @@ private:
 int groupCount(const std::string& text)
 {
     int groups = 1;
-    for (const char c : text)
-    {
+    for (const char c : text) {
         groups += c == ':' ? 1 : 0;
     }
     return groups;
@@ -58,8 +57,7 @@ TEST(IpFormat, RecognisesLiteralsOnly)
         {"10.0.0.1:80", false},
         {"2001:db8::1::2", false},
     };
-    for (const auto& c : cases)
-    {
+    for (const auto& c : cases) {
         EXPECT_EQ(ConvertIP::isIPAddress(c.text), c.literal) << c.text;
     }
 }
@@ -78,8 +76,7 @@ TEST(IpFormat, FamilyOfLiterals)
         {"::ffff:10.0.0.1", false, true},
         {"fe80::1%1", false, true},
     };
-    for (const auto& c : cases)
-    {
+    for (const auto& c : cases) {
         EXPECT_EQ(ConvertIP::isIPv4(c.text), c.v4) << c.text;
         EXPECT_EQ(ConvertIP::isIPv6(c.text), c.v6) << c.text;
     }
@@ -107,8 +104,7 @@ TEST(IpFormat, SplitsAddressAndPort)
         {"", "", "undefined"},
         {":", "", ""},
     };
-    for (const auto& c : cases)
-    {
+    for (const auto& c : cases) {
         EXPECT_EQ(ConvertIP::splitIPaddressFromString(c.text), c.address) << c.text;
         EXPECT_EQ(ConvertIP::splitPortFromString(c.text), c.port) << c.text;
     }
@@ -142,19 +138,17 @@ TEST(IpFormat, ExpandsIPv6ToEightGroups)
         {"2001:db8::%1", "2001:0db8:0000:0000:0000:0000:0000:0000%1"},
         {"::1.2.3.4%1", "0000:0000:0000:0000:0000:0000:0102:304%1"},
     };
-    for (const auto& c : cases)
-    {
+    for (const auto& c : cases) {
         EXPECT_EQ(ConvertIP::unoptimizeIPv6Address(c.text), c.expanded) << c.text;
     }
 }
 
 TEST(IpFormat, ExpansionParsesBackToTheSameAddress)
 {
-    const char* texts[] = {"2001:db8::1", "1::", "::2", "::", "a:b:c:d:e:f:1:2",
-                           "2001:db8:0:1::", "::1.2.3.4", "1:0:0:2::3", "2001:db8::%1",
-                           "::1.2.3.4%1"};
-    for (const char* text : texts)
-    {
+    const char* texts[] = {
+        "2001:db8::1",    "1::",       "::2",        "::",           "a:b:c:d:e:f:1:2",
+        "2001:db8:0:1::", "::1.2.3.4", "1:0:0:2::3", "2001:db8::%1", "::1.2.3.4%1"};
+    for (const char* text : texts) {
         const std::string expanded = ConvertIP::unoptimizeIPv6Address(text);
         EXPECT_EQ(groupCount(expanded), ConvertIP::max_size_ipv6_addr) << text;
         ASSERT_TRUE(ConvertIP::isIPAddress(expanded)) << text << " -> " << expanded;
@@ -184,8 +178,7 @@ TEST(IpFormat, SimplifiesToCanonicalText)
         {"::ffff:10.0.0.1%1", "10.0.0.1", "10.0.0.1"},
         {"2001:db8::%1", "2001:db8::%1", "2001:db8::%1"},
     };
-    for (const auto& c : cases)
-    {
+    for (const auto& c : cases) {
         EXPECT_EQ(ConvertIP::simplifyIPv4Address(c.text), c.ipv4Simplified) << c.text;
         EXPECT_EQ(ConvertIP::simplifyIPAddressFormat(c.text), c.formatSimplified) << c.text;
     }
@@ -208,8 +201,7 @@ TEST(IpFormat, BracketsFollowTheProtocolFlag)
         {"::1", true, "[::1]", "::1"},
         {"2001:0db8::0001", false, "[2001:db8::1]", "2001:db8::1"},
     };
-    for (const auto& c : cases)
-    {
+    for (const auto& c : cases) {
         ConvertIP::v6_protocol_ = c.v6Protocol;
         EXPECT_EQ(ConvertIP::getV6Protocol(), c.v6Protocol);
         EXPECT_EQ(ConvertIP::toIPv6WithBrackets(c.text), c.withBrackets) << c.text;
@@ -235,18 +227,15 @@ TEST(IpFormat, ProtocolProbeSelectsWhatTheHostCanOpen)
 TEST(IpFormat, EmptyResolverResultIsAnError)
 {
     using Results = ip::tcp::resolver::results_type;
-    try
-    {
+    try {
         korvanta::ip_format::detail::lastResolvedAddress(Results(), "nowhere");
         FAIL() << "an empty result list must not yield an address";
-    }
-    catch (const boost::system::system_error& error)
-    {
+    } catch (const boost::system::system_error& error) {
         EXPECT_EQ(error.code(), boost::asio::error::host_not_found);
     }
 
-    const std::vector<ip::tcp::endpoint> endpoints = {
-        {ip::make_address("10.0.0.1"), 1}, {ip::make_address("::1"), 1}};
+    const std::vector<ip::tcp::endpoint> endpoints = {{ip::make_address("10.0.0.1"), 1},
+                                                      {ip::make_address("::1"), 1}};
     const Results listed = Results::create(endpoints.begin(), endpoints.end(), "twofold", "1");
     EXPECT_EQ(korvanta::ip_format::detail::lastResolvedAddress(listed, "twofold"),
               ip::make_address("::1"));

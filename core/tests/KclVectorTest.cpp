@@ -12,14 +12,15 @@
 
 using korvanta::kcl::BadAllocation;
 using korvanta::kcl::DefaultVectorAllocator;
-using korvanta::kcl::VectorAllocator;
 using korvanta::kcl::vector;
+using korvanta::kcl::VectorAllocator;
 
 namespace {
 
 // Records every block request and return, and hands out heap blocks.
 template <typename T>
-class CountingAllocator : public VectorAllocator<T> {
+class CountingAllocator : public VectorAllocator<T>
+{
 public:
     T* allocate(std::size_t count, const void* = nullptr) override
     {
@@ -37,7 +38,8 @@ public:
     std::vector<std::size_t> deallocations;
 };
 
-struct Big {
+struct Big
+{
     char bytes[1024];
 };
 

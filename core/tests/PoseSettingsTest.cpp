@@ -18,7 +18,8 @@ class PoseSettingsTest : public ::testing::Test
 protected:
     PoseSettingsTest() { settings.pathPush("Sensor.Pose"); }
 
-    void writeYPR(const std::string& method, const std::string& units, float yaw, float pitch, float roll)
+    void writeYPR(const std::string& method, const std::string& units, float yaw, float pitch,
+                  float roll)
     {
         settings.set<float>("Position.x", 1.0f);
         settings.set<float>("Position.y", 2.0f);
@@ -36,7 +37,8 @@ protected:
 TEST_F(PoseSettingsTest, WrittenPoseReadsBackWithoutItsStamp)
 {
     const Eigen::Vector3f ypr(0.4f, -0.2f, 1.1f);
-    Pose pose(Eigen::Vector3f(1.5f, -2.25f, 3.0f), korvanta::rotationExtrinsicYPRToQuaternion(ypr), 77);
+    Pose pose(Eigen::Vector3f(1.5f, -2.25f, 3.0f), korvanta::rotationExtrinsicYPRToQuaternion(ypr),
+              77);
     korvanta::setPose(settings, pose);
 
     EXPECT_EQ(settings.path(), "Settings.Sensor.Pose");
@@ -83,8 +85,7 @@ TEST_F(PoseSettingsTest, OrientationMethodIsReadWithoutRegardToCase)
         {"euler", "radians", 0.5f, 0.0f},
         {"", "radians", 0.5f, 0.0f},
     };
-    for (const auto& tc : cases)
-    {
+    for (const auto& tc : cases) {
         SCOPED_TRACE(tc.method + " / " + tc.units);
         writeYPR(tc.method, tc.units, tc.writtenYaw, 0.0f, 0.0f);
         const Pose pose = korvanta::getPose(settings);
@@ -96,8 +97,9 @@ TEST_F(PoseSettingsTest, OrientationMethodIsReadWithoutRegardToCase)
 
 TEST_F(PoseSettingsTest, QuaternionMethodInCapitalsIsAccepted)
 {
-    korvanta::setPose(settings, Pose(Eigen::Vector3f(0, 0, 0),
-                                     korvanta::rotationExtrinsicYPRToQuaternion(Eigen::Vector3f(1, 0, 0)), 0));
+    korvanta::setPose(
+        settings, Pose(Eigen::Vector3f(0, 0, 0),
+                       korvanta::rotationExtrinsicYPRToQuaternion(Eigen::Vector3f(1, 0, 0)), 0));
     settings.set<std::string>("orientationMethod", "QUATERNION");
     settings.deleteChild("EulerYPR"); // proves the quaternion is what is read
     EXPECT_NEAR(korvanta::getPose(settings).toRotationExtrinsicYPR()[0], 1.0f, 1e-6f);

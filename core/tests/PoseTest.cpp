@@ -1,8 +1,8 @@
 #include "core/Pose.h"
 
 #include <cmath>
-#include <ostream>
 #include <dlfcn.h>
+#include <ostream>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -13,19 +13,17 @@ namespace {
 
 const float PI = 3.14159265358979f;
 
-::testing::AssertionResult matricesNear(const Eigen::MatrixXf& a, const Eigen::MatrixXf& b, float tolerance)
+::testing::AssertionResult matricesNear(const Eigen::MatrixXf& a, const Eigen::MatrixXf& b,
+                                        float tolerance)
 {
-    if (a.rows() == b.rows() && a.cols() == b.cols() && (a - b).cwiseAbs().maxCoeff() <= tolerance)
-    {
+    if (a.rows() == b.rows() && a.cols() == b.cols() &&
+        (a - b).cwiseAbs().maxCoeff() <= tolerance) {
         return ::testing::AssertionSuccess();
     }
     return ::testing::AssertionFailure() << "\n" << a << "\n  differs from\n" << b;
 }
 
-Eigen::Matrix3f rotationOf(const Eigen::Quaternionf& q)
-{
-    return q.toRotationMatrix();
-}
+Eigen::Matrix3f rotationOf(const Eigen::Quaternionf& q) { return q.toRotationMatrix(); }
 
 TEST(PoseTest, DefaultPoseIsTheIdentity)
 {
@@ -59,11 +57,12 @@ TEST(PoseTest, SingleAngleGivesTheSameQuaternionInBothForms)
         {{0, PI / 2, 0}, {0, s, 0, c}},
         {{0, 0, PI / 2}, {s, 0, 0, c}},
     };
-    for (const auto& tc : cases)
-    {
+    for (const auto& tc : cases) {
         SCOPED_TRACE(tc.ypr.transpose());
-        EXPECT_TRUE(matricesNear(korvanta::rotationExtrinsicYPRToQuaternion(tc.ypr).coeffs(), tc.xyzw, 1e-6f));
-        EXPECT_TRUE(matricesNear(korvanta::rotationIntrinsicYPRToQuaternion(tc.ypr).coeffs(), tc.xyzw, 1e-6f));
+        EXPECT_TRUE(matricesNear(korvanta::rotationExtrinsicYPRToQuaternion(tc.ypr).coeffs(),
+                                 tc.xyzw, 1e-6f));
+        EXPECT_TRUE(matricesNear(korvanta::rotationIntrinsicYPRToQuaternion(tc.ypr).coeffs(),
+                                 tc.xyzw, 1e-6f));
     }
 }
 
@@ -74,9 +73,12 @@ TEST(PoseTest, QuaternionsMatchTheRotationMatrixTables)
     const Eigen::Quaternionf intrinsic = korvanta::rotationIntrinsicYPRToQuaternion(ypr);
     EXPECT_FALSE(extrinsic.isApprox(intrinsic, 1e-3f));
 
-    const Eigen::Matrix3f rz = Eigen::AngleAxisf(ypr[0], Eigen::Vector3f::UnitZ()).toRotationMatrix();
-    const Eigen::Matrix3f ry = Eigen::AngleAxisf(ypr[1], Eigen::Vector3f::UnitY()).toRotationMatrix();
-    const Eigen::Matrix3f rx = Eigen::AngleAxisf(ypr[2], Eigen::Vector3f::UnitX()).toRotationMatrix();
+    const Eigen::Matrix3f rz =
+        Eigen::AngleAxisf(ypr[0], Eigen::Vector3f::UnitZ()).toRotationMatrix();
+    const Eigen::Matrix3f ry =
+        Eigen::AngleAxisf(ypr[1], Eigen::Vector3f::UnitY()).toRotationMatrix();
+    const Eigen::Matrix3f rx =
+        Eigen::AngleAxisf(ypr[2], Eigen::Vector3f::UnitX()).toRotationMatrix();
     EXPECT_TRUE(matricesNear(rotationOf(extrinsic), rx * ry * rz, 1e-6f));
     EXPECT_TRUE(matricesNear(rotationOf(intrinsic), rz * ry * rx, 1e-6f));
 
@@ -87,10 +89,10 @@ TEST(PoseTest, QuaternionsMatchTheRotationMatrixTables)
     EXPECT_TRUE(matricesNear(ti.block<3, 3>(0, 0), rz * ry * rx, 1e-6f));
     EXPECT_TRUE(matricesNear(te.col(3), Eigen::Vector4f(1, -2, 3, 1), 0));
     EXPECT_TRUE(matricesNear(te.row(3), Eigen::RowVector4f(0, 0, 0, 1), 0));
-    EXPECT_TRUE(matricesNear(korvanta::toInverseTransformFromExtrinsicYPR(t, ypr) * te, Eigen::Matrix4f::Identity(),
-                             1e-6f));
-    EXPECT_TRUE(matricesNear(korvanta::toInverseTransformFromIntrinsicYPR(t, ypr) * ti, Eigen::Matrix4f::Identity(),
-                             1e-6f));
+    EXPECT_TRUE(matricesNear(korvanta::toInverseTransformFromExtrinsicYPR(t, ypr) * te,
+                             Eigen::Matrix4f::Identity(), 1e-6f));
+    EXPECT_TRUE(matricesNear(korvanta::toInverseTransformFromIntrinsicYPR(t, ypr) * ti,
+                             Eigen::Matrix4f::Identity(), 1e-6f));
 }
 
 struct RoundTrip
@@ -100,10 +102,7 @@ struct RoundTrip
     float tolerance;
 };
 
-void PrintTo(const RoundTrip& tc, std::ostream* os)
-{
-    *os << tc.name;
-}
+void PrintTo(const RoundTrip& tc, std::ostream* os) { *os << tc.name; }
 
 class RotationRoundTripTest : public ::testing::TestWithParam<RoundTrip>
 {
@@ -112,10 +111,10 @@ class RotationRoundTripTest : public ::testing::TestWithParam<RoundTrip>
 TEST_P(RotationRoundTripTest, AnglesComeBackThroughTheirOwnForm)
 {
     const RoundTrip& tc = GetParam();
-    const Eigen::Vector3f extrinsic =
-        korvanta::quaternionToRotationExtrinsicYPR(korvanta::rotationExtrinsicYPRToQuaternion(tc.ypr));
-    const Eigen::Vector3f intrinsic =
-        korvanta::quaternionToRotationIntrinsicYPR(korvanta::rotationIntrinsicYPRToQuaternion(tc.ypr));
+    const Eigen::Vector3f extrinsic = korvanta::quaternionToRotationExtrinsicYPR(
+        korvanta::rotationExtrinsicYPRToQuaternion(tc.ypr));
+    const Eigen::Vector3f intrinsic = korvanta::quaternionToRotationIntrinsicYPR(
+        korvanta::rotationIntrinsicYPRToQuaternion(tc.ypr));
     EXPECT_TRUE(matricesNear(extrinsic, tc.ypr, tc.tolerance));
     EXPECT_TRUE(matricesNear(intrinsic, tc.ypr, tc.tolerance));
 
@@ -128,28 +127,27 @@ TEST_P(RotationRoundTripTest, AnglesComeBackThroughTheirOwnForm)
 
 // Near the gimbal lock the yaw and roll are only as precise as the cosine of
 // the pitch allows, hence the wider tolerance there.
-INSTANTIATE_TEST_SUITE_P(Angles, RotationRoundTripTest,
-                         ::testing::Values(RoundTrip{"zero", {0, 0, 0}, 1e-6f},
-                                           RoundTrip{"small", {0.3f, 0.2f, 0.1f}, 1e-5f},
-                                           RoundTrip{"negative", {-2.5f, -1.2f, -3.0f}, 1e-5f},
-                                           RoundTrip{"wide", {3.1f, 1.5f, -0.7f}, 1e-4f},
-                                           RoundTrip{"nearGimbal", {0.5f, PI / 2 - 2e-3f, 0.25f}, 1e-3f}),
-                         [](const ::testing::TestParamInfo<RoundTrip>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(
+    Angles, RotationRoundTripTest,
+    ::testing::Values(RoundTrip{"zero", {0, 0, 0}, 1e-6f},
+                      RoundTrip{"small", {0.3f, 0.2f, 0.1f}, 1e-5f},
+                      RoundTrip{"negative", {-2.5f, -1.2f, -3.0f}, 1e-5f},
+                      RoundTrip{"wide", {3.1f, 1.5f, -0.7f}, 1e-4f},
+                      RoundTrip{"nearGimbal", {0.5f, PI / 2 - 2e-3f, 0.25f}, 1e-3f}),
+    [](const ::testing::TestParamInfo<RoundTrip>& info) { return info.param.name; });
 
 TEST(PoseTest, PitchOfQuarterTurnReportsYawZeroAndKeepsTheRotation)
 {
-    for (const float pitch : {PI / 2, -PI / 2})
-    {
-        for (const auto& yr : {Eigen::Vector2f(0.7f, 0.2f), Eigen::Vector2f(-1.0f, 2.0f)})
-        {
+    for (const float pitch : {PI / 2, -PI / 2}) {
+        for (const auto& yr : {Eigen::Vector2f(0.7f, 0.2f), Eigen::Vector2f(-1.0f, 2.0f)}) {
             const Eigen::Vector3f ypr(yr[0], pitch, yr[1]);
             SCOPED_TRACE(ypr.transpose());
             const Eigen::Quaternionf q = korvanta::rotationExtrinsicYPRToQuaternion(ypr);
             const Eigen::Vector3f back = korvanta::quaternionToRotationExtrinsicYPR(q);
             EXPECT_EQ(back[0], 0.0f);
             EXPECT_NEAR(back[1], pitch, 1e-3f);
-            EXPECT_TRUE(matricesNear(rotationOf(korvanta::rotationExtrinsicYPRToQuaternion(back)), rotationOf(q),
-                                     1e-5f));
+            EXPECT_TRUE(matricesNear(rotationOf(korvanta::rotationExtrinsicYPRToQuaternion(back)),
+                                     rotationOf(q), 1e-5f));
         }
     }
 }
@@ -163,19 +161,16 @@ TEST(PoseTest, YawIsDroppedOnlyAtOrBelowTheAmbiguityLimit)
         float cosPitch;
         bool yawKept;
     };
-    for (const Case tc : {Case{4e-4f, true}, Case{2e-4f, true}, Case{5e-5f, false}, Case{0.0f, false}})
-    {
+    for (const Case tc :
+         {Case{4e-4f, true}, Case{2e-4f, true}, Case{5e-5f, false}, Case{0.0f, false}}) {
         SCOPED_TRACE(tc.cosPitch);
         const Eigen::Vector3f ypr(0.5f, std::acos(tc.cosPitch), 0.25f);
         const Eigen::Quaternionf q = korvanta::rotationExtrinsicYPRToQuaternion(ypr);
         const Eigen::Vector3f back = korvanta::quaternionToRotationExtrinsicYPR(q);
-        if (tc.yawKept)
-        {
+        if (tc.yawKept) {
             EXPECT_NEAR(back[0], 0.5f, 5e-3f);
             EXPECT_NEAR(back[2], 0.25f, 5e-3f);
-        }
-        else
-        {
+        } else {
             EXPECT_EQ(back[0], 0.0f);
             EXPECT_NEAR(back[2], 0.75f, 1e-3f);
         }
@@ -184,19 +179,22 @@ TEST(PoseTest, YawIsDroppedOnlyAtOrBelowTheAmbiguityLimit)
 
 TEST(PoseTest, InversePoseComposesToIdentityAndKeepsTheStamp)
 {
-    Pose pose(Eigen::Vector3f(1, 2, 3), korvanta::rotationExtrinsicYPRToQuaternion(Eigen::Vector3f(0.4f, -0.3f, 1.2f)),
-              42);
+    Pose pose(Eigen::Vector3f(1, 2, 3),
+              korvanta::rotationExtrinsicYPRToQuaternion(Eigen::Vector3f(0.4f, -0.3f, 1.2f)), 42);
     const Pose inverse = pose.toInversePose();
     EXPECT_EQ(inverse.stamp(), 42);
-    EXPECT_TRUE(matricesNear(pose.toTransform() * inverse.toTransform(), Eigen::Matrix4f::Identity(), 1e-5f));
-    EXPECT_TRUE(matricesNear(pose.toInverseTransform(), inverse.toTransform(), 1e-5f));
-    EXPECT_TRUE(matricesNear(korvanta::poseToInverseTransform(pose) * korvanta::poseToTransform(pose),
+    EXPECT_TRUE(matricesNear(pose.toTransform() * inverse.toTransform(),
                              Eigen::Matrix4f::Identity(), 1e-5f));
+    EXPECT_TRUE(matricesNear(pose.toInverseTransform(), inverse.toTransform(), 1e-5f));
+    EXPECT_TRUE(
+        matricesNear(korvanta::poseToInverseTransform(pose) * korvanta::poseToTransform(pose),
+                     Eigen::Matrix4f::Identity(), 1e-5f));
 }
 
 TEST(PoseTest, AffineConversionsKeepPositionAndRotation)
 {
-    const Eigen::Quaternionf q = korvanta::rotationIntrinsicYPRToQuaternion(Eigen::Vector3f(-0.8f, 0.1f, 0.6f));
+    const Eigen::Quaternionf q =
+        korvanta::rotationIntrinsicYPRToQuaternion(Eigen::Vector3f(-0.8f, 0.1f, 0.6f));
     const Pose pose(Eigen::Vector3f(-4, 5, 0.5f), q, 7);
     const Eigen::Affine3f affine = korvanta::poseToAffine3f(pose);
     EXPECT_TRUE(matricesNear(affine.matrix(), pose.toTransform(), 0));
@@ -222,9 +220,11 @@ TEST(PoseTest, YawFunctionIsExportedUnderItsPlainName)
     using YawFunction = float (*)(float, float, float, float);
     auto yaw = reinterpret_cast<YawFunction>(dlsym(RTLD_DEFAULT, "getYawFromQuaternion"));
     ASSERT_NE(yaw, nullptr);
-    const Eigen::Quaternionf q = korvanta::rotationExtrinsicYPRToQuaternion(Eigen::Vector3f(1.1f, 0.2f, -0.4f));
+    const Eigen::Quaternionf q =
+        korvanta::rotationExtrinsicYPRToQuaternion(Eigen::Vector3f(1.1f, 0.2f, -0.4f));
     EXPECT_NEAR(yaw(q.x(), q.y(), q.z(), q.w()), 1.1f, 1e-5f);
-    EXPECT_EQ(getYawFromQuaternion(q.x(), q.y(), q.z(), q.w()), korvanta::quaternionToRotationExtrinsicYPR(q)[0]);
+    EXPECT_EQ(getYawFromQuaternion(q.x(), q.y(), q.z(), q.w()),
+              korvanta::quaternionToRotationExtrinsicYPR(q)[0]);
 }
 
 } // namespace

@@ -29,18 +29,14 @@ TEST(SequenceCheckTest, ClassifiesEachNumber)
         std::uint64_t previous;
     };
     const std::vector<Step> steps = {
-        {5, SequenceCheck::OK, NONE_ACCEPTED, 5},
-        {6, SequenceCheck::OK, 0, 5},
-        {8, SequenceCheck::MISSING_DATA, 1, 6},
-        {8, SequenceCheck::DUPLICATE, 1, 6},
-        {7, SequenceCheck::OUT_OF_ORDER, 1, 6},
-        {9, SequenceCheck::OK, 0, 8},
+        {5, SequenceCheck::OK, NONE_ACCEPTED, 5}, {6, SequenceCheck::OK, 0, 5},
+        {8, SequenceCheck::MISSING_DATA, 1, 6},   {8, SequenceCheck::DUPLICATE, 1, 6},
+        {7, SequenceCheck::OUT_OF_ORDER, 1, 6},   {9, SequenceCheck::OK, 0, 8},
         {20, SequenceCheck::MISSING_DATA, 10, 9},
     };
     SequenceCheck check;
     EXPECT_EQ(check.discarded(), NONE_ACCEPTED);
-    for (const auto& step : steps)
-    {
+    for (const auto& step : steps) {
         SCOPED_TRACE(step.number);
         EXPECT_EQ(check.check(step.number), step.result);
         EXPECT_EQ(check.discarded(), step.discarded);

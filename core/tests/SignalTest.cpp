@@ -27,8 +27,7 @@ TEST(SignalTest, SlotsRunInConnectionOrderAndOnlyTheLastTakesAnRvalue)
     Signal<std::vector<unsigned char>> signal;
     std::vector<std::string> calls;
     std::vector<std::size_t> sizes;
-    for (const char* name : {"A", "B", "C"})
-    {
+    for (const char* name : {"A", "B", "C"}) {
         signal.connect([&, name](std::vector<unsigned char> bytes) {
             calls.emplace_back(name);
             sizes.push_back(bytes.size());
@@ -85,8 +84,7 @@ TEST(SignalTest, ArgumentsConvertForEverySlot)
 
 TEST(SignalTest, DisconnectedEntryIsErasedAtNextConnectOrFiring)
 {
-    for (const bool byFiring : {false, true})
-    {
+    for (const bool byFiring : {false, true}) {
         SCOPED_TRACE(byFiring ? "erased by a firing" : "erased by a connect");
         Signal<> signal;
         auto token = std::make_shared<int>(0);
@@ -98,15 +96,13 @@ TEST(SignalTest, DisconnectedEntryIsErasedAtNextConnectOrFiring)
         connection.disconnect();
         connection.disconnect(); // repeating is harmless
         EXPECT_EQ(signal.connectionCount(), 1);
-        EXPECT_FALSE(watch.expired()) << "the dead entry keeps its slot until the next pruning point";
+        EXPECT_FALSE(watch.expired())
+            << "the dead entry keeps its slot until the next pruning point";
 
-        if (byFiring)
-        {
+        if (byFiring) {
             signal();
             EXPECT_EQ(signal.connectionCount(), 0);
-        }
-        else
-        {
+        } else {
             signal.connect([] {});
             EXPECT_EQ(signal.connectionCount(), 1);
         }
@@ -182,8 +178,7 @@ TEST_F(SignalOwnerGoneTest, DisconnectedLaterEntriesAreNotCalledInTheSameFiring)
 {
     // 0 cuts 1 (the entry right after it, already chosen as next) and 3;
     // 2 and 4 stay.
-    for (const char* name : {"first", "next", "middle", "later", "last"})
-    {
+    for (const char* name : {"first", "next", "middle", "later", "last"}) {
         owners.push_back(std::make_unique<Owner>(Owner{&log, name}));
     }
     std::vector<Connection> connections;
@@ -194,8 +189,7 @@ TEST_F(SignalOwnerGoneTest, DisconnectedLaterEntriesAreNotCalledInTheSameFiring)
         connections[3].disconnect();
         owners[3].reset();
     }));
-    for (std::size_t i = 1; i < owners.size(); ++i)
-    {
+    for (std::size_t i = 1; i < owners.size(); ++i) {
         connections.push_back(connectOwner(i));
     }
 
@@ -243,8 +237,7 @@ TEST(SignalTest, ThrowingSlotStopsTheFiringOnly)
     signal.connect([&](int) { calls.push_back(1); });
     signal.connect([&](int) {
         calls.push_back(2);
-        if (shouldThrow)
-        {
+        if (shouldThrow) {
             throw std::runtime_error("slot failed");
         }
     });
@@ -261,14 +254,12 @@ TEST(SignalTest, ThrowingSlotStopsTheFiringOnly)
 
 TEST(SignalTest, EmptyCallableIsAcceptedAndThrowsWhenReached)
 {
-    for (const bool last : {false, true})
-    {
+    for (const bool last : {false, true}) {
         Signal<int> signal;
         int calls = 0;
         signal.connect([&](int) { ++calls; });
         signal.connect(std::function<void(int)>());
-        if (!last)
-        {
+        if (!last) {
             signal.connect([&](int) { ++calls; });
         }
         EXPECT_EQ(signal.connectionCount(), last ? 2 : 3);
@@ -288,34 +279,28 @@ TEST(SignalThreadTest, DisconnectWhileOtherThreadsFire)
     Signal<int> signal;
     std::vector<std::atomic<int>> calls(SLOTS);
     std::vector<Connection> connections;
-    for (int i = 0; i < SLOTS; ++i)
-    {
+    for (int i = 0; i < SLOTS; ++i) {
         connections.push_back(signal.connect([&calls, i](int) { ++calls[i]; }));
     }
 
     std::atomic<bool> go{false};
     std::vector<std::thread> threads;
-    for (int t = 0; t < FIRING_THREADS; ++t)
-    {
+    for (int t = 0; t < FIRING_THREADS; ++t) {
         threads.emplace_back([&] {
-            while (!go)
-            {
+            while (!go) {
                 std::this_thread::yield();
             }
-            for (int n = 0; n < FIRINGS; ++n)
-            {
+            for (int n = 0; n < FIRINGS; ++n) {
                 signal(n);
             }
         });
     }
     std::atomic<int> extraCalls{0}; // counted only to give the slots work
     threads.emplace_back([&] {
-        while (!go)
-        {
+        while (!go) {
             std::this_thread::yield();
         }
-        for (int n = 0; n < 50; ++n)
-        {
+        for (int n = 0; n < 50; ++n) {
             signal.connect([&](int) { ++extraCalls; }).disconnect();
             (void)signal.connectionCount();
         }
@@ -324,12 +309,10 @@ TEST(SignalThreadTest, DisconnectWhileOtherThreadsFire)
     // Two threads cut the subscriptions, each its own half.
     std::vector<int> callsAfterCut(SLOTS);
     auto cutter = [&](int first) {
-        while (!go)
-        {
+        while (!go) {
             std::this_thread::yield();
         }
-        for (int i = first; i < SLOTS; i += 2)
-        {
+        for (int i = first; i < SLOTS; i += 2) {
             connections[i].disconnect();
             callsAfterCut[i] = calls[i].load();
             std::this_thread::yield();
@@ -339,14 +322,12 @@ TEST(SignalThreadTest, DisconnectWhileOtherThreadsFire)
     threads.emplace_back(cutter, 1);
 
     go = true;
-    for (auto& thread : threads)
-    {
+    for (auto& thread : threads) {
         thread.join();
     }
 
     std::vector<int> before(SLOTS);
-    for (int i = 0; i < SLOTS; ++i)
-    {
+    for (int i = 0; i < SLOTS; ++i) {
         before[i] = calls[i].load();
         // Firings run one at a time, so only the firing that was already
         // past the slot's flag when it was cut may still call it once.
@@ -354,8 +335,7 @@ TEST(SignalThreadTest, DisconnectWhileOtherThreadsFire)
     }
     signal(0);
     EXPECT_EQ(signal.connectionCount(), 0);
-    for (int i = 0; i < SLOTS; ++i)
-    {
+    for (int i = 0; i < SLOTS; ++i) {
         EXPECT_EQ(calls[i].load(), before[i]) << "slot " << i << " was called after its disconnect";
     }
 }
@@ -368,17 +348,14 @@ TEST(SignalThreadTest, SlotsOfConcurrentFiringsDoNotOverlap)
     long unguarded = 0;
     signal.connect([&] { ++unguarded; });
     std::vector<std::thread> threads;
-    for (int t = 0; t < 4; ++t)
-    {
+    for (int t = 0; t < 4; ++t) {
         threads.emplace_back([&] {
-            for (int n = 0; n < 1000; ++n)
-            {
+            for (int n = 0; n < 1000; ++n) {
                 signal();
             }
         });
     }
-    for (auto& thread : threads)
-    {
+    for (auto& thread : threads) {
         thread.join();
     }
     EXPECT_EQ(unguarded, 4000);

@@ -32,7 +32,8 @@ State fullState()
     s.acceleration = gaussian3(7, 8, 9);
     s.heading = State::Gaussian1(0.5f, 0.01f);
     s.headingRate = State::Gaussian1(0.1f, 0.02f);
-    s.dimensions = State::Dims(4, 2, 1.5f, korvanta::kcl::Cart<float, korvanta::frames::Trackable>(1, 0.5f, 0.25f));
+    s.dimensions = State::Dims(
+        4, 2, 1.5f, korvanta::kcl::Cart<float, korvanta::frames::Trackable>(1, 0.5f, 0.25f));
     return s;
 }
 
@@ -49,8 +50,10 @@ TEST(StateTest, DefaultStatePrintsEverySectionAsNotAvailable)
 {
     std::ostringstream os;
     os << State();
-    EXPECT_EQ(os.str(), "POSITION\n(not available)\nVELOCITY\n(not available)\nACCELERATION\n(not available)\n"
-                        "HEADING\n(not available)\nHEADING RATE\n(not available)\nDIMENSIONS\n(not available)\n");
+    EXPECT_EQ(
+        os.str(),
+        "POSITION\n(not available)\nVELOCITY\n(not available)\nACCELERATION\n(not available)\n"
+        "HEADING\n(not available)\nHEADING RATE\n(not available)\nDIMENSIONS\n(not available)\n");
 }
 
 TEST(StateTest, TextFormShowsEveryPresentPart)
@@ -62,9 +65,12 @@ TEST(StateTest, TextFormShowsEveryPresentPart)
     std::ostringstream os;
     os << s;
     const std::string text = os.str();
-    EXPECT_NE(text.find("POSITION\nmean: 1 2 3\ncovariance:\n1 0 0\n0 1 0\n0 0 1\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("POSITION\nmean: 1 2 3\ncovariance:\n1 0 0\n0 1 0\n0 0 1\n"),
+              std::string::npos)
+        << text;
     EXPECT_NE(text.find("HEADING\nmean: 0.5\ncovariance: 0.25\n"), std::string::npos) << text;
-    EXPECT_NE(text.find("DIMENSIONS\n length: 4 width: 2 height: 1\nanchor: (0, 0, 0)\n"), std::string::npos)
+    EXPECT_NE(text.find("DIMENSIONS\n length: 4 width: 2 height: 1\nanchor: (0, 0, 0)\n"),
+              std::string::npos)
         << text;
     EXPECT_NE(text.find("VELOCITY\n(not available)\n"), std::string::npos);
 }
@@ -74,7 +80,8 @@ TEST(StateTest, CentroidTurnsTheAnchorByTheHeading)
     State s;
     s.position = gaussian3(2, 3, 1);
     s.heading = State::Gaussian1(PI / 2, 0);
-    s.dimensions = State::Dims(4, 2, 1, korvanta::kcl::Cart<float, korvanta::frames::Trackable>(1, 0, 0.5f));
+    s.dimensions =
+        State::Dims(4, 2, 1, korvanta::kcl::Cart<float, korvanta::frames::Trackable>(1, 0, 0.5f));
     EXPECT_TRUE(s.centroid2D().isApprox(Eigen::Vector2f(2, 2), 1e-6f));
     EXPECT_FLOAT_EQ(s.centroid().z(), 0.5f);
 
@@ -111,8 +118,7 @@ TEST(StateTest, AlmostEqUsesAbsoluteThenSignedRelativeTolerance)
         {nan, nan, 1.0f, false},
         {nan, 1.0f, 1.0f, false},
     };
-    for (const auto& tc : cases)
-    {
+    for (const auto& tc : cases) {
         EXPECT_EQ(korvanta::almostEq(tc.a, tc.b, tc.tolerance), tc.equal) << tc.a << " vs " << tc.b;
     }
 }
@@ -121,8 +127,7 @@ TEST(StateValuesTest, TwentyValuesKeepTheStreamOrder)
 {
     const StateValues v(1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20);
     std::vector<float> expected;
-    for (int i = 1; i <= 20; ++i)
-    {
+    for (int i = 1; i <= 20; ++i) {
         expected.push_back(static_cast<float>(i));
     }
     EXPECT_EQ(valuesOf(v), expected);
@@ -143,8 +148,8 @@ TEST(StateValuesTest, BuiltFromAFullStateTakesMeansAndCentroid)
     const State s = fullState();
     const StateValues v(s);
     const Eigen::Vector3f c = s.centroid();
-    const std::vector<float> expected = {1, 2, 3, 4, 5, 6, 7, 8, 9, c.x(), c.y(), c.z(), 4, 2, 1.5f, 1, 0.5f, 0.25f,
-                                         0.5f, 0.1f};
+    const std::vector<float> expected = {1,     2,     3, 4, 5,    6, 7,    8,     9,    c.x(),
+                                         c.y(), c.z(), 4, 2, 1.5f, 1, 0.5f, 0.25f, 0.5f, 0.1f};
     EXPECT_EQ(valuesOf(v), expected);
     EXPECT_TRUE(v == s);
     EXPECT_TRUE(s == v);
@@ -171,15 +176,14 @@ TEST(StateValuesTest, AbsentPartsBecomeNaN)
         {"headingRate", [](State& s) { s.headingRate.reset(); }, {19}},
         {"dimensions", [](State& s) { s.dimensions.reset(); }, {12, 13, 14, 15, 16, 17}},
     };
-    for (const auto& tc : cases)
-    {
+    for (const auto& tc : cases) {
         SCOPED_TRACE(tc.name);
         State s = fullState();
         tc.drop(s);
         const std::vector<float> values = valuesOf(StateValues(s));
-        for (int i = 0; i < StateValues::VALUE_COUNT; ++i)
-        {
-            const bool expectNaN = std::find(tc.nanIndices.begin(), tc.nanIndices.end(), i) != tc.nanIndices.end();
+        for (int i = 0; i < StateValues::VALUE_COUNT; ++i) {
+            const bool expectNaN =
+                std::find(tc.nanIndices.begin(), tc.nanIndices.end(), i) != tc.nanIndices.end();
             EXPECT_EQ(std::isnan(values[i]), expectNaN) << "value " << i;
         }
         EXPECT_FALSE(StateValues(s) == s) << "a state lacking a part never equals values";

@@ -30,11 +30,10 @@ Pose makePose(float x, float y, float z, float yaw, std::int64_t stamp = 0)
     return pose;
 }
 
-::testing::AssertionResult transformNear(const Eigen::Matrix4f& actual, const Eigen::Matrix4f& expected,
-                                         float tolerance = 1e-4f)
+::testing::AssertionResult transformNear(const Eigen::Matrix4f& actual,
+                                         const Eigen::Matrix4f& expected, float tolerance = 1e-4f)
 {
-    if ((actual - expected).cwiseAbs().maxCoeff() <= tolerance)
-    {
+    if ((actual - expected).cwiseAbs().maxCoeff() <= tolerance) {
         return ::testing::AssertionSuccess();
     }
     return ::testing::AssertionFailure() << "\nactual:\n" << actual << "\nexpected:\n" << expected;
@@ -42,18 +41,16 @@ Pose makePose(float x, float y, float z, float yaw, std::int64_t stamp = 0)
 
 ::testing::AssertionResult isDefaultPose(const Pose& pose)
 {
-    if (pose.position().isZero(0.0f) && pose.orientation().coeffs() == Eigen::Quaternionf::Identity().coeffs() &&
-        pose.stamp() == 0)
-    {
+    if (pose.position().isZero(0.0f) &&
+        pose.orientation().coeffs() == Eigen::Quaternionf::Identity().coeffs() &&
+        pose.stamp() == 0) {
         return ::testing::AssertionSuccess();
     }
-    return ::testing::AssertionFailure() << "pose at " << pose.position().transpose() << " stamp " << pose.stamp();
+    return ::testing::AssertionFailure()
+           << "pose at " << pose.position().transpose() << " stamp " << pose.stamp();
 }
 
-float yawOf(const Pose& pose)
-{
-    return pose.toRotationExtrinsicYPR()[0];
-}
+float yawOf(const Pose& pose) { return pose.toRotationExtrinsicYPR()[0]; }
 
 TEST(TransformManagerTest, LookupsOnMissingFramesAndSelf)
 {
@@ -69,7 +66,8 @@ TEST(TransformManagerTest, LookupsOnMissingFramesAndSelf)
     EXPECT_TRUE(isDefaultPose(out));
 
     manager.setTransform(L"D", L"E", makePose(1, 0, 0, 0), 0);
-    EXPECT_EQ(manager.getTransform(L"A", L"E", out), Result::NotFound) << "separate trees are not joined";
+    EXPECT_EQ(manager.getTransform(L"A", L"E", out), Result::NotFound)
+        << "separate trees are not joined";
     EXPECT_FALSE(manager.indirectConnectionExists(L"A", L"E"));
 }
 
@@ -93,7 +91,8 @@ TEST(TransformManagerTest, ChainComposesAndInverts)
 
     EXPECT_EQ(manager.getFrames(), (std::vector<std::wstring>{L"A", L"B", L"C"}));
     EXPECT_TRUE(manager.indirectConnectionExists(L"A", L"C"));
-    EXPECT_FALSE(manager.indirectConnectionExists(L"A", L"B")) << "a direct connection is not indirect";
+    EXPECT_FALSE(manager.indirectConnectionExists(L"A", L"B"))
+        << "a direct connection is not indirect";
     EXPECT_TRUE(manager.indirectConnectionExists(L"A", L"A"));
 }
 
@@ -140,8 +139,7 @@ TEST_P(TransformInterpolationTest, LooksUpAlongChain)
 {
     const InterpolationCase& c = GetParam();
     TransformManager manager;
-    for (const auto& [time, pose] : c.series)
-    {
+    for (const auto& [time, pose] : c.series) {
         manager.setTransform(L"A", L"B", pose, time);
     }
     const Pose stage = makePose(0, 0, 5, 0);
@@ -150,21 +148,22 @@ TEST_P(TransformInterpolationTest, LooksUpAlongChain)
     Pose out = makePose(7, 7, 7, 1.0f, 99);
     const Result result = manager.getTransform(L"A", L"C", c.time, c.method, out);
     ASSERT_EQ(result, c.expected);
-    if (c.expected != Result::Success)
-    {
+    if (c.expected != Result::Success) {
         EXPECT_TRUE(isDefaultPose(out));
         return;
     }
-    const Pose expectedAB(c.position, korvanta::rotationExtrinsicYPRToQuaternion(Eigen::Vector3f(c.yaw, 0, 0)), 0);
+    const Pose expectedAB(
+        c.position, korvanta::rotationExtrinsicYPRToQuaternion(Eigen::Vector3f(c.yaw, 0, 0)), 0);
     EXPECT_TRUE(transformNear(out.toTransform(), stage.toTransform() * expectedAB.toTransform()));
     EXPECT_NEAR(yawOf(out), c.yaw, 1e-5f);
     EXPECT_EQ(out.stamp(), c.stamp);
 }
 
 const std::vector<std::pair<std::int64_t, Pose>> TWO_POSES = {{100, makePose(0, 0, 0, 0)},
-                                                               {200, makePose(10, 20, 0, HALF_PI)}};
+                                                              {200, makePose(10, 20, 0, HALF_PI)}};
 const std::vector<std::pair<std::int64_t, Pose>> STATIC_POSE = {{0, makePose(3, 0, 0, 0.2f, 5)}};
-const std::vector<std::pair<std::int64_t, Pose>> SINGLE_TIMED_POSE = {{100, makePose(3, 0, 0, 0.2f)}};
+const std::vector<std::pair<std::int64_t, Pose>> SINGLE_TIMED_POSE = {
+    {100, makePose(3, 0, 0, 0.2f)}};
 
 // Epoch stamps in nanoseconds: float arithmetic would put these a minute off.
 const std::int64_t EPOCH_NS = 1'700'000'000'000'000'000;
@@ -172,58 +171,194 @@ const std::vector<std::pair<std::int64_t, Pose>> EPOCH_POSES = {
     {EPOCH_NS, makePose(0, 0, 0, 0)}, {EPOCH_NS + 1'000'000'000, makePose(10, 0, 0, 0)}};
 // Keys further apart than the 64-bit range reaches: their difference must not overflow.
 const std::int64_t FAR_NS = 6'000'000'000'000'000'000;
-const std::vector<std::pair<std::int64_t, Pose>> FAR_APART_POSES = {{-FAR_NS, makePose(0, 0, 0, 0)},
-                                                                    {FAR_NS, makePose(10, 0, 0, 0)}};
+const std::vector<std::pair<std::int64_t, Pose>> FAR_APART_POSES = {
+    {-FAR_NS, makePose(0, 0, 0, 0)}, {FAR_NS, makePose(10, 0, 0, 0)}};
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, TransformInterpolationTest,
-    ::testing::Values(
-        InterpolationCase{"BeforeInterpolated", TWO_POSES, 50, Method::Interpolated, Result::OutOfRange, {}, 0, 0},
-        InterpolationCase{"BeforeExtrapolated", TWO_POSES, 50, Method::Extrapolated, Result::OutOfRange, {}, 0, 0},
-        InterpolationCase{"BeforeMostRecent", TWO_POSES, 50, Method::MostRecent, Result::Success,
-                          {10, 20, 0}, HALF_PI, 200},
-        InterpolationCase{"ExactFirstKey", TWO_POSES, 100, Method::Interpolated, Result::Success, {0, 0, 0}, 0, 100},
-        InterpolationCase{"ExactLastKey", TWO_POSES, 200, Method::Extrapolated, Result::Success,
-                          {10, 20, 0}, HALF_PI, 200},
-        InterpolationCase{"BetweenInterpolated", TWO_POSES, 150, Method::Interpolated, Result::Success,
-                          {5, 10, 0}, HALF_PI / 2, 150},
-        InterpolationCase{"QuarterExtrapolated", TWO_POSES, 125, Method::Extrapolated, Result::Success,
-                          {2.5f, 5, 0}, HALF_PI / 4, 125},
-        InterpolationCase{"AfterInterpolated", TWO_POSES, 250, Method::Interpolated, Result::OutOfRange, {}, 0, 0},
-        InterpolationCase{"AfterExtrapolated", TWO_POSES, 250, Method::Extrapolated, Result::Success,
-                          {15, 30, 0}, HALF_PI * 1.5f, 250},
-        InterpolationCase{"AfterMostRecent", TWO_POSES, 250, Method::MostRecent, Result::Success,
-                          {10, 20, 0}, HALF_PI, 250},
-        InterpolationCase{"FarAfterExtrapolated", TWO_POSES, 200 + 20'000'000'000, Method::Extrapolated,
-                          Result::OutOfRange, {}, 0, 0},
-        InterpolationCase{"StaticEarly", STATIC_POSE, -5, Method::Interpolated, Result::Success, {3, 0, 0}, 0.2f, 5},
-        InterpolationCase{"StaticLate", STATIC_POSE, 1'000'000, Method::Extrapolated, Result::Success,
-                          {3, 0, 0}, 0.2f, 1'000'000},
-        InterpolationCase{"SingleTimedAtKey", SINGLE_TIMED_POSE, 100, Method::Interpolated, Result::Success,
-                          {3, 0, 0}, 0.2f, 100},
-        InterpolationCase{"SingleTimedBefore", SINGLE_TIMED_POSE, 50, Method::Extrapolated, Result::OutOfRange,
-                          {}, 0, 0},
-        InterpolationCase{"SingleTimedAfterExtrapolated", SINGLE_TIMED_POSE, 150, Method::Extrapolated,
-                          Result::OutOfRange, {}, 0, 0},
-        InterpolationCase{"SingleTimedAfterInterpolated", SINGLE_TIMED_POSE, 150, Method::Interpolated,
-                          Result::OutOfRange, {}, 0, 0},
-        InterpolationCase{"SingleTimedMostRecent", SINGLE_TIMED_POSE, 150, Method::MostRecent, Result::Success,
-                          {3, 0, 0}, 0.2f, 150},
-        InterpolationCase{"EpochNanosecondsInterpolated", EPOCH_POSES, EPOCH_NS + 500'000'000,
-                          Method::Interpolated, Result::Success, {5, 0, 0}, 0, EPOCH_NS + 500'000'000},
-        InterpolationCase{"EpochNanosecondsExtrapolated", EPOCH_POSES, EPOCH_NS + 1'250'000'000,
-                          Method::Extrapolated, Result::Success, {12.5f, 0, 0}, 0, EPOCH_NS + 1'250'000'000},
-        InterpolationCase{"FarApartInterpolated", FAR_APART_POSES, 0, Method::Interpolated, Result::Success,
-                          {5, 0, 0}, 0, 0},
-        InterpolationCase{"FarApartExtrapolated", FAR_APART_POSES, FAR_NS + 1'000'000'000, Method::Extrapolated,
-                          Result::Success, {10, 0, 0}, 0, FAR_NS + 1'000'000'000}),
-    [](const ::testing::TestParamInfo<InterpolationCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, TransformInterpolationTest,
+                         ::testing::Values(InterpolationCase{"BeforeInterpolated",
+                                                             TWO_POSES,
+                                                             50,
+                                                             Method::Interpolated,
+                                                             Result::OutOfRange,
+                                                             {},
+                                                             0,
+                                                             0},
+                                           InterpolationCase{"BeforeExtrapolated",
+                                                             TWO_POSES,
+                                                             50,
+                                                             Method::Extrapolated,
+                                                             Result::OutOfRange,
+                                                             {},
+                                                             0,
+                                                             0},
+                                           InterpolationCase{"BeforeMostRecent",
+                                                             TWO_POSES,
+                                                             50,
+                                                             Method::MostRecent,
+                                                             Result::Success,
+                                                             {10, 20, 0},
+                                                             HALF_PI,
+                                                             200},
+                                           InterpolationCase{"ExactFirstKey",
+                                                             TWO_POSES,
+                                                             100,
+                                                             Method::Interpolated,
+                                                             Result::Success,
+                                                             {0, 0, 0},
+                                                             0,
+                                                             100},
+                                           InterpolationCase{"ExactLastKey",
+                                                             TWO_POSES,
+                                                             200,
+                                                             Method::Extrapolated,
+                                                             Result::Success,
+                                                             {10, 20, 0},
+                                                             HALF_PI,
+                                                             200},
+                                           InterpolationCase{"BetweenInterpolated",
+                                                             TWO_POSES,
+                                                             150,
+                                                             Method::Interpolated,
+                                                             Result::Success,
+                                                             {5, 10, 0},
+                                                             HALF_PI / 2,
+                                                             150},
+                                           InterpolationCase{"QuarterExtrapolated",
+                                                             TWO_POSES,
+                                                             125,
+                                                             Method::Extrapolated,
+                                                             Result::Success,
+                                                             {2.5f, 5, 0},
+                                                             HALF_PI / 4,
+                                                             125},
+                                           InterpolationCase{"AfterInterpolated",
+                                                             TWO_POSES,
+                                                             250,
+                                                             Method::Interpolated,
+                                                             Result::OutOfRange,
+                                                             {},
+                                                             0,
+                                                             0},
+                                           InterpolationCase{"AfterExtrapolated",
+                                                             TWO_POSES,
+                                                             250,
+                                                             Method::Extrapolated,
+                                                             Result::Success,
+                                                             {15, 30, 0},
+                                                             HALF_PI * 1.5f,
+                                                             250},
+                                           InterpolationCase{"AfterMostRecent",
+                                                             TWO_POSES,
+                                                             250,
+                                                             Method::MostRecent,
+                                                             Result::Success,
+                                                             {10, 20, 0},
+                                                             HALF_PI,
+                                                             250},
+                                           InterpolationCase{"FarAfterExtrapolated",
+                                                             TWO_POSES,
+                                                             200 + 20'000'000'000,
+                                                             Method::Extrapolated,
+                                                             Result::OutOfRange,
+                                                             {},
+                                                             0,
+                                                             0},
+                                           InterpolationCase{"StaticEarly",
+                                                             STATIC_POSE,
+                                                             -5,
+                                                             Method::Interpolated,
+                                                             Result::Success,
+                                                             {3, 0, 0},
+                                                             0.2f,
+                                                             5},
+                                           InterpolationCase{"StaticLate",
+                                                             STATIC_POSE,
+                                                             1'000'000,
+                                                             Method::Extrapolated,
+                                                             Result::Success,
+                                                             {3, 0, 0},
+                                                             0.2f,
+                                                             1'000'000},
+                                           InterpolationCase{"SingleTimedAtKey",
+                                                             SINGLE_TIMED_POSE,
+                                                             100,
+                                                             Method::Interpolated,
+                                                             Result::Success,
+                                                             {3, 0, 0},
+                                                             0.2f,
+                                                             100},
+                                           InterpolationCase{"SingleTimedBefore",
+                                                             SINGLE_TIMED_POSE,
+                                                             50,
+                                                             Method::Extrapolated,
+                                                             Result::OutOfRange,
+                                                             {},
+                                                             0,
+                                                             0},
+                                           InterpolationCase{"SingleTimedAfterExtrapolated",
+                                                             SINGLE_TIMED_POSE,
+                                                             150,
+                                                             Method::Extrapolated,
+                                                             Result::OutOfRange,
+                                                             {},
+                                                             0,
+                                                             0},
+                                           InterpolationCase{"SingleTimedAfterInterpolated",
+                                                             SINGLE_TIMED_POSE,
+                                                             150,
+                                                             Method::Interpolated,
+                                                             Result::OutOfRange,
+                                                             {},
+                                                             0,
+                                                             0},
+                                           InterpolationCase{"SingleTimedMostRecent",
+                                                             SINGLE_TIMED_POSE,
+                                                             150,
+                                                             Method::MostRecent,
+                                                             Result::Success,
+                                                             {3, 0, 0},
+                                                             0.2f,
+                                                             150},
+                                           InterpolationCase{"EpochNanosecondsInterpolated",
+                                                             EPOCH_POSES,
+                                                             EPOCH_NS + 500'000'000,
+                                                             Method::Interpolated,
+                                                             Result::Success,
+                                                             {5, 0, 0},
+                                                             0,
+                                                             EPOCH_NS + 500'000'000},
+                                           InterpolationCase{"EpochNanosecondsExtrapolated",
+                                                             EPOCH_POSES,
+                                                             EPOCH_NS + 1'250'000'000,
+                                                             Method::Extrapolated,
+                                                             Result::Success,
+                                                             {12.5f, 0, 0},
+                                                             0,
+                                                             EPOCH_NS + 1'250'000'000},
+                                           InterpolationCase{"FarApartInterpolated",
+                                                             FAR_APART_POSES,
+                                                             0,
+                                                             Method::Interpolated,
+                                                             Result::Success,
+                                                             {5, 0, 0},
+                                                             0,
+                                                             0},
+                                           InterpolationCase{"FarApartExtrapolated",
+                                                             FAR_APART_POSES,
+                                                             FAR_NS + 1'000'000'000,
+                                                             Method::Extrapolated,
+                                                             Result::Success,
+                                                             {10, 0, 0},
+                                                             0,
+                                                             FAR_NS + 1'000'000'000}),
+                         [](const ::testing::TestParamInfo<InterpolationCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST(TransformManagerTest, PrunesOldPosesButKeepsTwo)
 {
     TransformManager manager;
-    for (const std::int64_t time : {1LL, 2LL, 3LL, 10'000'000'010LL})
-    {
+    for (const std::int64_t time : {1LL, 2LL, 3LL, 10'000'000'010LL}) {
         manager.setTransform(L"A", L"B", makePose(static_cast<float>(time % 100), 0, 0, 0), time);
     }
     Pose out;
@@ -337,8 +472,7 @@ TEST(TransformManagerSettingsTest, StoreAndLoadRoundTrip)
     reader.pathPush("Transforms");
     ASSERT_EQ(reader.getChildCount("Transform"), 2);
     const std::vector<std::pair<std::string, std::string>> names = {{"B", "A"}, {"C\xc3\xa9", "B"}};
-    for (int i = 0; i < 2; ++i)
-    {
+    for (int i = 0; i < 2; ++i) {
         reader.pathPush("Transform", i, nullptr);
         EXPECT_EQ(reader.get<std::string>("fromFrameName"), names[i].first);
         EXPECT_EQ(reader.get<std::string>("toFrameName"), names[i].second);
@@ -361,7 +495,8 @@ TEST(TransformManagerSettingsTest, StoreAndLoadRoundTrip)
     ASSERT_EQ(manager.getTransform(L"A", L"C\u00e9", original), Result::Success);
     ASSERT_EQ(loaded.getTransform(L"A", L"C\u00e9", reloaded), Result::Success);
     EXPECT_TRUE(transformNear(reloaded.toTransform(), original.toTransform()));
-    ASSERT_EQ(loaded.getTransform(L"A", L"B", 12345, Method::Interpolated, reloaded), Result::Success)
+    ASSERT_EQ(loaded.getTransform(L"A", L"B", 12345, Method::Interpolated, reloaded),
+              Result::Success)
         << "loaded connections are static";
 }
 
@@ -397,7 +532,8 @@ TEST(TransformManagerSettingsTest, LoadWithoutTransformsEmptiesAndAddsNothing)
     SettingsManager settings;
     EXPECT_EQ(manager.loadTransforms(settings), Result::Success);
     EXPECT_TRUE(manager.getFrames().empty());
-    EXPECT_FALSE(settings.exists("Transforms")) << "reading must not add nodes to the caller's tree";
+    EXPECT_FALSE(settings.exists("Transforms"))
+        << "reading must not add nodes to the caller's tree";
 }
 
 // A load that fails part-way must leave the manager as it was.
@@ -427,8 +563,7 @@ TEST_P(TransformBrokenLoadTest, LeavesManagerUnchanged)
     settings.pathPush("Transforms");
     settings.pathPush("Transform", 1, nullptr);
     settings.set<std::string>("fromFrameName", c.fromName);
-    if (!c.writeToName)
-    {
+    if (!c.writeToName) {
         settings.deleteChild("toFrameName");
     }
     settings.set<std::string>("Position.x", c.positionX);

@@ -26,33 +26,28 @@ TEST(TransformManagerThreadsTest, ConcurrentUpdatesAndLookups)
     std::atomic<int> unexpected{0};
     std::vector<std::thread> threads;
     threads.emplace_back([&] {
-        for (int i = 2; i < ROUNDS; ++i)
-        {
+        for (int i = 2; i < ROUNDS; ++i) {
             Pose pose;
             pose.setPosition(static_cast<float>(i), 0.0f, 0.0f);
             manager.setTransform(L"A", L"B", pose, i);
         }
     });
     threads.emplace_back([&] {
-        for (int i = 0; i < ROUNDS; ++i)
-        {
+        for (int i = 0; i < ROUNDS; ++i) {
             manager.setTransform(L"C", L"D", Pose(), 0);
             manager.setOrigin(L"D", "origin", Pose());
-            if (manager.removeFrame(L"D") != Result::Success)
-            {
+            if (manager.removeFrame(L"D") != Result::Success) {
                 ++unexpected;
             }
         }
     });
-    for (int reader = 0; reader < 2; ++reader)
-    {
+    for (int reader = 0; reader < 2; ++reader) {
         threads.emplace_back([&] {
-            for (int i = 1; i < ROUNDS; ++i)
-            {
+            for (int i = 1; i < ROUNDS; ++i) {
                 Pose out;
-                const Result result = manager.getTransform(L"A", L"C", i, Method::Extrapolated, out);
-                if (result != Result::Success && result != Result::OutOfRange)
-                {
+                const Result result =
+                    manager.getTransform(L"A", L"C", i, Method::Extrapolated, out);
+                if (result != Result::Success && result != Result::OutOfRange) {
                     ++unexpected;
                 }
                 manager.getFrames();
@@ -60,8 +55,7 @@ TEST(TransformManagerThreadsTest, ConcurrentUpdatesAndLookups)
             }
         });
     }
-    for (std::thread& thread : threads)
-    {
+    for (std::thread& thread : threads) {
         thread.join();
     }
     EXPECT_EQ(unexpected.load(), 0);

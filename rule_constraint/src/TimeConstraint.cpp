@@ -16,20 +16,15 @@ namespace {
 constexpr std::uint32_t MINUTES_PER_DAY = 1440;
 constexpr std::uint32_t DAYS_PER_WEEK = 7;
 
-const char* boolText(bool value)
-{
-    return value ? "true" : "false";
-}
+const char* boolText(bool value) { return value ? "true" : "false"; }
 
 // The names are quoted in the messages, as they appear in the JSON form.
-std::string quoted(const std::string& name)
-{
-    return "\"" + name + "\"";
-}
+std::string quoted(const std::string& name) { return "\"" + name + "\""; }
 
 // The property tree's stream reading of unsigned numbers, written out here
 // because GCC 12 warns inside Boost's own translator for them.
-struct MinuteTranslator {
+struct MinuteTranslator
+{
     using internal_type = std::string;
     using external_type = std::uint32_t;
 
@@ -59,7 +54,7 @@ void checkMinute(const std::string& name, std::uint32_t minute)
     }
 }
 
-}  // namespace
+} // namespace
 
 const std::string TimeConstraint::timeConstraintName = "timeConstraint";
 const std::string TimeConstraint::enabledName = "enabled";
@@ -76,37 +71,22 @@ std::uint32_t TimeConstraint::checkedDayIndex(TimeConstraintDay day)
     const auto index = static_cast<std::uint32_t>(day);
     if (index >= DAYS_PER_WEEK) {
         std::ostringstream message;
-        message << "A given day index:" << index << " does not belong to the interval:[0, " << DAYS_PER_WEEK
-                << ")";
+        message << "A given day index:" << index << " does not belong to the interval:[0, "
+                << DAYS_PER_WEEK << ")";
         throw std::runtime_error(message.str());
     }
     return index;
 }
 
-void TimeConstraint::insert(TimeConstraintDay day)
-{
-    days.set(checkedDayIndex(day));
-}
+void TimeConstraint::insert(TimeConstraintDay day) { days.set(checkedDayIndex(day)); }
 
-void TimeConstraint::erase(TimeConstraintDay day)
-{
-    days.reset(checkedDayIndex(day));
-}
+void TimeConstraint::erase(TimeConstraintDay day) { days.reset(checkedDayIndex(day)); }
 
-void TimeConstraint::setAll()
-{
-    days.set();
-}
+void TimeConstraint::setAll() { days.set(); }
 
-void TimeConstraint::unsetAll()
-{
-    days.reset();
-}
+void TimeConstraint::unsetAll() { days.reset(); }
 
-bool TimeConstraint::none() const
-{
-    return days.none();
-}
+bool TimeConstraint::none() const { return days.none(); }
 
 bool TimeConstraint::triggered(const std::tm* localTime) const
 {
@@ -129,9 +109,10 @@ bool TimeConstraint::triggered(const std::tm* localTime) const
                                  static_cast<std::uint32_t>(localTime->tm_min);
     if (minute > MINUTES_PER_DAY) {
         std::ostringstream message;
-        message << "A day time in minutes" << "=" << minute << " does not belong to the interval:[0, "
-                << MINUTES_PER_DAY << "]" << " tm_hour=" << localTime->tm_hour
-                << " tm_min=" << localTime->tm_min;
+        message << "A day time in minutes"
+                << "=" << minute << " does not belong to the interval:[0, " << MINUTES_PER_DAY
+                << "]"
+                << " tm_hour=" << localTime->tm_hour << " tm_min=" << localTime->tm_min;
         throw std::runtime_error(message.str());
     }
     return intervalStart <= minute && minute <= intervalEnd;
@@ -224,7 +205,8 @@ void TimeConstraint::from_json(const std::string& json)
 {
     // Boost's reader recurses per nesting level: deep input would overflow
     // the stack before it reports anything.
-    if (const std::size_t line = utils::findExcessiveNesting(json, utils::SettingsTextFormat::Json)) {
+    if (const std::size_t line =
+            utils::findExcessiveNesting(json, utils::SettingsTextFormat::Json)) {
         throw boost::property_tree::json_parser_error(utils::nestingErrorReason(), std::string(),
                                                       static_cast<unsigned long>(line));
     }
@@ -234,4 +216,4 @@ void TimeConstraint::from_json(const std::string& json)
     deserialize(tree);
 }
 
-}  // namespace korvanta
+} // namespace korvanta

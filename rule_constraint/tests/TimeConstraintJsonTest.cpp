@@ -80,7 +80,8 @@ TEST(TimeConstraintJsonTest, ReadBackTable)
     saturdayEvening.intervalEnd = 1439;
     saturdayEvening.insert(Day::SATURDAY);
 
-    for (const TimeConstraint& original : {TimeConstraint(), workingDays(), allWeek, sundayMinute, saturdayEvening}) {
+    for (const TimeConstraint& original :
+         {TimeConstraint(), workingDays(), allWeek, sundayMinute, saturdayEvening}) {
         TimeConstraint readBack = workingDays();
         readBack.from_json(original.to_json().str());
         expectSameWindow(original, readBack);
@@ -135,7 +136,8 @@ TEST(TimeConstraintJsonTest, InvalidWindowsAreRefused)
     const std::string allDays =
         "\"days\":{\"Sunday\":\"true\",\"Monday\":\"true\",\"Tuesday\":\"true\",\"Wednesday\":\"true\","
         "\"Thursday\":\"true\",\"Friday\":\"true\",\"Saturday\":\"true\"}";
-    struct Case {
+    struct Case
+    {
         std::string json;
         std::string error;
     };
@@ -143,8 +145,8 @@ TEST(TimeConstraintJsonTest, InvalidWindowsAreRefused)
         {"{\"timeConstraint\":{\"enabled\":\"true\",\"intervalStart\":\"2000\",\"intervalEnd\":\"10\"," +
              allDays + "}}",
          "\"intervalStart\"=2000 does not belong to the interval:[0, 1440]"},
-        {"{\"timeConstraint\":{\"enabled\":\"true\",\"intervalStart\":\"0\",\"intervalEnd\":\"1441\"," + allDays +
-             "}}",
+        {"{\"timeConstraint\":{\"enabled\":\"true\",\"intervalStart\":\"0\",\"intervalEnd\":\"1441\"," +
+             allDays + "}}",
          "\"intervalEnd\"=1441 does not belong to the interval:[0, 1440]"},
         {"{\"timeConstraint\":{\"enabled\":\"true\",\"intervalStart\":\"700\",\"intervalEnd\":\"600\"," +
              allDays + "}}",
@@ -168,13 +170,16 @@ TEST(TimeConstraintJsonTest, MalformedInputThrowsTheTreeErrors)
 {
     TimeConstraint constraint;
     EXPECT_THROW(constraint.from_json("{\"timeConstraint\":{}}"), pt::ptree_bad_path);
-    EXPECT_THROW(constraint.from_json("{\"timeConstraint\":{\"enabled\":\"yes\"}}"), pt::ptree_bad_data);
-    EXPECT_THROW(constraint.from_json("{\"timeConstraint\":{\"enabled\":\"true\",\"intervalStart\":\"ten\","
-                                      "\"intervalEnd\":\"20\"}}"),
+    EXPECT_THROW(constraint.from_json("{\"timeConstraint\":{\"enabled\":\"yes\"}}"),
                  pt::ptree_bad_data);
-    EXPECT_THROW(constraint.from_json("{\"timeConstraint\":{\"enabled\":\"true\",\"intervalStart\":\"10\","
-                                      "\"intervalEnd\":\"20\",\"days\":{\"Sunday\":\"true\"}}}"),
-                 pt::ptree_bad_path);
+    EXPECT_THROW(
+        constraint.from_json("{\"timeConstraint\":{\"enabled\":\"true\",\"intervalStart\":\"ten\","
+                             "\"intervalEnd\":\"20\"}}"),
+        pt::ptree_bad_data);
+    EXPECT_THROW(
+        constraint.from_json("{\"timeConstraint\":{\"enabled\":\"true\",\"intervalStart\":\"10\","
+                             "\"intervalEnd\":\"20\",\"days\":{\"Sunday\":\"true\"}}}"),
+        pt::ptree_bad_path);
     EXPECT_THROW(constraint.from_json("{\"timeConstraint\":"), pt::json_parser_error);
 }
 
@@ -188,15 +193,17 @@ TEST(TimeConstraintJsonTest, DeepNestingIsRefusedBeforeParsing)
             constraint.from_json(json);
             ADD_FAILURE() << depth << " levels were accepted";
         } catch (const pt::json_parser_error& e) {
-            EXPECT_EQ("<unspecified file>(2): nesting deeper than 256 levels", std::string(e.what()));
+            EXPECT_EQ("<unspecified file>(2): nesting deeper than 256 levels",
+                      std::string(e.what()));
         }
         EXPECT_TRUE(constraint.enabled); // untouched
     }
-    const std::string levels256 = "{\"timeConstraint\":{\"enabled\":\"false\"},\"x\":" + std::string(255, '[')
-                                  + std::string(255, ']') + "}";
+    const std::string levels256 =
+        "{\"timeConstraint\":{\"enabled\":\"false\"},\"x\":" + std::string(255, '[') +
+        std::string(255, ']') + "}";
     EXPECT_NO_THROW(constraint.from_json(levels256));
     EXPECT_FALSE(constraint.enabled);
 }
 
-}  // namespace
-}  // namespace korvanta
+} // namespace
+} // namespace korvanta

@@ -80,7 +80,8 @@ TEST(TimeConstraintTest, DayOutsideTheWeekIsRefused)
     EXPECT_TRUE(constraint.none());
 }
 
-struct TriggeredCase {
+struct TriggeredCase
+{
     const char* what;
     TimeConstraint constraint;
     std::tm time;
@@ -131,18 +132,21 @@ TEST(TimeConstraintTest, TriggeredRefusesBadTimes)
     EXPECT_EQ("ERROR - localtime failed", runtimeErrorOf([&] { monday.triggered(nullptr); }));
 
     const std::tm dayTooLarge = at(7, 12, 0);
-    EXPECT_EQ("day must be in [0..6], not equal to:7", runtimeErrorOf([&] { monday.triggered(&dayTooLarge); }));
+    EXPECT_EQ("day must be in [0..6], not equal to:7",
+              runtimeErrorOf([&] { monday.triggered(&dayTooLarge); }));
     const std::tm dayNegative = at(-1, 12, 0);
     EXPECT_EQ("day must be in [0..6], not equal to:-1",
               runtimeErrorOf([&] { monday.triggered(&dayNegative); }));
 
     const std::tm pastMidnight = at(1, 24, 1);
-    EXPECT_EQ("A day time in minutes=1441 does not belong to the interval:[0, 1440] tm_hour=24 tm_min=1",
-              runtimeErrorOf([&] { monday.triggered(&pastMidnight); }));
+    EXPECT_EQ(
+        "A day time in minutes=1441 does not belong to the interval:[0, 1440] tm_hour=24 tm_min=1",
+        runtimeErrorOf([&] { monday.triggered(&pastMidnight); }));
     // A negative hour wraps to a huge minute rather than slipping into the day.
     const std::tm negativeHour = at(1, -1, 0);
-    EXPECT_EQ("A day time in minutes=4294967236 does not belong to the interval:[0, 1440] tm_hour=-1 tm_min=0",
-              runtimeErrorOf([&] { monday.triggered(&negativeHour); }));
+    EXPECT_EQ(
+        "A day time in minutes=4294967236 does not belong to the interval:[0, 1440] tm_hour=-1 tm_min=0",
+        runtimeErrorOf([&] { monday.triggered(&negativeHour); }));
 }
 
 TEST(TimeConstraintTest, TriggeredNowFollowsTheWindow)
@@ -156,11 +160,12 @@ TEST(TimeConstraintTest, TriggeredNowFollowsTheWindow)
 
 TEST(TimeConstraintTest, ValidateTable)
 {
-    struct Case {
+    struct Case
+    {
         bool enabled;
         std::uint32_t start;
         std::uint32_t end;
-        const char* error;  // nullptr: valid
+        const char* error; // nullptr: valid
     };
     const Case cases[] = {
         {false, 5000, 1, nullptr},
@@ -184,5 +189,5 @@ TEST(TimeConstraintTest, ValidateTable)
     }
 }
 
-}  // namespace
-}  // namespace korvanta
+} // namespace
+} // namespace korvanta

@@ -10,7 +10,7 @@ namespace {
 constexpr std::uint64_t CLASS_BITS_MASK = 0x7FFF;
 constexpr unsigned long long UNKNOWN_BITS = 0x0001;
 constexpr float CERTAIN = 1.0F;
-}  // namespace
+} // namespace
 
 // Parents are defined before their children: within this file the constants
 // are initialised in order of definition.
@@ -33,7 +33,8 @@ const Classification Classification::trainVehicle{Bits(0x4000), Classification::
 
 namespace {
 
-struct NamedClass {
+struct NamedClass
+{
     const Classification* classification;
     const char* name;
 };
@@ -63,7 +64,7 @@ const std::array<NamedClass, 16>& namedClasses()
     return table;
 }
 
-}  // namespace
+} // namespace
 
 // Not copied from the constant: default objects built while other libraries
 // initialise their statics must not depend on the order of initialisation.
@@ -86,10 +87,7 @@ bool Classification::operator==(const Classification& other) const
     return classBits_ == other.classBits_;
 }
 
-bool Classification::operator!=(const Classification& other) const
-{
-    return !(*this == other);
-}
+bool Classification::operator!=(const Classification& other) const { return !(*this == other); }
 
 bool Classification::is(const Classification& other) const
 {
@@ -99,10 +97,7 @@ bool Classification::is(const Classification& other) const
     return (classBits_ & other.classBits_) == other.classBits_;
 }
 
-bool Classification::isNot(const Classification& other) const
-{
-    return !is(other);
-}
+bool Classification::isNot(const Classification& other) const { return !is(other); }
 
 std::string Classification::name() const
 {
@@ -124,20 +119,11 @@ Classification Classification::fromName(std::string name)
     return none;
 }
 
-unsigned long Classification::to_ulong() const
-{
-    return classBits_.to_ulong();
-}
+unsigned long Classification::to_ulong() const { return classBits_.to_ulong(); }
 
-float Classification::getClassificationProbability() const
-{
-    return probability_;
-}
+float Classification::getClassificationProbability() const { return probability_; }
 
-void Classification::setClassificationProbability(float probability)
-{
-    probability_ = probability;
-}
+void Classification::setClassificationProbability(float probability) { probability_ = probability; }
 
-}  // namespace tavrix
-}  // namespace korvanta
+} // namespace tavrix
+} // namespace korvanta

@@ -34,10 +34,10 @@ Classification::Constraints::Constraints(boost::optional<float> minSpeed,
                                          boost::optional<float> maxSpeed,
                                          boost::optional<float> minSize,
                                          boost::optional<float> maxSize)
-    : minSpeed(std::move(minSpeed)),
-      maxSpeed(std::move(maxSpeed)),
-      minSize(std::move(minSize)),
-      maxSize(std::move(maxSize))
+    : minSpeed(std::move(minSpeed))
+    , maxSpeed(std::move(maxSpeed))
+    , minSize(std::move(minSize))
+    , maxSize(std::move(maxSize))
 {
 }
 
@@ -45,9 +45,9 @@ namespace {
 
 // One vehicle row: the shared minimum speed, then the kind's size band. Each
 // row reads the speed again, so the reads follow the rows one by one.
-Classification::Constraints vehicleLimits(const SettingsManager& settings, const std::string& minSizeKey,
-                                          float minSizeDefault, const std::string& maxSizeKey,
-                                          float maxSizeDefault)
+Classification::Constraints vehicleLimits(const SettingsManager& settings,
+                                          const std::string& minSizeKey, float minSizeDefault,
+                                          const std::string& maxSizeKey, float maxSizeDefault)
 {
     const float minSpeed =
         settings.get<float>("minVehicleSpeed", Classification::DEFAULT_MIN_VEHICLE_SPEED);
@@ -56,19 +56,19 @@ Classification::Constraints vehicleLimits(const SettingsManager& settings, const
     return Classification::Constraints(minSpeed, boost::none, minSize, maxSize);
 }
 
-}  // namespace
+} // namespace
 
 void Classification::loadSettings(SettingsManager& settings)
 {
-    constraints_table_.emplace(
-        vehicle, vehicleLimits(settings, "minVehicleSize", DEFAULT_MIN_VEHICLE_SIZE, "maxVehicleSize",
-                               DEFAULT_MAX_VEHICLE_SIZE));
+    constraints_table_.emplace(vehicle,
+                               vehicleLimits(settings, "minVehicleSize", DEFAULT_MIN_VEHICLE_SIZE,
+                                             "maxVehicleSize", DEFAULT_MAX_VEHICLE_SIZE));
 
     const float maxPersonSpeed = settings.get<float>("maxPersonSpeed", DEFAULT_MAX_PERSON_SPEED);
     const float maxPersonSize = settings.get<float>("maxPersonSize", DEFAULT_MAX_PERSON_SIZE);
     const float minPersonHeight = settings.get<float>("minPersonHeight", DEFAULT_MIN_PERSON_HEIGHT);
-    constraints_table_.emplace(person,
-                               Constraints(boost::none, maxPersonSpeed, minPersonHeight, maxPersonSize));
+    constraints_table_.emplace(
+        person, Constraints(boost::none, maxPersonSpeed, minPersonHeight, maxPersonSize));
 
     constraints_table_.emplace(
         twoWheelerVehicle,
@@ -82,12 +82,14 @@ void Classification::loadSettings(SettingsManager& settings)
         commercialVehicle,
         vehicleLimits(settings, "minCommercialVehicleSize", DEFAULT_MIN_COMMERCIAL_VEHICLE_LENGTH,
                       "maxCommercialVehicleSize", DEFAULT_MAX_COMMERCIAL_VEHICLE_LENGTH));
-    constraints_table_.emplace(
-        trainVehicle, vehicleLimits(settings, "minTrainVehicleSize", DEFAULT_MIN_TRAIN_VEHICLE_LENGTH,
-                                    "maxTrainVehicleSize", DEFAULT_MAX_TRAIN_VEHICLE_LENGTH));
+    constraints_table_.emplace(trainVehicle, vehicleLimits(settings, "minTrainVehicleSize",
+                                                           DEFAULT_MIN_TRAIN_VEHICLE_LENGTH,
+                                                           "maxTrainVehicleSize",
+                                                           DEFAULT_MAX_TRAIN_VEHICLE_LENGTH));
 }
 
-Classification::Constraints Classification::getClassConstraints(const Classification& classification)
+Classification::Constraints
+Classification::getClassConstraints(const Classification& classification)
 {
     const auto found = constraints_table_.find(classification);
     if (found == constraints_table_.end()) {
@@ -96,5 +98,5 @@ Classification::Constraints Classification::getClassConstraints(const Classifica
     return found->second;
 }
 
-}  // namespace tavrix
-}  // namespace korvanta
+} // namespace tavrix
+} // namespace korvanta

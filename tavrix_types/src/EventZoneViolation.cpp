@@ -6,16 +6,18 @@
 namespace korvanta {
 namespace tavrix {
 
-EventZoneViolation::EventZoneViolation(boost::uuids::uuid violatedZoneId, TrackableID violatingTrackId,
-                                       EventZoneTriggerState zoneTriggerState, kcl::TimeStamp timeStamp,
+EventZoneViolation::EventZoneViolation(boost::uuids::uuid violatedZoneId,
+                                       TrackableID violatingTrackId,
+                                       EventZoneTriggerState zoneTriggerState,
+                                       kcl::TimeStamp timeStamp,
                                        boost::optional<Eigen::Vector3f> violatingTrackablePosition,
                                        const Classification& classification)
-    : violatedZoneId_(violatedZoneId),
-      violatingTrackId_(violatingTrackId),
-      zoneTriggerState_(zoneTriggerState),
-      timeStamp_(timeStamp),
-      violatingTrackablePosition_(std::move(violatingTrackablePosition)),
-      classification_(classification)
+    : violatedZoneId_(violatedZoneId)
+    , violatingTrackId_(violatingTrackId)
+    , zoneTriggerState_(zoneTriggerState)
+    , timeStamp_(timeStamp)
+    , violatingTrackablePosition_(std::move(violatingTrackablePosition))
+    , classification_(classification)
 {
 }
 
@@ -60,7 +62,8 @@ void EventZoneViolation::setClassification(const Classification& classification)
     classification_ = classification;
 }
 
-EventZoneViolation::EventZoneTriggerState EventZoneViolation::getTriggerStateFromString(const std::string& text)
+EventZoneViolation::EventZoneTriggerState
+EventZoneViolation::getTriggerStateFromString(const std::string& text)
 {
     std::string lower = text;
     const std::locale locale;
@@ -91,23 +94,16 @@ EventZoneViolation::EventZoneTriggerState EventZoneViolation::getTriggerStateFro
 std::string EventZoneViolation::triggerStateEnumToString(EventZoneTriggerState state)
 {
     switch (state) {
-    case ENTERED:
-        return "Entered";
-    case EXITED:
-        return "Exited";
-    case APPEARANCE:
-        return "Appearance";
-    case DISAPPEARANCE:
-        return "Disappearance";
-    case OCCUPIED:
-        return "Occupied";
-    case UNOCCUPIED:
-        return "Unoccupied";
-    case INVALID:
-        break;
+    case ENTERED: return "Entered";
+    case EXITED: return "Exited";
+    case APPEARANCE: return "Appearance";
+    case DISAPPEARANCE: return "Disappearance";
+    case OCCUPIED: return "Occupied";
+    case UNOCCUPIED: return "Unoccupied";
+    case INVALID: break;
     }
     return "Invalid";
 }
 
-}  // namespace tavrix
-}  // namespace korvanta
+} // namespace tavrix
+} // namespace korvanta

@@ -6,9 +6,9 @@
 #include <utility>
 
 #include <boost/geometry/algorithms/distance.hpp>
-#include <boost/geometry/strategies/strategies.hpp>
 #include <boost/geometry/geometries/point.hpp>
 #include <boost/geometry/geometries/segment.hpp>
+#include <boost/geometry/strategies/strategies.hpp>
 
 namespace korvanta {
 namespace tavrix {
@@ -25,18 +25,19 @@ PlanarSegment planar(const LaneLine::Segment& segment)
                          PlanarPoint(segment.end.x, segment.end.y));
 }
 
-}  // namespace
+} // namespace
 
 LaneLine::LaneLine() : segment(Segment::createInvalid()) {}
 
-LaneLine::LaneLine(Segment segmentValue, float scalarValue) : segment(std::move(segmentValue)), scalar(scalarValue)
+LaneLine::LaneLine(Segment segmentValue, float scalarValue)
+    : segment(std::move(segmentValue)), scalar(scalarValue)
 {
 }
 
 float LaneLine::angle() const
 {
-    const auto direction = segment.start.x > segment.end.x ? segment.start - segment.end
-                                                           : segment.end - segment.start;
+    const auto direction =
+        segment.start.x > segment.end.x ? segment.start - segment.end : segment.end - segment.start;
     return std::atan2(direction.y, direction.x);
 }
 
@@ -50,5 +51,5 @@ float LaneLine::distanceTo(const LaneLine& other) const
     return static_cast<float>(bg::distance(planar(segment), planar(other.segment)));
 }
 
-}  // namespace tavrix
-}  // namespace korvanta
+} // namespace tavrix
+} // namespace korvanta

@@ -10,7 +10,7 @@ namespace tavrix {
 namespace {
 constexpr float MAX_PROBABILITY = 0.999999F;
 constexpr float MIN_PROBABILITY = 1.0F - MAX_PROBABILITY;
-}  // namespace
+} // namespace
 
 LogOdds::LogOdds(float value) : value_(value)
 {
@@ -24,7 +24,8 @@ LogOdds::LogOdds(float value) : value_(value)
 float LogOdds::probabilityToLogOdds(float p)
 {
     if (p < 0.0F || p > 1.0F) {
-        throw std::out_of_range("Probability must be in range 0.0 - 1.0 to be converted to log odds");
+        throw std::out_of_range(
+            "Probability must be in range 0.0 - 1.0 to be converted to log odds");
     }
     if (p > MAX_PROBABILITY) {
         p = MAX_PROBABILITY;
@@ -34,10 +35,7 @@ float LogOdds::probabilityToLogOdds(float p)
     return std::log(p / (1.0F - p));
 }
 
-LogOdds LogOdds::fromProbability(float p)
-{
-    return LogOdds(probabilityToLogOdds(p));
-}
+LogOdds LogOdds::fromProbability(float p) { return LogOdds(probabilityToLogOdds(p)); }
 
 float LogOdds::min()
 {
@@ -51,10 +49,7 @@ float LogOdds::max()
     return maximum;
 }
 
-float LogOdds::get() const
-{
-    return value_;
-}
+float LogOdds::get() const { return value_; }
 
 float LogOdds::probability() const
 {
@@ -62,10 +57,7 @@ float LogOdds::probability() const
     return odds / (odds + 1.0F);
 }
 
-LogOdds& LogOdds::update(const LogOdds& other)
-{
-    return update(other.value_);
-}
+LogOdds& LogOdds::update(const LogOdds& other) { return update(other.value_); }
 
 LogOdds& LogOdds::update(float value)
 {
@@ -74,25 +66,13 @@ LogOdds& LogOdds::update(float value)
     return *this;
 }
 
-LogOdds& LogOdds::updateWithProbability(float p)
-{
-    return update(probabilityToLogOdds(p));
-}
+LogOdds& LogOdds::updateWithProbability(float p) { return update(probabilityToLogOdds(p)); }
 
-void LogOdds::decay(float factor)
-{
-    value_ *= factor;
-}
+void LogOdds::decay(float factor) { value_ *= factor; }
 
-bool LogOdds::operator<(const LogOdds& other) const
-{
-    return value_ < other.value_;
-}
+bool LogOdds::operator<(const LogOdds& other) const { return value_ < other.value_; }
 
-bool LogOdds::operator>(const LogOdds& other) const
-{
-    return value_ > other.value_;
-}
+bool LogOdds::operator>(const LogOdds& other) const { return value_ > other.value_; }
 
 void LogOdds::clamp()
 {
@@ -103,5 +83,5 @@ void LogOdds::clamp()
     }
 }
 
-}  // namespace tavrix
-}  // namespace korvanta
+} // namespace tavrix
+} // namespace korvanta

@@ -43,5 +43,5 @@ std::ostream& operator<<(std::ostream& out, const MeasCount& count)
     return out << count.measured << " measured, " << count.missed << " missed";
 }
 
-}  // namespace tavrix
-}  // namespace korvanta
+} // namespace tavrix
+} // namespace korvanta

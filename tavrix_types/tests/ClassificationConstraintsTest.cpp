@@ -15,7 +15,8 @@ namespace {
 
 using Limits = Classification::Constraints;
 
-struct ExpectedLimits {
+struct ExpectedLimits
+{
     const Classification* classification;
     boost::optional<float> minSpeed;
     boost::optional<float> maxSpeed;
@@ -49,8 +50,9 @@ std::string writeSettingsFile(const std::string& name, const std::string& json)
 // life is one test: empty, filled from a file, unchanged by a second load.
 TEST(ClassificationConstraintsTest, FirstLoadFromSettingsFillsTheTableForGood)
 {
-    for (const Classification* c : {&Classification::vehicle, &Classification::person,
-                                     &Classification::twoWheelerVehicle, &Classification::trainVehicle}) {
+    for (const Classification* c :
+         {&Classification::vehicle, &Classification::person, &Classification::twoWheelerVehicle,
+          &Classification::trainVehicle}) {
         expectNoLimits(*c);
     }
 
@@ -95,6 +97,6 @@ TEST(ClassificationConstraintsTest, FirstLoadFromSettingsFillsTheTableForGood)
     }
 }
 
-}  // namespace
-}  // namespace tavrix
-}  // namespace korvanta
+} // namespace
+} // namespace tavrix
+} // namespace korvanta

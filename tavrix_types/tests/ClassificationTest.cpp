@@ -11,11 +11,12 @@ namespace korvanta {
 namespace tavrix {
 namespace {
 
-struct ClassRow {
+struct ClassRow
+{
     const Classification* constant;
     unsigned long bits;
     const char* name;
-    const Classification* parent;  // nullptr for the roots
+    const Classification* parent; // nullptr for the roots
 };
 
 const std::vector<ClassRow>& classTable()
@@ -83,29 +84,32 @@ TEST(ClassificationTest, HierarchyFollowsTheTree)
                 continue;
             }
             const bool expected = descendsFrom(row, other.constant);
-            EXPECT_EQ(expected, row.constant->is(*other.constant)) << row.name << " is " << other.name;
-            EXPECT_EQ(!expected, row.constant->isNot(*other.constant)) << row.name << " isNot " << other.name;
+            EXPECT_EQ(expected, row.constant->is(*other.constant))
+                << row.name << " is " << other.name;
+            EXPECT_EQ(!expected, row.constant->isNot(*other.constant))
+                << row.name << " isNot " << other.name;
         }
     }
 }
 
 TEST(ClassificationTest, BitPatternsAndNames)
 {
-    struct Case {
+    struct Case
+    {
         std::uint64_t value;
         unsigned long bits;
         const char* name;
     };
     const Case cases[] = {
         {0xFFFF, 0x7FFF, "commercial_vehicle"},
-        {0xFFFFFFFF00000184ULL, 0x0184, "vehicle"},  // bits above the fifteenth are dropped
-        {0x0185, 0x0185, "vehicle"},                 // the unknown bit does not change the name
-        {0x0008, 0x0008, "<invalid>"},               // ground without its parent's bit
+        {0xFFFFFFFF00000184ULL, 0x0184, "vehicle"}, // bits above the fifteenth are dropped
+        {0x0185, 0x0185, "vehicle"},                // the unknown bit does not change the name
+        {0x0008, 0x0008, "<invalid>"},              // ground without its parent's bit
         {0x0100, 0x0100, "<invalid>"},
         {0x0000, 0x0000, "none"},
         {0x0001, 0x0001, "unknown"},
         {0x0286, 0x0286, "person"},
-        {0x0584, 0x0584, "bicycle"},  // bicycle wins over the vehicle bit without mobile's rest
+        {0x0584, 0x0584, "bicycle"}, // bicycle wins over the vehicle bit without mobile's rest
     };
     for (const Case& c : cases) {
         const Classification classification(c.value);
@@ -127,7 +131,8 @@ TEST(ClassificationTest, ExtraBitsMakeAnotherClass)
 
 TEST(ClassificationTest, FromNameIsExact)
 {
-    for (const char* text : {"Vehicle", "", "none", "vehicle ", "two_wheeler_vehicle", "<invalid>"}) {
+    for (const char* text :
+         {"Vehicle", "", "none", "vehicle ", "two_wheeler_vehicle", "<invalid>"}) {
         EXPECT_EQ(Classification::none, Classification::fromName(text)) << '"' << text << '"';
     }
 }
@@ -166,6 +171,6 @@ TEST(ClassificationTest, HashIsFnv1aOfTheName)
     EXPECT_EQ(classTable().size(), distinct.size());
 }
 
-}  // namespace
-}  // namespace tavrix
-}  // namespace korvanta
+} // namespace
+} // namespace tavrix
+} // namespace korvanta

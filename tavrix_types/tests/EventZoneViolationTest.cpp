@@ -16,7 +16,8 @@ using State = EventZoneViolation::EventZoneTriggerState;
 
 TEST(EventZoneViolationTest, TriggerStateTexts)
 {
-    struct Case {
+    struct Case
+    {
         State state;
         const char* written;
         const char* accepted;
@@ -43,21 +44,24 @@ TEST(EventZoneViolationTest, TriggerStateTexts)
 TEST(EventZoneViolationTest, TriggerStateParsingIgnoresCaseOnly)
 {
     const std::map<std::string, State> cases{
-        {"ENTERED", EventZoneViolation::ENTERED}, {"Entered", EventZoneViolation::ENTERED},
+        {"ENTERED", EventZoneViolation::ENTERED},   {"Entered", EventZoneViolation::ENTERED},
         {"oCcUpIeD", EventZoneViolation::OCCUPIED}, {"entered ", EventZoneViolation::INVALID},
         {"", EventZoneViolation::INVALID},          {"invalid", EventZoneViolation::INVALID},
         {"enter", EventZoneViolation::INVALID},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(c.second, EventZoneViolation::getTriggerStateFromString(c.first)) << '"' << c.first << '"';
+        EXPECT_EQ(c.second, EventZoneViolation::getTriggerStateFromString(c.first))
+            << '"' << c.first << '"';
     }
 }
 
 TEST(EventZoneViolationTest, FieldsAndSetters)
 {
-    const boost::uuids::uuid zone = boost::uuids::string_generator()("0f8fad5b-d9cb-469f-a165-70867728950e");
-    EventZoneViolation event(zone, TrackableID(42), EventZoneViolation::ENTERED, kcl::TimeStamp{1234},
-                             Eigen::Vector3f(1.0F, 2.0F, 3.0F), Classification::person);
+    const boost::uuids::uuid zone =
+        boost::uuids::string_generator()("0f8fad5b-d9cb-469f-a165-70867728950e");
+    EventZoneViolation event(zone, TrackableID(42), EventZoneViolation::ENTERED,
+                             kcl::TimeStamp{1234}, Eigen::Vector3f(1.0F, 2.0F, 3.0F),
+                             Classification::person);
     EXPECT_EQ(zone, event.getViolatedZoneId());
     EXPECT_EQ(TrackableID(42), event.getViolatingTrackId());
     EXPECT_EQ(EventZoneViolation::ENTERED, event.getZoneTriggerState());
@@ -78,7 +82,8 @@ TEST(EventZoneViolationTest, FieldsAndSetters)
     EXPECT_EQ(Classification::vehicle, event.classification());
 
     const EventZoneViolation withoutPosition(zone, TrackableID(1), EventZoneViolation::OCCUPIED,
-                                             kcl::TimeStamp{}, boost::none, Classification::unknown);
+                                             kcl::TimeStamp{}, boost::none,
+                                             Classification::unknown);
     EXPECT_FALSE(withoutPosition.getViolatingTrackablePosition());
 }
 
@@ -95,6 +100,6 @@ TEST(TrackableIdTest, OrderedByNumberAndWrittenAsNumber)
     EXPECT_EQ("0 5 18446744073709551615 ", keys.str());
 }
 
-}  // namespace
-}  // namespace tavrix
-}  // namespace korvanta
+} // namespace
+} // namespace tavrix
+} // namespace korvanta

@@ -19,7 +19,8 @@ LaneLine line(float x0, float y0, float x1, float y1)
 TEST(AngleDiffTest, WrapTable)
 {
     const float pi = static_cast<float>(M_PI);
-    struct Case {
+    struct Case
+    {
         float a;
         float b;
         float expected;
@@ -48,7 +49,8 @@ TEST(AngleDiffTest, WrapTable)
 TEST(LaneLineTest, AnglePointsTowardsGrowingX)
 {
     const float quarter = static_cast<float>(M_PI / 4.0);
-    struct Case {
+    struct Case
+    {
         LaneLine lane;
         float expected;
     };
@@ -64,8 +66,8 @@ TEST(LaneLineTest, AnglePointsTowardsGrowingX)
     };
     for (const Case& c : cases) {
         EXPECT_NEAR(c.expected, c.lane.angle(), 1e-6)
-            << c.lane.segment.start.x << "," << c.lane.segment.start.y << " -> " << c.lane.segment.end.x << ","
-            << c.lane.segment.end.y;
+            << c.lane.segment.start.x << "," << c.lane.segment.start.y << " -> "
+            << c.lane.segment.end.x << "," << c.lane.segment.end.y;
     }
     EXPECT_NEAR(2.0F * quarter, line(0, 0, 1, 1).angleTo(line(1, 0, 0, 1)), 1e-6);
     EXPECT_NEAR(-2.0F * quarter, line(1, 0, 0, 1).angleTo(line(0, 0, 1, 1)), 1e-6);
@@ -73,17 +75,18 @@ TEST(LaneLineTest, AnglePointsTowardsGrowingX)
 
 TEST(LaneLineTest, DistanceBetweenSegments)
 {
-    struct Case {
+    struct Case
+    {
         LaneLine a;
         LaneLine b;
         float expected;
     };
     const Case cases[] = {
-        {line(0, 0, 2, 2), line(0, 2, 2, 0), 0.0F},    // crossing
-        {line(0, 0, 2, 0), line(0, 3, 2, 3), 3.0F},    // parallel
-        {line(0, 0, 1, 0), line(4, 4, 5, 4), 5.0F},    // end to end: (1,0)-(4,4)
-        {line(0, 0, 4, 0), line(2, 1, 2, 5), 1.0F},    // end onto the middle of the other
-        {line(0, 0, 2, 0), line(2, 0, 3, 5), 0.0F},    // touching ends
+        {line(0, 0, 2, 2), line(0, 2, 2, 0), 0.0F}, // crossing
+        {line(0, 0, 2, 0), line(0, 3, 2, 3), 3.0F}, // parallel
+        {line(0, 0, 1, 0), line(4, 4, 5, 4), 5.0F}, // end to end: (1,0)-(4,4)
+        {line(0, 0, 4, 0), line(2, 1, 2, 5), 1.0F}, // end onto the middle of the other
+        {line(0, 0, 2, 0), line(2, 0, 3, 5), 0.0F}, // touching ends
     };
     for (const Case& c : cases) {
         EXPECT_NEAR(c.expected, c.a.distanceTo(c.b), 1e-5);
@@ -107,6 +110,6 @@ TEST(LaneLineTest, DefaultIsInvalidAndScalarIsCarried)
     EXPECT_EQ(2.5F, LaneLine(LaneLine::Segment(Point(0, 0, 0), Point(1, 0, 0)), 2.5F).scalar);
 }
 
-}  // namespace
-}  // namespace tavrix
-}  // namespace korvanta
+} // namespace
+} // namespace tavrix
+} // namespace korvanta

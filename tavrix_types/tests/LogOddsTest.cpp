@@ -12,7 +12,8 @@ namespace tavrix {
 namespace {
 
 const char* const RANGE_MESSAGE = "Log odds must be in range -13.8023 - 13.8023";
-const char* const PROBABILITY_MESSAGE = "Probability must be in range 0.0 - 1.0 to be converted to log odds";
+const char* const PROBABILITY_MESSAGE =
+    "Probability must be in range 0.0 - 1.0 to be converted to log odds";
 
 template <typename Action>
 std::string outOfRangeMessage(Action action)
@@ -58,10 +59,14 @@ TEST(LogOddsTest, OutOfRangeTexts)
     EXPECT_NO_THROW(LogOdds(LogOdds::max()));
 
     for (const float p : {1.5F, -0.1F, 1.0000001F}) {
-        EXPECT_EQ(PROBABILITY_MESSAGE, outOfRangeMessage([p] { LogOdds::fromProbability(p); })) << p;
-        EXPECT_EQ(PROBABILITY_MESSAGE, outOfRangeMessage([p] { LogOdds::probabilityToLogOdds(p); })) << p;
+        EXPECT_EQ(PROBABILITY_MESSAGE, outOfRangeMessage([p] { LogOdds::fromProbability(p); }))
+            << p;
+        EXPECT_EQ(PROBABILITY_MESSAGE, outOfRangeMessage([p] { LogOdds::probabilityToLogOdds(p); }))
+            << p;
         LogOdds odds(1.0F);
-        EXPECT_EQ(PROBABILITY_MESSAGE, outOfRangeMessage([&odds, p] { odds.updateWithProbability(p); })) << p;
+        EXPECT_EQ(PROBABILITY_MESSAGE,
+                  outOfRangeMessage([&odds, p] { odds.updateWithProbability(p); }))
+            << p;
         EXPECT_EQ(1.0F, odds.get());
     }
 }
@@ -70,21 +75,23 @@ TEST(LogOddsTest, UpdatesClampIntoRange)
 {
     const float max = LogOdds::max();
     const float min = LogOdds::min();
-    const struct {
+    const struct
+    {
         float start;
         float delta;
         float expected;
     } cases[] = {
-        {0.0F, 1.5F, 1.5F},   {max, 5.0F, max},     {max, -1.0F, max - 1.0F},
-        {min, -5.0F, min},    {10.0F, 10.0F, max},  {-10.0F, -10.0F, min},
-        {1.0F, -1.0F, 0.0F},  {min, 2.0F * max, max},
+        {0.0F, 1.5F, 1.5F},  {max, 5.0F, max},       {max, -1.0F, max - 1.0F},
+        {min, -5.0F, min},   {10.0F, 10.0F, max},    {-10.0F, -10.0F, min},
+        {1.0F, -1.0F, 0.0F}, {min, 2.0F * max, max},
     };
     for (const auto& c : cases) {
         LogOdds byValue(c.start);
         EXPECT_EQ(c.expected, byValue.update(c.delta).get()) << c.start << " + " << c.delta;
         LogOdds byOdds(c.start);
         if (c.delta >= min && c.delta <= max) {
-            EXPECT_EQ(c.expected, byOdds.update(LogOdds(c.delta)).get()) << c.start << " + " << c.delta;
+            EXPECT_EQ(c.expected, byOdds.update(LogOdds(c.delta)).get())
+                << c.start << " + " << c.delta;
         }
     }
 
@@ -112,6 +119,6 @@ TEST(LogOddsTest, Ordering)
     EXPECT_FALSE(LogOdds(1.0F) > LogOdds(1.0F));
 }
 
-}  // namespace
-}  // namespace tavrix
-}  // namespace korvanta
+} // namespace
+} // namespace tavrix
+} // namespace korvanta

@@ -64,6 +64,6 @@ TEST(MeasCountTest, ComparesMeasuredOnly)
     EXPECT_EQ(0U, MeasCount(6).missed);
 }
 
-}  // namespace
-}  // namespace tavrix
-}  // namespace korvanta
+} // namespace
+} // namespace tavrix
+} // namespace korvanta

@@ -12,7 +12,8 @@ using Flags = PointClassification::Classification;
 
 TEST(PointClassificationTest, FactoriesHoldTheirSingleFlag)
 {
-    struct Case {
+    struct Case
+    {
         PointClassification point;
         std::uint32_t flag;
     };
@@ -60,6 +61,6 @@ TEST(PointClassificationTest, FlagOperators)
     EXPECT_TRUE(PointClassification(both).overlaps(Flags::foreground));
 }
 
-}  // namespace
-}  // namespace tavrix
-}  // namespace korvanta
+} // namespace
+} // namespace tavrix
+} // namespace korvanta

@@ -17,7 +17,8 @@ namespace http = boost::beast::http;
 
 namespace {
 
-class Session : public std::enable_shared_from_this<Session> {
+class Session : public std::enable_shared_from_this<Session>
+{
 public:
     explicit Session(boost::asio::ip::tcp::socket&& socket) : stream_(std::move(socket)) {}
 
@@ -45,7 +46,7 @@ private:
             return;
         }
         response_ = std::make_shared<http::response<http::string_body>>(http::status::ok,
-                                                                          request_.version());
+                                                                        request_.version());
         response_->set(http::field::content_type, ANSWER_CONTENT_TYPE);
         response_->keep_alive(request_.keep_alive());
         response_->body() = ANSWER_BODY;

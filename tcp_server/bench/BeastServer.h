@@ -11,7 +11,8 @@ namespace bench {
 /// The peer: an HTTP server written after Boost.Beast's asynchronous server example (a
 /// session per connection, flat_buffer, string_body, keep-alive, a 30 s stream timeout),
 /// answering every request with the same short text. Runs on one thread of its own.
-class BeastServer {
+class BeastServer
+{
 public:
     BeastServer();
     ~BeastServer();

@@ -22,7 +22,8 @@ namespace {
 const std::string REQUEST = "GET /hello HTTP/1.1\r\nHost: 127.0.0.1\r\nUser-Agent: bench\r\n\r\n";
 
 // One keep-alive connection: request, whole answer, next request.
-class ClientConnection : public std::enable_shared_from_this<ClientConnection> {
+class ClientConnection : public std::enable_shared_from_this<ClientConnection>
+{
 public:
     ClientConnection(boost::asio::io_context& context, int requests,
                      std::atomic<std::uint64_t>& answered)

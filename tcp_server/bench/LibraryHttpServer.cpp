@@ -24,8 +24,9 @@ using Bytes = std::vector<std::uint8_t>;
 Bytes answer()
 {
     const std::string body = ANSWER_BODY;
-    const std::string text = std::string("HTTP/1.1 200 OK\r\nContent-Type: ") + ANSWER_CONTENT_TYPE
-        + "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+    const std::string text =
+        std::string("HTTP/1.1 200 OK\r\nContent-Type: ") + ANSWER_CONTENT_TYPE +
+        "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
     return Bytes(text.begin(), text.end());
 }
 

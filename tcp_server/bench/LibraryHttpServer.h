@@ -10,7 +10,8 @@ namespace bench {
 
 /// The HTTP server built from this library: `Server`, one `HttpHandler` per connection and
 /// the same short answer as the peer to every request, keep-alive. Runs on one thread.
-class LibraryHttpServer {
+class LibraryHttpServer
+{
 public:
     LibraryHttpServer();
     ~LibraryHttpServer();

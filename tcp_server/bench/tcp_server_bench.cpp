@@ -36,24 +36,18 @@ void httpLoad(benchmark::State& state, std::uint16_t port)
         answered +=
             bench::driveHttpLoad(port, CONNECTIONS, REQUESTS_PER_CONNECTION, CLIENT_THREADS);
     }
-    const std::uint64_t expected = static_cast<std::uint64_t>(state.iterations()) * CONNECTIONS
-        * REQUESTS_PER_CONNECTION;
+    const std::uint64_t expected =
+        static_cast<std::uint64_t>(state.iterations()) * CONNECTIONS * REQUESTS_PER_CONNECTION;
     if (answered != expected) {
         state.SkipWithError("requests went unanswered");
     }
-    state.counters["req/s"] = benchmark::Counter(static_cast<double>(answered),
-                                                 benchmark::Counter::kIsRate);
+    state.counters["req/s"] =
+        benchmark::Counter(static_cast<double>(answered), benchmark::Counter::kIsRate);
 }
 
-void libraryServer(benchmark::State& state)
-{
-    httpLoad(state, library->port());
-}
+void libraryServer(benchmark::State& state) { httpLoad(state, library->port()); }
 
-void beastServer(benchmark::State& state)
-{
-    httpLoad(state, beast->port());
-}
+void beastServer(benchmark::State& state) { httpLoad(state, beast->port()); }
 
 BENCHMARK(libraryServer)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(beastServer)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
@@ -72,8 +66,8 @@ std::string jsonDocument()
 {
     std::string text = "{\"sensors\":[";
     for (int i = 0; i < 20; ++i) {
-        text += std::string(i ? "," : "") + "{\"name\":\"lidar" + std::to_string(i)
-            + "\",\"address\":\"192.168.1." + std::to_string(i) + "\",\"rpm\":\"600\"}";
+        text += std::string(i ? "," : "") + "{\"name\":\"lidar" + std::to_string(i) +
+                "\",\"address\":\"192.168.1." + std::to_string(i) + "\",\"rpm\":\"600\"}";
     }
     return text + "]}\n";
 }
@@ -82,9 +76,9 @@ std::string xmlDocument()
 {
     std::string text = "<?xml version=\"1.0\"?>\n<settings>";
     for (int i = 0; i < 20; ++i) {
-        text += "<sensor id=\"" + std::to_string(i) + "\"><name>lidar" + std::to_string(i)
-            + "</name><address>192.168.1." + std::to_string(i)
-            + "</address><rpm>600</rpm></sensor>";
+        text += "<sensor id=\"" + std::to_string(i) + "\"><name>lidar" + std::to_string(i) +
+                "</name><address>192.168.1." + std::to_string(i) +
+                "</address><rpm>600</rpm></sensor>";
     }
     return text + "</settings>\n";
 }
@@ -146,7 +140,8 @@ BENCHMARK(xmlUnclosedComment)
 
 // The usual console table, then the two servers side by side with their ratio, and the
 // comment throughput by length.
-class RatioReporter : public benchmark::ConsoleReporter {
+class RatioReporter : public benchmark::ConsoleReporter
+{
 public:
     void ReportRuns(const std::vector<Run>& runs) override
     {

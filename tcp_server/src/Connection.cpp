@@ -16,10 +16,7 @@ Connection::Connection(boost::asio::ip::tcp::socket socket, ConnectionManager& m
 {
 }
 
-void Connection::start()
-{
-    do_read();
-}
+void Connection::start() { do_read(); }
 
 void Connection::stop()
 {
@@ -66,37 +63,39 @@ void Connection::writeNext()
     auto self = shared_from_this();
     const std::shared_ptr<const Bytes> bytes = writes_.front().bytes;
     boost::asio::async_write(socket_, boost::asio::buffer(*bytes),
-        [self, bytes](const boost::system::error_code& error, std::size_t) {
-            if (error == boost::asio::error::operation_aborted) {
-                return;
-            }
-            if (error) {
-                self->manager_.stop(self);
-                return;
-            }
-            if (self->writes_.empty()) {
-                return;  // stopped meanwhile
-            }
-            const bool closeAfter = self->writes_.front().closeAfter;
-            self->writes_.pop_front();
-            if (closeAfter) {
-                // The pending read then ends and stops the connection.
-                self->writesClosed_ = true;
-                self->writes_.clear();
-                boost::system::error_code ignored;
-                self->socket_.shutdown(boost::asio::ip::tcp::socket::shutdown_both, ignored);
-                return;
-            }
-            if (!self->writes_.empty()) {
-                self->writeNext();
-            }
-        });
+                             [self, bytes](const boost::system::error_code& error, std::size_t) {
+                                 if (error == boost::asio::error::operation_aborted) {
+                                     return;
+                                 }
+                                 if (error) {
+                                     self->manager_.stop(self);
+                                     return;
+                                 }
+                                 if (self->writes_.empty()) {
+                                     return; // stopped meanwhile
+                                 }
+                                 const bool closeAfter = self->writes_.front().closeAfter;
+                                 self->writes_.pop_front();
+                                 if (closeAfter) {
+                                     // The pending read then ends and stops the connection.
+                                     self->writesClosed_ = true;
+                                     self->writes_.clear();
+                                     boost::system::error_code ignored;
+                                     self->socket_.shutdown(
+                                         boost::asio::ip::tcp::socket::shutdown_both, ignored);
+                                     return;
+                                 }
+                                 if (!self->writes_.empty()) {
+                                     self->writeNext();
+                                 }
+                             });
 }
 
 void Connection::do_read()
 {
     auto self = shared_from_this();
-    socket_.async_read_some(boost::asio::buffer(readBuffer_),
+    socket_.async_read_some(
+        boost::asio::buffer(readBuffer_),
         [self](const boost::system::error_code& error, std::size_t received) {
             if (error == boost::asio::error::operation_aborted) {
                 return;
@@ -113,15 +112,9 @@ void Connection::do_read()
         });
 }
 
-kcl::Connection Connection::connectData(const DataSlot& slot)
-{
-    return data_.connect(slot);
-}
+kcl::Connection Connection::connectData(const DataSlot& slot) { return data_.connect(slot); }
 
-kcl::Connection Connection::connectClosed(const ClosedSlot& slot)
-{
-    return closed_.connect(slot);
-}
+kcl::Connection Connection::connectClosed(const ClosedSlot& slot) { return closed_.connect(slot); }
 
 } // namespace intercoms
 } // namespace korvanta

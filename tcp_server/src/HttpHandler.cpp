@@ -11,10 +11,7 @@ namespace http {
 
 namespace {
 
-HttpHandler& handlerOf(http_parser* parser)
-{
-    return *static_cast<HttpHandler*>(parser->data);
-}
+HttpHandler& handlerOf(http_parser* parser) { return *static_cast<HttpHandler*>(parser->data); }
 
 } // namespace
 
@@ -79,7 +76,7 @@ bool HttpHandler::execute(bool endOfStream)
         return false;
     }
     if (error == HPE_OK && !parser_.upgrade) {
-        return false;  // every byte consumed, no request completed
+        return false; // every byte consumed, no request completed
     }
     http_parser_pause(&parser_, 0);
     input_.erase(input_.begin(), input_.begin() + static_cast<std::ptrdiff_t>(parsed_));
@@ -162,15 +159,9 @@ int HttpHandler::onMessageComplete(http_parser* parser)
     return 0;
 }
 
-int HttpHandler::onChunkHeader(http_parser*)
-{
-    return 0;
-}
+int HttpHandler::onChunkHeader(http_parser*) { return 0; }
 
-int HttpHandler::onChunkComplete(http_parser*)
-{
-    return 0;
-}
+int HttpHandler::onChunkComplete(http_parser*) { return 0; }
 
 void HttpHandler::doMessageBegin()
 {
@@ -183,15 +174,9 @@ void HttpHandler::doMessageBegin()
     valueSeen_ = false;
 }
 
-void HttpHandler::doUrl(const char* at, std::size_t length)
-{
-    url_.append(at, length);
-}
+void HttpHandler::doUrl(const char* at, std::size_t length) { url_.append(at, length); }
 
-void HttpHandler::doStatus(const char* at, std::size_t length)
-{
-    status_.append(at, length);
-}
+void HttpHandler::doStatus(const char* at, std::size_t length) { status_.append(at, length); }
 
 void HttpHandler::doHeaderField(const char* at, std::size_t length)
 {
@@ -213,8 +198,8 @@ void HttpHandler::doHeadersComplete()
         storeHeader();
     }
     const bool chunked = (parser_.flags & F_CHUNKED) != 0;
-    if (!chunked && parser_.content_length != ULLONG_MAX
-        && parser_.content_length > MAX_HTTP_BODY_BYTES) {
+    if (!chunked && parser_.content_length != ULLONG_MAX &&
+        parser_.content_length > MAX_HTTP_BODY_BYTES) {
         tooLarge_ = true;
         http_parser_pause(&parser_, 1);
     }

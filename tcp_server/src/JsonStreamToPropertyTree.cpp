@@ -6,10 +6,7 @@ namespace korvanta {
 namespace intercoms {
 namespace json {
 
-void JsonStreamToPropertyTree::slot(const Bytes& bytes)
-{
-    parse(bytes);
-}
+void JsonStreamToPropertyTree::slot(const Bytes& bytes) { parse(bytes); }
 
 void JsonStreamToPropertyTree::reset()
 {
@@ -38,8 +35,8 @@ void JsonStreamToPropertyTree::parse(const Bytes& bytes)
         if (depth_ > 0) {
             text_.push_back(c);
             if (text_.size() > MAX_DOCUMENT_BYTES) {
-                refuse("JSON Stream Invalid: object longer than "
-                       + std::to_string(MAX_DOCUMENT_BYTES) + " bytes. Resetting");
+                refuse("JSON Stream Invalid: object longer than " +
+                       std::to_string(MAX_DOCUMENT_BYTES) + " bytes. Resetting");
             }
         }
     }

@@ -21,8 +21,7 @@ boost::asio::ip::tcp::endpoint listeningEndpoint(std::uint16_t port)
 
 } // namespace
 
-Server::Server(std::uint16_t port)
-    : acceptor_(context_), socket_(context_)
+Server::Server(std::uint16_t port) : acceptor_(context_), socket_(context_)
 {
     const boost::asio::ip::tcp::endpoint endpoint = listeningEndpoint(port);
     acceptor_.open(endpoint.protocol());
@@ -39,20 +38,14 @@ kcl::Connection Server::connect(const NewConnectionSlot& slot)
     return newConnection_.connect(slot);
 }
 
-void Server::run()
-{
-    context_.run();
-}
+void Server::run() { context_.run(); }
 
 void Server::stop()
 {
     boost::asio::dispatch(context_, [this] { closeAcceptor(); });
 }
 
-void Server::closeAcceptor()
-{
-    acceptor_.close();
-}
+void Server::closeAcceptor() { acceptor_.close(); }
 
 void Server::do_accept()
 {

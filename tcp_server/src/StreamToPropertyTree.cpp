@@ -27,8 +27,8 @@ void StreamToPropertyTree::produceDocument(const std::string& text)
     const bool json = format_ == Format::Json;
     if (utils::findExcessiveNesting(text, json ? utils::SettingsTextFormat::Json
                                                : utils::SettingsTextFormat::Xml) != 0) {
-        error_(std::string(json ? "JSON" : "XML") + " Stream Invalid: "
-               + utils::nestingErrorReason() + ". Resetting");
+        error_(std::string(json ? "JSON" : "XML") +
+               " Stream Invalid: " + utils::nestingErrorReason() + ". Resetting");
         return;
     }
     try {

@@ -12,17 +12,14 @@ namespace xml {
 
 namespace {
 
-constexpr std::uint32_t COMMENT_OPEN = 0x3C212D2Du;   // "<!--"
-constexpr std::uint32_t COMMENT_CLOSE = 0x002D2D3Eu;  // "-->"
+constexpr std::uint32_t COMMENT_OPEN = 0x3C212D2Du;  // "<!--"
+constexpr std::uint32_t COMMENT_CLOSE = 0x002D2D3Eu; // "-->"
 const char* const CLOSING_TAG_ERROR =
     "XML Closing Tag Validation Error: XML Stream Invalid. Resetting";
 
 } // namespace
 
-void XmlStreamToPropertyTree::slot(const Bytes& bytes)
-{
-    parse(bytes);
-}
+void XmlStreamToPropertyTree::slot(const Bytes& bytes) { parse(bytes); }
 
 void XmlStreamToPropertyTree::reset()
 {
@@ -46,8 +43,8 @@ void XmlStreamToPropertyTree::scan(char c)
     document_.push_back(c);
     if (document_.size() > MAX_DOCUMENT_BYTES) {
         clearScan();
-        refuse("XML Stream Invalid: document longer than " + std::to_string(MAX_DOCUMENT_BYTES)
-               + " bytes. Resetting");
+        refuse("XML Stream Invalid: document longer than " + std::to_string(MAX_DOCUMENT_BYTES) +
+               " bytes. Resetting");
         return;
     }
     tail_ = (tail_ << 8) | static_cast<std::uint8_t>(c);
@@ -108,7 +105,7 @@ void XmlStreamToPropertyTree::openTag()
 {
     const std::size_t close = scan_.size() - 1;
     if (scan_.find("/>") < close) {
-        return;  // closes itself
+        return; // closes itself
     }
     const std::size_t end = std::min(scan_.find(' ', 1), close);
     tags_.push_back(scan_.substr(1, end - 1));

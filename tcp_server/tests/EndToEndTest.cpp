@@ -107,8 +107,8 @@ TEST(EndToEndTest, WellBehavedClientIsServedWhileOthersMisbehave)
         for (int i = 0; i < 10; ++i) {
             TestClient client(server.port());
             const std::string url = "/split/" + std::to_string(i);
-            if (!sendInPieces(client, requestFor(url), random)
-                || client.readResponse() != answerTo(url)) {
+            if (!sendInPieces(client, requestFor(url), random) ||
+                client.readResponse() != answerTo(url)) {
                 ++splitFailures;
             }
             TestClient vanishing(server.port());

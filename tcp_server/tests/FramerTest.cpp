@@ -12,12 +12,12 @@
 
 namespace {
 
+using boost::property_tree::ptree;
 using korvanta::intercoms::MAX_DOCUMENT_BYTES;
 using korvanta::intercoms::json::JsonStreamToPropertyTree;
 using korvanta::intercoms::json::PropertyTreeToJsonStream;
 using korvanta::intercoms::xml::PropertyTreeToXmlStream;
 using korvanta::intercoms::xml::XmlStreamToPropertyTree;
-using boost::property_tree::ptree;
 using Bytes = std::vector<std::uint8_t>;
 
 const std::string STRAY_BRACE =
@@ -28,10 +28,7 @@ const std::string CLOSING_TAG =
 // Any error text (the readers' own texts are Boost's).
 const std::string ANY_ERROR = "error:*";
 
-Bytes bytes(const std::string& text)
-{
-    return Bytes(text.begin(), text.end());
-}
+Bytes bytes(const std::string& text) { return Bytes(text.begin(), text.end()); }
 
 // A tree as one line: key=value, children in braces.
 std::string flat(const ptree& tree)
@@ -51,7 +48,8 @@ std::string flat(const ptree& tree)
 
 // What a framer reported, in order: "tree:<flat>" or "error:<text>".
 template <typename Framer>
-struct Framed {
+struct Framed
+{
     Framer framer;
     std::vector<std::string> events;
 
@@ -81,7 +79,8 @@ void expectEvents(const std::vector<std::string>& actual, const std::vector<std:
     }
 }
 
-struct FramerCase {
+struct FramerCase
+{
     const char* name;
     std::string stream;
     std::vector<std::string> events;
@@ -120,7 +119,8 @@ TEST(JsonFramerTest, FramesTheSameWhateverTheSplit)
         {"BackToBack", "{\"a\":\"1\"}{\"b\":{\"c\":\"2\"}}", {"tree:{a=1}", "tree:{b={c=2}}"}},
         {"StrayBraceThenObject", " }\n{\"a\":\"1\"}", {STRAY_BRACE, "tree:{a=1}"}},
         {"BraceInsideAString", "{\"a\":\"}\"}", {ANY_ERROR, STRAY_BRACE}},
-        {"ArrayOfObjects", "[{\"a\":\"1\"},\n {\"b\":[\"x\",\"y\"]}]",
+        {"ArrayOfObjects",
+         "[{\"a\":\"1\"},\n {\"b\":[\"x\",\"y\"]}]",
          {"tree:{a=1}", "tree:{b={=x,=y}}"}},
         {"ReaderErrorThenObject", "{\"a\" 1}{\"b\":\"2\"}", {ANY_ERROR, "tree:{b=2}"}},
     });
@@ -133,11 +133,11 @@ TEST(XmlFramerTest, FramesTheSameWhateverTheSplit)
          "<?xml version=\"1.0\"?>\n<!-- <a> not a tag --><a x=\"1\"><a>1</a><a>2</a></a>",
          {"tree:{<xmlcomment>= <a> not a tag ,a={<xmlattr>={x=1},a=1,a=2}}"}},
         {"BackToBack", "<a>1</a>\n<b><c/>2</b>", {"tree:{a=1}", "tree:{b=2{c=}}"}},
-        {"MismatchedClosingTag", "<a><b></c></a><d>1</d>",
+        {"MismatchedClosingTag",
+         "<a><b></c></a><d>1</d>",
          {CLOSING_TAG, CLOSING_TAG, "tree:{d=1}"}},
         {"SelfClosingRootWaitsForTheNextDocument", "<a/><b>1</b>", {"tree:{a=,b=1}"}},
-        {"TabAfterTheNameStaysInTheName", "<a\tx=\"1\">v</a><b>2</b>",
-         {CLOSING_TAG, "tree:{b=2}"}},
+        {"TabAfterTheNameStaysInTheName", "<a\tx=\"1\">v</a><b>2</b>", {CLOSING_TAG, "tree:{b=2}"}},
         {"CommentHidingAClosingTag", "<a><!-- </a> --></a>", {"tree:{a={<xmlcomment>= </a> }}"}},
         {"CharacterDataAndDocumentType", "<!DOCTYPE a><a><![CDATA[x>y]]></a>", {"tree:{a=x>y}"}},
         {"ArrowBeforeAComment", "<a>x--><!--y--></a>", {"tree:{a=x-->{<xmlcomment>=y}}"}},
@@ -176,13 +176,15 @@ TEST(FramerLimitsTest, OversizedDocumentsAreRefusedAndTheFramerWorksOn)
     const std::string filler(MAX_DOCUMENT_BYTES, 'x');
     {
         Framed<JsonStreamToPropertyTree> json;
-        json << "{\"a\":\"" << filler << "\"}" << "{\"after\":\"1\"}";
+        json << "{\"a\":\"" << filler << "\"}"
+             << "{\"after\":\"1\"}";
         expectEvents<JsonStreamToPropertyTree>(json.events,
                                                {ANY_ERROR, STRAY_BRACE, "tree:{after=1}"});
     }
     {
         Framed<XmlStreamToPropertyTree> xml;
-        xml << "<a>" << filler << "</a>" << "<after>1</after>";
+        xml << "<a>" << filler << "</a>"
+            << "<after>1</after>";
         expectEvents<XmlStreamToPropertyTree>(xml.events,
                                               {ANY_ERROR, CLOSING_TAG, "tree:{after=1}"});
     }
@@ -221,12 +223,13 @@ TEST(FramerErrorTest, SlotExceptionsBecomeErrorsAndTheFramerWorksOn)
         }
     });
     json << "{\"a\":\"1\"}{\"b\":\"2\"}";
-    EXPECT_EQ(json.events, (std::vector<std::string>{"tree:{a=1}", "error:application refused",
-                                                     "tree:{b=2}"}));
+    EXPECT_EQ(json.events,
+              (std::vector<std::string>{"tree:{a=1}", "error:application refused", "tree:{b=2}"}));
 }
 
 template <typename Writer>
-struct Written {
+struct Written
+{
     Writer writer;
     std::vector<std::string> texts;
     std::vector<std::string> errors;
@@ -251,17 +254,16 @@ TEST(WriterTest, WritesTheExactTexts)
     nested.put("root.other.<xmlattr>.id", "7");
     Written<PropertyTreeToXmlStream> xml;
     xml.writer.slot(nested);
-    EXPECT_EQ(xml.texts, (std::vector<std::string>{
-                             "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
-                             "<root>\n"
-                             "    <child>v</child>\n"
-                             "    <other id=\"7\"/>\n"
-                             "</root>\n"}));
+    EXPECT_EQ(xml.texts, (std::vector<std::string>{"<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+                                                   "<root>\n"
+                                                   "    <child>v</child>\n"
+                                                   "    <other id=\"7\"/>\n"
+                                                   "</root>\n"}));
 }
 
 TEST(WriterTest, FailuresBecomeErrorsAndNothingIsProduced)
 {
-    ptree mixed;  // a value and children on one node: no JSON for that
+    ptree mixed; // a value and children on one node: no JSON for that
     mixed.put("a", "1");
     mixed.put("a.b", "2");
     Written<PropertyTreeToJsonStream> json;

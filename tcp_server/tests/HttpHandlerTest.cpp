@@ -17,29 +17,26 @@ using korvanta::intercoms::http::HttpMessage;
 using Bytes = std::vector<std::uint8_t>;
 using Headers = std::map<std::string, std::string>;
 
-Bytes bytes(const std::string& text)
-{
-    return Bytes(text.begin(), text.end());
-}
+Bytes bytes(const std::string& text) { return Bytes(text.begin(), text.end()); }
 
 // Everything a handler reported for one stream.
-struct Outcome {
+struct Outcome
+{
     std::vector<HttpMessage> messages;
-    std::string unrecognized;  // every report, joined
+    std::string unrecognized; // every report, joined
 };
 
-struct Fed {
+struct Fed
+{
     HttpHandler handler;
     Outcome outcome;
 
     Fed()
     {
-        handler.connectMessage([this](std::shared_ptr<HttpMessage> message) {
-            outcome.messages.push_back(*message);
-        });
-        handler.connectUnrecognized([this](Bytes rest) {
-            outcome.unrecognized.append(rest.begin(), rest.end());
-        });
+        handler.connectMessage(
+            [this](std::shared_ptr<HttpMessage> message) { outcome.messages.push_back(*message); });
+        handler.connectUnrecognized(
+            [this](Bytes rest) { outcome.unrecognized.append(rest.begin(), rest.end()); });
     }
 
     void feed(const std::vector<std::string>& pieces)
@@ -70,12 +67,13 @@ HttpMessage request(const std::string& method, const std::string& url, const Hea
     return message;
 }
 
-struct HttpCase {
+struct HttpCase
+{
     const char* name;
-    std::vector<std::string> pieces;  // one split that matters for the case
+    std::vector<std::string> pieces; // one split that matters for the case
     std::vector<HttpMessage> messages;
     std::string unrecognized;
-    bool small = true;  // also fed one byte per call
+    bool small = true; // also fed one byte per call
 };
 
 std::string joined(const std::vector<std::string>& pieces)
@@ -90,15 +88,15 @@ std::string joined(const std::vector<std::string>& pieces)
 std::vector<HttpCase> httpCases()
 {
     const std::string get = "GET /a HTTP/1.1\r\nHost: h\r\n\r\n";
-    const std::string bigHeader = "GET / HTTP/1.1\r\nX-Big: " + std::string(81 * 1024, 'v')
-        + "\r\n\r\n";
+    const std::string bigHeader =
+        "GET / HTTP/1.1\r\nX-Big: " + std::string(81 * 1024, 'v') + "\r\n\r\n";
     const std::string fullBody(MAX_HTTP_BODY_BYTES, 'b');
     const std::string chunkedHead = "POST /up HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n";
     const std::string overChunked =
         chunkedHead + "800000\r\n" + fullBody + "\r\n1\r\nb\r\n0\r\n\r\n";
     std::string tinyChunks = chunkedHead;
     while (tinyChunks.size() <= korvanta::intercoms::MAX_HTTP_REQUEST_BYTES) {
-        tinyChunks += "1\r\nb\r\n";  // a small body in a request too large to keep
+        tinyChunks += "1\r\nb\r\n"; // a small body in a request too large to keep
     }
     return {
         {"QueryTargetAndOneHeader",
@@ -152,15 +150,15 @@ std::vector<HttpCase> httpCases()
          {request("GET", "/a", {{"Host", "h"}})},
          bigHeader},
         {"AnnouncedBodyAboveTheLimit",
-         {"POST / HTTP/1.1\r\nContent-Length: " + std::to_string(MAX_HTTP_BODY_BYTES + 1)
-          + "\r\n\r\nbody"},
+         {"POST / HTTP/1.1\r\nContent-Length: " + std::to_string(MAX_HTTP_BODY_BYTES + 1) +
+          "\r\n\r\nbody"},
          {},
-         "POST / HTTP/1.1\r\nContent-Length: " + std::to_string(MAX_HTTP_BODY_BYTES + 1)
-             + "\r\n\r\nbody",
+         "POST / HTTP/1.1\r\nContent-Length: " + std::to_string(MAX_HTTP_BODY_BYTES + 1) +
+             "\r\n\r\nbody",
          false},
         {"BodyOfExactlyTheLimit",
-         {"POST / HTTP/1.1\r\nContent-Length: " + std::to_string(MAX_HTTP_BODY_BYTES)
-          + "\r\n\r\n" + fullBody},
+         {"POST / HTTP/1.1\r\nContent-Length: " + std::to_string(MAX_HTTP_BODY_BYTES) + "\r\n\r\n" +
+          fullBody},
          {request("POST", "/", {{"Content-Length", std::to_string(MAX_HTTP_BODY_BYTES)}},
                   fullBody)},
          "",

@@ -59,10 +59,7 @@ LoopbackServer::LoopbackServer(const Wiring& wire, bool v6)
     });
 }
 
-LoopbackServer::~LoopbackServer()
-{
-    shutDown();
-}
+LoopbackServer::~LoopbackServer() { shutDown(); }
 
 void LoopbackServer::shutDown()
 {
@@ -75,8 +72,8 @@ void LoopbackServer::shutDown()
                 connection->stop();
             }
         }
-    } while (!waitUntilStopped(std::chrono::milliseconds(100))
-             && std::chrono::steady_clock::now() < deadline);
+    } while (!waitUntilStopped(std::chrono::milliseconds(100)) &&
+             std::chrono::steady_clock::now() < deadline);
     if (!stopped()) {
         std::fprintf(stderr, "test server did not stop: aborting\n");
         std::abort();
@@ -89,14 +86,11 @@ bool LoopbackServer::waitUntilStopped(std::chrono::milliseconds limit)
     return stopped_.waitUntil([](bool stopped) { return stopped; }, limit);
 }
 
-bool LoopbackServer::stopped() const
-{
-    return stopped_.get();
-}
+bool LoopbackServer::stopped() const { return stopped_.get(); }
 
 std::exception_ptr LoopbackServer::failure() const
 {
-    stopped_.get();  // orders the read after the thread's write
+    stopped_.get(); // orders the read after the thread's write
     return failure_;
 }
 

@@ -22,7 +22,8 @@ constexpr std::chrono::seconds WAIT_LIMIT{10};
 
 /// A value shared with the server's thread, with a bounded wait for a condition on it.
 template <typename T>
-class Shared {
+class Shared
+{
 public:
     template <typename F>
     void update(F change)
@@ -57,7 +58,8 @@ private:
 /// test's slots before the server runs. The destructor stops the server and every
 /// connection it accepted and waits for `run` to return; a server that does not end
 /// within WAIT_LIMIT aborts the test program rather than hang it.
-class LoopbackServer {
+class LoopbackServer
+{
 public:
     using Wiring = std::function<void(Server&)>;
 

@@ -10,7 +10,8 @@ namespace {
 
 using korvanta::kcl::Producer;
 
-class TextProducer : public Producer<std::string> {
+class TextProducer : public Producer<std::string>
+{
 public:
     using Producer::connectionCount;
     void emit(std::string text) { produce(text); }
@@ -21,7 +22,7 @@ TEST(ProducerTest, EverySlotGetsItsOwnCopyInConnectionOrder)
     TextProducer producer;
     std::vector<std::string> seen;
     producer.connect([&](std::string text) {
-        text += "!";  // must not leak into the next slot's copy
+        text += "!"; // must not leak into the next slot's copy
         seen.push_back(text);
     });
     producer.connect([&](const std::string& text) { seen.push_back(text); });
@@ -39,7 +40,7 @@ TEST(ProducerTest, DisconnectedSlotsStopReceivingAndCountUntilDropped)
     producer.connect([&](std::string) { ++second; });
 
     handle.disconnect();
-    EXPECT_EQ(producer.connectionCount(), 2);  // the dead entry goes at the next delivery
+    EXPECT_EQ(producer.connectionCount(), 2); // the dead entry goes at the next delivery
     producer.emit("x");
     EXPECT_EQ(first, 0);
     EXPECT_EQ(second, 1);
@@ -65,7 +66,7 @@ TEST(ProducerTest, ThrowingSlotLeavesTheProducerUsable)
 
     EXPECT_THROW(producer.emit("a"), std::runtime_error);
     throwNow = false;
-    producer.emit("b");  // would deadlock if the mutex were still held
+    producer.emit("b"); // would deadlock if the mutex were still held
     EXPECT_EQ(calls, 2);
 }
 

@@ -10,8 +10,8 @@
 #include <boost/system/system_error.hpp>
 
 #include <atomic>
-#include <stdexcept>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -27,15 +27,9 @@ using korvanta::intercoms::testing::Shared;
 using korvanta::intercoms::testing::TestClient;
 using Bytes = std::vector<std::uint8_t>;
 
-std::string text(const Bytes& bytes)
-{
-    return std::string(bytes.begin(), bytes.end());
-}
+std::string text(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
-Bytes bytes(const std::string& text)
-{
-    return Bytes(text.begin(), text.end());
-}
+Bytes bytes(const std::string& text) { return Bytes(text.begin(), text.end()); }
 
 bool ipv6Loopback()
 {
@@ -52,7 +46,8 @@ bool ipv6Loopback()
 }
 
 // What the server's thread reports of every connection, in order.
-struct Record {
+struct Record
+{
     int accepted = 0;
     int closed = 0;
     std::vector<std::string> pieces;
@@ -76,7 +71,7 @@ LoopbackServer::Wiring recordInto(Shared<Record>& record, OnAccept onAccept = {}
     return [&record, onAccept](Server& server) {
         server.connect([&record, onAccept](std::shared_ptr<Connection> connection) {
             if (onAccept) {
-                onAccept(connection);  // its slots run before the recording ones
+                onAccept(connection); // its slots run before the recording ones
             }
             connection->connectData([&record](Bytes data) {
                 record.update([&](Record& r) { r.pieces.push_back(text(data)); });
@@ -129,7 +124,7 @@ TEST(ServerTest, WriteWithCloseAfterDeliversEveryByteThenEndsTheStream)
     Shared<Record> record;
     LoopbackServer server(recordInto(record, [&](const std::shared_ptr<Connection>& connection) {
         connection->write(bytes(answer), true);
-        connection->write(bytes("dropped"), false);  // after the close: never sent
+        connection->write(bytes("dropped"), false); // after the close: never sent
     }));
     TestClient client(server.port());
     bool closed = false;
@@ -167,7 +162,7 @@ TEST(ServerTest, WriteFromAnotherThreadCopiesTheCallersBytes)
 
     auto message = std::make_unique<Bytes>(bytes("from the test thread"));
     connection->write(*message, false);
-    message.reset();  // the write is still pending on the server's thread
+    message.reset(); // the write is still pending on the server's thread
     connection->write(bytes("; then closed"), true);
 
     bool closed = false;

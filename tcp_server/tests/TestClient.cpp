@@ -50,10 +50,7 @@ TestClient::TestClient(std::uint16_t port, bool v6)
     }
 }
 
-TestClient::~TestClient()
-{
-    close();
-}
+TestClient::~TestClient() { close(); }
 
 bool TestClient::send(const std::string& bytes)
 {
@@ -100,7 +97,7 @@ std::string TestClient::readToEnd(bool& closed)
             continue;
         }
         if (n < 0) {
-            closed = errno == ECONNRESET;  // else timed out
+            closed = errno == ECONNRESET; // else timed out
             break;
         }
         if (n == 0) {

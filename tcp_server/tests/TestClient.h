@@ -9,7 +9,8 @@ namespace testing {
 
 /// A blocking loopback client whose every call gives up after a few seconds, so that a
 /// test that goes wrong fails instead of hanging.
-class TestClient {
+class TestClient
+{
 public:
     /// Connects to 127.0.0.1 or ::1; `connected` tells whether that worked.
     TestClient(std::uint16_t port, bool v6 = false);

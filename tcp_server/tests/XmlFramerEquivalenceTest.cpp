@@ -30,7 +30,8 @@ std::string flat(const ptree& tree)
 }
 
 // The rules searched out literally: every byte looks at the whole scan text.
-class SearchingXmlFramer {
+class SearchingXmlFramer
+{
 public:
     std::vector<std::string> events;
 
@@ -111,8 +112,9 @@ private:
 TEST(XmlFramerEquivalenceTest, RandomStreamsGiveTheSameEventsAsSearching)
 {
     const std::vector<std::string> pieces = {
-        "<a>", "</a>", "<b x=\"1\">", "</b>", "<a/>", "<b />", "<!--", "-->", "--", "<?p?>",
-        "<!D a>", "text", " ", "<", ">", "/", "\t", "!", "-", "</", "/>", "<a\t>", "</a\t>"};
+        "<a>", "</a>",  "<b x=\"1\">", "</b>", "<a/>", "<b />", "<!--",  "-->",
+        "--",  "<?p?>", "<!D a>",      "text", " ",    "<",     ">",     "/",
+        "\t",  "!",     "-",           "</",   "/>",   "<a\t>", "</a\t>"};
     std::mt19937 random(2024);
     for (int round = 0; round < 3000; ++round) {
         std::string stream;
@@ -128,7 +130,7 @@ TEST(XmlFramerEquivalenceTest, RandomStreamsGiveTheSameEventsAsSearching)
         framer.connect([&](ptree tree) { events.push_back("tree:" + flat(tree)); });
         framer.connectError([&](std::string text) {
             events.push_back(text.find("Closing Tag") != std::string::npos ? "closing tag error"
-                                                                            : "reader error");
+                                                                           : "reader error");
         });
         const std::size_t cut = random() % (stream.size() + 1);
         framer.slot(std::vector<std::uint8_t>(stream.begin(), stream.begin() + cut));

@@ -11,9 +11,10 @@
 namespace korvanta {
 namespace fuzz {
 
-struct SplitInput {
+struct SplitInput
+{
     std::vector<std::uint8_t> whole;
-    std::vector<std::vector<std::uint8_t>> pieces;  // never empty pieces
+    std::vector<std::vector<std::uint8_t>> pieces; // never empty pieces
 };
 
 inline SplitInput splitInput(const std::uint8_t* data, std::size_t size)

@@ -15,13 +15,13 @@
 
 // A broken invariant ends the run the way a crash does, so that libFuzzer
 // keeps the input and the replay test fails on it. Active in every build.
-#define KORVANTA_FUZZ_CHECK(condition)                                                    \
-    do {                                                                                  \
-        if (!(condition)) {                                                               \
-            std::fprintf(stderr, "%s:%d: fuzz check failed: %s\n", __FILE__, __LINE__,   \
-                         #condition);                                                     \
-            std::abort();                                                                 \
-        }                                                                                 \
+#define KORVANTA_FUZZ_CHECK(condition)                                                             \
+    do {                                                                                           \
+        if (!(condition)) {                                                                        \
+            std::fprintf(stderr, "%s:%d: fuzz check failed: %s\n", __FILE__, __LINE__,             \
+                         #condition);                                                              \
+            std::abort();                                                                          \
+        }                                                                                          \
     } while (false)
 
 namespace korvanta {

@@ -45,7 +45,7 @@ using RTree = bgi::rtree<Entry, bgi::quadratic<16>>;
 struct Scene
 {
     std::vector<std::shared_ptr<Zone3dBase>> zones;
-    std::vector<BoostBox> boxes;  // per slot
+    std::vector<BoostBox> boxes; // per slot
     std::vector<Point> points;
 };
 
@@ -141,9 +141,12 @@ bool methodsAgree(const Scene& scene, const EvaluationField& field, const RTree&
         std::vector<std::size_t> quad;
         std::vector<std::size_t> brute;
         std::vector<std::size_t> rtree;
-        quadTreeHits(scene, field, p, [&](std::size_t s) { quad.push_back(s); }, ignored);
-        bruteForceHits(scene, p, [&](std::size_t s) { brute.push_back(s); }, ignored);
-        rTreeHits(scene, tree, candidates, p, [&](std::size_t s) { rtree.push_back(s); }, ignored);
+        quadTreeHits(
+            scene, field, p, [&](std::size_t s) { quad.push_back(s); }, ignored);
+        bruteForceHits(
+            scene, p, [&](std::size_t s) { brute.push_back(s); }, ignored);
+        rTreeHits(
+            scene, tree, candidates, p, [&](std::size_t s) { rtree.push_back(s); }, ignored);
         std::sort(quad.begin(), quad.end());
         std::sort(rtree.begin(), rtree.end());
         if (quad != brute || rtree != brute) {
@@ -173,7 +176,8 @@ void run(benchmark::State& state, Query&& query)
     std::size_t next = 0;
     for (auto _ : state) {
         const Point& p = scene.points[next++ % scene.points.size()];
-        query(scene, field, tree, candidates, p, [&hits](std::size_t) { ++hits; }, counts);
+        query(
+            scene, field, tree, candidates, p, [&hits](std::size_t) { ++hits; }, counts);
     }
     benchmark::DoNotOptimize(hits);
     state.SetItemsProcessed(state.iterations());
@@ -185,25 +189,22 @@ void run(benchmark::State& state, Query&& query)
 void QuadTreeQuery(benchmark::State& state)
 {
     run(state, [](const Scene& scene, const EvaluationField& field, const RTree&,
-                  std::vector<Entry>&, const Point& p, auto&& out, Counts& counts) {
-        quadTreeHits(scene, field, p, out, counts);
-    });
+                  std::vector<Entry>&, const Point& p, auto&& out,
+                  Counts& counts) { quadTreeHits(scene, field, p, out, counts); });
 }
 
 void BruteForceQuery(benchmark::State& state)
 {
-    run(state, [](const Scene& scene, const EvaluationField&, const RTree&, std::vector<Entry>&,
-                  const Point& p, auto&& out, Counts& counts) {
-        bruteForceHits(scene, p, out, counts);
-    });
+    run(state,
+        [](const Scene& scene, const EvaluationField&, const RTree&, std::vector<Entry>&,
+           const Point& p, auto&& out, Counts& counts) { bruteForceHits(scene, p, out, counts); });
 }
 
 void RTreeQuery(benchmark::State& state)
 {
     run(state, [](const Scene& scene, const EvaluationField&, const RTree& tree,
-                  std::vector<Entry>& candidates, const Point& p, auto&& out, Counts& counts) {
-        rTreeHits(scene, tree, candidates, p, out, counts);
-    });
+                  std::vector<Entry>& candidates, const Point& p, auto&& out,
+                  Counts& counts) { rTreeHits(scene, tree, candidates, p, out, counts); });
 }
 
 void sizes(benchmark::internal::Benchmark* b)

@@ -47,8 +47,11 @@ CounterLine::CounterLine() : LoggedComponent() {}
 
 CounterLine::CounterLine(const std::string& name, const std::vector<BoostPoint>& points,
                          const UserDirection& userDirection, bool enabled)
-    : LoggedComponent(), name_(name), points_(points), userDirection_(userDirection),
-      enabled_(enabled)
+    : LoggedComponent()
+    , name_(name)
+    , points_(points)
+    , userDirection_(userDirection)
+    , enabled_(enabled)
 {
     validate();
     setDirectionRule();
@@ -217,10 +220,7 @@ bool CounterLine::intersectsWithAnySegment(const Vector2f& a, const Vector2f& b)
     return false;
 }
 
-bool CounterLine::within(const core::State& state) const
-{
-    return within(state.getBoostPolygon());
-}
+bool CounterLine::within(const core::State& state) const { return within(state.getBoostPolygon()); }
 
 bool CounterLine::within(const BoostPolygon& polygon) const
 {
@@ -259,8 +259,8 @@ void CounterLine::setDirectionRule()
     const BoostPoint& s1 = points_.at(k + 1);
     const BoostPoint& u0 = userDirection_.Point0;
     const BoostPoint& u1 = userDirection_.Point1;
-    const int sign = crossSign((s1.x() - s0.x()) * (u1.y() - u0.y()) -
-                               (s1.y() - s0.y()) * (u1.x() - u0.x()));
+    const int sign =
+        crossSign((s1.x() - s0.x()) * (u1.y() - u0.y()) - (s1.y() - s0.y()) * (u1.x() - u0.x()));
     if (sign == 0) {
         const std::string text = "User given direction for \"from\" cannot be ON or collinear, "
                                  "it must be LEFT or RIGHT";
@@ -333,7 +333,8 @@ void CounterLine::deserialize(const pt::ptree& tree)
 
 std::ostream& operator<<(std::ostream& os, const CounterLine& line)
 {
-    os << "{" << "\"name\":\"" << json_text::escape(line.getName()) << "\","
+    os << "{"
+       << "\"name\":\"" << json_text::escape(line.getName()) << "\","
        << "\"points\":[";
     bool first = true;
     for (const BoostPoint& point : line.getPoints()) {
@@ -341,7 +342,8 @@ std::ostream& operator<<(std::ostream& os, const CounterLine& line)
             os << ", ";
         }
         first = false;
-        os << "{\"x\":" << point.x() << "," << "\"y\":" << point.y() << "}";
+        os << "{\"x\":" << point.x() << ","
+           << "\"y\":" << point.y() << "}";
     }
     return os << "]}";
 }

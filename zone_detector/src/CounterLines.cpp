@@ -32,13 +32,14 @@ std::string jsonOf(const CounterLine& line)
 bool insertInto(CounterLineMap& lines, const CounterLine& line, const Logger& logger)
 {
     const auto result = lines.emplace(line.getName(), line);
-    logger.traceStream() << "CounterLines::insert" << ":" << (result.second ? 1 : 0) << ":"
-                         << jsonOf(line);
+    logger.traceStream() << "CounterLines::insert"
+                         << ":" << (result.second ? 1 : 0) << ":" << jsonOf(line);
     if (result.second) {
         return true;
     }
     result.first->second = line;
-    logger.traceStream() << "CounterLines::insert:updated" << ":" << 0 << ":" << jsonOf(line);
+    logger.traceStream() << "CounterLines::insert:updated"
+                         << ":" << 0 << ":" << jsonOf(line);
     return false;
 }
 
@@ -53,8 +54,10 @@ void writeTrackableStateMap(std::ostream& os, const TrackableStateMap& states)
         first = false;
         const korvanta::core::State& state = entry.second.first;
         const Eigen::Matrix<float, 2, 1> centre = state.centroid2D();
-        os << "{" << entry.first << ":" << "{" << centre.x() << "," << centre.y() << "}"
-           << ",{" << boost::geometry::dsv(state.getBoostPolygon()) << "}" << "}";
+        os << "{" << entry.first << ":"
+           << "{" << centre.x() << "," << centre.y() << "}"
+           << ",{" << boost::geometry::dsv(state.getBoostPolygon()) << "}"
+           << "}";
     }
     os << "}" << std::endl;
 }
@@ -81,9 +84,11 @@ bool CounterLines::erase(const std::string name)
     std::lock_guard<std::mutex> lock(mutex_);
     const auto it = lines_.find(name);
     const bool found = it != lines_.end();
-    getLogger().traceStream() << "CounterLines::erase" << ":" << (found ? 1 : 0) << ":" << name;
+    getLogger().traceStream() << "CounterLines::erase"
+                              << ":" << (found ? 1 : 0) << ":" << name;
     if (found) {
-        getLogger().traceStream() << "CounterLines::erase" << ":" << 1 << ":" << jsonOf(it->second);
+        getLogger().traceStream() << "CounterLines::erase"
+                                  << ":" << 1 << ":" << jsonOf(it->second);
         lines_.erase(it);
     }
     return found;
@@ -94,9 +99,11 @@ bool CounterLines::find(const std::string name) const
     std::lock_guard<std::mutex> lock(mutex_);
     const auto it = lines_.find(name);
     const bool found = it != lines_.end();
-    getLogger().traceStream() << "CounterLines::find" << ":" << (found ? 1 : 0) << ":" << name;
+    getLogger().traceStream() << "CounterLines::find"
+                              << ":" << (found ? 1 : 0) << ":" << name;
     if (found) {
-        getLogger().traceStream() << "CounterLines::find" << ":" << 1 << ":" << jsonOf(it->second);
+        getLogger().traceStream() << "CounterLines::find"
+                                  << ":" << 1 << ":" << jsonOf(it->second);
     }
     return found;
 }
@@ -166,8 +173,10 @@ void CounterLines::save(korvanta::SettingsManager& settings, const std::string f
 
 std::ostream& operator<<(std::ostream& os, const CounterLineTrackable& trackable)
 {
-    return os << "{" << "\"timestamp\":" << trackable.timestamp << ",\"direction\":\""
-              << trackable.direction << "\"" << "}";
+    return os << "{"
+              << "\"timestamp\":" << trackable.timestamp << ",\"direction\":\""
+              << trackable.direction << "\""
+              << "}";
 }
 
 std::ostream& operator<<(std::ostream& os, const CounterLineTrackableMap& trackables)
@@ -178,7 +187,9 @@ std::ostream& operator<<(std::ostream& os, const CounterLineTrackableMap& tracka
             os << ",";
         }
         first = false;
-        os << "{" << "\"id\":\"" << entry.first << "\"," << "\"state\":" << entry.second << "}";
+        os << "{"
+           << "\"id\":\"" << entry.first << "\","
+           << "\"state\":" << entry.second << "}";
     }
     return os;
 }
@@ -207,8 +218,8 @@ std::ostream& operator<<(std::ostream& os, const CounterLineCountsMap& counts)
             os << ",";
         }
         first = false;
-        os << "{" << "\"name\":\"" << json_text::escape(entry.first) << "\", " << entry.second
-           << "}";
+        os << "{"
+           << "\"name\":\"" << json_text::escape(entry.first) << "\", " << entry.second << "}";
     }
     return os << "]";
 }

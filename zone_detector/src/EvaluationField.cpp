@@ -30,9 +30,11 @@ float toFloat(double value)
 EvaluationField::EvaluationField(std::size_t slots) : zones_(slots) {}
 
 EvaluationField::EvaluationField(EvaluationField&& other)
-    : name(std::move(other.name)), zones_(std::move(other.zones_)),
-      valid_zone_indices_(std::move(other.valid_zone_indices_)),
-      outside_indices_(other.outside_indices_), quad_tree_(std::move(other.quad_tree_))
+    : name(std::move(other.name))
+    , zones_(std::move(other.zones_))
+    , valid_zone_indices_(std::move(other.valid_zone_indices_))
+    , outside_indices_(other.outside_indices_)
+    , quad_tree_(std::move(other.quad_tree_))
 {
 }
 
@@ -124,10 +126,9 @@ void EvaluationField::refresh()
             box.max_corner().y(std::max(box.max_corner().y(), envelope.max_corner().y()));
         }
     }
-    quad_tree_ = std::make_unique<QuadTree>(toFloat(box.min_corner().x()),
-                                            toFloat(box.min_corner().y()),
-                                            toFloat(box.max_corner().x()),
-                                            toFloat(box.max_corner().y()));
+    quad_tree_ =
+        std::make_unique<QuadTree>(toFloat(box.min_corner().x()), toFloat(box.min_corner().y()),
+                                   toFloat(box.max_corner().x()), toFloat(box.max_corner().y()));
     quad_tree_->addZones(zones_, valid_zone_indices_);
 }
 

@@ -19,10 +19,7 @@ HardwareSignals& HardwareSignals::instance()
 
 HardwareSignals::HardwareSignals() : LoggedComponent() {}
 
-HardwareSignals::~HardwareSignals()
-{
-    clear();
-}
+HardwareSignals::~HardwareSignals() { clear(); }
 
 void HardwareSignals::connectValidatePin(const std::function<void(int)>& slot)
 {
@@ -72,13 +69,15 @@ void HardwareSignals::load(korvanta::SettingsManager& settings, int field, int z
         return;
     }
     const int pins = settings.getChildCount("pin");
-    getLogger().traceStream() << "HardwareOutputPinMappings::load:" << ":" << field << ":" << zone
-                              << ":" << pins << ":" << set_field_zone_pin_.connectionCount();
+    getLogger().traceStream() << "HardwareOutputPinMappings::load:"
+                              << ":" << field << ":" << zone << ":" << pins << ":"
+                              << set_field_zone_pin_.connectionCount();
     const int count = set_field_zone_pin_.connectionCount();
     if (pins > 0 && count > 0) {
         const int pin = settings.get<int>("pin");
-        getLogger().traceStream() << "HardwareOutputPinMappings::load:" << ":" << field << ":"
-                                  << zone << ":" << pins << ":" << count << ":" << pin;
+        getLogger().traceStream() << "HardwareOutputPinMappings::load:"
+                                  << ":" << field << ":" << zone << ":" << pins << ":" << count
+                                  << ":" << pin;
         set_field_zone_pin_(field, zone, pin);
     }
 }
@@ -89,16 +88,17 @@ void HardwareSignals::save(korvanta::SettingsManager& settings, int field, int z
         getLogger().debugStream() << "Hardware signals not enabled, won't save pin";
         return;
     }
-    getLogger().traceStream() << "HardwareOutputPinMappings::save:" << ":" << field << ":" << zone
-                              << ":" << get_field_zone_pin_.connectionCount();
+    getLogger().traceStream() << "HardwareOutputPinMappings::save:"
+                              << ":" << field << ":" << zone << ":"
+                              << get_field_zone_pin_.connectionCount();
     const int count = get_field_zone_pin_.connectionCount();
     if (count < 1) {
         return;
     }
     int pin = NO_PIN;
     get_field_zone_pin_(field, zone, pin);
-    getLogger().traceStream() << "HardwareOutputPinMappings::save:" << ":" << field << ":" << zone
-                              << ":" << count << ":" << pin;
+    getLogger().traceStream() << "HardwareOutputPinMappings::save:"
+                              << ":" << field << ":" << zone << ":" << count << ":" << pin;
     settings.set<int>("pin", pin);
 }
 
@@ -109,13 +109,15 @@ void HardwareSignals::validate(korvanta::SettingsManager& settings, int field, i
         return;
     }
     const int pins = settings.getChildCount("pin");
-    getLogger().traceStream() << "HardwareOutputPinMappings::validate:" << ":" << field << ":"
-                              << zone << ":" << pins << ":" << validate_pin_.connectionCount();
+    getLogger().traceStream() << "HardwareOutputPinMappings::validate:"
+                              << ":" << field << ":" << zone << ":" << pins << ":"
+                              << validate_pin_.connectionCount();
     const int count = validate_pin_.connectionCount();
     if (pins > 0 && count > 0) {
         const int pin = settings.get<int>("pin");
-        getLogger().traceStream() << "HardwareOutputPinMappings::validate:" << ":" << field << ":"
-                                  << zone << ":" << pins << ":" << count << ":" << pin;
+        getLogger().traceStream() << "HardwareOutputPinMappings::validate:"
+                                  << ":" << field << ":" << zone << ":" << pins << ":" << count
+                                  << ":" << pin;
         validate_pin_(pin);
     }
 }

@@ -71,10 +71,7 @@ std::shared_ptr<Zone> Polygon::makeCopy() const
     return std::make_shared<Polygon>(name_, vertices);
 }
 
-bool Polygon::within(const BoostPolygon& polygon) const
-{
-    return bg::within(polygon, polygon_);
-}
+bool Polygon::within(const BoostPolygon& polygon) const { return bg::within(polygon, polygon_); }
 
 bool Polygon::within(const Point& point) const
 {
@@ -153,10 +150,7 @@ void Polygon::load(korvanta::SettingsManager& settings)
     }
 }
 
-const std::string& Polygon::type() const
-{
-    return TYPE_NAME;
-}
+const std::string& Polygon::type() const { return TYPE_NAME; }
 
 void Polygon::getPolygon(std::vector<Point>& vertices) const
 {

@@ -13,8 +13,12 @@ constexpr std::size_t MAX_LEAF_ZONES = 4;
 } // namespace
 
 QuadTree::QuadTree(float minX, float minY, float maxX, float maxY)
-    : min_x_(minX), min_y_(minY), max_x_(maxX), max_y_(maxY), center_x_((minX + maxX) * 0.5f),
-      center_y_((minY + maxY) * 0.5f)
+    : min_x_(minX)
+    , min_y_(minY)
+    , max_x_(maxX)
+    , max_y_(maxY)
+    , center_x_((minX + maxX) * 0.5f)
+    , center_y_((minY + maxY) * 0.5f)
 {
 }
 

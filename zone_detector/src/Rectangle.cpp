@@ -15,8 +15,7 @@ namespace {
 constexpr double PI = 3.141592653589793;
 }
 
-Rectangle::Rectangle(const std::string& name, const std::vector<Point>& corners,
-                     double rotation)
+Rectangle::Rectangle(const std::string& name, const std::vector<Point>& corners, double rotation)
     : Polygon(name)
 {
     if (corners.size() != 2) {
@@ -28,8 +27,7 @@ Rectangle::Rectangle(const std::string& name, const std::vector<Point>& corners,
     setPolygonCorners();
 }
 
-Rectangle::Rectangle(const std::string& name, korvanta::SettingsManager& settings)
-    : Polygon(name)
+Rectangle::Rectangle(const std::string& name, korvanta::SettingsManager& settings) : Polygon(name)
 {
     load(settings);
 }
@@ -38,8 +36,8 @@ Rectangle::~Rectangle() = default;
 
 std::shared_ptr<Zone> Rectangle::makeCopy() const
 {
-    auto copy = std::make_shared<Rectangle>(name_, std::vector<Point>{corners_[0], corners_[1]},
-                                            rotation_);
+    auto copy =
+        std::make_shared<Rectangle>(name_, std::vector<Point>{corners_[0], corners_[1]}, rotation_);
     // A rectangle left empty by a failed construction or load stays empty in
     // its copy, so that the copy answers every query as the original does.
     if (polygon_.outer().empty()) {
@@ -82,10 +80,7 @@ void Rectangle::load(korvanta::SettingsManager& settings)
     setPolygonCorners();
 }
 
-const std::string& Rectangle::type() const
-{
-    return TYPE_NAME;
-}
+const std::string& Rectangle::type() const { return TYPE_NAME; }
 
 void Rectangle::getRectangle(std::vector<Point>& corners, double& rotation) const
 {

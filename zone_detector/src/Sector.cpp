@@ -51,10 +51,7 @@ void Sector::setAngles(double minAngle, double maxAngle)
     maxAngle_ = normalizeAngle(maxAngle);
 }
 
-bool Sector::isFullDisc() const
-{
-    return std::fabs(minAngle_ - maxAngle_) < FULL_DISC_TOLERANCE;
-}
+bool Sector::isFullDisc() const { return std::fabs(minAngle_ - maxAngle_) < FULL_DISC_TOLERANCE; }
 
 double Sector::span() const
 {
@@ -111,15 +108,9 @@ bool Sector::intersects(const BoostPolygon& polygon) const
     return false;
 }
 
-bool Sector::overlaps(const BoostPolygon& polygon) const
-{
-    return intersects(polygon);
-}
+bool Sector::overlaps(const BoostPolygon& polygon) const { return intersects(polygon); }
 
-double Sector::area() const
-{
-    return span() * radius_ * radius_ / 2.0;
-}
+double Sector::area() const { return span() * radius_ * radius_ / 2.0; }
 
 BoostBox Sector::envelope() const
 {
@@ -173,10 +164,7 @@ void Sector::load(korvanta::SettingsManager& settings)
     radius_ = settings.get<double>("radius");
 }
 
-const std::string& Sector::type() const
-{
-    return TYPE_NAME;
-}
+const std::string& Sector::type() const { return TYPE_NAME; }
 
 void Sector::getSector(double& minAngle, double& maxAngle, double& radius) const
 {
@@ -185,10 +173,7 @@ void Sector::getSector(double& minAngle, double& maxAngle, double& radius) const
     radius = radius_;
 }
 
-void Sector::setOrigin(double x, double y)
-{
-    origin_.set(x, y);
-}
+void Sector::setOrigin(double x, double y) { origin_.set(x, y); }
 
 } // namespace detection
 } // namespace filter

@@ -18,10 +18,7 @@ const float Zone3dBase::DEFAULT_Z_MAX = 20.0f;
 
 namespace {
 
-bool inBand(double value, double low, double high)
-{
-    return low <= value && value <= high;
-}
+bool inBand(double value, double low, double high) { return low <= value && value <= high; }
 
 } // namespace
 
@@ -30,8 +27,8 @@ Zone3dBase::Zone3dBase(std::shared_ptr<Zone> footprint, double zMin, double zMax
 {
 }
 
-Zone3dBase::Zone3dBase(const std::string& loggerName, std::shared_ptr<Zone> footprint,
-                       double zMin, double zMax)
+Zone3dBase::Zone3dBase(const std::string& loggerName, std::shared_ptr<Zone> footprint, double zMin,
+                       double zMax)
     : LoggedComponent(loggerName), footprint_(std::move(footprint)), zMin(zMin), zMax(zMax)
 {
 }
@@ -45,10 +42,7 @@ void Zone3dBase::setZone2d(std::shared_ptr<Zone> footprint)
     }
 }
 
-std::string Zone3dBase::getName() const
-{
-    return footprint_ ? footprint_->name() : std::string();
-}
+std::string Zone3dBase::getName() const { return footprint_ ? footprint_->name() : std::string(); }
 
 void Zone3dBase::setName(const std::string& name)
 {

@@ -72,8 +72,8 @@ void Zone3dTavrix::save(korvanta::SettingsManager& settings, int index) const
 {
     if (!footprint_) {
         // Without "id", "name" and shape the entry could not be read back.
-        const std::string text = "Cannot save zone " + boost::uuids::to_string(id_) +
-                                 " without a footprint";
+        const std::string text =
+            "Cannot save zone " + boost::uuids::to_string(id_) + " without a footprint";
         getLogger().errorStream() << text;
         throw std::runtime_error(text);
     }
@@ -99,14 +99,10 @@ void Zone3dTavrix::setSpecificSensors(const std::vector<std::string>& sensors)
                               << joinNames(specificSensors_);
     specificSensors_.clear();
     specificSensors_.insert(sensors.begin(), sensors.end());
-    getLogger().debugStream() << "Exclusion sensors after setting: "
-                              << joinNames(specificSensors_);
+    getLogger().debugStream() << "Exclusion sensors after setting: " << joinNames(specificSensors_);
 }
 
-bool Zone3dTavrix::operator==(const Zone3dTavrix& other) const
-{
-    return id_ == other.id_;
-}
+bool Zone3dTavrix::operator==(const Zone3dTavrix& other) const { return id_ == other.id_; }
 
 } // namespace detection
 } // namespace filter

@@ -30,17 +30,18 @@ std::shared_ptr<Zone3dBase> copyZone(const Zone3dBase& zone)
 {
     const auto footprint = zone.getZone2d();
     // A zone without footprint is copied as one: there is nothing to copy.
-    return std::make_shared<Zone3dBase>(footprint ? footprint->makeCopy() : nullptr,
-                                        zone.getZMin(), zone.getZMax());
+    return std::make_shared<Zone3dBase>(footprint ? footprint->makeCopy() : nullptr, zone.getZMin(),
+                                        zone.getZMax());
 }
 
 } // namespace
 
 ZoneDetector::ZoneDetector(const ZoneDetectorSettings& settings)
-    : LoggedComponent(), version_(currentAPIVersion()),
-      sensitivity_to_min_points_{{1, 10}, {2, 9}, {3, 8}, {4, 7}, {5, 6},
-                                 {6, 5},  {7, 4}, {8, 3}, {9, 2}, {10, 1}},
-      settings_(settings)
+    : LoggedComponent()
+    , version_(currentAPIVersion())
+    , sensitivity_to_min_points_{{1, 10}, {2, 9}, {3, 8}, {4, 7}, {5, 6},
+                                 {6, 5},  {7, 4}, {8, 3}, {9, 2}, {10, 1}}
+    , settings_(settings)
 {
     resizeSlots();
 }
@@ -110,7 +111,8 @@ ZoneDetector& ZoneDetector::operator=(const ZoneDetector& other)
     return *this;
 }
 
-void ZoneDetector::setEvaluationFieldArray(const std::vector<std::shared_ptr<EvaluationField>>& fields)
+void ZoneDetector::setEvaluationFieldArray(
+    const std::vector<std::shared_ptr<EvaluationField>>& fields)
 {
     evaluation_fields_ = fields;
 }
@@ -185,7 +187,8 @@ void ZoneDetector::appendExclusionZone(const std::shared_ptr<Zone3dBase>& zone)
         return;
     }
     if (name.size() > MAX_ZONE_NAME_LENGTH) {
-        getLogger().warnStream() << "Cannot append exclusion zone with name length outside of limits";
+        getLogger().warnStream()
+            << "Cannot append exclusion zone with name length outside of limits";
         return;
     }
     if (!validateExclusionZoneName(name)) {

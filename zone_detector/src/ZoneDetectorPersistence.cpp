@@ -78,8 +78,8 @@ void ZoneDetector::loadHeader(korvanta::SettingsManager& settings)
     version_ = currentAPIVersion();
     debounce_time_ = Milliseconds(settings.get<int>("debounceTimeMs", debounce_time_.count()));
     min_points_ = getMinPointsFromSensitivity(settings.get<int>("sensitivity", 10));
-    const std::string level = lowerCase(settings.get<std::string>("triggerActiveLevel",
-                                                                  TRIGGER_LEVEL_HIGH));
+    const std::string level =
+        lowerCase(settings.get<std::string>("triggerActiveLevel", TRIGGER_LEVEL_HIGH));
     if (level == TRIGGER_LEVEL_LOW) {
         trigger_zone_ = TRIGGER_LOW;
     } else if (level == TRIGGER_LEVEL_HIGH) {
@@ -136,8 +136,9 @@ void ZoneDetector::save(korvanta::SettingsManager& settings, const std::string& 
     settings.set<std::string>("version", version_);
     settings.set<int>("debounceTimeMs", debounce_time_.count());
     settings.set<int>("sensitivity", getSensitivityFromMinPoints(min_points_));
-    settings.set<std::string>("triggerActiveLevel",
-                              trigger_zone_ == TRIGGER_LOW ? TRIGGER_LEVEL_LOW : TRIGGER_LEVEL_HIGH);
+    settings.set<std::string>("triggerActiveLevel", trigger_zone_ == TRIGGER_LOW
+                                                        ? TRIGGER_LEVEL_LOW
+                                                        : TRIGGER_LEVEL_HIGH);
     settings.set<bool>("useSoftwareAPICommand", use_software_api_command_);
 
     int written = 0;
@@ -157,9 +158,8 @@ void ZoneDetector::save(korvanta::SettingsManager& settings, const std::string& 
             continue;
         }
         SettingsPathManager fieldEntry(settings, "EvaluationField", fieldsWritten++);
-        settings.set<std::string>("name", field->name.empty()
-                                              ? "EvaluationField" + std::to_string(i)
-                                              : field->name);
+        settings.set<std::string>(
+            "name", field->name.empty() ? "EvaluationField" + std::to_string(i) : field->name);
         settings.set<int>("index", static_cast<int>(i));
         int zonesWritten = 0;
         for (std::size_t j = 0; j < field->size(); ++j) {
@@ -237,7 +237,8 @@ void ZoneDetector::validate(std::istream& in)
             }
             const int slot = settings.get<int>("index");
             if (!indexWithin(slot, limits.num_zones_per_field)) {
-                throw std::runtime_error(zoneIndexError(slot, fieldName, limits.num_zones_per_field));
+                throw std::runtime_error(
+                    zoneIndexError(slot, fieldName, limits.num_zones_per_field));
             }
         }
     }

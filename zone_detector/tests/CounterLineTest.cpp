@@ -108,17 +108,17 @@ TEST(CounterLineRule, InvalidLinesAreRefusedWithTheirText)
                   CounterLine("L", {{0, 0}}, arrow({0, 0}, {1, 1}, 0, FORWARD), true);
               }),
               "Invalid number of points given:1, expecting 2 or more points");
-    EXPECT_EQ(messageOf([] {
-                  CounterLine("L", {{0, 0}, {1, 0}, {2, 0}}, arrow({0, -1}, {0, 1}, 2, FORWARD),
-                              true);
-              }),
-              "User given direction segment index: 2 is out of range, points size: 3");
+    EXPECT_EQ(
+        messageOf([] {
+            CounterLine("L", {{0, 0}, {1, 0}, {2, 0}}, arrow({0, -1}, {0, 1}, 2, FORWARD), true);
+        }),
+        "User given direction segment index: 2 is out of range, points size: 3");
     // An index at the top of the unsigned range must not wrap around and pass.
     EXPECT_EQ(messageOf([] {
-                  CounterLine("L", {{0, 0}, {1, 0}, {2, 0}},
-                              arrow({0, -1}, {0, 1}, std::numeric_limits<unsigned int>::max(),
-                                    FORWARD),
-                              true);
+                  CounterLine(
+                      "L", {{0, 0}, {1, 0}, {2, 0}},
+                      arrow({0, -1}, {0, 1}, std::numeric_limits<unsigned int>::max(), FORWARD),
+                      true);
               }),
               "User given direction segment index: 4294967295 is out of range, points size: 3");
     // Every refusal was logged at error level.
@@ -138,12 +138,12 @@ TEST(CounterLineRule, ChangesOfSideAreLabelled)
     const CounterLine::DirectionRule leftBackward(LEFT, BACKWARD);
     const CounterLine::DirectionRule rightSideward(RIGHT, SIDEWARD);
     const Case cases[] = {
-        {rightForward, RIGHT, LEFT, FORWARD},     {rightForward, LEFT, RIGHT, BACKWARD},
-        {rightForward, ON, LEFT, FORWARD},        {rightForward, ON, RIGHT, BACKWARD},
-        {rightForward, RIGHT, ON, SIDEWARD},      {rightForward, LEFT, LEFT, SIDEWARD},
-        {rightForward, ON, ON, SIDEWARD},         {leftBackward, LEFT, RIGHT, BACKWARD},
-        {leftBackward, RIGHT, LEFT, FORWARD},     {leftBackward, ON, RIGHT, BACKWARD},
-        {leftBackward, ON, LEFT, FORWARD},        {rightSideward, LEFT, RIGHT, FORWARD},
+        {rightForward, RIGHT, LEFT, FORWARD},   {rightForward, LEFT, RIGHT, BACKWARD},
+        {rightForward, ON, LEFT, FORWARD},      {rightForward, ON, RIGHT, BACKWARD},
+        {rightForward, RIGHT, ON, SIDEWARD},    {rightForward, LEFT, LEFT, SIDEWARD},
+        {rightForward, ON, ON, SIDEWARD},       {leftBackward, LEFT, RIGHT, BACKWARD},
+        {leftBackward, RIGHT, LEFT, FORWARD},   {leftBackward, ON, RIGHT, BACKWARD},
+        {leftBackward, ON, LEFT, FORWARD},      {rightSideward, LEFT, RIGHT, FORWARD},
         {rightSideward, RIGHT, LEFT, SIDEWARD},
     };
     for (const Case& c : cases) {
@@ -172,7 +172,7 @@ TEST(CounterLineSegments, CurrentAndNearestSegment)
     EXPECT_EQ(line.getSegmentIndex(), 1u);
     EXPECT_EQ(line.direction(BoostPoint(11, 5)), RIGHT);
     EXPECT_EQ(line.direction(BoostPoint(9, 5)), LEFT);
-    line.setSegmentIndex(2);  // equal to the number of segments
+    line.setSegmentIndex(2); // equal to the number of segments
     EXPECT_EQ(line.getSegmentIndex(), 0u);
 
     EXPECT_EQ(line.getNearestSegmentIndex(Vec(5, 1)), 0u);
@@ -197,7 +197,7 @@ TEST(CounterLineSegments, MovementsAndFootprints)
 {
     const CounterLine line = horizontalLine();
     EXPECT_TRUE(line.intersects(BoostPoint(5, -1), BoostPoint(5, 1)));
-    EXPECT_TRUE(line.intersects(BoostPoint(10, 0), BoostPoint(10, 5)));  // touches an end
+    EXPECT_TRUE(line.intersects(BoostPoint(10, 0), BoostPoint(10, 5))); // touches an end
     EXPECT_FALSE(line.intersects(BoostPoint(11, -1), BoostPoint(11, 1)));
     EXPECT_TRUE(line.intersectsWithAnySegment(Vec(5, -1), Vec(5, 1)));
     EXPECT_FALSE(line.intersectsWithAnySegment(Vec(-1, -1), Vec(-1, 1)));

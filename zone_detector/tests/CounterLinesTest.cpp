@@ -163,7 +163,8 @@ TEST(CounterLineSet, FailedFileWriteIsLoggedAndThrown)
     } catch (const std::runtime_error& error) {
         EXPECT_EQ(std::string(error.what()), "Saving settings file failed");
     }
-    EXPECT_EQ(zoneLog().countContaining("Unable to save settings: Saving settings file failed"), 1u);
+    EXPECT_EQ(zoneLog().countContaining("Unable to save settings: Saving settings file failed"),
+              1u);
     EXPECT_TRUE(settings.getChildOptional("CounterLines"));
 }
 
@@ -204,9 +205,8 @@ TEST(CounterLineTexts, Crossings)
     CounterLineCountsMap counts{{"b", {{TrackableID(1), BACKWARD}}}, {"a", {}}};
     std::ostringstream countsText;
     countsText << counts;
-    EXPECT_EQ(countsText.str(),
-              "\"CounterLineCountsMap\":\n[{\"name\":\"a\", \"crosses\": {}},"
-              "{\"name\":\"b\", \"crosses\": {\"1\": \"BACKWARD\"}}]");
+    EXPECT_EQ(countsText.str(), "\"CounterLineCountsMap\":\n[{\"name\":\"a\", \"crosses\": {}},"
+                                "{\"name\":\"b\", \"crosses\": {\"1\": \"BACKWARD\"}}]");
 
     std::ostringstream empty;
     empty << CounterLineCountsMap();
@@ -216,14 +216,15 @@ TEST(CounterLineTexts, Crossings)
 TEST(CounterLineTexts, LinesAndTrackables)
 {
     CounterLines lines;
-    lines.insert(CounterLine("L2", {{0, 0}, {1, 0}}, CounterLine::UserDirection{{0.5, -1}, {0.5, 1}, 0, FORWARD}, true));
-    lines.insert(CounterLine("L1", {{1, 2}, {3.5, 4}}, CounterLine::UserDirection{{2, 0}, {2, 5}, 0, FORWARD}, true));
+    lines.insert(CounterLine("L2", {{0, 0}, {1, 0}},
+                             CounterLine::UserDirection{{0.5, -1}, {0.5, 1}, 0, FORWARD}, true));
+    lines.insert(CounterLine("L1", {{1, 2}, {3.5, 4}},
+                             CounterLine::UserDirection{{2, 0}, {2, 5}, 0, FORWARD}, true));
     std::ostringstream text;
     text << lines;
-    EXPECT_EQ(text.str(),
-              "\"CounterLinesMap\":\n[{\"name\":\"L1\",\"points\":[{\"x\":1,\"y\":2}, "
-              "{\"x\":3.5,\"y\":4}]},{\"name\":\"L2\",\"points\":[{\"x\":0,\"y\":0}, "
-              "{\"x\":1,\"y\":0}]}]");
+    EXPECT_EQ(text.str(), "\"CounterLinesMap\":\n[{\"name\":\"L1\",\"points\":[{\"x\":1,\"y\":2}, "
+                          "{\"x\":3.5,\"y\":4}]},{\"name\":\"L2\",\"points\":[{\"x\":0,\"y\":0}, "
+                          "{\"x\":1,\"y\":0}]}]");
 
     CounterLineTrackableMap trackables;
     trackables[TrackableID(12)] = CounterLineTrackable{1000, LEFT};

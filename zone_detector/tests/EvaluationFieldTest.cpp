@@ -39,7 +39,7 @@ TEST(EvaluationFieldTree, FewZonesShareOneLeaf)
 {
     EvaluationField field(4);
     EXPECT_EQ(field.size(), 4u);
-    EXPECT_TRUE(field.getPossibleZoneIndices(0, 0).empty());  // no tree yet
+    EXPECT_TRUE(field.getPossibleZoneIndices(0, 0).empty()); // no tree yet
     field.setZone(0, box(0, 0, 1, 1));
     field.setZone(3, box(5, 5, 1, 1));
     EXPECT_EQ(field.getValidZoneIndices(), (Indices{0, 3}));
@@ -72,11 +72,11 @@ TEST(EvaluationFieldTree, ZonesCoveringOneQuarterStayTogether)
 TEST(EvaluationFieldTree, QuartersSeparateZones)
 {
     EvaluationField field(6);
-    field.setZone(0, box(0, 0, 1, 1));    // lower left
-    field.setZone(1, box(9, 0, 1, 1));    // lower right
-    field.setZone(2, box(8, 8, 1, 1));    // upper right
-    field.setZone(3, box(9, 9, 1, 1));    // upper right
-    field.setZone(4, box(0.5, 0.5, 1, 1));  // lower left
+    field.setZone(0, box(0, 0, 1, 1));     // lower left
+    field.setZone(1, box(9, 0, 1, 1));     // lower right
+    field.setZone(2, box(8, 8, 1, 1));     // upper right
+    field.setZone(3, box(9, 9, 1, 1));     // upper right
+    field.setZone(4, box(0.5, 0.5, 1, 1)); // lower left
     EXPECT_EQ(field.getPossibleZoneIndices(0.2f, 0.2f), (Indices{0, 4}));
     EXPECT_EQ(field.getPossibleZoneIndices(9.5f, 0.5f), (Indices{1}));
     EXPECT_EQ(field.getPossibleZoneIndices(9.5f, 9.5f), (Indices{2, 3}));
@@ -92,7 +92,7 @@ TEST(EvaluationFieldTree, SlotChanges)
     EvaluationField field(3);
     const auto zone = box(0, 0, 1, 1);
     field.setZone(2, zone);
-    field.setZone(7, box(5, 5, 1, 1));  // out of range: ignored
+    field.setZone(7, box(5, 5, 1, 1)); // out of range: ignored
     EXPECT_EQ(field.getValidZoneIndices(), (Indices{2}));
     EXPECT_EQ(field.getZone(7), nullptr);
 
@@ -120,7 +120,8 @@ TEST(EvaluationFieldTree, SlotChanges)
 TEST(EvaluationFieldTree, SectorHoldingAQuarterIsACandidate)
 {
     const std::vector<std::shared_ptr<Zone3dBase>> zones{
-        std::make_shared<Zone3dBase>(std::make_shared<Sector>("disc", 0.0, 0.0, 100.0, Point(5, 5))),
+        std::make_shared<Zone3dBase>(
+            std::make_shared<Sector>("disc", 0.0, 0.0, 100.0, Point(5, 5))),
         box(1, 1, 1, 1), box(8, 1, 1, 1), box(1, 8, 1, 1), box(8, 8, 1, 1)};
     QuadTree tree(0, 0, 10, 10);
     tree.addZones(zones, {0, 1, 2, 3, 4});

@@ -47,7 +47,7 @@ TEST_F(ZoneEntry, PinsAreAskedOnSaveAndToldOnLoad)
 
     signals.save(settings, 3, 4);
     EXPECT_EQ(settings.get<int>("pin"), 34);
-    signals.load(settings, 3, 4);  // no setter yet: nothing to tell
+    signals.load(settings, 3, 4); // no setter yet: nothing to tell
 
     signals.connectSetFieldZonePin(
         [&told](int field, int zone, int pin) { told.emplace_back(field, zone, pin); });

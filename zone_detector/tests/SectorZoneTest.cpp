@@ -14,7 +14,6 @@ namespace {
 constexpr double PI = 3.141592653589793;
 } // namespace
 
-
 TEST(SectorZone, AnglesAreNormalised)
 {
     struct Case
@@ -66,8 +65,8 @@ TEST(SectorZone, WrappedSectorExcludesItsBoundaries)
 {
     const double deg = PI / 180.0;
     Sector wrapped("w", 170 * deg, -170 * deg, 10.0);
-    EXPECT_TRUE(wrapped.within(Point(-5, 0)));  // bearing 180
-    EXPECT_FALSE(wrapped.within(Point(5, 0)));  // bearing 0
+    EXPECT_TRUE(wrapped.within(Point(-5, 0))); // bearing 180
+    EXPECT_FALSE(wrapped.within(Point(5, 0))); // bearing 0
     EXPECT_TRUE(wrapped.within(Point(-5, 0.5)));
     EXPECT_FALSE(wrapped.within(Point(-5, 2)));
 

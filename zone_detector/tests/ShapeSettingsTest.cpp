@@ -121,9 +121,9 @@ TEST_F(ZoneNode, RectangleWithThreePointsIsEmptyAndLogged)
 
     zoneLog().clear();
     Rectangle rectangle("r", settings);
-    EXPECT_EQ(zoneLog().countContaining(
-                  "Rectangle defined from file must have two points but has 3"),
-              1u);
+    EXPECT_EQ(
+        zoneLog().countContaining("Rectangle defined from file must have two points but has 3"),
+        1u);
     EXPECT_EQ(settings.path(), "Settings.Zones.Zone");
     EXPECT_DOUBLE_EQ(rectangle.area(), 0.0);
     EXPECT_FALSE(rectangle.within(Point(0.5, 0.5)));
@@ -211,7 +211,11 @@ TEST_F(ZoneNode, FailedLoadsRestoreThePath)
              Polygon polygon("p");
              polygon.load(s);
          }},
-        {"rectangle without rotation", [](SettingsManager& s) { s.pathPush("Rectangle"); s.pathPop(); },
+        {"rectangle without rotation",
+         [](SettingsManager& s) {
+             s.pathPush("Rectangle");
+             s.pathPop();
+         },
          [](SettingsManager& s) { Rectangle("r", s); }},
         {"rectangle corner without y",
          [](SettingsManager& s) {

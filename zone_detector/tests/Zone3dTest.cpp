@@ -62,8 +62,7 @@ TEST(Zone3dBand, PointsWithinTheBandBoundsIncluded)
     };
     for (const Case& c : {Case{2, 2, 1.0, true}, Case{2, 2, 3.0, true}, Case{2, 2, 2.0, true},
                           Case{2, 2, 0.999, false}, Case{2, 2, 3.001, false},
-                          Case{2, 2, NaN, false}, Case{5, 2, 2.0, false},
-                          Case{0, 2, 2.0, false}}) {
+                          Case{2, 2, NaN, false}, Case{5, 2, 2.0, false}, Case{0, 2, 2.0, false}}) {
         EXPECT_EQ(zone.within(c.x, c.y, c.z), c.within) << c.x << "," << c.y << "," << c.z;
     }
     EXPECT_DOUBLE_EQ(zone.getHeight(), 2.0);
@@ -247,7 +246,7 @@ TEST_F(ZoneList, RoundTripOfEveryField)
     EXPECT_FALSE(loaded.enabled());
     EXPECT_EQ(loaded.getSpecificSensors(), (std::set<std::string>{"lidar-a", "lidar-b"}));
     EXPECT_EQ(loaded.getName(), "gate");
-    EXPECT_EQ(loaded.getZMin(), 0.1);  // double precision in the list
+    EXPECT_EQ(loaded.getZMin(), 0.1); // double precision in the list
     EXPECT_EQ(loaded.getZMax(), 4.25);
     EXPECT_TRUE(loaded.within(2, 3, 1));
     EXPECT_TRUE(loaded == zone);
@@ -356,8 +355,7 @@ TEST(Zone3dTavrixIdentity, EqualIdsAreTheSameZone)
 {
     Zone3dTavrix a(square("a", 0, 0, 1), 0.0, 1.0, uuidOf(ID));
     Zone3dTavrix b(std::make_shared<Sector>("b", 0.0, 1.0, 2.0), 5.0, 6.0, uuidOf(ID));
-    Zone3dTavrix c(square("a", 0, 0, 1), 0.0, 1.0,
-                   uuidOf("0123abcd-4567-89ef-0123-456789abcde0"));
+    Zone3dTavrix c(square("a", 0, 0, 1), 0.0, 1.0, uuidOf("0123abcd-4567-89ef-0123-456789abcde0"));
     EXPECT_TRUE(a == b);
     EXPECT_FALSE(a == c);
 

@@ -57,19 +57,18 @@ std::string config(const std::string& entries)
 
 std::string polygonZone(const std::string& name, const std::string& index, int points)
 {
-    std::string text = R"({"name":")" + name + R"(","index":")" + index +
-                       R"(","shape":"Polygon","Polygon":{)";
+    std::string text =
+        R"({"name":")" + name + R"(","index":")" + index + R"(","shape":"Polygon","Polygon":{)";
     for (int i = 0; i < points; ++i) {
-        text += std::string(i ? "," : "") + R"("Point":{"x":")" + std::to_string(i) +
-                R"(","y":"0"})";
+        text +=
+            std::string(i ? "," : "") + R"("Point":{"x":")" + std::to_string(i) + R"(","y":"0"})";
     }
     return text + R"(},"zMin":"0","zMax":"1"})";
 }
 
 std::string field(const std::string& name, const std::string& index, const std::string& zones)
 {
-    return R"(,"EvaluationField":{"name":")" + name + R"(","index":")" + index + "\"" + zones +
-           "}";
+    return R"(,"EvaluationField":{"name":")" + name + R"(","index":")" + index + "\"" + zones + "}";
 }
 
 } // namespace
@@ -142,7 +141,7 @@ TEST(ZoneDetectorBasics, ExclusionZoneChecks)
 TEST(ZoneDetectorBasics, FieldsAndZonesGetDefaultNames)
 {
     ZoneDetector detector;
-    const auto zone = std::make_shared<Zone3dBase>(std::make_shared<Polygon>("")) ;
+    const auto zone = std::make_shared<Zone3dBase>(std::make_shared<Polygon>(""));
     detector.setZone(zone, 2, 1);
     ASSERT_NE(detector.getEvaluationField(2), nullptr);
     EXPECT_EQ(detector.getEvaluationField(2)->name, "EvaluationField2");
@@ -229,8 +228,9 @@ TEST(ZoneDetectorPersistence, LegacyNodeAndTriggerLevels)
         const char* level;
         ZoneDetector::TriggerZoneValue expected;
     };
-    for (const Case& c : {Case{"LOW", ZoneDetector::TRIGGER_LOW},
-                          Case{"medium", ZoneDetector::TRIGGER_LOW}, Case{"", ZoneDetector::TRIGGER_HIGH}}) {
+    for (const Case& c :
+         {Case{"LOW", ZoneDetector::TRIGGER_LOW}, Case{"medium", ZoneDetector::TRIGGER_LOW},
+          Case{"", ZoneDetector::TRIGGER_HIGH}}) {
         SettingsManager store;
         store.pathPush("ZoneDetector");
         if (*c.level) {
@@ -294,12 +294,14 @@ TEST(ZoneDetectorValidation, Table)
     };
     const Case cases[] = {
         {"fixture", fixtureText(), ""},
-        {"sixteen vertices", config(field("f", "0", R"(,"Zone":)" + polygonZone("z", "0", 16))), ""},
+        {"sixteen vertices", config(field("f", "0", R"(,"Zone":)" + polygonZone("z", "0", 16))),
+         ""},
         {"seventeen vertices", config(field("f", "0", R"(,"Zone":)" + polygonZone("z", "0", 17))),
          "Cannot load configuration file.\nMaximum of 16 zone Polygon vertices exceeded in Zone 'f: z'."},
         {"sector never counted",
          config(field("f", "0", R"(,"Zone":{"name":"s","index":"0","shape":"sector"})")), ""},
-        {"legacy node only", R"({"Settings":{"ZoneDetector2D":{"EvaluationField":{"name":""}}}})", ""},
+        {"legacy node only", R"({"Settings":{"ZoneDetector2D":{"EvaluationField":{"name":""}}}})",
+         ""},
         {"field name too long", config(field(std::string(21, 'f'), "0", "")),
          "Evaluation Field fffffffffffffffffffff name string length is outside the limits."},
         {"field without zones", config(field("f", "3", "")),
@@ -314,8 +316,7 @@ TEST(ZoneDetectorValidation, Table)
         {"exclusion zone name too long",
          config(R"(,"ExclusionZone":)" + polygonZone(std::string(21, 'e'), "0", 3)),
          "Exclusion Zone name (eeeeeeeeeeeeeeeeeeeee) length is outside the limits."},
-        {"exclusion zone vertices",
-         config(R"(,"ExclusionZone":)" + polygonZone("ex", "0", 17)),
+        {"exclusion zone vertices", config(R"(,"ExclusionZone":)" + polygonZone("ex", "0", 17)),
          "Cannot load configuration file.\nMaximum of 16 zone Polygon vertices exceeded in Zone 'ex'."},
         {"not JSON", "{\"Settings\": ", "<unspecified file>(1): expected value"},
     };

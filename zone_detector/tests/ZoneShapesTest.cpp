@@ -84,10 +84,7 @@ struct PointCase
     bool within;
 };
 
-void PrintTo(const PointCase& c, std::ostream* os)
-{
-    *os << c.what;
-}
+void PrintTo(const PointCase& c, std::ostream* os) { *os << c.what; }
 
 class PointContainment : public ::testing::TestWithParam<PointCase>
 {
@@ -129,10 +126,7 @@ struct PolygonCase
     bool overlaps;
 };
 
-void PrintTo(const PolygonCase& c, std::ostream* os)
-{
-    *os << c.what;
-}
+void PrintTo(const PolygonCase& c, std::ostream* os) { *os << c.what; }
 
 class PolygonQueries : public ::testing::TestWithParam<PolygonCase>
 {

@@ -25,8 +25,7 @@ namespace json {
 /// One value of a camera configuration. The order of the kinds is part of
 /// the interface: a default-constructed value is the bool false.
 using CameraConfigValue = boost::variant<bool, ptz_camera::CameraType, std::string,
-                                         std::shared_ptr<filter::detection::Zone>, Pose,
-                                         double>;
+                                         std::shared_ptr<filter::detection::Zone>, Pose, double>;
 
 /// A PTZ camera's configuration as the client and the server exchange it:
 /// keyed values, ordered byte-wise by key, so "FieldOfView" comes first.

@@ -67,7 +67,8 @@ void BM_Memcpy16BytesAPoint(benchmark::State& state)
 BENCHMARK(BM_Memcpy16BytesAPoint)->Unit(benchmark::kMillisecond);
 
 // Prints the usual table, then the rebuild's speed as a share of memcpy's.
-class RatioReporter : public benchmark::ConsoleReporter {
+class RatioReporter : public benchmark::ConsoleReporter
+{
 public:
     void ReportRuns(const std::vector<Run>& runs) override
     {

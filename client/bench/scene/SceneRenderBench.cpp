@@ -53,15 +53,16 @@ Trackables movingObjects(long take)
     for (int i = 0; i < OBJECTS; ++i) {
         const float x = -24.0f + float(i % 20) * 2.5f + shift;
         const float y = -12.0f + float(i / 20) * 2.5f;
-        korvanta::core::StateValues v(x, y, 1, 0, 0, 0, 0, 0, 0, x, y, 1, 1.6f, 0.8f, 1.7f, 0, 0,
-            0, 0.3f, 0);
-        set.insert(std::uint64_t(i + 1),
+        korvanta::core::StateValues v(x, y, 1, 0, 0, 0, 0, 0, 0, x, y, 1, 1.6f, 0.8f, 1.7f, 0, 0, 0,
+                                      0.3f, 0);
+        set.insert(
+            std::uint64_t(i + 1),
             TrackableRecord{korvanta::tavrix::CoordinateFrame(0), korvanta::kcl::TimeStamp{0},
-                TrackableState(v,
-                    korvanta::kcl::Compound<korvanta::kcl::SensorID>(korvanta::kcl::SensorID{"s"})),
-                i % 2 ? korvanta::tavrix::Classification::person
-                      : korvanta::tavrix::Classification::passengerVehicle,
-                korvanta::kcl::CameraID{""}});
+                            TrackableState(v, korvanta::kcl::Compound<korvanta::kcl::SensorID>(
+                                                  korvanta::kcl::SensorID{"s"})),
+                            i % 2 ? korvanta::tavrix::Classification::person
+                                  : korvanta::tavrix::Classification::passengerVehicle,
+                            korvanta::kcl::CameraID{""}});
     }
     return set;
 }
@@ -69,7 +70,8 @@ Trackables movingObjects(long take)
 using CloudSet = std::vector<StreamCloud>;
 
 // Builds cloud sets on its own thread, as the decoding pool would.
-class Producer {
+class Producer
+{
 public:
     Producer()
     {
@@ -79,7 +81,7 @@ public:
             points.reserve(POINTS);
             for (std::int64_t i = 0; i < POINTS; ++i) {
                 points.emplace_back((s % 2 ? 1.0f : -25.0f) + float(i % 360) * 0.067f,
-                    (s / 2 ? 1.0f : -14.0f) + float(i / 360) * 0.04f, 0.5f);
+                                    (s / 2 ? 1.0f : -14.0f) + float(i / 360) * 0.04f, 0.5f);
             }
         }
         thread = std::thread([this] { run(); });
@@ -148,7 +150,8 @@ private:
 };
 
 // The render-time take of the server context, reduced to the point cloud.
-class BenchContext : public PointcloudContext {
+class BenchContext : public PointcloudContext
+{
 public:
     void start(QQuickWindow* window, TavrixRootEntity* sceneRoot)
     {
@@ -205,7 +208,8 @@ Window {
 }
 )";
 
-struct Scene {
+struct Scene
+{
     QQmlEngine engine;
     std::unique_ptr<QQuickWindow> window;
     BenchContext* context = nullptr;
@@ -241,11 +245,11 @@ void BM_ViewFrameRate(benchmark::State& state)
     for (auto _ : state) {
         waitFrames(1);
     }
-    state.counters["fps"]
-        = benchmark::Counter(double(scene->context->frames - first), benchmark::Counter::kIsRate);
+    state.counters["fps"] =
+        benchmark::Counter(double(scene->context->frames - first), benchmark::Counter::kIsRate);
     state.SetLabel(state.range(0) == 2 ? "cloud drawn once, 200 tracked objects"
-            : drawnTwice              ? "cloud drawn twice"
-                                      : "cloud drawn once (shipped)");
+                   : drawnTwice        ? "cloud drawn twice"
+                                       : "cloud drawn once (shipped)");
     scene->context->withObjects = false;
 }
 BENCHMARK(BM_ViewFrameRate)
@@ -256,7 +260,8 @@ BENCHMARK(BM_ViewFrameRate)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 
-class FpsReporter : public benchmark::ConsoleReporter {
+class FpsReporter : public benchmark::ConsoleReporter
+{
 public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
@@ -276,8 +281,8 @@ public:
         const auto busy = fps.find("BM_ViewFrameRate/2/iterations:60/real_time");
         if (bare != fps.end() && busy != fps.end() && bare->second > 0) {
             std::cout << "200 tracked objects: " << busy->second << " fps beside " << bare->second
-                      << " fps bare, " << busy->second / bare->second
-                      << " x (goal 0.75 x)" << std::endl;
+                      << " fps bare, " << busy->second / bare->second << " x (goal 0.75 x)"
+                      << std::endl;
         }
     }
 
@@ -308,10 +313,10 @@ int main(int argc, char** argv)
     }
     built.context = built.window->findChild<BenchContext*>(QStringLiteral("serverContext"));
     auto* visualizer = built.window->findChild<QQuickItem*>(QStringLiteral("visualizer"));
-    auto* root = qobject_cast<TavrixRootEntity*>(
-        visualizer->property("rootQt3DEntity").value<QObject*>());
-    built.firstPassFilter
-        = root->findChild<Qt3DRender::QLayerFilter*>(QStringLiteral("firstPassTextFilter"));
+    auto* root =
+        qobject_cast<TavrixRootEntity*>(visualizer->property("rootQt3DEntity").value<QObject*>());
+    built.firstPassFilter =
+        root->findChild<Qt3DRender::QLayerFilter*>(QStringLiteral("firstPassTextFilter"));
     built.textLayers = built.firstPassFilter->layers();
     built.context->start(built.window.get(), root);
 

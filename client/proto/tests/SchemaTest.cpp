@@ -1,8 +1,8 @@
 // Checks the generated schema against the published field, enumeration and
 // procedure tables: a wrong number, type, label or oneof breaks the wire
 // format silently, so every entry is compared through the descriptors.
-#include "server_message.pb.h"
 #include "sensor_state_list.pb.h"
+#include "server_message.pb.h"
 #include "tavrix_server_modes.pb.h"
 #include "tavrix_service.grpc.pb.h"
 #include "tavrix_service.pb.h"
@@ -27,12 +27,13 @@ using google::protobuf::FieldDescriptor;
 
 const std::string kPackage = "korvanta.tavrix.protobuf.";
 
-struct FieldRow {
+struct FieldRow
+{
     const char* message;
     const char* field;
     int number;
-    const char* type;   // scalar type name, or the message/enum name without the package
-    const char* label;  // "s" singular, "r" repeated, "o:<name>" member of oneof <name>
+    const char* type;  // scalar type name, or the message/enum name without the package
+    const char* label; // "s" singular, "r" repeated, "o:<name>" member of oneof <name>
 };
 
 const FieldRow kFields[] = {
@@ -67,8 +68,10 @@ const FieldRow kFields[] = {
     {"FileChunk.RawData", "chunk_index", 1, "uint32", "s"},
     {"FileChunk.RawData", "data", 2, "bytes", "s"},
     {"FileChunkIndex", "chunk_index", 1, "uint32", "s"},
-    {"AddSettingsRequest", "multi_sensor_loc", 1, "AddSettingsRequest.MultiSensorLocationInfo", "o:LocationInfo"},
-    {"AddSettingsRequest", "single_sensor_loc", 2, "AddSettingsRequest.SingleSensorLocationInfo", "o:LocationInfo"},
+    {"AddSettingsRequest", "multi_sensor_loc", 1, "AddSettingsRequest.MultiSensorLocationInfo",
+     "o:LocationInfo"},
+    {"AddSettingsRequest", "single_sensor_loc", 2, "AddSettingsRequest.SingleSensorLocationInfo",
+     "o:LocationInfo"},
     {"AddSettingsRequest", "client_status", 3, "AddSettingsRequest.ClientStatus", "s"},
     {"AddSettingsRequest.MultiSensorLocationInfo", "settings_template_name", 1, "string", "s"},
     {"AddSettingsRequest.MultiSensorLocationInfo", "world_lidar_name", 2, "string", "s"},
@@ -85,12 +88,15 @@ const FieldRow kFields[] = {
     {"AddSettingsResponse", "server_status", 1, "AddSettingsResponse.ServerStatus", "s"},
     {"GetSettingsRequest", "section", 1, "SettingsSection", "s"},
     {"SettingsSectionResponse", "section", 1, "SettingsSection", "s"},
-    {"SettingsSectionResponse", "sensor_location", 2, "SettingsSectionResponse.SensorLocation", "o:SettingsResponse"},
-    {"SettingsSectionResponse", "publishers", 3, "SettingsSectionResponse.Publishers", "o:SettingsResponse"},
+    {"SettingsSectionResponse", "sensor_location", 2, "SettingsSectionResponse.SensorLocation",
+     "o:SettingsResponse"},
+    {"SettingsSectionResponse", "publishers", 3, "SettingsSectionResponse.Publishers",
+     "o:SettingsResponse"},
     {"SettingsSectionResponse.Sensor", "name", 1, "string", "s"},
     {"SettingsSectionResponse.Sensor", "host", 2, "string", "s"},
     {"SettingsSectionResponse.Sensor", "position", 3, "Vector3", "s"},
-    {"SettingsSectionResponse.Sensor", "transform", 5, "SettingsSectionResponse.Sensor.Transform", "s"},
+    {"SettingsSectionResponse.Sensor", "transform", 5, "SettingsSectionResponse.Sensor.Transform",
+     "s"},
     {"SettingsSectionResponse.Sensor", "sensor_type", 6, "string", "s"},
     {"SettingsSectionResponse.Sensor.Transform", "from_name", 1, "string", "s"},
     {"SettingsSectionResponse.Sensor.Transform", "to_name", 2, "string", "s"},
@@ -102,7 +108,8 @@ const FieldRow kFields[] = {
     {"SettingsSectionResponse.Publisher", "port", 3, "uint32", "s"},
     {"SettingsSectionResponse.Publisher", "add_data_size", 4, "bool", "s"},
     {"SettingsSectionResponse.Publisher", "network_byte_order", 5, "bool", "s"},
-    {"SettingsSectionResponse.Publishers", "publisher", 1, "SettingsSectionResponse.Publisher", "r"},
+    {"SettingsSectionResponse.Publishers", "publisher", 1, "SettingsSectionResponse.Publisher",
+     "r"},
     {"SettingsSectionResponse.Publishers", "frequency", 2, "float", "s"},
     {"SettingsRequest", "command", 1, "SettingsCommand", "s"},
     {"SettingsRequest", "stream", 2, "bytes", "s"},
@@ -170,7 +177,8 @@ const FieldRow kFields[] = {
     {"ChangeViolationActionRequest", "action", 4, "ViolationAction", "s"},
     {"ChangeViolationActionRequest", "old_action", 5, "ViolationAction", "s"},
     {"GetEventZoneViolationRequest", "uuid", 1, "string", "s"},
-    {"GetEventZoneViolationResponse", "action_map", 1, "GetEventZoneViolationResponse.ActionMapEntry", "r"},
+    {"GetEventZoneViolationResponse", "action_map", 1,
+     "GetEventZoneViolationResponse.ActionMapEntry", "r"},
     {"GetEventZoneViolationResponse.ActionMapEntry", "key", 1, "int32", "s"},
     {"GetEventZoneViolationResponse.ActionMapEntry", "value", 2, "ViolationActionList", "s"},
     {"ChangeViolationTriggerRequest", "cmd", 1, "ChangeCommand", "s"},
@@ -247,28 +255,35 @@ const FieldRow kFields[] = {
     {"SensorStateList", "sensor_state_list", 4, "SensorState", "r"},
 };
 
-struct EnumRow {
+struct EnumRow
+{
     const char* name;
-    const char* values;  // "NAME=number ..." in declaration order
+    const char* values; // "NAME=number ..." in declaration order
 };
 
 const EnumRow kEnums[] = {
     {"StatusResult.Status", "Running=0 Stopped=1"},
-    {"AddSettingsRequest.ClientStatus", "STARTED=0 SENT_LOCATION_INFO=1 PROCESSING=2 SENT_ALL_DATA=3 FINISHED=4 CLIENT_FAILED=5"},
+    {"AddSettingsRequest.ClientStatus",
+     "STARTED=0 SENT_LOCATION_INFO=1 PROCESSING=2 SENT_ALL_DATA=3 FINISHED=4 CLIENT_FAILED=5"},
     {"AddSettingsResponse.ServerStatus", "STARTED=0 READY=1 SUCCESS=2 FAILED=3"},
     {"ServerMode", "LIVE=0 PLAYBACK=1"},
-    {"PubSubTopic", "UNKNOWN=0 CONNECTION_STATUS=1 SERVER_MESSAGE=2 SERVER_STATE=3 SENSOR_STATE=4 ZONE_STATE=5 JSON_PUSH=6"},
-    {"FileType", "CALIBRATION_FILE=0 PELSAN_SETTINGS_FILE=1 LOG_FILE=2 RECORDING_BREC_FILE=3 USER_ACTIVITY_LOG=4 GENERAL_FILE=5 ZONE_VIOLATION_LOG=6"},
+    {"PubSubTopic",
+     "UNKNOWN=0 CONNECTION_STATUS=1 SERVER_MESSAGE=2 SERVER_STATE=3 SENSOR_STATE=4 ZONE_STATE=5 JSON_PUSH=6"},
+    {"FileType",
+     "CALIBRATION_FILE=0 PELSAN_SETTINGS_FILE=1 LOG_FILE=2 RECORDING_BREC_FILE=3 USER_ACTIVITY_LOG=4 GENERAL_FILE=5 ZONE_VIOLATION_LOG=6"},
     {"SettingsSection", "SENSOR_LOCATION=0 PUBLISHER=1"},
     {"OutputFormat", "NONE=0 PROTOBUF=1 XML=2 JSON=3 NDJSON=4"},
     {"SettingsCommand", "SettingsCommand_UNSPECIFIED=0 SET_COMMAND=1 GET_COMMAND=2"},
     {"SettingsFormat", "SettingsFormat_UNSPECIFIED=0 XML_FORMAT=1 JSON_FORMAT=2"},
-    {"PlaybackCommand", "GET_BREC_LIST=0 SPEED_UP=1 SLOW_DOWN=2 PAUSE=3 RESUME=4 SEEK=5 STEP=6 REPLAY=7 SET_BREC=8"},
+    {"PlaybackCommand",
+     "GET_BREC_LIST=0 SPEED_UP=1 SLOW_DOWN=2 PAUSE=3 RESUME=4 SEEK=5 STEP=6 REPLAY=7 SET_BREC=8"},
     {"GeneralMessage.State", "UNSPECIFIED=0"},
     {"AuthMessage.State", "UNSPECIFIED=0"},
     {"ConfigMessage.State", "UNSPECIFIED=0"},
-    {"PlayMessage.State", "UNSPECIFIED=0 REPLAY_COMPLETE=1 RECORD_START=2 RECORD_STOP=3 REPLAY_STEPPED=4"},
-    {"StateMessage.State", "UNSPECIFIED=0 SENSOR_SPUN_UP=1 SENSOR_DISCONNECTED=2 OUT_OF_DISK_SPACE=3 CAMERA_CONFIG_UPDATED=4 SENSOR_AUTHENTICATION_FAILED=5"},
+    {"PlayMessage.State",
+     "UNSPECIFIED=0 REPLAY_COMPLETE=1 RECORD_START=2 RECORD_STOP=3 REPLAY_STEPPED=4"},
+    {"StateMessage.State",
+     "UNSPECIFIED=0 SENSOR_SPUN_UP=1 SENSOR_DISCONNECTED=2 OUT_OF_DISK_SPACE=3 CAMERA_CONFIG_UPDATED=4 SENSOR_AUTHENTICATION_FAILED=5"},
     {"StreamingMessage.State", "UNSPECIFIED=0"},
     {"MessageLevel", "INFO_LEVEL=0 WARN_LEVEL=1 ERROR_LEVEL=2 FATAL_LEVEL=3"},
     {"RecordState", "STOP=0 START=1"},
@@ -276,20 +291,24 @@ const EnumRow kEnums[] = {
     {"GeometryType", "POLYGON=0"},
     {"ZoneState.ZoneAction", "CREATED_ZONE=0 UPDATED_ZONE=1 DELETED_ZONE=2"},
     {"ChangeCommand", "ADD=0 REMOVE=1 EDIT=2"},
-    {"TriggerState", "INVALID=0 ENTERED=1 EXITED=2 APPEARANCE=3 DISAPPEARANCE=4 OCCUPIED=5 UNOCCUPIED=6"},
+    {"TriggerState",
+     "INVALID=0 ENTERED=1 EXITED=2 APPEARANCE=3 DISAPPEARANCE=4 OCCUPIED=5 UNOCCUPIED=6"},
     {"ViolationAction", "START_RECORD=0 STOP_RECORD=1"},
-    {"TrackableClass.TrackableClassFlags", "UNKNOWN=0 IMMOVABLE=1 MOVABLE=2 GROUND=4 WALL=8 CLUTTER=16 STATIONARY=32 MOBILE=64 VEHICLE=128 PERSON=256 BICYCLE=512 TWOWHEELER_VEHICLE=1024 PASSENGER_VEHICLE=2048 COMMERCIAL_VEHICLE=4096 TRAIN_VEHICLE=8192"},
+    {"TrackableClass.TrackableClassFlags",
+     "UNKNOWN=0 IMMOVABLE=1 MOVABLE=2 GROUND=4 WALL=8 CLUTTER=16 STATIONARY=32 MOBILE=64 VEHICLE=128 PERSON=256 BICYCLE=512 TWOWHEELER_VEHICLE=1024 PASSENGER_VEHICLE=2048 COMMERCIAL_VEHICLE=4096 TRAIN_VEHICLE=8192"},
     {"SensorState.ConnectionStatus", "CONNECTED=0 DISCONNECTED=1"},
     {"SensorState.SensorMaskingStatus", "UNKNOWN=0 NOT_DETECTED=1 DETECTED=2"},
     {"SensorState.SensorWeatherStatus", "UNDETERMINED=0 NOT_COMPROMISED=1 COMPROMISED=2"},
-    {"SensorState.SensorType", "UNSPECIFIED=0 LIDAR_PHYSICAL_K4=1 LIDAR_PHYSICAL_T2=2 OXTS_3000=3 VN_200=4 NOVATEL=5 CAMERA_PTZ=6 MERCEDES_CAN=7 OCCAM_CAMERA=8 NMEA_INS=9 DRIVER_HANDLED=10 LIDAR_PHYSICAL_HD=11"},
+    {"SensorState.SensorType",
+     "UNSPECIFIED=0 LIDAR_PHYSICAL_K4=1 LIDAR_PHYSICAL_T2=2 OXTS_3000=3 VN_200=4 NOVATEL=5 CAMERA_PTZ=6 MERCEDES_CAN=7 OCCAM_CAMERA=8 NMEA_INS=9 DRIVER_HANDLED=10 LIDAR_PHYSICAL_HD=11"},
 };
 
-struct RpcRow {
+struct RpcRow
+{
     const char* name;
     const char* request;
     const char* response;
-    bool bidiStream;  // otherwise unary
+    bool bidiStream; // otherwise unary
 };
 
 const RpcRow kRpcs[] = {
@@ -305,7 +324,8 @@ const RpcRow kRpcs[] = {
     {"GetZonesLogToFileEnabled", "Empty", "ZonesEnableStatus", false},
     {"ChangeEventZoneViolationAction", "ChangeViolationActionRequest", "RequestResult", false},
     {"ChangeEventZoneViolationTrigger", "ChangeViolationTriggerRequest", "RequestResult", false},
-    {"GetEventZoneViolationActions", "GetEventZoneViolationRequest", "GetEventZoneViolationResponse", false},
+    {"GetEventZoneViolationActions", "GetEventZoneViolationRequest",
+     "GetEventZoneViolationResponse", false},
     {"SetEventZoneViolationRecordingEnabled", "ViolationRecodingStatus", "RequestResult", false},
     {"GetEventZoneViolationRecordingEnabled", "Empty", "ViolationRecodingStatus", false},
     {"GetRulesEnabled", "Empty", "EnableResult", false},
@@ -400,10 +420,10 @@ TEST(SchemaTest, EveryFieldHasItsNumberTypeAndLabel)
     // No message carries a field the tables do not list, and every message of
     // the eight files is in the tables (Empty has no fields).
     std::set<std::string> declared;
-    const char* files[] = {"tavrix_service.proto", "server_message.proto",
-                           "tavrix_server_modes.proto", "zone_3d.proto", "zone_requests.proto",
-                           "zadoreable.proto", "sensor_state_list.proto",
-                           "tavrix_geometric_types.proto"};
+    const char* files[] = {"tavrix_service.proto",      "server_message.proto",
+                           "tavrix_server_modes.proto", "zone_3d.proto",
+                           "zone_requests.proto",       "zadoreable.proto",
+                           "sensor_state_list.proto",   "tavrix_geometric_types.proto"};
     for (const char* fileName : files) {
         const auto* file = descriptors->FindFileByName(fileName);
         ASSERT_NE(file, nullptr) << fileName;
@@ -418,7 +438,7 @@ TEST(SchemaTest, EveryFieldHasItsNumberTypeAndLabel)
         EXPECT_EQ(message->field_count(), fieldsPerMessage[name]) << name;
     }
     fieldsPerMessage.erase("Empty");
-    EXPECT_EQ(declared.size(), fieldsPerMessage.size() + 1);  // + Empty
+    EXPECT_EQ(declared.size(), fieldsPerMessage.size() + 1); // + Empty
 }
 
 TEST(SchemaTest, EveryEnumerationHasItsValues)
@@ -439,8 +459,7 @@ TEST(SchemaTest, EveryEnumerationHasItsValues)
 
 TEST(SchemaTest, ServiceHasItsProceduresWithTheirStreamingKinds)
 {
-    const auto* service =
-        pool()->FindServiceByName(kPackage + "TavrixService");
+    const auto* service = pool()->FindServiceByName(kPackage + "TavrixService");
     ASSERT_NE(service, nullptr);
     EXPECT_EQ(service->method_count(), int(std::size(kRpcs)));
     for (const RpcRow& row : kRpcs) {
@@ -458,7 +477,8 @@ TEST(SchemaTest, ServiceHasItsProceduresWithTheirStreamingKinds)
 // read as the value 0 of its type, and a oneof keeps at most one member.
 TEST(SchemaTest, UnsetFieldsReadAsTheirDefaults)
 {
-    struct Case {
+    struct Case
+    {
         const char* what;
         bool holds;
     };
@@ -479,12 +499,11 @@ TEST(SchemaTest, UnsetFieldsReadAsTheirDefaults)
 
     const Case cases[] = {
         {"ServerState mode is LIVE", state.mode() == pb::LIVE},
-        {"ServerState not capturing, not paused",
-         !state.is_capturing() && !state.is_paused()},
-        {"ServerState texts empty", state.settings_file().empty() && state.version().empty() &&
-                                        state.brec_name().empty()},
-        {"ServerState ports 0", state.configure_client_port_number() == 0 &&
-                                    state.monitor_client_port_number() == 0},
+        {"ServerState not capturing, not paused", !state.is_capturing() && !state.is_paused()},
+        {"ServerState texts empty",
+         state.settings_file().empty() && state.version().empty() && state.brec_name().empty()},
+        {"ServerState ports 0",
+         state.configure_client_port_number() == 0 && state.monitor_client_port_number() == 0},
         {"PubSubResponse carries only its topic",
          pushRoundTrip.topic() == pb::SERVER_STATE &&
              pushRoundTrip.response_case() == pb::PubSubResponse::RESPONSE_NOT_SET},

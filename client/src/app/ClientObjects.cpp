@@ -4,8 +4,7 @@
 #include "qml/QmlRegistration.h"
 #include "settings/TavrixVisualizerSettings.h"
 
-ClientObjects::ClientObjects()
-    : board_(std::make_unique<korvanta::tavrix::messaging::UiMsgBoard>())
+ClientObjects::ClientObjects() : board_(std::make_unique<korvanta::tavrix::messaging::UiMsgBoard>())
 {
     korvanta::TavrixVisualizerSettings::getInstance();
     StatusBarMessageModel::getInstance();

@@ -16,8 +16,8 @@ bool loadMainWindow(QQmlApplicationEngine& engine, const QUrl& url, std::ostream
         return true;
     }
 
-    const std::string message = "ERROR: the main window " + url.toString().toStdString()
-        + " could not be loaded; the QML errors are in the log.";
+    const std::string message = "ERROR: the main window " + url.toString().toStdString() +
+                                " could not be loaded; the QML errors are in the log.";
     LoggingManager::getInstance().getLogger("TavrixClient").errorStream() << message;
     errors << message << std::endl;
     return false;

@@ -25,10 +25,7 @@ SingleInstanceGuard::SingleInstanceGuard(const QString& key)
     memLock_.release();
 }
 
-SingleInstanceGuard::~SingleInstanceGuard()
-{
-    release();
-}
+SingleInstanceGuard::~SingleInstanceGuard() { release(); }
 
 QString SingleInstanceGuard::generateKeyHash(const QString& key, const QString& suffix)
 {

@@ -26,13 +26,15 @@ std::optional<TestSwitch> parseTestSwitch(const QStringList& arguments)
         result.propertyName = QStringLiteral("vlcTest");
         result.announcement = QStringLiteral("Executing VLC Test");
         // The password's place is named, never filled in.
-        result.usage = QStringLiteral("Expected command line format: -vlc-test ip:x.x.x.x user:name pwd:password");
+        result.usage = QStringLiteral(
+            "Expected command line format: -vlc-test ip:x.x.x.x user:name pwd:password");
     } else if (arguments.contains(QLatin1String(PTZ_ABS_TEST_SWITCH))) {
         switchName = QLatin1String(PTZ_ABS_TEST_SWITCH);
         expectedCount = 4;
         result.propertyName = QStringLiteral("ptzCamAbsPosTest");
         result.announcement = QStringLiteral("Executing PTZ Camera Absolute Positioning Test");
-        result.usage = QStringLiteral("Expected command line format: -ptz-cam-abs-test ip:x.x.x.x z:x.x");
+        result.usage =
+            QStringLiteral("Expected command line format: -ptz-cam-abs-test ip:x.x.x.x z:x.x");
     } else {
         return std::nullopt;
     }

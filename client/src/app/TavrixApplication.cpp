@@ -4,10 +4,7 @@
 
 #include <exception>
 
-TavrixApplication::TavrixApplication(int& argc, char** argv)
-    : QApplication(argc, argv)
-{
-}
+TavrixApplication::TavrixApplication(int& argc, char** argv) : QApplication(argc, argv) {}
 
 TavrixApplication::~TavrixApplication() = default;
 

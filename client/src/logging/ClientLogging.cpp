@@ -35,8 +35,8 @@ void setupLogging()
                 std::cerr << "Failed to create folder:" << folder << std::endl;
             }
         } catch (const std::exception& e) {
-            std::cerr << "Exception occurred while trying to create folder " << folder << ":" << e.what()
-                      << std::endl;
+            std::cerr << "Exception occurred while trying to create folder " << folder << ":"
+                      << e.what() << std::endl;
         }
     }
 

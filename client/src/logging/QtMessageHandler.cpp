@@ -56,23 +56,14 @@ void qtMessageHandler(QtMsgType type, const QMessageLogContext& context, const Q
     text += message.toUtf8().toStdString();
 
     switch (type) {
-    case QtDebugMsg:
-        logger.debugStream() << text;
-        break;
-    case QtInfoMsg:
-        logger.infoStream() << text;
-        break;
-    case QtWarningMsg:
-        logger.warnStream() << text;
-        break;
-    case QtCriticalMsg:
-        logger.errorStream() << text;
-        break;
+    case QtDebugMsg: logger.debugStream() << text; break;
+    case QtInfoMsg: logger.infoStream() << text; break;
+    case QtWarningMsg: logger.warnStream() << text; break;
+    case QtCriticalMsg: logger.errorStream() << text; break;
     case QtFatalMsg:
         logger.errorStream() << text;
         flushLogSinks(logger);
         break;
-    default:
-        break;
+    default: break;
     }
 }

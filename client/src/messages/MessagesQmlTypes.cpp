@@ -7,8 +7,8 @@ using namespace qml_module;
 
 void registerMessagesQmlTypes()
 {
-    qmlRegisterSingletonType<StatusBarMessageModel>(NAME, MAJOR, MINOR, "StatusBarMessageModel",
-        [](QQmlEngine*, QJSEngine*) -> QObject* {
+    qmlRegisterSingletonType<StatusBarMessageModel>(
+        NAME, MAJOR, MINOR, "StatusBarMessageModel", [](QQmlEngine*, QJSEngine*) -> QObject* {
             return nativeOwned(StatusBarMessageModel::getInstance());
         });
 }

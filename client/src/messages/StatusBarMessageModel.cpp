@@ -23,12 +23,9 @@ bool sameContent(const UiMsg& a, const UiMsg& b)
 const char* levelTag(int level)
 {
     switch (level) {
-    case 1:
-        return "[WARN]";
-    case 2:
-        return "[ERR] ";
-    default:
-        return "[INFO]";
+    case 1: return "[WARN]";
+    case 2: return "[ERR] ";
+    default: return "[INFO]";
     }
 }
 
@@ -64,14 +61,14 @@ StatusBarMessageModel* StatusBarMessageModel::getInstance()
     return instance;
 }
 
-StatusBarMessageModel::StatusBarMessageModel(QObject* parent)
-    : QAbstractListModel(parent)
+StatusBarMessageModel::StatusBarMessageModel(QObject* parent) : QAbstractListModel(parent)
 {
     qRegisterMetaType<StatusBarMessageModel::MessageLevel>("StatusBarMessageModel::MessageLevel");
     qRegisterMetaType<StatusBarMessageModel::ServerMessageCategory>("ServerMessageCategory");
     korvanta::tavrix::registerTavrixServerMsgMetaType();
 
-    connect(UiMsgBoard::instance(), &UiMsgBoard::newMessage, this, &StatusBarMessageModel::addMessage);
+    connect(UiMsgBoard::instance(), &UiMsgBoard::newMessage, this,
+            &StatusBarMessageModel::addMessage);
 
     messageLevel_ = storedStatusLogLevel();
 }
@@ -136,8 +133,8 @@ void StatusBarMessageModel::removeMessage(int row)
         return;
     }
     // Forgetting the newest message lets the same message be posted again.
-    if (row == shownMessages_.size() - 1 && !allMessages_.isEmpty()
-        && sameContent(allMessages_.last(), shownMessages_.at(row))) {
+    if (row == shownMessages_.size() - 1 && !allMessages_.isEmpty() &&
+        sameContent(allMessages_.last(), shownMessages_.at(row))) {
         allMessages_.removeLast();
     }
     beginRemoveRows(QModelIndex(), row, row);
@@ -195,7 +192,8 @@ void StatusBarMessageModel::writeMessages(const QString& path, int first, int la
     if (!written) {
         UiMsgStream report(this, ERR, false);
         report.title() << tr("Saving Messages Failed");
-        report.text() << tr("Could not write the messages to ") << path << ": " << file.errorString();
+        report.text() << tr("Could not write the messages to ") << path << ": "
+                      << file.errorString();
     }
 }
 
@@ -213,7 +211,8 @@ void StatusBarMessageModel::formatServerMessage(TavrixServerMsgPtr message)
         msg.text() << message->content;
     } else {
         msg.text() << tr("Server Message:") << tr("\nCategory:") << message->title << tr(" Level:")
-                   << message->level << tr("\n Content:") << message->content << tr(" Code:") << message->code;
+                   << message->level << tr("\n Content:") << message->content << tr(" Code:")
+                   << message->code;
     }
 }
 
@@ -231,20 +230,13 @@ QVariant StatusBarMessageModel::data(const QModelIndex& index, int role) const
     const UiMsg& message = shownMessages_.at(row);
     const TavrixServerMsgPtr& server = message.serverMessage();
     switch (role) {
-    case TitleRole:
-        return message.title();
-    case MessageRole:
-        return message.message();
-    case LevelRole:
-        return message.level();
-    case TimestampRole:
-        return message.timestamp();
-    case CategoryRole:
-        return server ? server->category : -1;
-    case CategoryStateRole:
-        return server ? server->categoryState : -1;
-    default:
-        return QVariant();
+    case TitleRole: return message.title();
+    case MessageRole: return message.message();
+    case LevelRole: return message.level();
+    case TimestampRole: return message.timestamp();
+    case CategoryRole: return server ? server->category : -1;
+    case CategoryStateRole: return server ? server->categoryState : -1;
+    default: return QVariant();
     }
 }
 
@@ -256,20 +248,11 @@ bool StatusBarMessageModel::setData(const QModelIndex& index, const QVariant& va
     }
     UiMsg& message = shownMessages_[row];
     switch (role) {
-    case TitleRole:
-        message.setTitle(value.toString());
-        break;
-    case MessageRole:
-        message.setMessage(value.toString());
-        break;
-    case LevelRole:
-        message.setLevel(value.toInt());
-        break;
-    case TimestampRole:
-        message.setTimestamp(value.toDateTime());
-        break;
-    default:
-        return false;
+    case TitleRole: message.setTitle(value.toString()); break;
+    case MessageRole: message.setMessage(value.toString()); break;
+    case LevelRole: message.setLevel(value.toInt()); break;
+    case TimestampRole: message.setTimestamp(value.toDateTime()); break;
+    default: return false;
     }
     Q_EMIT dataChanged(index, index, {role});
     return true;
@@ -307,7 +290,8 @@ Qt::ItemFlags StatusBarMessageModel::flags(const QModelIndex& index) const
 QHash<int, QByteArray> StatusBarMessageModel::roleNames() const
 {
     return {
-        {TitleRole, "title"},         {MessageRole, "message"},   {LevelRole, "level"},
-        {TimestampRole, "timestamp"}, {CategoryRole, "category"}, {CategoryStateRole, "categoryState"},
+        {TitleRole, "title"},       {MessageRole, "message"},
+        {LevelRole, "level"},       {TimestampRole, "timestamp"},
+        {CategoryRole, "category"}, {CategoryStateRole, "categoryState"},
     };
 }

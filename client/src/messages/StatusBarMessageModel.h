@@ -21,18 +21,10 @@ class StatusBarMessageModel : public QAbstractListModel, public LoggedComponent
     Q_PROPERTY(int messageLevel READ messageLevel WRITE setMessageLevel NOTIFY messageLevelChanged)
 
 public:
-    enum MessageLevel
-    {
-        MIN = 0,
-        INFO = 0,
-        WARN = 1,
-        ERR = 2,
-        MAX = 2
-    };
+    enum MessageLevel { MIN = 0, INFO = 0, WARN = 1, ERR = 2, MAX = 2 };
     Q_ENUM(MessageLevel)
 
-    enum ServerMessageCategory
-    {
+    enum ServerMessageCategory {
         GENERAL = 1,
         AUTH = 2,
         CONFIGURE = 3,
@@ -42,8 +34,7 @@ public:
     };
     Q_ENUM(ServerMessageCategory)
 
-    enum Roles
-    {
+    enum Roles {
         TitleRole = Qt::UserRole + 1,
         MessageRole,
         LevelRole,

@@ -34,7 +34,10 @@ public:
     void setMessage(const QString& message) { message_ = message; }
     void setLevel(int level) { level_ = level; }
     void setTimestamp(const QDateTime& timestamp) { timestamp_ = timestamp; }
-    void setServerMessage(const TavrixServerMsgPtr& serverMessage) { serverMessage_ = serverMessage; }
+    void setServerMessage(const TavrixServerMsgPtr& serverMessage)
+    {
+        serverMessage_ = serverMessage;
+    }
 
 private:
     bool forceDisplay_ = false;

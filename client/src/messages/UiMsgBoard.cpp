@@ -9,12 +9,12 @@ namespace {
 std::atomic<UiMsgBoard*> processBoard{nullptr};
 } // namespace
 
-UiMsgBoard::UiMsgBoard(QObject* parent)
-    : QObject(parent)
+UiMsgBoard::UiMsgBoard(QObject* parent) : QObject(parent)
 {
     qRegisterMetaType<UiMsg>("UiMsg");
     processBoard.store(this);
-    connect(this, &UiMsgBoard::sendMessage, this, &UiMsgBoard::dispatchMessage, Qt::DirectConnection);
+    connect(this, &UiMsgBoard::sendMessage, this, &UiMsgBoard::dispatchMessage,
+            Qt::DirectConnection);
 }
 
 UiMsgBoard::~UiMsgBoard()
@@ -24,10 +24,7 @@ UiMsgBoard::~UiMsgBoard()
     processBoard.compare_exchange_strong(self, nullptr);
 }
 
-UiMsgBoard* UiMsgBoard::instance()
-{
-    return processBoard.load();
-}
+UiMsgBoard* UiMsgBoard::instance() { return processBoard.load(); }
 
 void UiMsgBoard::setGlobalMapData(const QString& key, const QVariant& data)
 {
@@ -35,7 +32,8 @@ void UiMsgBoard::setGlobalMapData(const QString& key, const QVariant& data)
     Q_EMIT globalMapChanged(key);
 }
 
-void UiMsgBoard::subscribe(const QString& key, QObject* owner, std::function<void(const QVariant&)> callback)
+void UiMsgBoard::subscribe(const QString& key, QObject* owner,
+                           std::function<void(const QVariant&)> callback)
 {
     subscribers_[key].push_back(UiMsgSubscriber{owner, std::move(callback)});
 }

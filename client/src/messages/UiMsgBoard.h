@@ -41,7 +41,8 @@ public:
     QVariantMap globalMap() const { return globalMap_; }
     Q_INVOKABLE void setGlobalMapData(const QString& key, const QVariant& data);
 
-    void subscribe(const QString& key, QObject* owner, std::function<void(const QVariant&)> callback);
+    void subscribe(const QString& key, QObject* owner,
+                   std::function<void(const QVariant&)> callback);
     // Removes only the earliest subscription of the owner under the key.
     void unsubscribe(const QString& key, QObject* owner);
 

@@ -7,8 +7,7 @@
 namespace korvanta::tavrix::messaging {
 
 UiMsgStream::UiMsgStream(LoggedComponent* owner, int level, bool forceDisplay)
-    : owner_(owner)
-    , msg_(level)
+    : owner_(owner), msg_(level)
 {
     msg_.setForceDisplay(forceDisplay);
 }
@@ -39,17 +38,10 @@ UiMsgStream::~UiMsgStream()
     if (owner_) {
         const QByteArray text = msg_.message().toUtf8();
         switch (msg_.level()) {
-        case 0:
-            owner_->getLogger().infoStream() << text.constData();
-            break;
-        case 1:
-            owner_->getLogger().warnStream() << text.constData();
-            break;
-        case 2:
-            owner_->getLogger().errorStream() << text.constData();
-            break;
-        default:
-            break;
+        case 0: owner_->getLogger().infoStream() << text.constData(); break;
+        case 1: owner_->getLogger().warnStream() << text.constData(); break;
+        case 2: owner_->getLogger().errorStream() << text.constData(); break;
+        default: break;
         }
     }
 }

@@ -2,10 +2,7 @@
 
 namespace camera_data_model {
 
-DeviceInfoUpdateEntry::DeviceInfoUpdateEntry(QObject* parent)
-    : QObject(parent)
-{
-}
+DeviceInfoUpdateEntry::DeviceInfoUpdateEntry(QObject* parent) : QObject(parent) {}
 
 DeviceInfoUpdateEntry::~DeviceInfoUpdateEntry() = default;
 

@@ -2,10 +2,7 @@
 
 namespace tavrix_ui {
 
-PtzCameraControl::PtzCameraControl(QObject* parent)
-    : QObject(parent)
-{
-}
+PtzCameraControl::PtzCameraControl(QObject* parent) : QObject(parent) {}
 
 PtzCameraControl::~PtzCameraControl() = default;
 

@@ -14,14 +14,8 @@ namespace {
 TavrixRootEntity* g_rootEntity = nullptr;
 }
 
-void TavrixCalibration::set_rootEntity(TavrixRootEntity* root)
-{
-    g_rootEntity = root;
-}
+void TavrixCalibration::set_rootEntity(TavrixRootEntity* root) { g_rootEntity = root; }
 
-TavrixRootEntity* TavrixCalibration::rootEntity()
-{
-    return g_rootEntity;
-}
+TavrixRootEntity* TavrixCalibration::rootEntity() { return g_rootEntity; }
 
 } // namespace tavrix_ui

@@ -28,7 +28,9 @@ void registerQmlTypes()
     registerVideoQmlTypes();
 
     // Singletons written in QML, shared by every screen that imports their folder.
-    qmlRegisterSingletonType(QUrl(QStringLiteral("qrc:/gui/qml/Theme/Theme.qml")), "", 1, 0, "Theme");
-    qmlRegisterSingletonType(QUrl(QStringLiteral("qrc:/gui/qml/PTZCameraViewHost/PTZCameraViewHost.qml")),
-                             "", 1, 0, "PTZCameraViewHost");
+    qmlRegisterSingletonType(QUrl(QStringLiteral("qrc:/gui/qml/Theme/Theme.qml")), "", 1, 0,
+                             "Theme");
+    qmlRegisterSingletonType(
+        QUrl(QStringLiteral("qrc:/gui/qml/PTZCameraViewHost/PTZCameraViewHost.qml")), "", 1, 0,
+        "PTZCameraViewHost");
 }

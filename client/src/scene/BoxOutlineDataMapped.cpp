@@ -4,24 +4,12 @@ namespace {
 const LidarDataMapped::Layout OUTLINE_LAYOUT{positionAttributeSpec()};
 }
 
-BoxOutlineDataMapped::BoxOutlineDataMapped(QObject* parent)
-    : LidarDataMapped(parent)
-{
-}
+BoxOutlineDataMapped::BoxOutlineDataMapped(QObject* parent) : LidarDataMapped(parent) {}
 
 BoxOutlineDataMapped::~BoxOutlineDataMapped() = default;
 
-const LidarDataMapped::Layout& BoxOutlineDataMapped::attributes() const
-{
-    return OUTLINE_LAYOUT;
-}
+const LidarDataMapped::Layout& BoxOutlineDataMapped::attributes() const { return OUTLINE_LAYOUT; }
 
-int BoxOutlineDataMapped::vertexCount() const
-{
-    return vertices.size() / 12;
-}
+int BoxOutlineDataMapped::vertexCount() const { return vertices.size() / 12; }
 
-int BoxOutlineDataMapped::indexCount() const
-{
-    return indices.size() / 2;
-}
+int BoxOutlineDataMapped::indexCount() const { return indices.size() / 2; }

@@ -4,7 +4,8 @@
 
 // The line segments of a shape's outline.
 // Written and read on the GUI thread.
-class BoxOutlineDataMapped : public LidarDataMapped {
+class BoxOutlineDataMapped : public LidarDataMapped
+{
     Q_OBJECT
 
 public:

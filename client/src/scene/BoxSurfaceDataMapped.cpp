@@ -4,28 +4,17 @@
 
 namespace {
 const LidarDataMapped::Layout SURFACE_LAYOUT{positionAttributeSpec(),
-    {GeometryAttributeSpec::Index, QStringLiteral("index"), Qt3DRender::QAttribute::UnsignedShort,
-        1, 0, 0, false}};
+                                             {GeometryAttributeSpec::Index, QStringLiteral("index"),
+                                              Qt3DRender::QAttribute::UnsignedShort, 1, 0, 0,
+                                              false}};
 }
 
-BoxSurfaceDataMapped::BoxSurfaceDataMapped(QObject* parent)
-    : LidarDataMapped(parent)
-{
-}
+BoxSurfaceDataMapped::BoxSurfaceDataMapped(QObject* parent) : LidarDataMapped(parent) {}
 
 BoxSurfaceDataMapped::~BoxSurfaceDataMapped() = default;
 
-const LidarDataMapped::Layout& BoxSurfaceDataMapped::attributes() const
-{
-    return SURFACE_LAYOUT;
-}
+const LidarDataMapped::Layout& BoxSurfaceDataMapped::attributes() const { return SURFACE_LAYOUT; }
 
-int BoxSurfaceDataMapped::vertexCount() const
-{
-    return vertices.size() / 12;
-}
+int BoxSurfaceDataMapped::vertexCount() const { return vertices.size() / 12; }
 
-int BoxSurfaceDataMapped::indexCount() const
-{
-    return indices.size() / 2;
-}
+int BoxSurfaceDataMapped::indexCount() const { return indices.size() / 2; }

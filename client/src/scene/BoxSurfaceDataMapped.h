@@ -4,7 +4,8 @@
 
 // The triangles of a shape's surface, three vertices each.
 // Written and read on the GUI thread.
-class BoxSurfaceDataMapped : public LidarDataMapped {
+class BoxSurfaceDataMapped : public LidarDataMapped
+{
     Q_OBJECT
 
 public:

@@ -28,12 +28,12 @@ ColorPickerModel::ColorPickerModel() = default;
 
 const QStringList& ColorPickerModel::defaultColorList()
 {
-    static const QStringList colors{QStringLiteral("#50e3c2"), QStringLiteral("#ff0000"),
-        QStringLiteral("#ffff00"), QStringLiteral("#800080"), QStringLiteral("#964b00"),
-        QStringLiteral("#ff7f00"), QStringLiteral("#0033D6"), QStringLiteral("#00ffff"),
-        QStringLiteral("#0b4cd3"), QStringLiteral("#1765d0"), QStringLiteral("#227ecd"),
-        QStringLiteral("#2e98cb"), QStringLiteral("#45cac5"), QStringLiteral("#35dad5"),
-        QStringLiteral("#ffffff")};
+    static const QStringList colors{
+        QStringLiteral("#50e3c2"), QStringLiteral("#ff0000"), QStringLiteral("#ffff00"),
+        QStringLiteral("#800080"), QStringLiteral("#964b00"), QStringLiteral("#ff7f00"),
+        QStringLiteral("#0033D6"), QStringLiteral("#00ffff"), QStringLiteral("#0b4cd3"),
+        QStringLiteral("#1765d0"), QStringLiteral("#227ecd"), QStringLiteral("#2e98cb"),
+        QStringLiteral("#45cac5"), QStringLiteral("#35dad5"), QStringLiteral("#ffffff")};
     return colors;
 }
 
@@ -42,10 +42,7 @@ QStringList ColorPickerModel::defaultColors() const
     return defaultColorList() + QStringList{QStringLiteral("picker")};
 }
 
-int ColorPickerModel::rowCount(const QModelIndex&) const
-{
-    return count();
-}
+int ColorPickerModel::rowCount(const QModelIndex&) const { return count(); }
 
 QVariant ColorPickerModel::data(const QModelIndex& index, int role) const
 {
@@ -54,18 +51,14 @@ QVariant ColorPickerModel::data(const QModelIndex& index, int role) const
     }
     const SensorColorItem& item = rows[static_cast<size_t>(index.row())];
     switch (role) {
-    case IpRole:
-        return item.ip;
+    case IpRole: return item.ip;
     case NameRole: {
         const auto known = knownSensors.find(item.ip);
         return known != knownSensors.end() ? known->second.name : item.name;
     }
-    case ColorRole:
-        return item.color;
-    case EnabledRole:
-        return item.enabled;
-    default:
-        return QVariant();
+    case ColorRole: return item.color;
+    case EnabledRole: return item.enabled;
+    default: return QVariant();
     }
 }
 
@@ -76,20 +69,11 @@ bool ColorPickerModel::setData(const QModelIndex& index, const QVariant& value, 
     }
     SensorColorItem& item = rows[static_cast<size_t>(index.row())];
     switch (role) {
-    case IpRole:
-        item.ip = value.toString();
-        break;
-    case NameRole:
-        item.name = value.toString();
-        break;
-    case ColorRole:
-        item.color = value.toString();
-        break;
-    case EnabledRole:
-        item.enabled = value.toBool();
-        break;
-    default:
-        return false;
+    case IpRole: item.ip = value.toString(); break;
+    case NameRole: item.name = value.toString(); break;
+    case ColorRole: item.color = value.toString(); break;
+    case EnabledRole: item.enabled = value.toBool(); break;
+    default: return false;
     }
     Q_EMIT customSensorColorUpdated(toJsonObject(item));
     return true;
@@ -100,15 +84,9 @@ Qt::ItemFlags ColorPickerModel::flags(const QModelIndex&) const
     return Qt::ItemIsSelectable | Qt::ItemIsEditable;
 }
 
-bool ColorPickerModel::insertRows(int, int, const QModelIndex&)
-{
-    return false;
-}
+bool ColorPickerModel::insertRows(int, int, const QModelIndex&) { return false; }
 
-bool ColorPickerModel::removeRows(int, int, const QModelIndex&)
-{
-    return false;
-}
+bool ColorPickerModel::removeRows(int, int, const QModelIndex&) { return false; }
 
 QHash<int, QByteArray> ColorPickerModel::roleNames() const
 {
@@ -117,8 +95,10 @@ QHash<int, QByteArray> ColorPickerModel::roleNames() const
 
 QJsonObject ColorPickerModel::toJsonObject(const SensorColorItem& item)
 {
-    return QJsonObject{{QStringLiteral("IP"), item.ip}, {QStringLiteral("name"), item.name},
-        {QStringLiteral("color"), item.color}, {QStringLiteral("enabled"), item.enabled}};
+    return QJsonObject{{QStringLiteral("IP"), item.ip},
+                       {QStringLiteral("name"), item.name},
+                       {QStringLiteral("color"), item.color},
+                       {QStringLiteral("enabled"), item.enabled}};
 }
 
 QString ColorPickerModel::toJson() const
@@ -133,8 +113,8 @@ QString ColorPickerModel::toJson() const
 void ColorPickerModel::readColors(const QString& serverIp, const QString& serverPort)
 {
     serverKey = serverIp + QLatin1Char(':') + serverPort;
-    colorsJson
-        = korvanta::TavrixVisualizerSettings::getInstance()->getSensorColorInfo(serverKey).toUtf8();
+    colorsJson =
+        korvanta::TavrixVisualizerSettings::getInstance()->getSensorColorInfo(serverKey).toUtf8();
 }
 
 void ColorPickerModel::publishColors()
@@ -154,9 +134,9 @@ void ColorPickerModel::loadColors(const QByteArray& text)
         for (const QJsonValue& element : array) {
             const QJsonObject object = element.toObject();
             SensorColorItem item{object.value(QStringLiteral("IP")).toString(),
-                object.value(QStringLiteral("name")).toString(),
-                object.value(QStringLiteral("color")).toString(),
-                object.value(QStringLiteral("enabled")).toBool(false)};
+                                 object.value(QStringLiteral("name")).toString(),
+                                 object.value(QStringLiteral("color")).toString(),
+                                 object.value(QStringLiteral("enabled")).toBool(false)};
             rows.push_back(item);
             knownSensors[item.ip] = KnownSensor{item.name, item.color};
             if (!item.enabled) {
@@ -169,7 +149,8 @@ void ColorPickerModel::loadColors(const QByteArray& text)
 
 void ColorPickerModel::sortAndAnnounce()
 {
-    std::stable_sort(rows.begin(), rows.end(),
+    std::stable_sort(
+        rows.begin(), rows.end(),
         [](const SensorColorItem& a, const SensorColorItem& b) { return a.name < b.name; });
     if (!rows.empty()) {
         Q_EMIT dataChanged(index(0), index(count() - 1));
@@ -182,7 +163,8 @@ void ColorPickerModel::saveColors()
     korvanta::TavrixVisualizerSettings::getInstance()->setSensorColorInfo(serverKey, toJson());
 }
 
-void ColorPickerModel::sensorOriginsUpdate(const korvanta::tavrix::SensorInfoVector& sensorsInfo, const QString&)
+void ColorPickerModel::sensorOriginsUpdate(const korvanta::tavrix::SensorInfoVector& sensorsInfo,
+                                           const QString&)
 {
     std::map<QString, KnownSensor> lidars;
     for (const auto& sensor : sensorsInfo) {
@@ -192,11 +174,12 @@ void ColorPickerModel::sensorOriginsUpdate(const korvanta::tavrix::SensorInfoVec
             lidars[address] = KnownSensor{QString::fromStdString(sensor.name), known->second.color};
         }
     }
-    const bool unchanged = sensorsInfo.size() == rows.size()
-        && std::all_of(rows.begin(), rows.end(), [&lidars](const SensorColorItem& row) {
-               const auto lidar = lidars.find(row.ip);
-               return lidar != lidars.end() && lidar->second.name == row.name;
-           });
+    const bool unchanged =
+        sensorsInfo.size() == rows.size() &&
+        std::all_of(rows.begin(), rows.end(), [&lidars](const SensorColorItem& row) {
+            const auto lidar = lidars.find(row.ip);
+            return lidar != lidars.end() && lidar->second.name == row.name;
+        });
     if (unchanged) {
         return;
     }
@@ -209,8 +192,8 @@ void ColorPickerModel::sensorOriginsUpdate(const korvanta::tavrix::SensorInfoVec
         }
         const QString address = QString::fromStdString(sensor.host);
         const QString name = QString::fromStdString(sensor.name);
-        QString color
-            = palette.at(static_cast<int>(rows.size() % static_cast<size_t>(palette.size())));
+        QString color =
+            palette.at(static_cast<int>(rows.size() % static_cast<size_t>(palette.size())));
         const auto known = knownSensors.find(address);
         if (known != knownSensors.end()) {
             color = known->second.color;
@@ -225,8 +208,10 @@ void ColorPickerModel::sensorOriginsUpdate(const korvanta::tavrix::SensorInfoVec
 
 void ColorPickerModel::updateListItem(const QString& sensorName, const QVariant& colorValue)
 {
-    const auto row = std::find_if(rows.begin(), rows.end(),
-        [&sensorName](const SensorColorItem& item) { return item.name == sensorName; });
+    const auto row =
+        std::find_if(rows.begin(), rows.end(), [&sensorName](const SensorColorItem& item) {
+            return item.name == sensorName;
+        });
     if (row == rows.end()) {
         return;
     }
@@ -241,9 +226,6 @@ void ColorPickerModel::updateListItem(const QString& sensorName, const QVariant&
     saveColors();
 }
 
-void ColorPickerModel::clearList()
-{
-    rows.clear();
-}
+void ColorPickerModel::clearList() { rows.clear(); }
 
 } // namespace tavrix_ui

@@ -16,7 +16,8 @@
 namespace tavrix_ui {
 
 // One lidar of the colour list.
-struct SensorColorItem {
+struct SensorColorItem
+{
     QString ip;
     QString name;
     QString color; // a colour name such as "#ff0000"
@@ -31,7 +32,8 @@ struct SensorColorItem {
 // (members "IP", "name", "color", "enabled").
 //
 // GUI thread only.
-class ColorPickerModel : public QAbstractListModel {
+class ColorPickerModel : public QAbstractListModel
+{
     Q_OBJECT
     Q_PROPERTY(QStringList defaultColors READ defaultColors CONSTANT)
     Q_PROPERTY(int count READ count)
@@ -65,7 +67,8 @@ public Q_SLOTS:
     void readColors(const QString& serverIp, const QString& serverPort);
     void publishColors();
     void saveColors();
-    void sensorOriginsUpdate(const korvanta::tavrix::SensorInfoVector& sensorsInfo, const QString& error);
+    void sensorOriginsUpdate(const korvanta::tavrix::SensorInfoVector& sensorsInfo,
+                             const QString& error);
     void clearList();
 
 Q_SIGNALS:
@@ -74,7 +77,8 @@ Q_SIGNALS:
     void updateSensorPointCloudVisibility(std::string sensorName, bool show);
 
 private:
-    struct KnownSensor {
+    struct KnownSensor
+    {
         QString name;
         QString color;
     };

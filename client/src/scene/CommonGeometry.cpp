@@ -47,8 +47,8 @@ void CommonGeometry::setContext(PointcloudContext* context)
     QObject::disconnect(dataConnectedConnection_);
     QObject::disconnect(dataUpdatedConnection_);
     if (context_) {
-        dataConnectedConnection_
-            = connect(context_, &PointcloudContext::dataConnected, this, &CommonGeometry::refresh);
+        dataConnectedConnection_ =
+            connect(context_, &PointcloudContext::dataConnected, this, &CommonGeometry::refresh);
     }
     refresh();
     Q_EMIT contextChanged(context_);
@@ -75,7 +75,7 @@ void CommonGeometry::refresh()
     updateAttributes();
     if (dynamicUpdate_ && context_ && !dataUpdatedConnection_) {
         dataUpdatedConnection_ = connect(context_, &PointcloudContext::dataUpdated, this,
-            &CommonGeometry::onDataUpdated, Qt::DirectConnection);
+                                         &CommonGeometry::onDataUpdated, Qt::DirectConnection);
     }
 }
 
@@ -110,7 +110,7 @@ void CommonGeometry::updateAttributes()
     }
     if (!buffer) {
         auto* position = new QAttribute(vertexBuffer_, QAttribute::defaultPositionAttributeName(),
-            QAttribute::Float, 3, 0, 0, 12, this);
+                                        QAttribute::Float, 3, 0, 0, 12, this);
         addAttribute(position);
         setBoundingVolumePositionAttribute(position);
         return;
@@ -121,11 +121,12 @@ void CommonGeometry::updateAttributes()
         }
         const bool index = spec.kind == GeometryAttributeSpec::Index;
         auto* attribute = new QAttribute(index ? indexBuffer_ : vertexBuffer_, spec.name,
-            static_cast<QAttribute::VertexBaseType>(spec.baseType), static_cast<uint>(spec.size),
-            index ? indices : vertices, static_cast<uint>(spec.byteOffset),
-            static_cast<uint>(spec.byteStride), this);
-        attribute->setAttributeType(
-            index ? QAttribute::IndexAttribute : QAttribute::VertexAttribute);
+                                         static_cast<QAttribute::VertexBaseType>(spec.baseType),
+                                         static_cast<uint>(spec.size), index ? indices : vertices,
+                                         static_cast<uint>(spec.byteOffset),
+                                         static_cast<uint>(spec.byteStride), this);
+        attribute->setAttributeType(index ? QAttribute::IndexAttribute
+                                          : QAttribute::VertexAttribute);
         addAttribute(attribute);
         if (!index) {
             setBoundingVolumePositionAttribute(spec.boundingVolume ? attribute : nullptr);
@@ -154,7 +155,7 @@ void CommonGeometry::setAllVertexesColorMode(bool on)
             colorBuffer_ = makeBuffer(QBuffer::VertexBuffer, this);
         }
         auto* color = new QAttribute(colorBuffer_, QAttribute::defaultColorAttributeName(),
-            QAttribute::UnsignedByte, 4, 0, 0, 4, this);
+                                     QAttribute::UnsignedByte, 4, 0, 0, 4, this);
         addAttribute(color);
         if (ambientColor_.rgba() != 0) {
             setAmbientColor(ambientColor_);

@@ -21,13 +21,14 @@ class QAttribute;
 // vertex gets `ambientColor` through a colour attribute of its own.
 //
 // GUI thread: the bound buffers are written there, so no lock is taken.
-class CommonGeometry : public Qt3DRender::QGeometry {
+class CommonGeometry : public Qt3DRender::QGeometry
+{
     Q_OBJECT
     Q_PROPERTY(PointcloudContext* context READ context WRITE setContext NOTIFY contextChanged)
     Q_PROPERTY(
         bool dynamicUpdate READ dynamicUpdate WRITE setDynamicUpdate NOTIFY dynamicUpdateChanged)
     Q_PROPERTY(bool allVertexesColorMode READ allVertexesColorMode WRITE setAllVertexesColorMode
-            NOTIFY allVertexesColorModeChanged)
+                   NOTIFY allVertexesColorModeChanged)
     Q_PROPERTY(QColor ambientColor READ ambientColor WRITE setAmbientColor)
 
 public:

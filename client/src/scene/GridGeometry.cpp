@@ -32,8 +32,7 @@ int evenCeil(double value)
 
 } // namespace
 
-GridGeometry::GridGeometry(Qt3DCore::QNode* parent)
-    : QGeometry(parent)
+GridGeometry::GridGeometry(Qt3DCore::QNode* parent) : QGeometry(parent)
 {
     QT_WARNING_PUSH
     QT_WARNING_DISABLE_DEPRECATED
@@ -101,8 +100,8 @@ bool GridGeometry::rebuildGrid()
     const double cell = gridCellSize_;
     const double width = viewport_.width();
     const double height = viewport_.height();
-    if (!std::isfinite(cell) || cell <= 0.0 || width / cell > MAX_LINES_EACH_WAY
-        || height / cell > MAX_LINES_EACH_WAY) {
+    if (!std::isfinite(cell) || cell <= 0.0 || width / cell > MAX_LINES_EACH_WAY ||
+        height / cell > MAX_LINES_EACH_WAY) {
         qCWarning(gridLog) << "grid cell size" << gridCellSize_ << "makes no grid over" << viewport_
                            << "; the previous grid stays";
         return false;
@@ -110,10 +109,10 @@ bool GridGeometry::rebuildGrid()
     const float c = gridCellSize_;
     const int columns = evenCeil(width / cell);
     const int rows = evenCeil(height / cell);
-    const float x0
-        = static_cast<float>(viewport_.right() + viewport_.left()) * 0.5f - (columns / 2) * c;
-    const float y0
-        = static_cast<float>(viewport_.bottom() + viewport_.top()) * 0.5f - (rows / 2) * c;
+    const float x0 =
+        static_cast<float>(viewport_.right() + viewport_.left()) * 0.5f - (columns / 2) * c;
+    const float y0 =
+        static_cast<float>(viewport_.bottom() + viewport_.top()) * 0.5f - (rows / 2) * c;
     const float x1 = x0 + columns * c;
     const float y1 = y0 + rows * c;
 
@@ -143,6 +142,6 @@ bool GridGeometry::rebuildGrid()
     vertices_ = data;
     buffer_->setData(vertices_);
     addAttribute(new QAttribute(buffer_, QAttribute::defaultPositionAttributeName(),
-        QAttribute::Float, 3, static_cast<uint>(2 * lines), 0, 12, this));
+                                QAttribute::Float, 3, static_cast<uint>(2 * lines), 0, 12, this));
     return true;
 }

@@ -15,7 +15,8 @@ class QMaterial;
 // viewport. The lines are `lineWidth` wide in every pass of `material`.
 //
 // GUI thread.
-class GridGeometry : public Qt3DRender::QGeometry {
+class GridGeometry : public Qt3DRender::QGeometry
+{
     Q_OBJECT
     Q_PROPERTY(QRect viewport READ viewport WRITE setViewport NOTIFY viewportChanged)
     Q_PROPERTY(float lineWidth READ lineWidth WRITE setLineWidth NOTIFY lineWidthChanged)

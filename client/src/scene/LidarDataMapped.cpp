@@ -5,15 +5,16 @@
 const GeometryAttributeSpec& positionAttributeSpec()
 {
     static const GeometryAttributeSpec spec{GeometryAttributeSpec::Position,
-        Qt3DRender::QAttribute::defaultPositionAttributeName(), Qt3DRender::QAttribute::Float, 3,
-        12, 0, false};
+                                            Qt3DRender::QAttribute::defaultPositionAttributeName(),
+                                            Qt3DRender::QAttribute::Float,
+                                            3,
+                                            12,
+                                            0,
+                                            false};
     return spec;
 }
 
-LidarDataMapped::LidarDataMapped(QObject* parent)
-    : QObject(parent)
-{
-}
+LidarDataMapped::LidarDataMapped(QObject* parent) : QObject(parent) {}
 
 LidarDataMapped::~LidarDataMapped() = default;
 
@@ -23,20 +24,11 @@ const LidarDataMapped::Layout& LidarDataMapped::attributes() const
     return empty;
 }
 
-int LidarDataMapped::vertexCount() const
-{
-    return 0;
-}
+int LidarDataMapped::vertexCount() const { return 0; }
 
-int LidarDataMapped::colorCount() const
-{
-    return vertexCount();
-}
+int LidarDataMapped::colorCount() const { return vertexCount(); }
 
-int LidarDataMapped::indexCount() const
-{
-    return vertexCount();
-}
+int LidarDataMapped::indexCount() const { return vertexCount(); }
 
 void LidarDataMapped::clearData()
 {

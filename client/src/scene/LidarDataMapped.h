@@ -14,7 +14,8 @@
 //
 // Thread rules: a buffer shared between threads (the live point cloud) is
 // read and written only under `mutex`; clearData takes no lock itself.
-class LidarDataMapped : public QObject {
+class LidarDataMapped : public QObject
+{
     Q_OBJECT
 
 public:

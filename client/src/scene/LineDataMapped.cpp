@@ -1,9 +1,6 @@
 #include "scene/LineDataMapped.h"
 
-LineDataMapped::LineDataMapped(QObject* parent)
-    : LidarDataMapped(parent)
-{
-}
+LineDataMapped::LineDataMapped(QObject* parent) : LidarDataMapped(parent) {}
 
 LineDataMapped::~LineDataMapped() = default;
 
@@ -13,7 +10,4 @@ const LidarDataMapped::Layout& LineDataMapped::attributes() const
     return layout;
 }
 
-int LineDataMapped::vertexCount() const
-{
-    return vertices.size() / 12;
-}
+int LineDataMapped::vertexCount() const { return vertices.size() / 12; }

@@ -4,7 +4,8 @@
 
 // The points of a line entity, as pairs of points (line segments).
 // Written and read on the GUI thread.
-class LineDataMapped : public LidarDataMapped {
+class LineDataMapped : public LidarDataMapped
+{
     Q_OBJECT
 
 public:

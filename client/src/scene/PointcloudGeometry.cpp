@@ -18,8 +18,8 @@ using Qt3DRender::QBuffer;
 
 namespace {
 
-const QByteArray POSITION_LINE
-    = QByteArrayLiteral("gl_Position = mvp * vec4( vertexPosition, 1.0 );\n");
+const QByteArray POSITION_LINE =
+    QByteArrayLiteral("gl_Position = mvp * vec4( vertexPosition, 1.0 );\n");
 
 QBuffer* makeVertexBuffer(Qt3DCore::QNode* parent)
 {
@@ -35,9 +35,7 @@ QBuffer* makeVertexBuffer(Qt3DCore::QNode* parent)
 } // namespace
 
 PointcloudGeometry::PointcloudGeometry(Qt3DCore::QNode* parent)
-    : QGeometry(parent)
-    , vertexBuffer_(makeVertexBuffer(this))
-    , colorBuffer_(makeVertexBuffer(this))
+    : QGeometry(parent), vertexBuffer_(makeVertexBuffer(this)), colorBuffer_(makeVertexBuffer(this))
 {
     rebuildAttributes(true);
     // QML may set the material before the renderer adopts the geometry.
@@ -56,7 +54,7 @@ void PointcloudGeometry::setContext(PointcloudContext* context)
     context_ = context;
     if (context_ && !dataConnectedConnection_) {
         dataConnectedConnection_ = connect(context_, &PointcloudContext::dataConnected, this,
-            &PointcloudGeometry::onDataConnected);
+                                           &PointcloudGeometry::onDataConnected);
     }
     Q_EMIT contextChanged(context_);
 }
@@ -77,11 +75,12 @@ void PointcloudGeometry::onDataConnected()
     // Once per context: a second connection would copy every frame twice.
     if (!dataUpdatedConnection_) {
         dataUpdatedConnection_ = connect(context_, &PointcloudContext::dataUpdated, this,
-            &PointcloudGeometry::onDataUpdated, Qt::DirectConnection);
+                                         &PointcloudGeometry::onDataUpdated, Qt::DirectConnection);
     }
     if (!dataDisconnectedConnection_) {
-        dataDisconnectedConnection_ = connect(context_, &PointcloudContext::dataDisconnected, this,
-            &PointcloudGeometry::onDataDisconnected, Qt::DirectConnection);
+        dataDisconnectedConnection_ =
+            connect(context_, &PointcloudContext::dataDisconnected, this,
+                    &PointcloudGeometry::onDataDisconnected, Qt::DirectConnection);
     }
 }
 
@@ -131,23 +130,23 @@ void PointcloudGeometry::rebuildAttributes(bool full)
     TavrixPointcloudMapped* buffer = context_ ? context_->renderBuffer() : nullptr;
     if (!buffer) {
         auto* position = new QAttribute(vertexBuffer_, QAttribute::defaultPositionAttributeName(),
-            QAttribute::Float, 3, 0, 0, 12, this);
+                                        QAttribute::Float, 3, 0, 0, 12, this);
         addAttribute(position);
         setBoundingVolumePositionAttribute(position);
         return;
     }
     for (const GeometryAttributeSpec& spec : buffer->attributes()) {
         if (spec.kind == GeometryAttributeSpec::Position) {
-            auto* position
-                = new QAttribute(vertexBuffer_, QAttribute::defaultPositionAttributeName(),
-                    static_cast<QAttribute::VertexBaseType>(spec.baseType),
-                    static_cast<uint>(spec.size), vertexCount_, static_cast<uint>(spec.byteOffset),
-                    static_cast<uint>(spec.byteStride), this);
+            auto* position = new QAttribute(
+                vertexBuffer_, QAttribute::defaultPositionAttributeName(),
+                static_cast<QAttribute::VertexBaseType>(spec.baseType),
+                static_cast<uint>(spec.size), vertexCount_, static_cast<uint>(spec.byteOffset),
+                static_cast<uint>(spec.byteStride), this);
             addAttribute(position);
             setBoundingVolumePositionAttribute(position);
         } else if (spec.kind == GeometryAttributeSpec::Color) {
             addAttribute(new QAttribute(colorBuffer_, QAttribute::defaultColorAttributeName(),
-                QAttribute::UnsignedByte, 4, vertexCount_, 0, 4, this));
+                                        QAttribute::UnsignedByte, 4, vertexCount_, 0, 4, this));
         }
     }
 }
@@ -177,14 +176,14 @@ QByteArray PointcloudGeometry::withPointSize(const QByteArray& code, uint size)
     if (!code.contains("attribute vec3") || at < 0) {
         return code;
     }
-    return code.left(at + POSITION_LINE.size()) + QByteArrayLiteral("    gl_PointSize = ")
-        + QByteArray::number(size) + QByteArrayLiteral(".0;\n}");
+    return code.left(at + POSITION_LINE.size()) + QByteArrayLiteral("    gl_PointSize = ") +
+           QByteArray::number(size) + QByteArrayLiteral(".0;\n}");
 }
 
 void PointcloudGeometry::applyPointSize()
 {
-    if (!material_ || !material_->effect()
-        || !qobject_cast<Qt3DRender::QGeometryRenderer*>(parent())) {
+    if (!material_ || !material_->effect() ||
+        !qobject_cast<Qt3DRender::QGeometryRenderer*>(parent())) {
         return;
     }
     for (Qt3DRender::QTechnique* technique : material_->effect()->techniques()) {

@@ -16,7 +16,8 @@ class QMaterial;
 //
 // Thread rules: property writes on the GUI thread; the copies run where the
 // context emits (direct connections).
-class PointcloudGeometry : public Qt3DRender::QGeometry {
+class PointcloudGeometry : public Qt3DRender::QGeometry
+{
     Q_OBJECT
     Q_PROPERTY(PointcloudContext* context READ context WRITE setContext NOTIFY contextChanged)
     Q_PROPERTY(

@@ -1,8 +1,5 @@
 #include "scene/RootEntity.h"
 
-RootEntity::RootEntity(Qt3DCore::QNode* parent)
-    : QEntity(parent)
-{
-}
+RootEntity::RootEntity(Qt3DCore::QNode* parent) : QEntity(parent) {}
 
 RootEntity::~RootEntity() = default;

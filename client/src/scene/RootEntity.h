@@ -6,7 +6,8 @@ class RootMaterials;
 
 // The base of the scene root: it holds the scene's material table, which the
 // derived root creates with itself as parent.
-class RootEntity : public Qt3DCore::QEntity {
+class RootEntity : public Qt3DCore::QEntity
+{
     Q_OBJECT
 
 public:

@@ -1,9 +1,6 @@
 #include "scene/RootMaterials.h"
 
-RootMaterials::RootMaterials(QObject* parent)
-    : QObject(parent)
-{
-}
+RootMaterials::RootMaterials(QObject* parent) : QObject(parent) {}
 
 RootMaterials::~RootMaterials() = default;
 

@@ -16,7 +16,8 @@ class QMaterial;
 // scene root).
 //
 // GUI thread.
-class RootMaterials : public QObject {
+class RootMaterials : public QObject
+{
 public:
     using Creator = std::function<Qt3DRender::QMaterial*()>;
 
@@ -31,7 +32,8 @@ public:
     void registerMaterial(const QString& key, Creator creator, bool createNow);
 
 protected:
-    struct MaterialSlot {
+    struct MaterialSlot
+    {
         Creator creator;
         Qt3DRender::QMaterial* material = nullptr;
     };

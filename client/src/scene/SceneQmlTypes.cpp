@@ -19,8 +19,8 @@ void registerSceneQmlTypes()
     qmlRegisterType<TavrixRootEntity>(NAME, MAJOR, MINOR, "RootEntity");
     qmlRegisterType<TavrixUIColorItem>(NAME, MAJOR, MINOR, "ColorItem");
     qmlRegisterType<Tavrix3DShapeZone>(NAME, MAJOR, MINOR, "ZoneShape");
-    qmlRegisterSingletonType<tavrix_ui::ColorPickerModel>(NAME, MAJOR, MINOR, "ColorPickerModel",
-        [](QQmlEngine*, QJSEngine*) -> QObject* {
+    qmlRegisterSingletonType<tavrix_ui::ColorPickerModel>(
+        NAME, MAJOR, MINOR, "ColorPickerModel", [](QQmlEngine*, QJSEngine*) -> QObject* {
             return nativeOwned(tavrix_ui::ColorPickerModel::instance());
         });
 }

@@ -18,10 +18,10 @@ QString className(const Classification& classification)
 
 } // namespace
 
-Tavrix3DMaterials::Tavrix3DMaterials(QObject* parent)
-    : RootMaterials(parent)
+Tavrix3DMaterials::Tavrix3DMaterials(QObject* parent) : RootMaterials(parent)
 {
-    struct Row {
+    struct Row
+    {
         QString name;
         const char* outline;
         const char* surface;
@@ -58,12 +58,9 @@ Tavrix3DMaterials::~Tavrix3DMaterials() = default;
 QString Tavrix3DMaterials::keyFor(const QString& name, int kind)
 {
     switch (kind) {
-    case Outline:
-        return name + QStringLiteral("_outline");
-    case Surface:
-        return name + QStringLiteral("_shape");
-    default:
-        return name;
+    case Outline: return name + QStringLiteral("_outline");
+    case Surface: return name + QStringLiteral("_shape");
+    default: return name;
     }
 }
 
@@ -112,14 +109,14 @@ void Tavrix3DMaterials::setColor(const QString& name, int kind, const QColor& co
         false);
 }
 
-void Tavrix3DMaterials::setClassColor(
-    const Classification& classification, int kind, const QColor& color)
+void Tavrix3DMaterials::setClassColor(const Classification& classification, int kind,
+                                      const QColor& color)
 {
     setColor(className(classification), kind, color);
 }
 
-Qt3DRender::QMaterial* Tavrix3DMaterials::shapeMaterial(
-    const QString& name, int kind, bool fallback)
+Qt3DRender::QMaterial* Tavrix3DMaterials::shapeMaterial(const QString& name, int kind,
+                                                        bool fallback)
 {
     Qt3DRender::QMaterial* found = material(keyFor(name, kind));
     if (!found && fallback) {
@@ -128,16 +125,16 @@ Qt3DRender::QMaterial* Tavrix3DMaterials::shapeMaterial(
     return found;
 }
 
-Qt3DRender::QMaterial* Tavrix3DMaterials::classMaterial(
-    const Classification& classification, int kind, bool fallback)
+Qt3DRender::QMaterial* Tavrix3DMaterials::classMaterial(const Classification& classification,
+                                                        int kind, bool fallback)
 {
-    const Classification used
-        = classification.to_ulong() < 0x100 ? Classification::none : classification;
+    const Classification used =
+        classification.to_ulong() < 0x100 ? Classification::none : classification;
     return shapeMaterial(className(used), kind, fallback);
 }
 
-Qt3DRender::QMaterial* Tavrix3DMaterials::highlightMaterial(
-    const QString& name, int kind, int factor, bool fallback)
+Qt3DRender::QMaterial* Tavrix3DMaterials::highlightMaterial(const QString& name, int kind,
+                                                            int factor, bool fallback)
 {
     const QString highlight = name + QStringLiteral("_HILITE");
     if (Qt3DRender::QMaterial* existing = material(keyFor(highlight, kind))) {

@@ -18,7 +18,8 @@ class TavrixUIColorItem;
 // colour items whose colour can be changed at run time.
 //
 // GUI thread. Materials are Qt children of the table's parent (the root).
-class Tavrix3DMaterials : public RootMaterials {
+class Tavrix3DMaterials : public RootMaterials
+{
     Q_OBJECT
     Q_PROPERTY(QVariantList colorList READ colorList NOTIFY getColorListChanged)
 
@@ -31,14 +32,14 @@ public:
     static QString keyFor(const QString& name, int kind);
 
     void setColor(const QString& name, int kind, const QColor& color);
-    void setClassColor(
-        const korvanta::tavrix::Classification& classification, int kind, const QColor& color);
+    void setClassColor(const korvanta::tavrix::Classification& classification, int kind,
+                       const QColor& color);
 
     Qt3DRender::QMaterial* shapeMaterial(const QString& name, int kind, bool fallback);
-    Qt3DRender::QMaterial* classMaterial(
-        const korvanta::tavrix::Classification& classification, int kind, bool fallback);
-    Qt3DRender::QMaterial* highlightMaterial(
-        const QString& name, int kind, int factor, bool fallback);
+    Qt3DRender::QMaterial* classMaterial(const korvanta::tavrix::Classification& classification,
+                                         int kind, bool fallback);
+    Qt3DRender::QMaterial* highlightMaterial(const QString& name, int kind, int factor,
+                                             bool fallback);
 
     // The ambient colour of a table material; invalid for null.
     static QColor ambientOf(Qt3DRender::QMaterial* material);

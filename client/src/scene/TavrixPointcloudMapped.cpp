@@ -14,33 +14,32 @@ namespace {
 
 const QString RENDERING_KEY = QStringLiteral("POINTCLOUD_RENDERING");
 
-const LidarDataMapped::Layout POINTCLOUD_LAYOUT{positionAttributeSpec(),
+const LidarDataMapped::Layout POINTCLOUD_LAYOUT{
+    positionAttributeSpec(),
     {GeometryAttributeSpec::Color, Qt3DRender::QAttribute::defaultColorAttributeName(),
-        Qt3DRender::QAttribute::UnsignedByte, 1, 4, 0, false}};
+     Qt3DRender::QAttribute::UnsignedByte, 1, 4, 0, false}};
 
 std::int64_t steadyNowNs()
 {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(
-        std::chrono::steady_clock::now().time_since_epoch())
+               std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
 
 } // namespace
 
-TavrixPointcloudMapped::TavrixPointcloudMapped()
-    : LidarDataMapped(nullptr)
-    , clock_(&steadyNowNs)
+TavrixPointcloudMapped::TavrixPointcloudMapped() : LidarDataMapped(nullptr), clock_(&steadyNowNs)
 {
     auto* model = tavrix_ui::ColorPickerModel::instance();
     connect(model, &tavrix_ui::ColorPickerModel::customSensorColors, this,
-        &TavrixPointcloudMapped::setCustomSensorColors);
+            &TavrixPointcloudMapped::setCustomSensorColors);
     connect(model, &tavrix_ui::ColorPickerModel::customSensorColorUpdated, this,
-        &TavrixPointcloudMapped::setCustomSensorColor);
+            &TavrixPointcloudMapped::setCustomSensorColor);
     connect(model, &tavrix_ui::ColorPickerModel::updateSensorPointCloudVisibility, this,
-        &TavrixPointcloudMapped::updateSensorsToHide);
+            &TavrixPointcloudMapped::updateSensorsToHide);
     if (UiMsgBoard* board = UiMsgBoard::instance()) {
-        board->subscribe(
-            RENDERING_KEY, this, [this](const QVariant& value) { setRenderMode(value); });
+        board->subscribe(RENDERING_KEY, this,
+                         [this](const QVariant& value) { setRenderMode(value); });
     }
 }
 
@@ -111,9 +110,9 @@ void TavrixPointcloudMapped::commitFrame()
         std::memcpy(vertexOut, points.data(), n * 12);
         vertexOut += n * 12;
         const QRgb rgba = colorForSensor(sensor);
-        const unsigned char pixel[4]
-            = {static_cast<unsigned char>(qRed(rgba)), static_cast<unsigned char>(qGreen(rgba)),
-                static_cast<unsigned char>(qBlue(rgba)), static_cast<unsigned char>(qAlpha(rgba))};
+        const unsigned char pixel[4] = {
+            static_cast<unsigned char>(qRed(rgba)), static_cast<unsigned char>(qGreen(rgba)),
+            static_cast<unsigned char>(qBlue(rgba)), static_cast<unsigned char>(qAlpha(rgba))};
         std::uint32_t word;
         std::memcpy(&word, pixel, 4);
         auto* words = reinterpret_cast<std::uint32_t*>(colorOut);

@@ -28,7 +28,8 @@
 // rebuild never sees a colour map or the hidden set half changed. Build and
 // destroy it on the GUI thread (it subscribes to the colour model and the
 // board there).
-class TavrixPointcloudMapped : public LidarDataMapped {
+class TavrixPointcloudMapped : public LidarDataMapped
+{
     Q_OBJECT
 
 public:
@@ -63,7 +64,8 @@ public Q_SLOTS:
     void setRenderMode(const QVariant& mode);
 
 private:
-    struct CloudEntry {
+    struct CloudEntry
+    {
         StreamCloud cloud;
         std::int64_t arrivalNs = 0;
     };

@@ -4,10 +4,7 @@
 
 #include <QColor>
 
-TavrixUIColorItem::TavrixUIColorItem(QObject* parent)
-    : QObject(parent)
-{
-}
+TavrixUIColorItem::TavrixUIColorItem(QObject* parent) : QObject(parent) {}
 
 TavrixUIColorItem::~TavrixUIColorItem() = default;
 

@@ -8,7 +8,8 @@
 // entity that uses it. Nothing persists the change.
 //
 // GUI thread.
-class TavrixUIColorItem : public QObject {
+class TavrixUIColorItem : public QObject
+{
     Q_OBJECT
     Q_PROPERTY(QString shapeKey READ shapeKey NOTIFY keyChanged)
     Q_PROPERTY(QString shapeColor READ shapeColor WRITE setShapeColor NOTIFY colorChanged)

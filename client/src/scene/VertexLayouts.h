@@ -8,9 +8,9 @@ namespace tavrix_ui::constants {
 // Qt3D's (QAttribute's default attribute names and vertex base types).
 struct VertexAttributeLayout
 {
-    int kind;          // 0 position, 1 colour, 2 index
+    int kind; // 0 position, 1 colour, 2 index
     const char* name;
-    int baseType;      // 1 unsigned byte, 3 unsigned short, 7 float
+    int baseType; // 1 unsigned byte, 3 unsigned short, 7 float
     unsigned componentsPerElement;
     unsigned byteStride;
     unsigned byteOffset;
@@ -25,9 +25,11 @@ inline constexpr int TYPE_UNSIGNED_BYTE = 1;
 inline constexpr int TYPE_UNSIGNED_SHORT = 3;
 inline constexpr int TYPE_FLOAT = 7;
 
-inline constexpr VertexAttributeLayout POSITION{KIND_POSITION, "vertexPosition", TYPE_FLOAT, 3, 12, 0, 0};
+inline constexpr VertexAttributeLayout POSITION{
+    KIND_POSITION, "vertexPosition", TYPE_FLOAT, 3, 12, 0, 0};
 inline constexpr VertexAttributeLayout INDEX{KIND_INDEX, "index", TYPE_UNSIGNED_SHORT, 1, 0, 0, 0};
-inline constexpr VertexAttributeLayout COLOR{KIND_COLOR, "vertexColor", TYPE_UNSIGNED_BYTE, 1, 4, 0, 0};
+inline constexpr VertexAttributeLayout COLOR{KIND_COLOR, "vertexColor", TYPE_UNSIGNED_BYTE, 1, 4, 0,
+                                             0};
 
 inline constexpr std::array<VertexAttributeLayout, 1> BOX_OUTLINES{POSITION};
 inline constexpr std::array<VertexAttributeLayout, 2> BOX_SURFACES{POSITION, INDEX};

@@ -73,8 +73,7 @@ int HttpClient::securityPort() { return securityPortSetting.load(); }
 void HttpClient::setSecurityPortForTests(int port) { securityPortSetting.store(port); }
 
 // QUuid::createUuid draws from the system's random source.
-HttpClient::HttpClient()
-    : clientUuid_(QUuid::createUuid().toString(QUuid::WithoutBraces))
+HttpClient::HttpClient() : clientUuid_(QUuid::createUuid().toString(QUuid::WithoutBraces))
 {
     setLogger(LoggingManager::getInstance().getLogger("TavrixClient").getSubLogger("HttpClient"));
     // The data stream decrypts with the contract's copy of the token.

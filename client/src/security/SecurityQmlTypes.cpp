@@ -8,12 +8,12 @@ using namespace qml_module;
 
 void registerSecurityQmlTypes()
 {
-    qmlRegisterSingletonType<korvanta::tavrix::http_client::HttpClient>(NAME, MAJOR, MINOR,
-        "HTTP_Client", [](QQmlEngine*, QJSEngine*) -> QObject* {
+    qmlRegisterSingletonType<korvanta::tavrix::http_client::HttpClient>(
+        NAME, MAJOR, MINOR, "HTTP_Client", [](QQmlEngine*, QJSEngine*) -> QObject* {
             return nativeOwned(korvanta::tavrix::http_client::HttpClient::instance());
         });
-    qmlRegisterSingletonType<korvanta::qml::SensorCredentialsControl>(NAME, MAJOR, MINOR,
-        "SecuredSensors", [](QQmlEngine*, QJSEngine*) -> QObject* {
+    qmlRegisterSingletonType<korvanta::qml::SensorCredentialsControl>(
+        NAME, MAJOR, MINOR, "SecuredSensors", [](QQmlEngine*, QJSEngine*) -> QObject* {
             return nativeOwned(korvanta::qml::SensorCredentialsControl::instance());
         });
 }

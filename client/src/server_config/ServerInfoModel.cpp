@@ -20,11 +20,7 @@ bool byName(const ServerInfoModel::ServerInfo& a, const ServerInfoModel::ServerI
 
 } // namespace
 
-ServerInfoModel::ServerInfoModel(QObject* parent)
-    : QAbstractListModel(parent)
-{
-    loadServerList();
-}
+ServerInfoModel::ServerInfoModel(QObject* parent) : QAbstractListModel(parent) { loadServerList(); }
 
 ServerInfoModel::~ServerInfoModel() = default;
 
@@ -180,10 +176,7 @@ void ServerInfoModel::setServerConnected(const QString& name, bool connected)
     Q_EMIT dataChanged(changed, changed, {ConnectedRole});
 }
 
-void ServerInfoModel::removeServer(const QString& name)
-{
-    forgetServer(name);
-}
+void ServerInfoModel::removeServer(const QString& name) { forgetServer(name); }
 
 void ServerInfoModel::connectToLastServer()
 {
@@ -198,10 +191,7 @@ void ServerInfoModel::connectToLastServer()
     Q_EMIT lastServerSelected(server.name, server.ip, server.port);
 }
 
-bool ServerInfoModel::containsServerName(const QString& name) const
-{
-    return rowOf(name) >= 0;
-}
+bool ServerInfoModel::containsServerName(const QString& name) const { return rowOf(name) >= 0; }
 
 bool ServerInfoModel::containsServerIP(const QString& ip) const
 {
@@ -221,16 +211,11 @@ QVariant ServerInfoModel::data(const QModelIndex& index, int role) const
     }
     const ServerInfo& server = servers_[index.row()];
     switch (role) {
-    case NameRole:
-        return server.name;
-    case IpRole:
-        return server.ip;
-    case PortRole:
-        return server.port;
-    case ConnectedRole:
-        return server.connected;
-    default:
-        return QVariant();
+    case NameRole: return server.name;
+    case IpRole: return server.ip;
+    case PortRole: return server.port;
+    case ConnectedRole: return server.connected;
+    default: return QVariant();
     }
 }
 
@@ -257,18 +242,10 @@ bool ServerInfoModel::setData(const QModelIndex& index, const QVariant& value, i
     }
     ServerInfo& server = servers_[index.row()];
     switch (role) {
-    case NameRole:
-        server.name = value.toString();
-        break;
-    case IpRole:
-        server.ip = value.toString();
-        break;
-    case PortRole:
-        server.port = value.toString();
-        break;
-    case ConnectedRole:
-        server.connected = value.toBool();
-        break;
+    case NameRole: server.name = value.toString(); break;
+    case IpRole: server.ip = value.toString(); break;
+    case PortRole: server.port = value.toString(); break;
+    case ConnectedRole: server.connected = value.toBool(); break;
     default:
         qDebug().noquote() << "ServerInfoModel role:" << role << " does not exist.";
         return false;

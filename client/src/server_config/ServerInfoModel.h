@@ -36,7 +36,8 @@ public:
         ConnectedRole,
     };
 
-    struct ServerInfo {
+    struct ServerInfo
+    {
         QString name;
         QString ip;
         QString port;

@@ -7,8 +7,8 @@ using namespace qml_module;
 
 void registerSettingsQmlTypes()
 {
-    qmlRegisterSingletonType<korvanta::TavrixVisualizerSettings>(NAME, MAJOR, MINOR, "UISettings",
-        [](QQmlEngine*, QJSEngine*) -> QObject* {
+    qmlRegisterSingletonType<korvanta::TavrixVisualizerSettings>(
+        NAME, MAJOR, MINOR, "UISettings", [](QQmlEngine*, QJSEngine*) -> QObject* {
             return nativeOwned(korvanta::TavrixVisualizerSettings::getInstance());
         });
 }

@@ -18,10 +18,7 @@ const QString MISC = QStringLiteral("Misc");
 const QString SECURITY = QStringLiteral("Security");
 const QString SENSOR_COLORS = QStringLiteral("SensorColorInfo");
 
-QString userDataFolderText()
-{
-    return QString::fromLocal8Bit(userDataFolder().c_str());
-}
+QString userDataFolderText() { return QString::fromLocal8Bit(userDataFolder().c_str()); }
 
 QJsonValue withoutPasswords(const QJsonValue& value);
 
@@ -95,14 +92,9 @@ bool TavrixVisualizerSettings::setPath(const QString& path)
     }
     const std::string name = settings().fileName().toStdString();
     switch (settings().status()) {
-    case QSettings::AccessError:
-        logger.warnStream() << "Cannot access INI file " << name;
-        break;
-    case QSettings::FormatError:
-        logger.warnStream() << "Could not parse INI file " << name;
-        break;
-    default:
-        break;
+    case QSettings::AccessError: logger.warnStream() << "Cannot access INI file " << name; break;
+    case QSettings::FormatError: logger.warnStream() << "Could not parse INI file " << name; break;
+    default: break;
     }
     return false;
 }
@@ -115,7 +107,8 @@ QVariant TavrixVisualizerSettings::readValue(const QString& group, const QString
     return value;
 }
 
-void TavrixVisualizerSettings::writeValue(const QString& group, const QString& key, const QVariant& value)
+void TavrixVisualizerSettings::writeValue(const QString& group, const QString& key,
+                                          const QVariant& value)
 {
     settings().beginGroup(group);
     settings().setValue(key, value);
@@ -142,22 +135,44 @@ float TavrixVisualizerSettings::readFloat(const QString& key, float fallback)
     return ok ? converted : 0.0f;
 }
 
-QString TavrixVisualizerSettings::readString(const QString& group, const QString& key, const QString& fallback)
+QString TavrixVisualizerSettings::readString(const QString& group, const QString& key,
+                                             const QString& fallback)
 {
     const QVariant value = readValue(group, key);
     return value.isValid() ? value.toString() : fallback;
 }
 
-bool TavrixVisualizerSettings::getShowWorldAxis() { return readBool(QStringLiteral("showWorldAxis"), false); }
-void TavrixVisualizerSettings::setShowWorldAxis(bool show) { writeValue(VISUALIZER, QStringLiteral("showWorldAxis"), show); }
+bool TavrixVisualizerSettings::getShowWorldAxis()
+{
+    return readBool(QStringLiteral("showWorldAxis"), false);
+}
+void TavrixVisualizerSettings::setShowWorldAxis(bool show)
+{
+    writeValue(VISUALIZER, QStringLiteral("showWorldAxis"), show);
+}
 
-bool TavrixVisualizerSettings::getShowSensorAxis() { return readBool(QStringLiteral("showSensorAxis"), false); }
-void TavrixVisualizerSettings::setShowSensorAxis(bool show) { writeValue(VISUALIZER, QStringLiteral("showSensorAxis"), show); }
+bool TavrixVisualizerSettings::getShowSensorAxis()
+{
+    return readBool(QStringLiteral("showSensorAxis"), false);
+}
+void TavrixVisualizerSettings::setShowSensorAxis(bool show)
+{
+    writeValue(VISUALIZER, QStringLiteral("showSensorAxis"), show);
+}
 
-bool TavrixVisualizerSettings::getShowTrackId() { return readBool(QStringLiteral("showTrackIDinVisualizer"), true); }
-void TavrixVisualizerSettings::setShowTrackId(bool show) { writeValue(VISUALIZER, QStringLiteral("showTrackIDinVisualizer"), show); }
+bool TavrixVisualizerSettings::getShowTrackId()
+{
+    return readBool(QStringLiteral("showTrackIDinVisualizer"), true);
+}
+void TavrixVisualizerSettings::setShowTrackId(bool show)
+{
+    writeValue(VISUALIZER, QStringLiteral("showTrackIDinVisualizer"), show);
+}
 
-bool TavrixVisualizerSettings::getEventZonesVisibility() { return readBool(QStringLiteral("eventZonesVisibility"), true); }
+bool TavrixVisualizerSettings::getEventZonesVisibility()
+{
+    return readBool(QStringLiteral("eventZonesVisibility"), true);
+}
 void TavrixVisualizerSettings::setEventZonesVisibility(bool visibility)
 {
     writeValue(VISUALIZER, QStringLiteral("eventZonesVisibility"), visibility);
@@ -192,7 +207,8 @@ void TavrixVisualizerSettings::setCounterLinesVisibility(bool visibile)
 
 QString TavrixVisualizerSettings::getPointCloudButtonStatus()
 {
-    return readString(VISUALIZER, QStringLiteral("pointCloudButtonStatus"), QStringLiteral("CLOUD_FUSED"));
+    return readString(VISUALIZER, QStringLiteral("pointCloudButtonStatus"),
+                      QStringLiteral("CLOUD_FUSED"));
 }
 void TavrixVisualizerSettings::setPointCloudButtonStatus(const QString& status)
 {
@@ -211,7 +227,8 @@ QString TavrixVisualizerSettings::getUserLogFileSaveToPath()
 
 QString TavrixVisualizerSettings::getZoneViolationLogFileSaveToPath()
 {
-    return readString(VISUALIZER, QStringLiteral("zoneViolationLogFileSaveToPath"), userDataFolderText());
+    return readString(VISUALIZER, QStringLiteral("zoneViolationLogFileSaveToPath"),
+                      userDataFolderText());
 }
 
 float TavrixVisualizerSettings::getDefaultZoneDisplayHeight()
@@ -246,8 +263,9 @@ void TavrixVisualizerSettings::setCameraData(const QString& data)
     const QJsonDocument document = QJsonDocument::fromJson(data.toUtf8(), &error);
     QString stored;
     if (error.error == QJsonParseError::NoError) {
-        const QJsonDocument cleaned = document.isArray() ? QJsonDocument(withoutPasswords(document.array()))
-                                                         : QJsonDocument(withoutPasswords(document.object()));
+        const QJsonDocument cleaned = document.isArray()
+                                          ? QJsonDocument(withoutPasswords(document.array()))
+                                          : QJsonDocument(withoutPasswords(document.object()));
         stored = QString::fromUtf8(cleaned.toJson(QJsonDocument::Compact));
     } else if (!data.isEmpty()) {
         logger.warnStream() << "The camera list is not JSON and is not kept in the settings file";
@@ -284,9 +302,6 @@ void TavrixVisualizerSettings::setSensorColorInfo(const QString& key, const QStr
     writeValue(SENSOR_COLORS, key, value);
 }
 
-void TavrixVisualizerSettings::sync()
-{
-    settings().sync();
-}
+void TavrixVisualizerSettings::sync() { settings().sync(); }
 
 } // namespace korvanta

@@ -32,8 +32,7 @@ private:
 } // namespace
 
 UiSettings::UiSettings(QObject* parent, const QString& fileName)
-    : QObject(parent)
-    , settings_(fileName, QSettings::IniFormat)
+    : QObject(parent), settings_(fileName, QSettings::IniFormat)
 {
 }
 
@@ -45,8 +44,8 @@ bool UiSettings::setPath(const QString& path)
     return settings_.status() == QSettings::NoError;
 }
 
-QVariant UiSettings::readPropertyValue(const QString& group, const QString& objName, const QString& key,
-                                       const QVariant& defaultValue)
+QVariant UiSettings::readPropertyValue(const QString& group, const QString& objName,
+                                       const QString& key, const QVariant& defaultValue)
 {
     GroupScope scope(settings_, group, objName);
     QVariant value = settings_.value(key, QVariant());
@@ -59,8 +58,8 @@ QVariant UiSettings::readPropertyValue(const QString& group, const QString& objN
     return value;
 }
 
-void UiSettings::writePropertyValue(const QString& group, const QString& objName, const QString& key,
-                                    const QVariant& value)
+void UiSettings::writePropertyValue(const QString& group, const QString& objName,
+                                    const QString& key, const QVariant& value)
 {
     GroupScope scope(settings_, group, objName);
     settings_.setValue(key, value);

@@ -8,7 +8,8 @@
 namespace tavrix_pipeline {
 
 // A queued point cloud (kind 1).
-class CloudVariant : public Variant {
+class CloudVariant : public Variant
+{
 public:
     explicit CloudVariant(StreamCloud&& value) : cloud(std::move(value)) { kind = 1; }
 

@@ -17,10 +17,7 @@ Dispatcher::Dispatcher()
     maxPendingTasks.store(ideal > 2 ? ideal - 2 : ideal);
 }
 
-Dispatcher::~Dispatcher()
-{
-    stop();
-}
+Dispatcher::~Dispatcher() { stop(); }
 
 void Dispatcher::schedule(std::function<void()> task)
 {
@@ -36,7 +33,8 @@ void Dispatcher::schedule(std::function<void()> task)
             future.cancel();
         }
         futures_.clear();
-        logger.debugStream() << (cap + 1) << "pointcloud read tasks cancelled due to pipeline stalled";
+        logger.debugStream() << (cap + 1)
+                             << "pointcloud read tasks cancelled due to pipeline stalled";
     }
 
     QThreadPool* pool = QThreadPool::globalInstance();

@@ -22,7 +22,8 @@ namespace tavrix_pipeline {
 // (the GUI thread) at the same time. The destructor waits until no task that
 // it started is running, including tasks forgotten or cancelled before, so no
 // task outlives what it works on.
-class Dispatcher : public LoggedComponent {
+class Dispatcher : public LoggedComponent
+{
 public:
     // Shared by every dispatcher; each constructor sets it from the machine's
     // ideal thread count (less 2 when that is above 2). Read on every schedule.
@@ -56,7 +57,8 @@ public:
 private:
     // Outlives the dispatcher in every task's closure: a task that the pool
     // starts after stop() finds stopped set and returns without running.
-    struct TaskState {
+    struct TaskState
+    {
         std::mutex mutex;
         std::condition_variable idle;
         int running = 0;

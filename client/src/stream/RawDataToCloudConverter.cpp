@@ -58,11 +58,12 @@ bool RawDataToCloudConverter::throttle(std::atomic<std::uint64_t>& counter)
 }
 
 RawDataToCloudConverter::RawDataToCloudConverter()
-    : cloudSeparator_(uuidBytesFromText(CyberSecurityContract::uuidStrCloudBufSeparator())),
-      encryptedSeparator_(uuidBytesFromText(CyberSecurityContract::uuidStrEncryptedBufSeparator()))
+    : cloudSeparator_(uuidBytesFromText(CyberSecurityContract::uuidStrCloudBufSeparator()))
+    , encryptedSeparator_(uuidBytesFromText(CyberSecurityContract::uuidStrEncryptedBufSeparator()))
 {
-    setLogger(LoggingManager::getInstance().getLogger("TavrixClient").getSubLogger(
-        "RawDataToCloudConverter"));
+    setLogger(LoggingManager::getInstance()
+                  .getLogger("TavrixClient")
+                  .getSubLogger("RawDataToCloudConverter"));
 }
 
 RawDataToCloudConverter::~RawDataToCloudConverter()
@@ -242,9 +243,9 @@ bool RawDataToCloudConverter::decodeFrame(const char* data, std::size_t length)
         inflated = once.get();
     }
     uLongf inflatedLength = expected;
-    const int status = uncompress(inflated, &inflatedLength,
-                                  reinterpret_cast<const Bytef*>(data + 4),
-                                  static_cast<uLong>(compressed));
+    const int status =
+        uncompress(inflated, &inflatedLength, reinterpret_cast<const Bytef*>(data + 4),
+                   static_cast<uLong>(compressed));
     if (status != Z_OK || inflatedLength != expected) {
         return zlibError();
     }
@@ -270,8 +271,7 @@ bool RawDataToCloudConverter::decodeFrame(const char* data, std::size_t length)
             return true;
         }
         break;
-    default:
-        break;
+    default: break;
     }
     if (throttle(decodeWarningCount)) {
         qWarning("Could not detect the message");

@@ -34,7 +34,8 @@ using VariantList = std::list<std::unique_ptr<Variant>>;
 // Threads: produce on one thread at a time (the data thread); decodeFrame,
 // pushCloud and pushTrackables on pool threads; takeResults and reset on any
 // thread. Destruction waits for every decode task the converter started.
-class RawDataToCloudConverter : public LoggedComponent {
+class RawDataToCloudConverter : public LoggedComponent
+{
 public:
     using DecryptHelper =
         korvanta::crypto::TcpDecryptHelper<korvanta::crypto::AES_256_CTR_Cipher, QByteArray>;

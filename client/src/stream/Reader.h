@@ -10,7 +10,8 @@ namespace tavrix_client_stream {
 // The data-stream reader as the rest of the client sees it: requests to
 // connect and disconnect (queued to the reader's thread) and the socket's
 // events and received bytes.
-class Reader : public QObject {
+class Reader : public QObject
+{
     Q_OBJECT
 
 public:

@@ -68,10 +68,11 @@ StreamCloud readPointCloud(const fbs::PointCloudMessage& message)
 
 Trackables readTrackables(const fbs::TrackableListMessage& message)
 {
-    Trackables result(message.timestamp(), text(message.source()), std::make_shared<Trackables::FrameMap>(),
-                      std::make_shared<Trackables::TimeMap>(), std::make_shared<Trackables::StateMap>(),
-                      std::make_shared<Trackables::ClassificationMap>(),
-                      std::make_shared<Trackables::CameraMap>());
+    Trackables result(
+        message.timestamp(), text(message.source()), std::make_shared<Trackables::FrameMap>(),
+        std::make_shared<Trackables::TimeMap>(), std::make_shared<Trackables::StateMap>(),
+        std::make_shared<Trackables::ClassificationMap>(),
+        std::make_shared<Trackables::CameraMap>());
     const auto* trackables = message.trackables();
     if (trackables == nullptr) {
         return result;

@@ -48,8 +48,7 @@ void TcpReader::abort()
 
 void TcpReader::onSocketError(QAbstractSocket::SocketError error)
 {
-    if (error == QAbstractSocket::SocketTimeoutError ||
-        error == QAbstractSocket::OperationError) {
+    if (error == QAbstractSocket::SocketTimeoutError || error == QAbstractSocket::OperationError) {
         return;
     }
     if (socket_ != nullptr && error != lastError_) {

@@ -15,7 +15,8 @@ namespace tavrix_client_stream {
 // ignored, the automatic reconnect included.
 //
 // Lives on one thread (the data thread); every call and signal runs there.
-class TcpReader : public Reader {
+class TcpReader : public Reader
+{
     Q_OBJECT
 
 public:

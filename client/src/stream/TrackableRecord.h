@@ -10,11 +10,12 @@
 #include <tavrix_types/CoordinateFrame.h>
 
 // A tracked object's state values with the id of the sensor that sees it.
-using TrackableState =
-    korvanta::kcl::Meta<korvanta::kcl::Compound<korvanta::kcl::SensorID>, korvanta::core::StateValues>;
+using TrackableState = korvanta::kcl::Meta<korvanta::kcl::Compound<korvanta::kcl::SensorID>,
+                                           korvanta::core::StateValues>;
 
 // One tracked object before it goes into a Trackables set.
-struct TrackableRecord {
+struct TrackableRecord
+{
     korvanta::tavrix::CoordinateFrame frame;
     korvanta::kcl::TimeStamp timestamp;
     TrackableState state;

@@ -8,7 +8,8 @@
 namespace tavrix_pipeline {
 
 // A queued tracked-object set with its header (kind 2).
-class TrackableVariant : public Variant {
+class TrackableVariant : public Variant
+{
 public:
     explicit TrackableVariant(Trackables&& value) : trackables(std::move(value)) { kind = 2; }
 

@@ -14,7 +14,6 @@ std::shared_ptr<Map> Trackables::takeOrCopy(std::shared_ptr<Map>& source)
     return std::make_shared<Map>(*source);
 }
 
-
 template <typename Map>
 std::shared_ptr<const Map> Trackables::handle(const Level<Map>& level)
 {
@@ -144,23 +143,11 @@ Trackables::const_iterator Trackables::end() const
     return it;
 }
 
-std::size_t Trackables::size() const
-{
-    return frames_.map->size();
-}
+std::size_t Trackables::size() const { return frames_.map->size(); }
 
-std::shared_ptr<const Trackables::FrameMap> Trackables::frames() const
-{
-    return handle(frames_);
-}
-std::shared_ptr<const Trackables::TimeMap> Trackables::timestamps() const
-{
-    return handle(times_);
-}
-std::shared_ptr<const Trackables::StateMap> Trackables::states() const
-{
-    return handle(states_);
-}
+std::shared_ptr<const Trackables::FrameMap> Trackables::frames() const { return handle(frames_); }
+std::shared_ptr<const Trackables::TimeMap> Trackables::timestamps() const { return handle(times_); }
+std::shared_ptr<const Trackables::StateMap> Trackables::states() const { return handle(states_); }
 std::shared_ptr<const Trackables::ClassificationMap> Trackables::classifications() const
 {
     return handle(classifications_);

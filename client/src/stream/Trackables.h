@@ -20,7 +20,8 @@
 // mutex before the target's at each level; the move constructor locks one
 // source level at a time, 5 to 1. Iteration takes no level lock: readers
 // iterate under their own lock while nobody inserts.
-class Trackables {
+class Trackables
+{
 public:
     using TrackableID = korvanta::tavrix::TrackableID;
     using FrameMap = std::map<TrackableID, korvanta::tavrix::CoordinateFrame>;
@@ -30,7 +31,8 @@ public:
     using CameraMap = std::map<TrackableID, korvanta::kcl::CameraID>;
 
     // One object as the iteration shows it: a view into the five maps.
-    struct Entry {
+    struct Entry
+    {
         TrackableID id;
         const korvanta::tavrix::CoordinateFrame& frame;
         const korvanta::kcl::TimeStamp& timestamp;
@@ -39,7 +41,8 @@ public:
         const korvanta::kcl::CameraID& camera;
     };
 
-    class const_iterator {
+    class const_iterator
+    {
     public:
         Entry operator*() const;
         const_iterator& operator++();
@@ -89,7 +92,8 @@ public:
 
 private:
     template <typename Map>
-    struct Level {
+    struct Level
+    {
         mutable std::mutex mutex;
         std::shared_ptr<Map> map = std::make_shared<Map>();
     };

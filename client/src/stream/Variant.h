@@ -6,7 +6,8 @@ namespace tavrix_pipeline {
 // 0 none (this base), 1 a point cloud (CloudVariant), 2 a tracked-object set
 // (TrackableVariant). A derived variant sets kind only once its payload is in
 // place.
-class Variant {
+class Variant
+{
 public:
     virtual ~Variant() = default;
 

@@ -10,10 +10,7 @@ using korvanta::ip_format::ConvertIP;
 namespace utils {
 namespace {
 
-std::string toUtf8(const QString& text)
-{
-    return text.toStdString();
-}
+std::string toUtf8(const QString& text) { return text.toStdString(); }
 
 QString withoutBrackets(QString text)
 {
@@ -29,8 +26,7 @@ QString withoutBrackets(QString text)
 // here as well: the resolver answers it with the loopback address.
 bool isRefusedNumericText(const std::string& text)
 {
-    if (text.find_first_not_of("0123456789.") != std::string::npos)
-    {
+    if (text.find_first_not_of("0123456789.") != std::string::npos) {
         return false;
     }
     return !ConvertIP::isIPAddress(text);
@@ -38,16 +34,12 @@ bool isRefusedNumericText(const std::string& text)
 
 bool testAddress(const std::string& text, bool (*test)(const std::string&))
 {
-    if (isRefusedNumericText(text))
-    {
+    if (isRefusedNumericText(text)) {
         return false;
     }
-    try
-    {
+    try {
         return test(text);
-    }
-    catch (const std::exception&)
-    {
+    } catch (const std::exception&) {
         return false;
     }
 }
@@ -56,26 +48,19 @@ bool testAddress(const std::string& text, bool (*test)(const std::string&))
 // an exception thrown into QML from an invokable ends the process.
 QString convertAddress(const std::string& text, std::string (*convert)(const std::string&))
 {
-    if (isRefusedNumericText(text))
-    {
+    if (isRefusedNumericText(text)) {
         return QString();
     }
-    try
-    {
+    try {
         return QString::fromStdString(convert(text));
-    }
-    catch (const std::exception&)
-    {
+    } catch (const std::exception&) {
         return QString();
     }
 }
 
 } // namespace
 
-GUIUtils::GUIUtils(QObject* parent)
-    : QObject(parent)
-{
-}
+GUIUtils::GUIUtils(QObject* parent) : QObject(parent) {}
 
 GUIUtils* GUIUtils::getInstance()
 {

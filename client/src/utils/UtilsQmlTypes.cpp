@@ -8,7 +8,9 @@ using namespace qml_module;
 
 void registerUtilsQmlTypes()
 {
-    qmlRegisterSingletonType<utils::GUIUtils>(NAME, MAJOR, MINOR, "Utils",
-        [](QQmlEngine*, QJSEngine*) -> QObject* { return nativeOwned(utils::GUIUtils::getInstance()); });
+    qmlRegisterSingletonType<utils::GUIUtils>(
+        NAME, MAJOR, MINOR, "Utils", [](QQmlEngine*, QJSEngine*) -> QObject* {
+            return nativeOwned(utils::GUIUtils::getInstance());
+        });
     qmlRegisterType<utils::IPv4v6Validator>(NAME, MAJOR, MINOR, "IPv4v6Validator");
 }

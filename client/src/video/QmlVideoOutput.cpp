@@ -2,10 +2,7 @@
 
 namespace korvanta::video {
 
-QmlVideoOutput::QmlVideoOutput(QObject* parent)
-    : QObject(parent)
-{
-}
+QmlVideoOutput::QmlVideoOutput(QObject* parent) : QObject(parent) {}
 
 QmlVideoOutput::~QmlVideoOutput() = default;
 

@@ -2,10 +2,7 @@
 
 namespace korvanta::video {
 
-QmlVideoSurface::QmlVideoSurface(QQuickItem* parent)
-    : QQuickPaintedItem(parent)
-{
-}
+QmlVideoSurface::QmlVideoSurface(QQuickItem* parent) : QQuickPaintedItem(parent) {}
 
 QmlVideoSurface::~QmlVideoSurface() = default;
 

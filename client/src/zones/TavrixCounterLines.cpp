@@ -20,14 +20,8 @@ namespace {
 TavrixRootEntity* g_rootEntity = nullptr;
 }
 
-void TavrixCounterLines::set_rootEntity(TavrixRootEntity* root)
-{
-    g_rootEntity = root;
-}
+void TavrixCounterLines::set_rootEntity(TavrixRootEntity* root) { g_rootEntity = root; }
 
-TavrixRootEntity* TavrixCounterLines::rootEntity()
-{
-    return g_rootEntity;
-}
+TavrixRootEntity* TavrixCounterLines::rootEntity() { return g_rootEntity; }
 
 } // namespace tavrix_ui

@@ -37,9 +37,9 @@ namespace tavrix_ui {
 // defaults, current zone, names, height clamping, the list signals, the root
 // registration), the relay of the command client's zone pushes to the
 // scene root's editor and the server context's requests (clearing and
-// refetching the zone lists, asking the violation switch). Still a placeholder: the zone lists, the previews and
-// updates of list entries, the other client connections and the server-side
-// zone switches, which the zone editing subsystem adds in this class.
+// refetching the zone lists, asking the violation switch). Still a placeholder: the zone lists, the
+// previews and updates of list entries, the other client connections and the server-side zone
+// switches, which the zone editing subsystem adds in this class.
 //
 // GUI thread only.
 class ZoneBackend : public QObject, public LoggedComponent

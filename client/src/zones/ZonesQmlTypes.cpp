@@ -10,12 +10,12 @@ using namespace qml_module;
 
 void registerZonesQmlTypes()
 {
-    qmlRegisterSingletonType<tavrix_ui::TavrixCounterLines>(NAME, MAJOR, MINOR,
-        "CounterLineContext", [](QQmlEngine*, QJSEngine*) -> QObject* {
+    qmlRegisterSingletonType<tavrix_ui::TavrixCounterLines>(
+        NAME, MAJOR, MINOR, "CounterLineContext", [](QQmlEngine*, QJSEngine*) -> QObject* {
             return nativeOwned(tavrix_ui::TavrixCounterLines::instance());
         });
-    qmlRegisterSingletonType<tavrix_ui::ZoneBackend>(NAME, MAJOR, MINOR, "Zone",
-        [](QQmlEngine*, QJSEngine*) -> QObject* {
+    qmlRegisterSingletonType<tavrix_ui::ZoneBackend>(
+        NAME, MAJOR, MINOR, "Zone", [](QQmlEngine*, QJSEngine*) -> QObject* {
             qRegisterMetaType<tavrix_ui::ZoneBackend::Type>("Zone::Type");
             return nativeOwned(tavrix_ui::ZoneBackend::instance());
         });

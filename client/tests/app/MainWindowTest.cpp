@@ -30,8 +30,9 @@ struct MainWindowHarness
     QObject* context = nullptr;
     QObject* dialog = nullptr;
 
-    explicit MainWindowHarness(korvanta::tavrix::messaging::UiMsgBoard& board, const QString& initError = QString(),
-        const QVariantMap* vlcTest = nullptr)
+    explicit MainWindowHarness(korvanta::tavrix::messaging::UiMsgBoard& board,
+                               const QString& initError = QString(),
+                               const QVariantMap* vlcTest = nullptr)
     {
         engine.rootContext()->setContextProperty("msgBoard", &board);
         engine.rootContext()->setContextProperty("initError", initError);
@@ -59,7 +60,7 @@ struct MainWindowHarness
             QQmlComponent component(&engine);
             component.setData("import QtQml 2.15\nimport \"PTZCameraViewHost\" 1.0\n"
                               "QtObject { property var host: PTZCameraViewHost }",
-                QUrl("qrc:/gui/qml/host_probe.qml"));
+                              QUrl("qrc:/gui/qml/host_probe.qml"));
             hostProbe.reset(component.create());
         }
         return hostProbe ? hostProbe->property("host").value<QObject*>() : nullptr;
@@ -72,14 +73,12 @@ struct MainWindowHarness
     {
         QVariant result;
         switch (args.size()) {
-        case 0:
-            QMetaObject::invokeMethod(form, function, Q_RETURN_ARG(QVariant, result));
-            break;
+        case 0: QMetaObject::invokeMethod(form, function, Q_RETURN_ARG(QVariant, result)); break;
         case 1:
-            QMetaObject::invokeMethod(form, function, Q_RETURN_ARG(QVariant, result), Q_ARG(QVariant, args[0]));
+            QMetaObject::invokeMethod(form, function, Q_RETURN_ARG(QVariant, result),
+                                      Q_ARG(QVariant, args[0]));
             break;
-        default:
-            break;
+        default: break;
         }
         return result;
     }
@@ -115,7 +114,8 @@ private Q_SLOTS:
         QQmlApplicationEngine engine;
         std::ostringstream errors;
         QVERIFY(!loadMainWindow(engine, QUrl("qrc:/gui/qml/missing.qml"), errors));
-        QVERIFY(errors.str().find("qrc:/gui/qml/missing.qml could not be loaded") != std::string::npos);
+        QVERIFY(errors.str().find("qrc:/gui/qml/missing.qml could not be loaded") !=
+                std::string::npos);
 
         QQmlApplicationEngine working;
         working.rootContext()->setContextProperty("msgBoard", &client->board());
@@ -135,12 +135,14 @@ private Q_SLOTS:
         QMetaObject::invokeMethod(main.context, "serverVersionChanged", Q_ARG(QString, "3.1.7"));
         QCOMPARE(main.window->title(), QString(VERSION_TEXT) + " Server v3.1.7");
 
-        QMetaObject::invokeMethod(main.context, "connectedToCommands", Q_ARG(bool, true), Q_ARG(QString, "s"),
-            Q_ARG(QString, "10.0.0.1"), Q_ARG(QString, "50051"));
+        QMetaObject::invokeMethod(main.context, "connectedToCommands", Q_ARG(bool, true),
+                                  Q_ARG(QString, "s"), Q_ARG(QString, "10.0.0.1"),
+                                  Q_ARG(QString, "50051"));
         QCOMPARE(main.window->title(), QString(VERSION_TEXT) + " Server v3.1.7");
 
-        QMetaObject::invokeMethod(main.context, "connectedToCommands", Q_ARG(bool, false), Q_ARG(QString, "s"),
-            Q_ARG(QString, "10.0.0.1"), Q_ARG(QString, "50051"));
+        QMetaObject::invokeMethod(main.context, "connectedToCommands", Q_ARG(bool, false),
+                                  Q_ARG(QString, "s"), Q_ARG(QString, "10.0.0.1"),
+                                  Q_ARG(QString, "50051"));
         QCOMPARE(main.window->title(), QString(VERSION_TEXT));
     }
 
@@ -196,8 +198,9 @@ private Q_SLOTS:
         QVERIFY(main.loaded());
         QTRY_VERIFY(main.window->isExposed());
         QMetaObject::invokeMethod(main.form, "showCameraStreamWindow", Q_ARG(QString, "cam"),
-            Q_ARG(QString, "10.1.1.1"), Q_ARG(QString, "u"), Q_ARG(QString, "p"), Q_ARG(bool, false),
-            Q_ARG(int, 10), Q_ARG(int, 10));
+                                  Q_ARG(QString, "10.1.1.1"), Q_ARG(QString, "u"),
+                                  Q_ARG(QString, "p"), Q_ARG(bool, false), Q_ARG(int, 10),
+                                  Q_ARG(int, 10));
         QTRY_VERIFY(main.callForm("isCameraWindowOpen", {"10.1.1.1"}).toBool());
 
         main.window->close();
@@ -246,7 +249,8 @@ private Q_SLOTS:
         QVERIFY(main.window->isVisible());
 
         // A download end before confirming does not quit either.
-        QMetaObject::invokeMethod(main.context, "datasetDownloaded", Q_ARG(bool, true), Q_ARG(QString, ""));
+        QMetaObject::invokeMethod(main.context, "datasetDownloaded", Q_ARG(bool, true),
+                                  Q_ARG(QString, ""));
         QTest::qWait(50);
         QCOMPARE(quitRequests.count(), 0);
 
@@ -261,7 +265,7 @@ private Q_SLOTS:
         QCOMPARE(quitRequests.count(), 0);
 
         QMetaObject::invokeMethod(main.context, "datasetDownloadCancelled", Q_ARG(bool, true),
-            Q_ARG(QString, "set.bag"));
+                                  Q_ARG(QString, "set.bag"));
         QTRY_COMPARE(quitRequests.count(), 1);
     }
 
@@ -284,8 +288,9 @@ private Q_SLOTS:
         const int posY = available.height() - 10;
 
         QMetaObject::invokeMethod(main.form, "showCameraStreamWindow", Q_ARG(QString, "cam"),
-            Q_ARG(QString, "10.2.2.2"), Q_ARG(QString, "u"), Q_ARG(QString, "p"), Q_ARG(bool, true),
-            Q_ARG(int, posX), Q_ARG(int, posY));
+                                  Q_ARG(QString, "10.2.2.2"), Q_ARG(QString, "u"),
+                                  Q_ARG(QString, "p"), Q_ARG(bool, true), Q_ARG(int, posX),
+                                  Q_ARG(int, posY));
         QTRY_VERIFY(main.callForm("isCameraWindowOpen", {"10.2.2.2"}).toBool());
 
         QObject* camera = cameraWindow(main, "10.2.2.2");
@@ -306,12 +311,13 @@ private Q_SLOTS:
         QVERIFY(main.loaded());
         for (const char* ip : {"10.3.3.1", "10.3.3.2"}) {
             QMetaObject::invokeMethod(main.form, "showCameraStreamWindow", Q_ARG(QString, "cam"),
-                Q_ARG(QString, ip), Q_ARG(QString, "u"), Q_ARG(QString, "p"), Q_ARG(bool, false), Q_ARG(int, 1),
-                Q_ARG(int, 1));
+                                      Q_ARG(QString, ip), Q_ARG(QString, "u"), Q_ARG(QString, "p"),
+                                      Q_ARG(bool, false), Q_ARG(int, 1), Q_ARG(int, 1));
             QTRY_VERIFY(main.callForm("isCameraWindowOpen", {QString(ip)}).toBool());
         }
         const QVariantList cameras{QVariantMap{{"PTZCamera", QVariantMap{{"ip", "10.3.3.1"}}}}};
-        QMetaObject::invokeMethod(main.context, "getCamerasReplyReceived", Q_ARG(QVariantList, cameras));
+        QMetaObject::invokeMethod(main.context, "getCamerasReplyReceived",
+                                  Q_ARG(QVariantList, cameras));
         QVERIFY(main.callForm("isCameraWindowOpen", {"10.3.3.1"}).toBool());
         QVERIFY(!main.callForm("isCameraWindowOpen", {"10.3.3.2"}).toBool());
     }
@@ -348,7 +354,9 @@ private Q_SLOTS:
         visualizer->setProperty("zoneEdit", true);
         QVERIFY(help->property("visible").toBool());
         QVERIFY(text->property("text").toString().startsWith("<h2>Create Zone</h2>"));
-        visualizer->property("rootQt3DEntity").value<QObject*>()->setProperty("existingZoneOpen", true);
+        visualizer->property("rootQt3DEntity")
+            .value<QObject*>()
+            ->setProperty("existingZoneOpen", true);
         QVERIFY(text->property("text").toString().startsWith("<h2>Edit Zone</h2>"));
         visualizer->setProperty("zoneEdit", false);
         QVERIFY(!help->property("visible").toBool());
@@ -368,22 +376,25 @@ private Q_SLOTS:
         QTest::addColumn<QString>("function");
         QTest::addColumn<bool>("editOn");
         QTest::addColumn<QString>("expected");
-        const QString zoneEnding = "<p></p><h2>Save/Exit</h2><p></p>Double left click to add last vertex and save "
-                                   "your changes and exit Zone Edit Mode.<p></p><p></p><h2>Cancel/Exit</h2><p></p>"
-                                   "Press Escape key.";
-        const QString lineEnding = "<p></p><h2>Save/Exit</h2><p></p>Double left click to add last vertex and save "
-                                   "your changes and exit Counter Line Edit Mode.<p></p><p></p><h2>Cancel/Exit</h2>"
-                                   "<p></p>Press Escape key.";
-        QTest::newRow("create zone") << "zoneEditTextTip" << false
-                                     << "<h2>Create Zone</h2><p></p>To set the selected vertex, move the mouse cursor "
-                                        "to its position and left click.<p></p>To remove the selected vertex, right "
-                                        "click.<p></p>"
-                + zoneEnding;
+        const QString zoneEnding =
+            "<p></p><h2>Save/Exit</h2><p></p>Double left click to add last vertex and save "
+            "your changes and exit Zone Edit Mode.<p></p><p></p><h2>Cancel/Exit</h2><p></p>"
+            "Press Escape key.";
+        const QString lineEnding =
+            "<p></p><h2>Save/Exit</h2><p></p>Double left click to add last vertex and save "
+            "your changes and exit Counter Line Edit Mode.<p></p><p></p><h2>Cancel/Exit</h2>"
+            "<p></p>Press Escape key.";
+        QTest::newRow("create zone")
+            << "zoneEditTextTip" << false
+            << "<h2>Create Zone</h2><p></p>To set the selected vertex, move the mouse cursor "
+               "to its position and left click.<p></p>To remove the selected vertex, right "
+               "click.<p></p>" +
+                   zoneEnding;
         QTest::newRow("create counter line")
             << "counterLineEditTextTip" << true
             << "<h2>Create Counter Line</h2><p></p>To set the selected vertex, move the mouse cursor to its position "
-               "and left click.<p></p><p></p>To remove the selected vertex, right click.<p></p>"
-                + lineEnding;
+               "and left click.<p></p><p></p>To remove the selected vertex, right click.<p></p>" +
+                   lineEnding;
     }
 
     void helpTexts()

@@ -13,7 +13,9 @@ namespace {
 // the machine never meet it.
 QString testKey(const char* name)
 {
-    return QStringLiteral("guard-test-%1-%2").arg(QCoreApplication::applicationPid()).arg(QLatin1String(name));
+    return QStringLiteral("guard-test-%1-%2")
+        .arg(QCoreApplication::applicationPid())
+        .arg(QLatin1String(name));
 }
 
 // A child process that takes the guard on key, reports the outcome through a
@@ -73,10 +75,12 @@ private Q_SLOTS:
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("suffix");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("semaphore of the client")
-            << "Tavrix-Client" << "MemLockKey" << "a3e1e6b0daa834bc3bb1fc771717d0f0768a87f6";
-        QTest::newRow("segment of the client")
-            << "Tavrix-Client" << "SharedMemKey" << "a1186756ca773d18a197b11c857a83730ee20205";
+        QTest::newRow("semaphore of the client") << "Tavrix-Client"
+                                                 << "MemLockKey"
+                                                 << "a3e1e6b0daa834bc3bb1fc771717d0f0768a87f6";
+        QTest::newRow("segment of the client") << "Tavrix-Client"
+                                               << "SharedMemKey"
+                                               << "a1186756ca773d18a197b11c857a83730ee20205";
         QTest::newRow("non-ASCII key hashed as UTF-8")
             << QString::fromUtf8("K\u00fc\u20ac\U0001D11E") << "SharedMemKey"
             << "6eee6b20acc44de0206fd74c82a2e7faf1df5a97";
@@ -94,7 +98,8 @@ private Q_SLOTS:
     {
         SingleInstanceGuard guard(testKey("names"));
         QVERIFY(guard.memLockName() != guard.sharedMemName());
-        QCOMPARE(guard.sharedMemName(), SingleInstanceGuard::generateKeyHash(testKey("names"), "SharedMemKey"));
+        QCOMPARE(guard.sharedMemName(),
+                 SingleInstanceGuard::generateKeyHash(testKey("names"), "SharedMemKey"));
     }
 
     // Two guards of one process behave like two instances: the segment is

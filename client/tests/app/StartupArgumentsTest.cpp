@@ -45,21 +45,24 @@ private Q_SLOTS:
         QTest::addColumn<QVariantMap>("values");
         QTest::addColumn<bool>("formatOk");
 
-        QTest::newRow("vlc test") << QStringList{"ui", "-vlc-test", "ip:10.0.0.5", "user:admin", "pwd:secret"}
-                                  << "vlcTest"
-                                  << QVariantMap{{"ip", "10.0.0.5"}, {"user", "admin"}, {"pwd", "secret"}} << true;
+        QTest::newRow("vlc test")
+            << QStringList{"ui", "-vlc-test", "ip:10.0.0.5", "user:admin", "pwd:secret"}
+            << "vlcTest" << QVariantMap{{"ip", "10.0.0.5"}, {"user", "admin"}, {"pwd", "secret"}}
+            << true;
         QTest::newRow("ptz test") << QStringList{"ui", "-ptz-cam-abs-test", "ip:10.0.0.7", "z:1.5"}
-                                  << "ptzCamAbsPosTest" << QVariantMap{{"ip", "10.0.0.7"}, {"z", "1.5"}} << true;
+                                  << "ptzCamAbsPosTest"
+                                  << QVariantMap{{"ip", "10.0.0.7"}, {"z", "1.5"}} << true;
         QTest::newRow("vlc wins, takes the rest")
             << QStringList{"ui", "-vlc-test", "ip:1.2.3.4", "-ptz-cam-abs-test", "z:2"} << "vlcTest"
             << QVariantMap{{"ip", "1.2.3.4"}, {"z", "2"}} << true;
-        QTest::newRow("switch last") << QStringList{"ui", "-vlc-test"} << "vlcTest" << QVariantMap{} << false;
+        QTest::newRow("switch last")
+            << QStringList{"ui", "-vlc-test"} << "vlcTest" << QVariantMap{} << false;
         QTest::newRow("IPv6 ignored, empty user, empty key")
             << QStringList{"ui", "-vlc-test", "ip:fe80::1", "user:", ":rest"} << "vlcTest"
             << QVariantMap{{"user", ""}, {"", "rest"}} << true;
         QTest::newRow("later key wins, plain arguments ignored")
-            << QStringList{"ui", "-ptz-cam-abs-test", "ip:1.1.1.1", "-c", "ip:2.2.2.2"} << "ptzCamAbsPosTest"
-            << QVariantMap{{"ip", "2.2.2.2"}} << false;
+            << QStringList{"ui", "-ptz-cam-abs-test", "ip:1.1.1.1", "-c", "ip:2.2.2.2"}
+            << "ptzCamAbsPosTest" << QVariantMap{{"ip", "2.2.2.2"}} << false;
         QTest::newRow("arguments before the switch are not read")
             << QStringList{"ui", "ip:9.9.9.9", "-ptz-cam-abs-test", "z:3"} << "ptzCamAbsPosTest"
             << QVariantMap{{"z", "3"}} << true;
@@ -91,7 +94,8 @@ private Q_SLOTS:
         const auto parsed = startup::parseTestSwitch({"ui", "-vlc-test", "pwd:TopSecret9"});
         QVERIFY(parsed.has_value());
         QVERIFY(!parsed->formatOk);
-        QVERIFY(parsed->usage.startsWith("Expected command line format: -vlc-test ip:x.x.x.x user:name pwd:"));
+        QVERIFY(parsed->usage.startsWith(
+            "Expected command line format: -vlc-test ip:x.x.x.x user:name pwd:"));
         QVERIFY(!parsed->usage.contains("TopSecret9"));
         QVERIFY(!parsed->announcement.contains("TopSecret9"));
     }

@@ -17,10 +17,7 @@ class ThrowingObject : public QObject
 {
 public:
     enum class Kind { standard, other };
-    explicit ThrowingObject(Kind kind)
-        : kind(kind)
-    {
-    }
+    explicit ThrowingObject(Kind kind) : kind(kind) {}
 
     int handled = 0;
 
@@ -61,9 +58,10 @@ private Q_SLOTS:
     {
         QTest::addColumn<int>("kind");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("standard exception") << int(ThrowingObject::Kind::standard)
-                                            << "FIX unhandled exception: handler broke";
-        QTest::newRow("other object") << int(ThrowingObject::Kind::other) << "FIX unhandled exception!";
+        QTest::newRow("standard exception")
+            << int(ThrowingObject::Kind::standard) << "FIX unhandled exception: handler broke";
+        QTest::newRow("other object")
+            << int(ThrowingObject::Kind::other) << "FIX unhandled exception!";
     }
 
     void exceptionOfAHandlerIsLoggedAndSwallowed()

@@ -25,8 +25,10 @@ namespace {
 
 const QString TITLE = QStringLiteral("Korvanta Tavrix Client v2.4.520");
 const QString VERSION_LINE = QStringLiteral("Korvanta Tavrix Client - v 2.4.520");
-const QString REFUSAL = QStringLiteral("Cannot start more than one instance of Tavrix Client on this system!");
-const QString MULTI_NOTICE = QStringLiteral("Multiple instances of Tavrix Client on this system allowed");
+const QString REFUSAL =
+    QStringLiteral("Cannot start more than one instance of Tavrix Client on this system!");
+const QString MULTI_NOTICE =
+    QStringLiteral("Multiple instances of Tavrix Client on this system allowed");
 const QString PROPERTIES_FILE = QStringLiteral("tavrix.client.logging.properties");
 
 // Every wait of this test is bounded; these only decide how long a broken
@@ -36,15 +38,16 @@ constexpr int SHOW_TIMEOUT_MS = 60000;
 constexpr int END_TIMEOUT_MS = 30000;
 constexpr int POLL_MS = 200;
 
-const QRgb TOP_BAR = qRgb(0x02, 0x20, 0x2d);    // Theme.darkBackgroundColor
-const QRgb VIEW = qRgb(0x00, 0x00, 0x00);       // Theme.gridFillColor
+const QRgb TOP_BAR = qRgb(0x02, 0x20, 0x2d);     // Theme.darkBackgroundColor
+const QRgb VIEW = qRgb(0x00, 0x00, 0x00);        // Theme.gridFillColor
 const int GRID_HUE = 197;                        // Theme.gridCellColor #1E4E62, shaded
 const QRgb DIALOG_BODY = qRgb(0x11, 0x2f, 0x3f); // Theme.tabLayoutColor
 const QRgb DIALOG_HEAD = qRgb(0x22, 0x40, 0x51); // Theme.lightBackgroundColor
 
 bool sameColour(QRgb a, QRgb b)
 {
-    return qAbs(qRed(a) - qRed(b)) <= 2 && qAbs(qGreen(a) - qGreen(b)) <= 2 && qAbs(qBlue(a) - qBlue(b)) <= 2;
+    return qAbs(qRed(a) - qRed(b)) <= 2 && qAbs(qGreen(a) - qGreen(b)) <= 2 &&
+           qAbs(qBlue(a) - qBlue(b)) <= 2;
 }
 
 bool waitFor(int timeoutMs, const std::function<bool()>& done)
@@ -70,8 +73,7 @@ bool waitFor(int timeoutMs, const std::function<bool()>& done)
 class VanishedWindowTrap
 {
 public:
-    explicit VanishedWindowTrap(Display* display)
-        : display(display)
+    explicit VanishedWindowTrap(Display* display) : display(display)
     {
         XSync(display, False);
         vanishedCount = 0;
@@ -115,10 +117,7 @@ private:
 class XDisplay
 {
 public:
-    XDisplay()
-        : display(XOpenDisplay(nullptr))
-    {
-    }
+    XDisplay() : display(XOpenDisplay(nullptr)) {}
     ~XDisplay()
     {
         if (display) {
@@ -143,7 +142,8 @@ public:
         for (unsigned int i = 0; i < count && !found; ++i) {
             VanishedWindowTrap trap(display);
             XWindowAttributes attributes;
-            if (!XGetWindowAttributes(display, children[i], &attributes) || attributes.map_state != IsViewable) {
+            if (!XGetWindowAttributes(display, children[i], &attributes) ||
+                attributes.map_state != IsViewable) {
                 continue;
             }
             if (cardinal(children[i], "_NET_WM_PID") != pid) {
@@ -172,12 +172,12 @@ public:
         }
         VanishedWindowTrap trap(display);
         XWindowAttributes attributes;
-        if (!XGetWindowAttributes(display, window, &attributes)
-            || attributes.map_state != IsViewable) {
+        if (!XGetWindowAttributes(display, window, &attributes) ||
+            attributes.map_state != IsViewable) {
             return QImage();
         }
-        XImage* image = XGetImage(display, window, 0, 0, unsigned(attributes.width), unsigned(attributes.height),
-            AllPlanes, ZPixmap);
+        XImage* image = XGetImage(display, window, 0, 0, unsigned(attributes.width),
+                                  unsigned(attributes.height), AllPlanes, ZPixmap);
         if (!image) {
             return QImage();
         }
@@ -186,7 +186,8 @@ public:
             auto* line = reinterpret_cast<QRgb*>(result.scanLine(y));
             for (int x = 0; x < attributes.width; ++x) {
                 const unsigned long pixel = XGetPixel(image, x, y);
-                line[x] = qRgb(int((pixel >> 16) & 0xff), int((pixel >> 8) & 0xff), int(pixel & 0xff));
+                line[x] =
+                    qRgb(int((pixel >> 16) & 0xff), int((pixel >> 8) & 0xff), int(pixel & 0xff));
             }
         }
         XDestroyImage(image);
@@ -223,9 +224,9 @@ private:
         unsigned long remaining = 0;
         unsigned char* data = nullptr;
         qint64 value = -1;
-        if (XGetWindowProperty(display, window, XInternAtom(display, name, False), 0, 1, False, XA_CARDINAL, &type,
-                &format, &items, &remaining, &data) == Success
-            && data && items == 1 && format == 32) {
+        if (XGetWindowProperty(display, window, XInternAtom(display, name, False), 0, 1, False,
+                               XA_CARDINAL, &type, &format, &items, &remaining, &data) == Success &&
+            data && items == 1 && format == 32) {
             value = qint64(*reinterpret_cast<unsigned long*>(data));
         }
         if (data) {
@@ -243,8 +244,9 @@ private:
         unsigned char* data = nullptr;
         QString value;
         if (XGetWindowProperty(display, window, XInternAtom(display, name, False), 0, 1024, False,
-                XInternAtom(display, "UTF8_STRING", False), &type, &format, &items, &remaining, &data) == Success
-            && data) {
+                               XInternAtom(display, "UTF8_STRING", False), &type, &format, &items,
+                               &remaining, &data) == Success &&
+            data) {
             value = QString::fromUtf8(reinterpret_cast<const char*>(data), int(items));
         }
         if (data) {
@@ -315,7 +317,8 @@ private:
 private Q_SLOTS:
     void initTestCase()
     {
-        QVERIFY2(!qgetenv("TAVRIX_UI_PROGRAM").isEmpty(), "TAVRIX_UI_PROGRAM names the client program");
+        QVERIFY2(!qgetenv("TAVRIX_UI_PROGRAM").isEmpty(),
+                 "TAVRIX_UI_PROGRAM names the client program");
         QVERIFY2(x.isOpen(), "no X display: run under xvfb-run");
     }
 
@@ -323,20 +326,25 @@ private Q_SLOTS:
     // shows the frame of the interface.
     void startShowsTheMainWindow()
     {
-        first = std::make_unique<Client>(QStringList{}, "logToFile=true\nlogFile=@DIR@/client.log\n");
+        first =
+            std::make_unique<Client>(QStringList{}, "logToFile=true\nlogFile=@DIR@/client.log\n");
         QVERIFY(first->process.waitForStarted(END_TIMEOUT_MS));
 
         QString title;
         QVERIFY2(waitFor(START_TIMEOUT_MS,
-                     [&] { return !first->running() || (firstWindow = x.windowOf(first->process.processId(), &title)); }),
-            "no window");
+                         [&] {
+                             return !first->running() ||
+                                    (firstWindow = x.windowOf(first->process.processId(), &title));
+                         }),
+                 "no window");
         QVERIFY2(first->running(), qPrintable(first->errors()));
         QCOMPARE(title, TITLE);
 
         QImage image;
         const bool drawn = waitFor(SHOW_TIMEOUT_MS, [&] {
             image = grabWindowOf(*first, firstWindow);
-            return !image.isNull() && image.width() > 200 && sameColour(image.pixel(image.width() / 2, 30), TOP_BAR);
+            return !image.isNull() && image.width() > 200 &&
+                   sameColour(image.pixel(image.width() / 2, 30), TOP_BAR);
         });
         if (!drawn || qEnvironmentVariableIsSet("TAVRIX_E2E_KEEP_GRABS")) {
             keepForInspection(image, "e2e_main_window.png");
@@ -376,7 +384,8 @@ private Q_SLOTS:
                 const QRgb pixel = view.pixel(xPos, 300);
                 fillPixels += sameColour(pixel, VIEW) ? 1 : 0;
                 const QColor colour = QColor::fromRgb(pixel);
-                gridPixels += colour.hsvSaturation() > 90 && qAbs(colour.hsvHue() - GRID_HUE) <= 20 ? 1 : 0;
+                gridPixels +=
+                    colour.hsvSaturation() > 90 && qAbs(colour.hsvHue() - GRID_HUE) <= 20 ? 1 : 0;
             }
             return gridPixels >= 5;
         });
@@ -410,8 +419,9 @@ private Q_SLOTS:
         QVERIFY(multi.process.waitForStarted(END_TIMEOUT_MS));
 
         Window window = 0;
-        QVERIFY(waitFor(START_TIMEOUT_MS,
-            [&] { return !multi.running() || (window = x.windowOf(multi.process.processId())); }));
+        QVERIFY(waitFor(START_TIMEOUT_MS, [&] {
+            return !multi.running() || (window = x.windowOf(multi.process.processId()));
+        }));
         QVERIFY2(multi.running(), qPrintable(multi.errors()));
 
         // The message dialog, 392 by 161, centred in the window.
@@ -423,8 +433,8 @@ private Q_SLOTS:
             }
             const QPoint centre(image.width() / 2, image.height() / 2);
             // Left of the message text, and right of the title.
-            return sameColour(image.pixel(centre.x() - 186, centre.y() + 10), DIALOG_BODY)
-                && sameColour(image.pixel(centre.x() + 180, centre.y() - 65), DIALOG_HEAD);
+            return sameColour(image.pixel(centre.x() - 186, centre.y() + 10), DIALOG_BODY) &&
+                   sameColour(image.pixel(centre.x() + 180, centre.y() - 65), DIALOG_HEAD);
         });
         if (!shown || qEnvironmentVariableIsSet("TAVRIX_E2E_KEEP_GRABS")) {
             keepForInspection(image, "e2e_logger_error.png");
@@ -443,7 +453,7 @@ private Q_SLOTS:
     {
         QVERIFY(first && first->running());
         QVERIFY2(requestCloseOf(*first, firstWindow),
-            "the window vanished with the process running");
+                 "the window vanished with the process running");
         QVERIFY(first->process.waitForFinished(END_TIMEOUT_MS));
         QCOMPARE(first->process.exitStatus(), QProcess::NormalExit);
         QCOMPARE(first->process.exitCode(), 0);

@@ -82,8 +82,10 @@ private Q_SLOTS:
         QTest::addColumn<QString>("appData");
         QTest::addColumn<QString>("expected");
 
-        QTest::newRow("DOWNLOADS") << true << "/data/downloads" << true << "/data/appdata" << "/data/downloads/";
-        QTest::newRow("APPDATA") << false << "" << true << "/data/appdata" << "/data/appdata/";
+        QTest::newRow("DOWNLOADS") << true << "/data/downloads" << true << "/data/appdata"
+                                   << "/data/downloads/";
+        QTest::newRow("APPDATA") << false << "" << true << "/data/appdata"
+                                 << "/data/appdata/";
         QTest::newRow("empty DOWNLOADS counts as unset") << true << "" << true << "/data/appdata"
                                                          << "/data/appdata/";
         QTest::newRow("separator is added again") << true << "/data/downloads/" << false << ""
@@ -117,12 +119,14 @@ private Q_SLOTS:
 
         setupLogging();
         QVERIFY(QFileInfo(folder).isDir());
-        QCOMPARE(LoggingManager::getInstance().getLogger("TavrixClient.Probe").getLevel(), LogLevel::notset);
+        QCOMPARE(LoggingManager::getInstance().getLogger("TavrixClient.Probe").getLevel(),
+                 LogLevel::notset);
 
         // The next start finds the folder and reads the file.
         writeFile(folder + "/tavrix.client.logging.properties", "TavrixClient.Probe = error\n");
         setupLogging();
-        QCOMPARE(LoggingManager::getInstance().getLogger("TavrixClient.Probe").getLevel(), LogLevel::error);
+        QCOMPARE(LoggingManager::getInstance().getLogger("TavrixClient.Probe").getLevel(),
+                 LogLevel::error);
         resetLogging();
     }
 
@@ -161,19 +165,26 @@ private Q_SLOTS:
         QTest::addColumn<QString>("record");
 
         QTest::newRow("QML warning") << int(QtWarningMsg) << QByteArray("qrc:/gui/qml/main.qml")
-                                     << QByteArray("f") << 12 << "m" << "warn"
+                                     << QByteArray("f") << 12 << "m"
+                                     << "warn"
                                      << "TavrixClient.main.qml:  Qt:f L:12 m";
-        QTest::newRow("no context") << int(QtInfoMsg) << QByteArray() << QByteArray() << 0 << "hello" << "info"
-                                    << "TavrixClient:  Qt:hello";
+        QTest::newRow("no context")
+            << int(QtInfoMsg) << QByteArray() << QByteArray() << 0 << "hello"
+            << "info"
+            << "TavrixClient:  Qt:hello";
         QTest::newRow("file without function or line")
-            << int(QtDebugMsg) << QByteArray("src/models/Zone.cpp") << QByteArray() << 0 << "d" << "debug"
+            << int(QtDebugMsg) << QByteArray("src/models/Zone.cpp") << QByteArray() << 0 << "d"
+            << "debug"
             << "TavrixClient.Zone.cpp:  Qt:d";
-        QTest::newRow("backslash path") << int(QtCriticalMsg) << QByteArray("C:\\src\\gui\\View.qml")
-                                        << QByteArray("g") << 3 << "c" << "error"
-                                        << "TavrixClient.View.qml:  Qt:g L:3 c";
-        QTest::newRow("UTF-8 text once") << int(QtWarningMsg) << QByteArray() << QByteArray() << 0
-                                         << QString::fromUtf8("Zone \xC3\xA9t\xC3\xA9") << "warn"
-                                         << QString::fromUtf8("TavrixClient:  Qt:Zone \xC3\xA9t\xC3\xA9");
+        QTest::newRow("backslash path")
+            << int(QtCriticalMsg) << QByteArray("C:\\src\\gui\\View.qml") << QByteArray("g") << 3
+            << "c"
+            << "error"
+            << "TavrixClient.View.qml:  Qt:g L:3 c";
+        QTest::newRow("UTF-8 text once")
+            << int(QtWarningMsg) << QByteArray() << QByteArray() << 0
+            << QString::fromUtf8("Zone \xC3\xA9t\xC3\xA9") << "warn"
+            << QString::fromUtf8("TavrixClient:  Qt:Zone \xC3\xA9t\xC3\xA9");
     }
 
     void qtMessagesReachTheirLogger()
@@ -188,7 +199,8 @@ private Q_SLOTS:
 
         sink->take();
         const QMessageLogContext context(file.isEmpty() ? nullptr : file.constData(), line,
-                                         function.isEmpty() ? nullptr : function.constData(), "category");
+                                         function.isEmpty() ? nullptr : function.constData(),
+                                         "category");
         qtMessageHandler(QtMsgType(type), context, message);
 
         // Without the manager's own note on a logger it created.
@@ -212,20 +224,23 @@ private Q_SLOTS:
         qtMessageHandler(QtCriticalMsg, context, "kept");
         const auto records = sink->take();
         QCOMPARE(records.size(), std::size_t(1));
-        QCOMPARE(QString::fromStdString(records[0].text), QString("TavrixClient.Quiet.qml:  Qt:f L:1 kept"));
+        QCOMPARE(QString::fromStdString(records[0].text),
+                 QString("TavrixClient.Quiet.qml:  Qt:f L:1 kept"));
     }
 
     // Qt aborts right after the handler returns a fatal message.
     void fatalMessageIsInTheLogFileWhenTheHandlerReturns()
     {
         const QString logFile = scratch.path() + "/fatal.log";
-        std::istringstream properties(("logToFile=true\nlogFile=" + logFile + "\nfileLogLevel=trace\n").toStdString());
+        std::istringstream properties(
+            ("logToFile=true\nlogFile=" + logFile + "\nfileLogLevel=trace\n").toStdString());
         LoggingManager::getInstance().loadProperties(properties);
 
         const QMessageLogContext context("main.cpp", 7, "main", "category");
         qtMessageHandler(QtFatalMsg, context, "cannot go on");
 
-        QVERIFY(readFile(logFile).contains("[error] TavrixClient.main.cpp:  Qt:main L:7 cannot go on\n"));
+        QVERIFY(readFile(logFile).contains(
+            "[error] TavrixClient.main.cpp:  Qt:main L:7 cannot go on\n"));
         resetLogging();
     }
 };

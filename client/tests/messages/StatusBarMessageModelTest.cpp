@@ -201,16 +201,24 @@ private Q_SLOTS:
         QTest::addColumn<bool>("result");
         QTest::addColumn<QStringList>("titles");
 
-        QTest::newRow("remove past the end") << "remove" << 7 << 1 << false << QStringList{"A", "B", "C"};
-        QTest::newRow("remove overlapping the end") << "remove" << 2 << 2 << false << QStringList{"A", "B", "C"};
-        QTest::newRow("remove negative row") << "remove" << -1 << 1 << false << QStringList{"A", "B", "C"};
-        QTest::newRow("remove nothing") << "remove" << 0 << 0 << false << QStringList{"A", "B", "C"};
+        QTest::newRow("remove past the end")
+            << "remove" << 7 << 1 << false << QStringList{"A", "B", "C"};
+        QTest::newRow("remove overlapping the end")
+            << "remove" << 2 << 2 << false << QStringList{"A", "B", "C"};
+        QTest::newRow("remove negative row")
+            << "remove" << -1 << 1 << false << QStringList{"A", "B", "C"};
+        QTest::newRow("remove nothing")
+            << "remove" << 0 << 0 << false << QStringList{"A", "B", "C"};
         QTest::newRow("remove middle") << "remove" << 1 << 1 << true << QStringList{"A", "C"};
         QTest::newRow("remove two") << "remove" << 0 << 2 << true << QStringList{"C"};
-        QTest::newRow("insert in the middle") << "insert" << 1 << 2 << true << QStringList{"A", "", "", "B", "C"};
-        QTest::newRow("insert at the end") << "insert" << 3 << 1 << true << QStringList{"A", "B", "C", ""};
-        QTest::newRow("insert past the end") << "insert" << 4 << 1 << false << QStringList{"A", "B", "C"};
-        QTest::newRow("insert nothing") << "insert" << 0 << 0 << false << QStringList{"A", "B", "C"};
+        QTest::newRow("insert in the middle")
+            << "insert" << 1 << 2 << true << QStringList{"A", "", "", "B", "C"};
+        QTest::newRow("insert at the end")
+            << "insert" << 3 << 1 << true << QStringList{"A", "B", "C", ""};
+        QTest::newRow("insert past the end")
+            << "insert" << 4 << 1 << false << QStringList{"A", "B", "C"};
+        QTest::newRow("insert nothing")
+            << "insert" << 0 << 0 << false << QStringList{"A", "B", "C"};
     }
 
     void insertAndRemoveRows()
@@ -224,7 +232,8 @@ private Q_SLOTS:
         for (const char* t : {"A", "B", "C"}) {
             model->addMessage(message(t, t));
         }
-        const bool done = operation == "insert" ? model->insertRows(row, count) : model->removeRows(row, count);
+        const bool done =
+            operation == "insert" ? model->insertRows(row, count) : model->removeRows(row, count);
         QCOMPARE(done, result);
         QCOMPARE(this->titles(), titles);
         if (operation == "insert" && result) {
@@ -270,7 +279,6 @@ private Q_SLOTS:
         QCOMPARE(roles.value(262), QByteArray("categoryState"));
         QCOMPARE(model->flags(first), Qt::ItemFlags(Qt::ItemIsSelectable));
     }
-
 };
 
 QTEST_GUILESS_MAIN(StatusBarMessageModelTest)

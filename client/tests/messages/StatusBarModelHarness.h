@@ -43,10 +43,7 @@ inline void writeFile(const QString& path, const QByteArray& content)
     file.write(content);
 }
 
-inline QSettings& clientSettings()
-{
-    return TavrixVisualizerSettings::getInstance()->settings();
-}
+inline QSettings& clientSettings() { return TavrixVisualizerSettings::getInstance()->settings(); }
 
 class StatusBarModelHarness
 {

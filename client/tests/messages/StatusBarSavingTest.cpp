@@ -20,11 +20,10 @@ private Q_SLOTS:
 
         const QString base = userFolder.filePath("saved_messages");
         model->saveAllMessages(base);
-        QCOMPARE(readFile(base + ".txt"),
-                 QString("2024-03-05 14:07:09 [INFO] \"info text\"\n"
-                         "2024-03-05 14:07:09 [WARN] \"warn text\"\n"
-                         "2024-03-05 14:07:09 [ERR]  \"error text\"\n"
-                         "2024-03-05 14:07:09 [INFO] \"odd level\"\n"));
+        QCOMPARE(readFile(base + ".txt"), QString("2024-03-05 14:07:09 [INFO] \"info text\"\n"
+                                                  "2024-03-05 14:07:09 [WARN] \"warn text\"\n"
+                                                  "2024-03-05 14:07:09 [ERR]  \"error text\"\n"
+                                                  "2024-03-05 14:07:09 [INFO] \"odd level\"\n"));
         QVERIFY(!QFile::exists(base));
 
         // One row, to exactly the path given.
@@ -78,9 +77,10 @@ private Q_SLOTS:
         QTest::newRow("warning") << 6 << 1 << 0 << 1 << false << "disk almost full";
         QTest::newRow("fatal is error") << 3 << 3 << 0 << 2 << false << "disk almost full";
         QTest::newRow("auth forces display") << 2 << 5 << 0 << 2 << true << "disk almost full";
-        QTest::newRow("with code") << 5 << 1 << 17 << 1 << false
-                                   << "Server Message:\nCategory:SERVER MESSAGE Level:1\n Content:disk almost full "
-                                      "Code:17";
+        QTest::newRow("with code")
+            << 5 << 1 << 17 << 1 << false
+            << "Server Message:\nCategory:SERVER MESSAGE Level:1\n Content:disk almost full "
+               "Code:17";
     }
 
     void serverMessages()

@@ -22,10 +22,7 @@ namespace {
 class Reporter : public LoggedComponent
 {
 public:
-    Reporter()
-        : LoggedComponent("UiMessagesTest")
-    {
-    }
+    Reporter() : LoggedComponent("UiMessagesTest") {}
 };
 
 // Writes the given pieces as a reporting site does.
@@ -56,15 +53,9 @@ private:
     Reporter reporter;
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        sink = RecordingSink::attach();
-    }
+    void initTestCase() { sink = RecordingSink::attach(); }
 
-    void init()
-    {
-        sink->take();
-    }
+    void init() { sink->take(); }
 
     void titleAndTextSplit_data()
     {
@@ -74,20 +65,28 @@ private Q_SLOTS:
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("message");
 
-        QTest::newRow("word and word") << QStringList{"Title"} << true << QStringList{"Text"} << "Title" << "Text";
-        QTest::newRow("title only") << QStringList{"Title"} << false << QStringList{} << "Title" << "";
-        QTest::newRow("empty text") << QStringList{"Title"} << true << QStringList{} << "Title" << "";
-        QTest::newRow("two title lines") << QStringList{"first\nsecond"} << true << QStringList{"third"} << "first"
-                                         << "second\nthird";
+        QTest::newRow("word and word")
+            << QStringList{"Title"} << true << QStringList{"Text"} << "Title"
+            << "Text";
+        QTest::newRow("title only") << QStringList{"Title"} << false << QStringList{} << "Title"
+                                    << "";
+        QTest::newRow("empty text") << QStringList{"Title"} << true << QStringList{} << "Title"
+                                    << "";
+        QTest::newRow("two title lines")
+            << QStringList{"first\nsecond"} << true << QStringList{"third"} << "first"
+            << "second\nthird";
         QTest::newRow("pieces join") << QStringList{"Download ", "finished"} << true
                                      << QStringList{"file ", "a.log", " 42"} << "Download finished"
                                      << "file a.log 42";
-        QTest::newRow("empty title") << QStringList{} << true << QStringList{"only text"} << "" << "only text";
-        QTest::newRow("text with line breaks") << QStringList{"T"} << true << QStringList{"a\nb\n"} << "T"
-                                               << "a\nb\n";
-        QTest::newRow("non-ASCII") << QStringList{QString::fromUtf8("Zone \xC3\xA9t\xC3\xA9")} << true
-                                   << QStringList{QString::fromUtf8("\xE2\x82\xAC 5")}
-                                   << QString::fromUtf8("Zone \xC3\xA9t\xC3\xA9") << QString::fromUtf8("\xE2\x82\xAC 5");
+        QTest::newRow("empty title") << QStringList{} << true << QStringList{"only text"} << ""
+                                     << "only text";
+        QTest::newRow("text with line breaks")
+            << QStringList{"T"} << true << QStringList{"a\nb\n"} << "T"
+            << "a\nb\n";
+        QTest::newRow("non-ASCII")
+            << QStringList{QString::fromUtf8("Zone \xC3\xA9t\xC3\xA9")} << true
+            << QStringList{QString::fromUtf8("\xE2\x82\xAC 5")}
+            << QString::fromUtf8("Zone \xC3\xA9t\xC3\xA9") << QString::fromUtf8("\xE2\x82\xAC 5");
     }
 
     void titleAndTextSplit()
@@ -143,7 +142,8 @@ private Q_SLOTS:
 
         UiMsgBoard board;
         QSignalSpy posted(&board, &UiMsgBoard::newMessage);
-        post(&reporter, level, false, {"The title"}, {QString::fromUtf8("the text \xC3\xA9")}, true);
+        post(&reporter, level, false, {"The title"}, {QString::fromUtf8("the text \xC3\xA9")},
+             true);
 
         QCOMPARE(posted.count(), 1);
         const auto records = sink->takeFrom("UiMessagesTest");
@@ -153,7 +153,8 @@ private Q_SLOTS:
         }
         QCOMPARE(records.size(), std::size_t(1));
         QCOMPARE(QString::fromStdString(records[0].level), logLevel);
-        QCOMPARE(QString::fromUtf8(records[0].text.c_str()), QString::fromUtf8("UiMessagesTest: the text \xC3\xA9"));
+        QCOMPARE(QString::fromUtf8(records[0].text.c_str()),
+                 QString::fromUtf8("UiMessagesTest: the text \xC3\xA9"));
     }
 
     void nullOwnerPostsWithoutLogging()
@@ -224,7 +225,8 @@ private Q_SLOTS:
                         [&](const QVariant& v) { calls << "A:" + v.toString(); });
         board.subscribe("POINTCLOUD_RENDERING", &ownerB,
                         [&](const QVariant& v) { calls << "B:" + v.toString(); });
-        board.subscribe("OTHER", &ownerA, [&](const QVariant& v) { calls << "other:" + v.toString(); });
+        board.subscribe("OTHER", &ownerA,
+                        [&](const QVariant& v) { calls << "other:" + v.toString(); });
 
         Q_EMIT board.sendMessage("POINTCLOUD_RENDERING", "FUSED");
         QCOMPARE(calls, (QStringList{"A:FUSED", "B:FUSED"}));

@@ -71,8 +71,10 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("mtllib");
-        QTest::newRow("sensor origin") << ":/gui/images/Origin.obj" << "";
-        QTest::newRow("world axis") << ":/gui/images/World_Axis_Globe.obj" << "World_Axis_Globe.mtl";
+        QTest::newRow("sensor origin") << ":/gui/images/Origin.obj"
+                                       << "";
+        QTest::newRow("world axis") << ":/gui/images/World_Axis_Globe.obj"
+                                    << "World_Axis_Globe.mtl";
     }
 
     void meshes()

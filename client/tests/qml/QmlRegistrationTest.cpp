@@ -37,8 +37,9 @@ std::unique_ptr<QObject> create(QQmlEngine& engine, const QByteArray& qml)
 
 QObject* singletonSeenByQml(QQmlEngine& engine, const QString& name)
 {
-    const auto probe = create(engine, "import QtQml 2.15\nimport Korvanta 1.0\nQtObject { property var s: "
-                                          + name.toUtf8() + " }");
+    const auto probe =
+        create(engine, "import QtQml 2.15\nimport Korvanta 1.0\nQtObject { property var s: " +
+                           name.toUtf8() + " }");
     return probe ? probe->property("s").value<QObject*>() : nullptr;
 }
 
@@ -95,13 +96,17 @@ private Q_SLOTS:
     {
         // Rows are named by QML type.
         QTest::addColumn<QObject*>("instance");
-        QTest::newRow("CalibrationCtxt") << static_cast<QObject*>(tavrix_ui::TavrixCalibration::instance());
+        QTest::newRow("CalibrationCtxt")
+            << static_cast<QObject*>(tavrix_ui::TavrixCalibration::instance());
         QTest::newRow("CounterLineContext")
             << static_cast<QObject*>(tavrix_ui::TavrixCounterLines::instance());
-        QTest::newRow("StatusBarMessageModel") << static_cast<QObject*>(StatusBarMessageModel::getInstance());
-        QTest::newRow("ColorPickerModel") << static_cast<QObject*>(tavrix_ui::ColorPickerModel::instance());
+        QTest::newRow("StatusBarMessageModel")
+            << static_cast<QObject*>(StatusBarMessageModel::getInstance());
+        QTest::newRow("ColorPickerModel")
+            << static_cast<QObject*>(tavrix_ui::ColorPickerModel::instance());
         QTest::newRow("Zone") << static_cast<QObject*>(tavrix_ui::ZoneBackend::instance());
-        QTest::newRow("CameraDevInfo") << static_cast<QObject*>(camera_data_model::DeviceInfo::instance());
+        QTest::newRow("CameraDevInfo")
+            << static_cast<QObject*>(camera_data_model::DeviceInfo::instance());
         QTest::newRow("UISettings")
             << static_cast<QObject*>(korvanta::TavrixVisualizerSettings::getInstance());
         QTest::newRow("HTTP_Client")
@@ -135,15 +140,18 @@ private Q_SLOTS:
     void qmlFileSingletonsAreSharedByEveryScreen()
     {
         QQmlEngine engine;
-        const QByteArray probe = "import QtQml 2.15\nimport \"Theme\" 1.0\nimport \"PTZCameraViewHost\" 1.0\n"
-                                 "QtObject { property var theme: Theme; property var host: PTZCameraViewHost }";
+        const QByteArray probe =
+            "import QtQml 2.15\nimport \"Theme\" 1.0\nimport \"PTZCameraViewHost\" 1.0\n"
+            "QtObject { property var theme: Theme; property var host: PTZCameraViewHost }";
         const auto first = create(engine, probe);
         const auto second = create(engine, probe);
         QVERIFY(first && second);
         QVERIFY(first->property("theme").value<QObject*>());
         QVERIFY(first->property("host").value<QObject*>());
-        QCOMPARE(first->property("theme").value<QObject*>(), second->property("theme").value<QObject*>());
-        QCOMPARE(first->property("host").value<QObject*>(), second->property("host").value<QObject*>());
+        QCOMPARE(first->property("theme").value<QObject*>(),
+                 second->property("theme").value<QObject*>());
+        QCOMPARE(first->property("host").value<QObject*>(),
+                 second->property("host").value<QObject*>());
     }
 };
 

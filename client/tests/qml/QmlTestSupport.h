@@ -13,7 +13,8 @@ public:
     using QObject::QObject;
 
     // Posts a message through the UI message board, as client code does.
-    Q_INVOKABLE void post(const QString& title, const QString& text, int level, bool forceDisplay = false);
+    Q_INVOKABLE void post(const QString& title, const QString& text, int level,
+                          bool forceDisplay = false);
     // Empties the status bar model and shows every level again.
     Q_INVOKABLE void resetMessages();
     Q_INVOKABLE bool isNativeUtils(QObject* object) const;

@@ -85,8 +85,8 @@ private Q_SLOTS:
 
     void qmlReferencesExist()
     {
-        const QList<Reference> references =
-            referencesBelow(QStringLiteral(":/gui/qml"), {QStringLiteral("*.qml"), QStringLiteral("*.js")});
+        const QList<Reference> references = referencesBelow(
+            QStringLiteral(":/gui/qml"), {QStringLiteral("*.qml"), QStringLiteral("*.js")});
         QVERIFY(references.size() > 10);
         const QString missing = missingOf(references);
         QVERIFY2(missing.isEmpty(), qPrintable("missing resources:\n" + missing));
@@ -94,8 +94,8 @@ private Q_SLOTS:
 
     void nativeReferencesExist()
     {
-        const QList<Reference> references =
-            referencesBelow(QStringLiteral(CLIENT_SOURCE_DIR), {QStringLiteral("*.cpp"), QStringLiteral("*.h")});
+        const QList<Reference> references = referencesBelow(
+            QStringLiteral(CLIENT_SOURCE_DIR), {QStringLiteral("*.cpp"), QStringLiteral("*.h")});
         QVERIFY(!references.isEmpty());
         const QString missing = missingOf(references);
         QVERIFY2(missing.isEmpty(), qPrintable("missing resources:\n" + missing));
@@ -104,7 +104,8 @@ private Q_SLOTS:
     // The check itself: a path that is not in the bundles is found missing.
     void missingPathIsReported()
     {
-        const QString missing = missingOf({{QStringLiteral("x.qml"), QStringLiteral(":/gui/images/none.svg")}});
+        const QString missing =
+            missingOf({{QStringLiteral("x.qml"), QStringLiteral(":/gui/images/none.svg")}});
         QCOMPARE(missing, QStringLiteral("x.qml: :/gui/images/none.svg"));
     }
 };

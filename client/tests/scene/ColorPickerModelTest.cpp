@@ -37,15 +37,16 @@ QStringList rowsOf(ColorPickerModel& model)
         const QModelIndex index = model.index(i);
         rows << QStringLiteral("%1 %2 %3")
                     .arg(model.data(index, ColorPickerModel::NameRole).toString(),
-                        model.data(index, ColorPickerModel::ColorRole).toString(),
-                        model.data(index, ColorPickerModel::EnabledRole).toBool() ? "on" : "off");
+                         model.data(index, ColorPickerModel::ColorRole).toString(),
+                         model.data(index, ColorPickerModel::EnabledRole).toBool() ? "on" : "off");
     }
     return rows;
 }
 
 } // namespace
 
-class ColorPickerModelTest : public QObject {
+class ColorPickerModelTest : public QObject
+{
     Q_OBJECT
 
 private Q_SLOTS:
@@ -66,12 +67,12 @@ private Q_SLOTS:
 
     void deliveries_data()
     {
-        QTest::addColumn<QString>("stored"); // colour JSON stored for the server, or null
+        QTest::addColumn<QString>("stored");           // colour JSON stored for the server, or null
         QTest::addColumn<QList<QStringList>>("lists"); // sensor lists delivered in turn
         QTest::addColumn<bool>("disableBetween"); // the operator hides the first row between lists
         QTest::addColumn<QStringList>("rows");
         QTest::addColumn<QList<int>>("updates"); // customSensorColorUpdated per delivery
-        QTest::addColumn<int>("colorArrays"); // customSensorColors emitted by publishColors
+        QTest::addColumn<int>("colorArrays");    // customSensorColors emitted by publishColors
         QTest::addColumn<QStringList>("hidden"); // updateSensorPointCloudVisibility(name, false)
 
         const QStringList cab{"Lidar:C:10.0.0.3", "Lidar:A:10.0.0.1", "Lidar:B:10.0.0.2"};
@@ -90,8 +91,8 @@ private Q_SLOTS:
             << QString() << QList<QStringList>{cab, cab} << false
             << QStringList{"A #ff0000 on", "B #ffff00 on", "C #50e3c2 on"} << QList<int>{3, 0} << 0
             << QStringList{};
-        const QStringList withCamera{
-            "Lidar:L1:10.0.0.1", "PTZCamera:cam:10.0.0.9", "Lidar:L2:10.0.0.2"};
+        const QStringList withCamera{"Lidar:L1:10.0.0.1", "PTZCamera:cam:10.0.0.9",
+                                     "Lidar:L2:10.0.0.2"};
         QTest::newRow("two lidars and a camera")
             << QString() << QList<QStringList>{withCamera, withCamera} << true
             << QStringList{"L1 #50e3c2 on", "L2 #ff0000 on"} << QList<int>{2, 2} << 0
@@ -171,8 +172,8 @@ private Q_SLOTS:
             korvanta::TavrixVisualizerSettings::getInstance()->getSensorColorInfo("10.2.2.2:1"),
             QStringLiteral("{[]}"));
 
-        QVERIFY(!model->setData(
-            model->index(0), QStringLiteral("x"), ColorPickerModel::EnabledRole + 1));
+        QVERIFY(!model->setData(model->index(0), QStringLiteral("x"),
+                                ColorPickerModel::EnabledRole + 1));
         QVERIFY(!model->setData(model->index(1), QStringLiteral("x"), ColorPickerModel::NameRole));
         QVERIFY(!model->data(model->index(0), ColorPickerModel::EnabledRole + 1).isValid());
         QVERIFY(!model->insertRows(0, 1));
@@ -200,9 +201,9 @@ private Q_SLOTS:
         model->sensorOriginsUpdate(sensors(lidars), QString());
         model->updateListItem(QStringLiteral("L2"), QStringLiteral("#0000ff")); // saves at once
         const QString first = model->toJson();
-        QCOMPARE(first,
-            QStringLiteral(R"([{"IP":"10.0.0.1","color":"#50e3c2","enabled":true,"name":"L1"},)"
-                           R"({"IP":"10.0.0.2","color":"#0000ff","enabled":true,"name":"L2"}])"));
+        QCOMPARE(first, QStringLiteral(
+                            R"([{"IP":"10.0.0.1","color":"#50e3c2","enabled":true,"name":"L1"},)"
+                            R"({"IP":"10.0.0.2","color":"#0000ff","enabled":true,"name":"L2"}])"));
         model->saveColors();
         model->clearList();
 
@@ -215,8 +216,8 @@ private Q_SLOTS:
 
         korvanta::TavrixVisualizerSettings::getInstance()->sync();
         for (const auto& [ip, port, expected] :
-            {std::tuple<QString, QString, QString>{"192.168.0.1", "17177", first},
-                {"[::1]", "1", second}}) {
+             {std::tuple<QString, QString, QString>{"192.168.0.1", "17177", first},
+              {"[::1]", "1", second}}) {
             QSignalSpy arrays(model, &ColorPickerModel::customSensorColors);
             model->readColors(ip, port);
             model->publishColors();

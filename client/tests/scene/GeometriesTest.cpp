@@ -27,14 +27,15 @@ using Qt3DRender::QAttribute;
 
 namespace {
 
-const QByteArray POINT_SHADER
-    = "attribute vec3 vertexPosition;\nuniform mat4 mvp;\nvoid main()\n{\n"
-      "    gl_Position = mvp * vec4( vertexPosition, 1.0 );\n}\n";
+const QByteArray POINT_SHADER =
+    "attribute vec3 vertexPosition;\nuniform mat4 mvp;\nvoid main()\n{\n"
+    "    gl_Position = mvp * vec4( vertexPosition, 1.0 );\n}\n";
 const QByteArray GL3_SHADER = "in vec3 vertexPosition;\nuniform mat4 mvp;\nvoid main()\n{\n"
                               "    gl_Position = mvp * vec4( vertexPosition, 1.0 );\n}\n";
 
 // Counts the copies the geometry makes: each copy asks the count once.
-class CountingBuffer : public TavrixPointcloudMapped {
+class CountingBuffer : public TavrixPointcloudMapped
+{
 public:
     int vertexCount() const override
     {
@@ -44,7 +45,8 @@ public:
     mutable int asked = 0;
 };
 
-class CountingLine : public LineDataMapped {
+class CountingLine : public LineDataMapped
+{
 public:
     int vertexCount() const override
     {
@@ -54,7 +56,8 @@ public:
     mutable int asked = 0;
 };
 
-class TestContext : public PointcloudContext {
+class TestContext : public PointcloudContext
+{
 public:
     void setBuffer(std::shared_ptr<TavrixPointcloudMapped> buffer)
     {
@@ -85,7 +88,8 @@ QVector<Qt3DRender::QRenderPass*> passesOf(Qt3DRender::QMaterial* material)
     return material->effect()->techniques().first()->renderPasses();
 }
 
-template <typename State> QVector<State*> statesOf(Qt3DRender::QRenderPass* pass)
+template <typename State>
+QVector<State*> statesOf(Qt3DRender::QRenderPass* pass)
 {
     QVector<State*> states;
     for (auto* state : pass->renderStates()) {
@@ -108,7 +112,8 @@ QAttribute* attributeNamed(Qt3DRender::QGeometry& geometry, const QString& name)
 
 } // namespace
 
-class GeometriesTest : public QObject {
+class GeometriesTest : public QObject
+{
     Q_OBJECT
 
 private Q_SLOTS:
@@ -193,15 +198,15 @@ private Q_SLOTS:
         QCOMPARE(changed.count(), 1);
         const auto passes = passesOf(material);
         const QByteArray head = POINT_SHADER.left(POINT_SHADER.indexOf("}\n"));
-        QCOMPARE(
-            passes[0]->shaderProgram()->vertexShaderCode(), head + "    gl_PointSize = 1.0;\n}");
+        QCOMPARE(passes[0]->shaderProgram()->vertexShaderCode(),
+                 head + "    gl_PointSize = 1.0;\n}");
 
         geometry->setPointSize(3);
-        QCOMPARE(
-            passes[0]->shaderProgram()->vertexShaderCode(), head + "    gl_PointSize = 3.0;\n}");
+        QCOMPARE(passes[0]->shaderProgram()->vertexShaderCode(),
+                 head + "    gl_PointSize = 3.0;\n}");
         geometry->setPointSize(5);
-        QCOMPARE(
-            passes[0]->shaderProgram()->vertexShaderCode(), head + "    gl_PointSize = 5.0;\n}");
+        QCOMPARE(passes[0]->shaderProgram()->vertexShaderCode(),
+                 head + "    gl_PointSize = 5.0;\n}");
         // The GL 3 pass keeps its code; both passes get a fixed size state.
         QCOMPARE(passes[1]->shaderProgram()->vertexShaderCode(), GL3_SHADER);
         for (auto* pass : passes) {
@@ -215,11 +220,11 @@ private Q_SLOTS:
         passes[0]->shaderProgram()->setVertexShaderCode(POINT_SHADER);
         geometry->setMaterial(material);
         QCOMPARE(changed.count(), 1);
-        QCOMPARE(
-            passes[0]->shaderProgram()->vertexShaderCode(), head + "    gl_PointSize = 5.0;\n}");
+        QCOMPARE(passes[0]->shaderProgram()->vertexShaderCode(),
+                 head + "    gl_PointSize = 5.0;\n}");
 
         QCOMPARE(PointcloudGeometry::withPointSize("attribute vec3 p;\nvoid main() {}\n", 2),
-            QByteArray("attribute vec3 p;\nvoid main() {}\n"));
+                 QByteArray("attribute vec3 p;\nvoid main() {}\n"));
     }
 
     void gridTables_data()
@@ -254,9 +259,9 @@ private Q_SLOTS:
         QCOMPARE(grid.attributes().first()->count(), uint(2 * lines));
         const auto* v = reinterpret_cast<const float*>(grid.lineVertices().constData());
         QCOMPARE(grid.lineVertices().size(), lines * 2 * 12);
-        QCOMPARE(v[0], x0); // first vertical line
+        QCOMPARE(v[0], x0);                         // first vertical line
         QVERIFY(qAbs(v[columns * 6] - x1) < 1e-3f); // last vertical line
-        QCOMPARE(v[(columns + 1) * 6], x0); // first horizontal line starts at x0
+        QCOMPARE(v[(columns + 1) * 6], x0);         // first horizontal line starts at x0
         QVERIFY(qAbs(v[(columns + 1) * 6 + 3] - x1) < 1e-3f);
         for (int i = 0; i < lines * 2; ++i) {
             QCOMPARE(v[i * 3 + 2], 0.0f);
@@ -277,8 +282,8 @@ private Q_SLOTS:
 
         // A cell size that makes no grid keeps the previous one.
         for (float bad : {0.0f, -1.0f, std::numeric_limits<float>::quiet_NaN()}) {
-            QTest::ignoreMessage(
-                QtWarningMsg, QRegularExpression("grid cell size .* makes no grid"));
+            QTest::ignoreMessage(QtWarningMsg,
+                                 QRegularExpression("grid cell size .* makes no grid"));
             grid.setGridCellSize(bad);
             QCOMPARE(grid.attributes().size(), 1);
             QCOMPARE(grid.attributes().first()->count(), uint(2 * (4 + 2 + 2)));

@@ -17,7 +17,8 @@ using korvanta::tavrix::Classification;
 using Qt3DExtras::QDiffuseSpecularMaterial;
 using Qt3DExtras::QMorphPhongMaterial;
 
-class MaterialsTest : public QObject {
+class MaterialsTest : public QObject
+{
     Q_OBJECT
 
 private Q_SLOTS:
@@ -39,8 +40,8 @@ private Q_SLOTS:
 
     void sharedMaterialsAndFallbacks()
     {
-        auto* person
-            = qobject_cast<QDiffuseSpecularMaterial*>(table->shapeMaterial("person", 1, false));
+        auto* person =
+            qobject_cast<QDiffuseSpecularMaterial*>(table->shapeMaterial("person", 1, false));
         QVERIFY(person);
         QCOMPARE(person->ambient(), QColor(0x80, 0xed, 0x2d, 0x40));
         QCOMPARE(person->diffuse().value<QColor>(), QColor(0x80, 0xed, 0x2d, 0x40));
@@ -55,9 +56,9 @@ private Q_SLOTS:
         QVERIFY(!table->shapeMaterial("bus", 0, false));
 
         QCOMPARE(table->classMaterial(Classification::stationary, 1, false),
-            table->material("none_shape"));
+                 table->material("none_shape"));
         QCOMPARE(table->classMaterial(Classification::passengerVehicle, 1, false),
-            table->material("passenger_vehicle_shape"));
+                 table->material("passenger_vehicle_shape"));
         QVERIFY(table->material("passenger_vehicle_shape"));
     }
 
@@ -80,8 +81,8 @@ private Q_SLOTS:
         table->setColor("probe", 0, base);
         QColor softer = base.lighter(140);
         softer.setAlpha(204);
-        auto* probe
-            = qobject_cast<QMorphPhongMaterial*>(table->highlightMaterial("probe", 0, 180, false));
+        auto* probe =
+            qobject_cast<QMorphPhongMaterial*>(table->highlightMaterial("probe", 0, 180, false));
         QVERIFY(probe);
         QCOMPARE(probe->ambient().name(QColor::HexArgb), softer.name(QColor::HexArgb));
     }
@@ -102,8 +103,8 @@ private Q_SLOTS:
         QSignalSpy changed(surface, &TavrixUIColorItem::colorChanged);
         surface->setShapeColor("#ff0000");
         QCOMPARE(changed.count(), 1);
-        auto* material
-            = qobject_cast<QDiffuseSpecularMaterial*>(table->material("EventZone_shape"));
+        auto* material =
+            qobject_cast<QDiffuseSpecularMaterial*>(table->material("EventZone_shape"));
         QCOMPARE(material->ambient(), QColor(Qt::red));
         QCOMPARE(material->diffuse().value<QColor>(), QColor(Qt::red));
         QCOMPARE(surface->shapeColor(), QStringLiteral("#ff0000"));

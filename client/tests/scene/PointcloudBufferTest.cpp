@@ -47,7 +47,8 @@ QStringList blocks(const TavrixPointcloudMapped& buffer)
     return out;
 }
 
-class TestContext : public PointcloudContext {
+class TestContext : public PointcloudContext
+{
 public:
     void setBuffer(std::shared_ptr<TavrixPointcloudMapped> buffer)
     {
@@ -57,7 +58,8 @@ public:
 
 } // namespace
 
-class PointcloudBufferTest : public QObject {
+class PointcloudBufferTest : public QObject
+{
     Q_OBJECT
 
 private Q_SLOTS:
@@ -110,23 +112,22 @@ private Q_SLOTS:
         subscribed.setClock(clock.function());
         const QString white = QColor(Qt::white).name(QColor::HexArgb);
         const QString firstPalette = QStringLiteral("#ff50e3c2");
-        struct Step {
+        struct Step
+        {
             const char* mode;
             QStringList drawn;
         };
         const Step steps[] = {
-            {"SPLIT", {"1:" + firstPalette}},
-            {"FUSED", {"1:" + white}},
-            {"fused", {"1:" + white}},
-            {"HIDDEN", {}},
+            {"SPLIT", {"1:" + firstPalette}}, {"FUSED", {"1:" + white}},
+            {"fused", {"1:" + white}},        {"HIDDEN", {}},
             {"SPLIT", {"1:" + firstPalette}},
         };
         subscribed.setCustomSensorColor(colorEntry("a", "#ff0000", true)); // ignored in FUSED
         subscribed.setCustomSensorColors(QJsonArray{}); // replaced: back to the palette
         for (const Step& step : steps) {
             subscribed.addCloud(cloudOf("a", 2, 1.0f));
-            board.dispatchMessage(
-                QStringLiteral("POINTCLOUD_RENDERING"), QString::fromLatin1(step.mode));
+            board.dispatchMessage(QStringLiteral("POINTCLOUD_RENDERING"),
+                                  QString::fromLatin1(step.mode));
             subscribed.commitFrame();
             QCOMPARE(blocks(subscribed), step.drawn);
         }
@@ -165,15 +166,15 @@ private Q_SLOTS:
         // black, empty name ignored.
         buffer->setCustomSensorColors(
             QJsonArray{colorEntry("s00", "#0000ff", true), colorEntry("s01", "#0000ff", false),
-                colorEntry("s02", "no colour", true), colorEntry("", "#00ff00", true)});
+                       colorEntry("s02", "no colour", true), colorEntry("", "#00ff00", true)});
         buffer->updateSensorsToHide("s03", false);
         buffer->updateSensorsToHide("s03", false);
         buffer->updateSensorsToHide("s04", false);
         buffer->updateSensorsToHide("s04", true);
         buffer->commitFrame();
         const QStringList drawn = blocks(*buffer);
-        QCOMPARE(drawn.mid(0, 4),
-            (QStringList{"0:#ff0000ff", "1:#ff000000", "2:#ff000000", "4:" + argb(palette.at(1))}));
+        QCOMPARE(drawn.mid(0, 4), (QStringList{"0:#ff0000ff", "1:#ff000000", "2:#ff000000",
+                                               "4:" + argb(palette.at(1))}));
         // s04 re-entered the palette after the replacement, which counts on
         // from 16 rather than starting over.
         QCOMPARE(drawn.size(), 15);

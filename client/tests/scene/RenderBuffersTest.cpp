@@ -15,7 +15,8 @@
 
 using Qt3DRender::QAttribute;
 
-class RenderBuffersTest : public QObject {
+class RenderBuffersTest : public QObject
+{
     Q_OBJECT
 
 private Q_SLOTS:
@@ -67,8 +68,8 @@ private Q_SLOTS:
         QCOMPARE(&buffer->attributes(), &buffer->attributes());
 
         buffer->clearData();
-        QVERIFY(
-            buffer->vertices.isEmpty() && buffer->colors.isEmpty() && buffer->indices.isEmpty());
+        QVERIFY(buffer->vertices.isEmpty() && buffer->colors.isEmpty() &&
+                buffer->indices.isEmpty());
         QCOMPARE(buffer->vertexCount(), 0);
         QCOMPARE(buffer->indexCount(), 0);
     }

@@ -1,8 +1,8 @@
 #include "scene/SceneColors.h"
 #include "scene/VertexLayouts.h"
 
-#include <Qt3DRender/QAttribute>
 #include <QColor>
+#include <Qt3DRender/QAttribute>
 #include <QtTest>
 
 #include <set>
@@ -37,7 +37,8 @@ private Q_SLOTS:
     void vertexLayoutsUseQt3DNamesAndTypes()
     {
         using Qt3DRender::QAttribute;
-        QCOMPARE(QString(constants::vertex::POSITION.name), QAttribute::defaultPositionAttributeName());
+        QCOMPARE(QString(constants::vertex::POSITION.name),
+                 QAttribute::defaultPositionAttributeName());
         QCOMPARE(QString(constants::vertex::COLOR.name), QAttribute::defaultColorAttributeName());
         QCOMPARE(constants::vertex::TYPE_FLOAT, int(QAttribute::Float));
         QCOMPARE(constants::vertex::TYPE_UNSIGNED_SHORT, int(QAttribute::UnsignedShort));

@@ -27,7 +27,8 @@ using tavrix_ui::ColorPickerModel;
 namespace {
 
 // A server context whose data connection the test opens and feeds.
-class TestContext : public PointcloudContext {
+class TestContext : public PointcloudContext
+{
 public:
     void connectData()
     {
@@ -86,10 +87,7 @@ bool greyish(QRgb pixel)
     return c.value() > 80 && c.hsvSaturation() < 30;
 }
 
-bool dark(QRgb pixel)
-{
-    return QColor::fromRgb(pixel).value() < 12;
-}
+bool dark(QRgb pixel) { return QColor::fromRgb(pixel).value() < 12; }
 
 int countIn(const QImage& image, const QRect& area, const std::function<bool(QRgb)>& test)
 {
@@ -112,7 +110,8 @@ const int GRID = QColor("#1E4E62").hsvHue();
 
 } // namespace
 
-class SceneRenderTest : public QObject {
+class SceneRenderTest : public QObject
+{
     Q_OBJECT
 
 private Q_SLOTS:
@@ -141,10 +140,10 @@ private Q_SLOTS:
     {
         const QImage image = feedAndGrab();
         QVERIFY2(countIn(image, LEFT, [](QRgb p) { return hueNear(p, TEAL); }) > 3000,
-            "first lidar not teal");
+                 "first lidar not teal");
         QCOMPARE(countIn(image, LEFT, [](QRgb p) { return hueNear(p, RED); }), 0);
         QVERIFY2(countIn(image, RIGHT, [](QRgb p) { return hueNear(p, RED); }) > 3000,
-            "second lidar not red");
+                 "second lidar not red");
         QCOMPARE(countIn(image, RIGHT, [](QRgb p) { return hueNear(p, TEAL); }), 0);
 
         // Above the clouds: the grid's lines in the cell colour on the fill colour.
@@ -160,8 +159,8 @@ private Q_SLOTS:
     {
         auto* root = visualizer->property("rootQt3DEntity").value<QObject*>();
         QVERIFY(root);
-        auto* filter
-            = root->findChild<Qt3DRender::QLayerFilter*>(QStringLiteral("firstPassTextFilter"));
+        auto* filter =
+            root->findChild<Qt3DRender::QLayerFilter*>(QStringLiteral("firstPassTextFilter"));
         QVERIFY(filter);
         const QImage once = feedAndGrab();
         const auto layers = filter->layers();
@@ -178,10 +177,10 @@ private Q_SLOTS:
             for (int x = 0; x < once.width(); ++x) {
                 const QRgb a = once.pixel(x, y);
                 const QRgb b = twice.pixel(x, y);
-                differing += (qAbs(qRed(a) - qRed(b)) > 2 || qAbs(qGreen(a) - qGreen(b)) > 2
-                                 || qAbs(qBlue(a) - qBlue(b)) > 2)
-                    ? 1
-                    : 0;
+                differing += (qAbs(qRed(a) - qRed(b)) > 2 || qAbs(qGreen(a) - qGreen(b)) > 2 ||
+                              qAbs(qBlue(a) - qBlue(b)) > 2)
+                                 ? 1
+                                 : 0;
             }
         }
         QCOMPARE(differing, 0);
@@ -195,7 +194,7 @@ private Q_SLOTS:
         const int large = countIn(feedAndGrab(), LEFT, lit);
         QVERIFY(visualizer->setProperty("pointCloudSize", 1));
         QVERIFY2(large > small * 3 / 2,
-            qPrintable(QStringLiteral("%1 vs %2 pixels").arg(large).arg(small)));
+                 qPrintable(QStringLiteral("%1 vs %2 pixels").arg(large).arg(small)));
     }
 
     void modesFromTheBoard()
@@ -212,8 +211,9 @@ private Q_SLOTS:
         board.dispatchMessage(QStringLiteral("POINTCLOUD_RENDERING"), QStringLiteral("HIDDEN"));
         image = feedAndGrab();
         for (const QRect& area : {LEFT, RIGHT}) {
-            QCOMPARE(countIn(image, area,
-                         [](QRgb p) { return greyish(p) || hueNear(p, TEAL) || hueNear(p, RED); }),
+            QCOMPARE(
+                countIn(image, area,
+                        [](QRgb p) { return greyish(p) || hueNear(p, TEAL) || hueNear(p, RED); }),
                 0);
         }
         board.dispatchMessage(QStringLiteral("POINTCLOUD_RENDERING"), QStringLiteral("SPLIT"));

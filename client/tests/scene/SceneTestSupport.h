@@ -46,7 +46,8 @@ inline float xAt(const TavrixPointcloudMapped& buffer, int i)
 }
 
 // A steady clock the test moves by hand.
-struct ManualClock {
+struct ManualClock
+{
     std::int64_t nowNs = 1'000'000'000'000;
     void advanceMs(std::int64_t ms) { nowNs += ms * 1'000'000; }
     TavrixPointcloudMapped::Clock function()

@@ -351,8 +351,8 @@ private Q_SLOTS:
         // The main window's stop on close reaches the server.
         sim.clearRequests();
         context.stopPointCloudRecording();
-        QVERIFY(QTest::qWaitFor([&] { return !sim.requests("SetRecordingStatus").empty(); },
-                                WAIT_MS));
+        QVERIFY(
+            QTest::qWaitFor([&] { return !sim.requests("SetRecordingStatus").empty(); }, WAIT_MS));
 
         // Handlers with state.
         QSignalSpy running(&context, &X::serverStateRecieved);

@@ -1,5 +1,5 @@
-#include "settings/TavrixVisualizerSettings.h"
 #include "settings/UiSettings.h"
+#include "settings/TavrixVisualizerSettings.h"
 
 #include <test_support/RecordingSink.h>
 
@@ -161,7 +161,8 @@ private Q_SLOTS:
         item.extra = QVariant();
         settings.saveProperties("G", "item", &item, {"extra"});
         QCOMPARE(settings.readPropertyValue("G", "item", "extra", QVariant()).toInt(), 42);
-        QCOMPARE(settings.readPropertyValue("G", "item", "missing", "fallback").toString(), QString("fallback"));
+        QCOMPARE(settings.readPropertyValue("G", "item", "missing", "fallback").toString(),
+                 QString("fallback"));
     }
 
     void defaultsWithoutFile_data()
@@ -187,12 +188,13 @@ private Q_SLOTS:
         QVariant result;
         if (expected.userType() == QMetaType::Bool) {
             bool value = false;
-            QVERIFY(QMetaObject::invokeMethod(&settings, getter.toLatin1().constData(), Q_RETURN_ARG(bool, value)));
+            QVERIFY(QMetaObject::invokeMethod(&settings, getter.toLatin1().constData(),
+                                              Q_RETURN_ARG(bool, value)));
             result = value;
         } else {
             QString value;
-            QVERIFY(
-                QMetaObject::invokeMethod(&settings, getter.toLatin1().constData(), Q_RETURN_ARG(QString, value)));
+            QVERIFY(QMetaObject::invokeMethod(&settings, getter.toLatin1().constData(),
+                                              Q_RETURN_ARG(QString, value)));
             result = value;
         }
         QCOMPARE(result.toString(), expected.toString());
@@ -201,7 +203,8 @@ private Q_SLOTS:
     void nativeDefaultsWithoutFile()
     {
         TavrixVisualizerSettings settings;
-        QVERIFY(logged(sink->takeFrom("TavrixVisualizerSettings"), "tavrix_client_settings.ini file does not exist"));
+        QVERIFY(logged(sink->takeFrom("TavrixVisualizerSettings"),
+                       "tavrix_client_settings.ini file does not exist"));
         QCOMPARE(settings.getDefaultZoneDisplayHeight(), 4.0f);
         QCOMPARE(settings.getInvalidZoneHeight(), 1000.0f);
         QCOMPARE(settings.getSensorColorInfo("10.0.0.1:5000"), QString("{[]}"));
@@ -231,7 +234,8 @@ private Q_SLOTS:
             settings.sync();
         }
         TavrixVisualizerSettings settings;
-        QVERIFY(sink->takeFrom("TavrixVisualizerSettings").size() == 1); // only the first start's warning
+        QVERIFY(sink->takeFrom("TavrixVisualizerSettings").size() ==
+                1); // only the first start's warning
         QVERIFY(settings.getShowWorldAxis());
         QVERIFY(settings.getShowSensorAxis());
         QVERIFY(!settings.getShowTrackId());
@@ -254,10 +258,12 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("line");
         QTest::addColumn<float>("height");
         QTest::addColumn<bool>("worldAxis");
-        QTest::newRow("numbers") << QByteArray("defaultZoneDisplayHeight=2.5\nshowWorldAxis=true") << 2.5f << true;
-        QTest::newRow("not a number") << QByteArray("defaultZoneDisplayHeight=tall\nshowWorldAxis=false") << 0.0f
-                                      << false;
-        QTest::newRow("empty") << QByteArray("defaultZoneDisplayHeight=\nshowWorldAxis=0") << 0.0f << false;
+        QTest::newRow("numbers") << QByteArray("defaultZoneDisplayHeight=2.5\nshowWorldAxis=true")
+                                 << 2.5f << true;
+        QTest::newRow("not a number")
+            << QByteArray("defaultZoneDisplayHeight=tall\nshowWorldAxis=false") << 0.0f << false;
+        QTest::newRow("empty") << QByteArray("defaultZoneDisplayHeight=\nshowWorldAxis=0") << 0.0f
+                               << false;
     }
 
     void storedTextsAreConverted()
@@ -276,7 +282,8 @@ private Q_SLOTS:
     {
         writeFile(iniPath(), "[VisualizerSettings\nshowWorldAxis=true\n");
         TavrixVisualizerSettings settings;
-        QVERIFY(logged(sink->takeFrom("TavrixVisualizerSettings"), "Could not parse INI file " + iniPath()));
+        QVERIFY(logged(sink->takeFrom("TavrixVisualizerSettings"),
+                       "Could not parse INI file " + iniPath()));
     }
 
     void onlyIniFilesAreAccepted()
@@ -286,14 +293,16 @@ private Q_SLOTS:
         TavrixVisualizerSettings settings;
         sink->take();
         QVERIFY(!settings.setPath(other));
-        QVERIFY(logged(sink->takeFrom("TavrixVisualizerSettings"), "Only support TavrixVisualizerSettings INI file format"));
+        QVERIFY(logged(sink->takeFrom("TavrixVisualizerSettings"),
+                       "Only support TavrixVisualizerSettings INI file format"));
     }
 
     void cameraPasswordsStayOutOfTheFile()
     {
-        const QString list = R"({"reply":"OK","result":[)"
-                             R"({"PTZCamera":{"ip":"10.0.0.5","user_name":"cam","password":"s3cret"}},)"
-                             R"({"PTZCamera":{"ip":"10.0.0.6","password":"hunter2","nested":{"password":"x1"}}}]})";
+        const QString list =
+            R"({"reply":"OK","result":[)"
+            R"({"PTZCamera":{"ip":"10.0.0.5","user_name":"cam","password":"s3cret"}},)"
+            R"({"PTZCamera":{"ip":"10.0.0.6","password":"hunter2","nested":{"password":"x1"}}}]})";
         {
             TavrixVisualizerSettings settings;
             settings.setCameraData(list);
@@ -307,7 +316,8 @@ private Q_SLOTS:
         QVERIFY(!file.contains("x1"));
 
         TavrixVisualizerSettings settings;
-        const QJsonObject stored = QJsonDocument::fromJson(settings.getCameraData().toUtf8()).object();
+        const QJsonObject stored =
+            QJsonDocument::fromJson(settings.getCameraData().toUtf8()).object();
         const QJsonArray cameras = stored.value("result").toArray();
         QCOMPARE(cameras.size(), 2);
         const QJsonObject first = cameras.at(0).toObject().value("PTZCamera").toObject();
@@ -352,7 +362,8 @@ private Q_SLOTS:
         TavrixVisualizerSettings settings;
         settings.setPointCloudButtonStatus("NO_CLOUD");
         QVERIFY(!QFileInfo::exists(iniPath()));
-        QVERIFY(QMetaObject::invokeMethod(QCoreApplication::instance(), "aboutToQuit", Qt::DirectConnection));
+        QVERIFY(QMetaObject::invokeMethod(QCoreApplication::instance(), "aboutToQuit",
+                                          Qt::DirectConnection));
         QVERIFY(readFile(iniPath()).contains("pointCloudButtonStatus=NO_CLOUD"));
     }
 

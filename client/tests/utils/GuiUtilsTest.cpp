@@ -76,7 +76,8 @@ private Q_SLOTS:
     void hostNamesStillResolve()
     {
         const GUIUtils* guiUtils = GUIUtils::getInstance();
-        QVERIFY(guiUtils->isIPv4(QStringLiteral("localhost")) || guiUtils->isIPv6(QStringLiteral("localhost")));
+        QVERIFY(guiUtils->isIPv4(QStringLiteral("localhost")) ||
+                guiUtils->isIPv6(QStringLiteral("localhost")));
         QVERIFY(!guiUtils->isIPAddress(QStringLiteral("localhost")));
         const QString simplified = guiUtils->simplifyIPAddressFormat(QStringLiteral("localhost"));
         QVERIFY2(guiUtils->isIPAddress(simplified), qPrintable(simplified));
@@ -88,25 +89,46 @@ private Q_SLOTS:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("expected");
 
-        QTest::newRow("expand") << "unoptimizeIPv6" << "2001:db8::1" << "2001:0db8:0000:0000:0000:0000:0000:1";
-        QTest::newRow("expand keeps IPv4") << "unoptimizeIPv6" << "10.0.0.1" << "10.0.0.1";
-        QTest::newRow("brackets") << "toIPv6WithBrackets" << "::1" << "[::1]";
-        QTest::newRow("no brackets") << "toIPv6WithOutBrackets" << "::1" << "::1";
-        QTest::newRow("mapped in brackets") << "simplifyIPv4Address" << "[::ffff:10.0.0.1]" << "10.0.0.1";
-        QTest::newRow("compress") << "simplifyIPAddressFormat" << "2001:0db8:0000:0000:0000:0000:0000:0001"
+        QTest::newRow("expand") << "unoptimizeIPv6"
+                                << "2001:db8::1"
+                                << "2001:0db8:0000:0000:0000:0000:0000:1";
+        QTest::newRow("expand keeps IPv4") << "unoptimizeIPv6"
+                                           << "10.0.0.1"
+                                           << "10.0.0.1";
+        QTest::newRow("brackets") << "toIPv6WithBrackets"
+                                  << "::1"
+                                  << "[::1]";
+        QTest::newRow("no brackets") << "toIPv6WithOutBrackets"
+                                     << "::1"
+                                     << "::1";
+        QTest::newRow("mapped in brackets") << "simplifyIPv4Address"
+                                            << "[::ffff:10.0.0.1]"
+                                            << "10.0.0.1";
+        QTest::newRow("compress") << "simplifyIPAddressFormat"
+                                  << "2001:0db8:0000:0000:0000:0000:0000:0001"
                                   << "2001:db8::1";
-        QTest::newRow("address and port") << "splitIPaddressFromString" << "192.168.1.10:8080" << "192.168.1.10";
-        QTest::newRow("port") << "splitPortFromString" << "192.168.1.10:8080" << "8080";
-        QTest::newRow("no port") << "splitPortFromString" << "192.168.1.10" << "undefined";
-        QTest::newRow("loopback and port") << "splitIPaddressFromString" << "::1:8080" << "::1";
+        QTest::newRow("address and port") << "splitIPaddressFromString"
+                                          << "192.168.1.10:8080"
+                                          << "192.168.1.10";
+        QTest::newRow("port") << "splitPortFromString"
+                              << "192.168.1.10:8080"
+                              << "8080";
+        QTest::newRow("no port") << "splitPortFromString"
+                                 << "192.168.1.10"
+                                 << "undefined";
+        QTest::newRow("loopback and port") << "splitIPaddressFromString"
+                                           << "::1:8080"
+                                           << "::1";
 
         // Nothing that is not an address may reach QML as an exception; it
         // comes back as an empty text.
-        const QStringList resolving = {QStringLiteral("unoptimizeIPv6"), QStringLiteral("toIPv6WithBrackets"),
+        const QStringList resolving = {
+            QStringLiteral("unoptimizeIPv6"), QStringLiteral("toIPv6WithBrackets"),
             QStringLiteral("toIPv6WithOutBrackets"), QStringLiteral("simplifyIPv4Address"),
             QStringLiteral("simplifyIPAddressFormat")};
         for (const QString& method : resolving) {
-            QTest::newRow(qPrintable(method + " unresolvable")) << method << UNRESOLVABLE << QString();
+            QTest::newRow(qPrintable(method + " unresolvable"))
+                << method << UNRESOLVABLE << QString();
             for (const QString& loose : LOOSE_NUMBERS) {
                 QTest::newRow(qPrintable(method + " " + loose)) << method << loose << QString();
             }
@@ -121,7 +143,8 @@ private Q_SLOTS:
         QFETCH(QString, expected);
         QString result = QStringLiteral("not called");
         QVERIFY(QMetaObject::invokeMethod(GUIUtils::getInstance(), method.toLatin1().constData(),
-            Qt::DirectConnection, Q_RETURN_ARG(QString, result), Q_ARG(QString, text)));
+                                          Qt::DirectConnection, Q_RETURN_ARG(QString, result),
+                                          Q_ARG(QString, text)));
         QCOMPARE(result, expected);
     }
 

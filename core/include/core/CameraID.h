@@ -6,7 +6,8 @@ namespace korvanta {
 namespace kcl {
 
 /// Camera associated with a tracked object; empty when there is none.
-struct CameraID {
+struct CameraID
+{
     std::string value;
 };
 

@@ -19,12 +19,7 @@ struct Cart
     T z{};
 
     Cart() = default;
-    Cart(T x_, T y_, T z_)
-        : x(x_)
-        , y(y_)
-        , z(z_)
-    {
-    }
+    Cart(T x_, T y_, T z_) : x(x_), y(y_), z(z_) {}
 
     Cart operator-(const Cart& other) const { return Cart(x - other.x, y - other.y, z - other.z); }
 

@@ -14,13 +14,15 @@ namespace kcl {
 namespace detail {
 // The first Dim among a header's fields, or void when the header has none.
 template <typename Header>
-struct FirstDim {
+struct FirstDim
+{
     using type = void;
 };
 template <typename First, typename... Rest>
-struct FirstDim<Compound<First, Rest...>> {
-    using type = std::conditional_t<IsDim<First>::value, First,
-                                    typename FirstDim<Compound<Rest...>>::type>;
+struct FirstDim<Compound<First, Rest...>>
+{
+    using type =
+        std::conditional_t<IsDim<First>::value, First, typename FirstDim<Compound<Rest...>>::type>;
 };
 } // namespace detail
 
@@ -31,7 +33,8 @@ struct FirstDim<Compound<First, Rest...>> {
 /// Clouds are moved, never copied: a copy would share its columns. Not
 /// synchronised; a cloud is built on one thread and then handed on.
 template <typename Header, typename Storage, typename... Fields>
-class Cloud {
+class Cloud
+{
 public:
     using header_type = Header;
     using storage_type = typename Storage::template Columns<Fields...>;
@@ -76,9 +79,15 @@ public:
 
     /// The contiguous elements of field F's column.
     template <typename F>
-    auto& get() { return storage_.template get<F>(); }
+    auto& get()
+    {
+        return storage_.template get<F>();
+    }
     template <typename F>
-    const auto& get() const { return storage_.template get<F>(); }
+    const auto& get() const
+    {
+        return storage_.template get<F>();
+    }
 
 private:
     void checkOrganisation() const

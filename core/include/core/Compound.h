@@ -15,18 +15,23 @@ template <typename... Fields>
 struct Compound;
 
 template <>
-struct Compound<> {
+struct Compound<>
+{
 };
 
 template <typename First>
-struct Compound<First> {
+struct Compound<First>
+{
     First first{};
 
     Compound() = default;
     explicit Compound(First f) : first(std::move(f)) {}
 
     template <typename T>
-    static constexpr bool has() { return std::is_same<T, First>::value; }
+    static constexpr bool has()
+    {
+        return std::is_same<T, First>::value;
+    }
 
     template <typename T>
     T& get()
@@ -55,7 +60,8 @@ struct Compound<First> {
 };
 
 template <typename First, typename Second, typename... Rest>
-struct Compound<First, Second, Rest...> {
+struct Compound<First, Second, Rest...>
+{
     First first{};
     Compound<Second, Rest...> rest{};
 

@@ -24,10 +24,7 @@ public:
     };
 
     Connection() = default;
-    explicit Connection(std::weak_ptr<Status> status)
-        : status_(std::move(status))
-    {
-    }
+    explicit Connection(std::weak_ptr<Status> status) : status_(std::move(status)) {}
 
     /// Marks the subscription dead without taking the signal's lock, so it may
     /// be called from any thread, from inside a slot, and repeatedly. Firings
@@ -36,8 +33,7 @@ public:
     /// its entry is gone.
     void disconnect()
     {
-        if (const std::shared_ptr<Status> status = status_.lock())
-        {
+        if (const std::shared_ptr<Status> status = status_.lock()) {
             status->disconnected.exchange(true, std::memory_order_seq_cst);
         }
     }

@@ -10,7 +10,8 @@ namespace korvanta {
 namespace kcl {
 
 /// The allocation failure of the template library; what() is "bad allocation".
-class BadAllocation : public std::bad_alloc {
+class BadAllocation : public std::bad_alloc
+{
 public:
     const char* what() const noexcept override { return "bad allocation"; }
 };
@@ -18,7 +19,8 @@ public:
 /// Blocks from the C heap. Stateless, so one instance may serve any number of
 /// vectors on any threads.
 template <typename T>
-class DefaultVectorAllocator : public VectorAllocator<T> {
+class DefaultVectorAllocator : public VectorAllocator<T>
+{
 public:
     /// Throws BadAllocation when count exceeds max_size (count × sizeof(T)
     /// would wrap and yield a short block) or when the heap has no block.

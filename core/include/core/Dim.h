@@ -12,7 +12,8 @@ namespace kcl {
 /// with Order 0, element 0 varies slowest (rows) and the last element fastest
 /// (columns), so the points of a 2-D cloud are stored row after row.
 template <std::size_t N, int Order>
-struct Dim {
+struct Dim
+{
     static constexpr std::size_t rank = N;
     std::array<std::int64_t, N> extents{};
 
@@ -42,10 +43,12 @@ struct Dim {
 };
 
 template <typename T>
-struct IsDim : std::false_type {
+struct IsDim : std::false_type
+{
 };
 template <std::size_t N, int Order>
-struct IsDim<Dim<N, Order>> : std::true_type {
+struct IsDim<Dim<N, Order>> : std::true_type
+{
 };
 
 } // namespace kcl

@@ -22,10 +22,7 @@ struct Dimensions
     {
     }
     Dimensions(T length_, T width_, T height_, const kcl::Cart<T, Frame>& anchor_)
-        : length(length_)
-        , width(width_)
-        , height(height_)
-        , anchor(anchor_)
+        : length(length_), width(width_), height(height_), anchor(anchor_)
     {
     }
     Dimensions(const Dimensions&) = default;

@@ -18,8 +18,7 @@ struct Gaussian
 
     Gaussian() = default;
     Gaussian(const Mean& mean_, const Covariance& covariance_)
-        : mean(mean_)
-        , covariance(covariance_)
+        : mean(mean_), covariance(covariance_)
     {
     }
 };
@@ -35,11 +34,7 @@ struct Gaussian<T, 1>
     T covariance{};
 
     Gaussian() = default;
-    Gaussian(T mean_, T covariance_)
-        : mean(mean_)
-        , covariance(covariance_)
-    {
-    }
+    Gaussian(T mean_, T covariance_) : mean(mean_), covariance(covariance_) {}
 };
 
 std::ostream& operator<<(std::ostream& os, const Gaussian<float, 3>& g);

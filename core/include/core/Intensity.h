@@ -6,15 +6,22 @@ namespace kcl {
 /// Return strength of one point; exactly sizeof(T) bytes, so a column of them
 /// is a plain array of T.
 template <typename T>
-struct Intensity {
+struct Intensity
+{
     using value_type = T;
     T value{};
 };
 
 template <typename T>
-bool operator==(const Intensity<T>& a, const Intensity<T>& b) { return a.value == b.value; }
+bool operator==(const Intensity<T>& a, const Intensity<T>& b)
+{
+    return a.value == b.value;
+}
 template <typename T>
-bool operator!=(const Intensity<T>& a, const Intensity<T>& b) { return a.value != b.value; }
+bool operator!=(const Intensity<T>& a, const Intensity<T>& b)
+{
+    return a.value != b.value;
+}
 
 } // namespace kcl
 } // namespace korvanta

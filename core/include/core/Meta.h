@@ -9,7 +9,8 @@ namespace kcl {
 /// id of the sensor that measured it). It is a T, so code that reads a T reads
 /// a Meta unchanged.
 template <typename MetaData, typename T>
-struct Meta : public T {
+struct Meta : public T
+{
     MetaData meta{};
 
     Meta() = default;

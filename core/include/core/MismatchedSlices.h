@@ -7,7 +7,8 @@ namespace kcl {
 
 /// Thrown when the point count is asked of a structure of arrays whose columns
 /// differ in length.
-class MismatchedSlices : public std::exception {
+class MismatchedSlices : public std::exception
+{
 public:
     const char* what() const noexcept override { return "Mismatched slice sizes in SoA"; }
 };

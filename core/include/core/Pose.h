@@ -24,7 +24,8 @@ public:
 
     Pose();
     Pose(const Pose& other);
-    Pose(const Eigen::Vector3f& position, const Eigen::Quaternionf& orientation, const std::int64_t& stamp);
+    Pose(const Eigen::Vector3f& position, const Eigen::Quaternionf& orientation,
+         const std::int64_t& stamp);
     /// The orientation is Eigen's quaternion of the linear block, taken as it is
     /// (no normalisation): pass a rigid transform.
     Pose(const Eigen::Affine3f& transform, const std::int64_t& stamp);
@@ -73,10 +74,14 @@ Eigen::Vector3f quaternionToRotationIntrinsicYPR(Eigen::Quaternionf q);
 Eigen::Quaternionf rotationExtrinsicYPRToQuaternion(const Eigen::Vector3f& ypr);
 Eigen::Quaternionf rotationIntrinsicYPRToQuaternion(const Eigen::Vector3f& ypr);
 
-Eigen::Matrix4f toTransformFromExtrinsicYPR(const Eigen::Vector3f& translation, const Eigen::Vector3f& ypr);
-Eigen::Matrix4f toTransformFromIntrinsicYPR(const Eigen::Vector3f& translation, const Eigen::Vector3f& ypr);
-Eigen::Matrix4f toInverseTransformFromExtrinsicYPR(const Eigen::Vector3f& translation, const Eigen::Vector3f& ypr);
-Eigen::Matrix4f toInverseTransformFromIntrinsicYPR(const Eigen::Vector3f& translation, const Eigen::Vector3f& ypr);
+Eigen::Matrix4f toTransformFromExtrinsicYPR(const Eigen::Vector3f& translation,
+                                            const Eigen::Vector3f& ypr);
+Eigen::Matrix4f toTransformFromIntrinsicYPR(const Eigen::Vector3f& translation,
+                                            const Eigen::Vector3f& ypr);
+Eigen::Matrix4f toInverseTransformFromExtrinsicYPR(const Eigen::Vector3f& translation,
+                                                   const Eigen::Vector3f& ypr);
+Eigen::Matrix4f toInverseTransformFromIntrinsicYPR(const Eigen::Vector3f& translation,
+                                                   const Eigen::Vector3f& ypr);
 
 /// Reads the pose under the manager's current node ("Position",
 /// "orientationMethod", "Quaternion" or "EulerYPR"); the caller's cursor is

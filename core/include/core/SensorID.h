@@ -6,7 +6,8 @@ namespace korvanta {
 namespace kcl {
 
 /// Name of the sensor that produced a cloud or sees an object.
-struct SensorID {
+struct SensorID
+{
     std::string value;
 };
 

@@ -6,7 +6,8 @@ namespace korvanta {
 namespace kcl {
 
 /// A cloud's sequence number, as the producer counts it.
-struct Sequence {
+struct Sequence
+{
     std::int64_t value = 0;
 };
 

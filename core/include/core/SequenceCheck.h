@@ -12,13 +12,7 @@ namespace core {
 class SequenceCheck
 {
 public:
-    enum Result
-    {
-        OK = 0,
-        MISSING_DATA = 1,
-        DUPLICATE = 2,
-        OUT_OF_ORDER = 3
-    };
+    enum Result { OK = 0, MISSING_DATA = 1, DUPLICATE = 2, OUT_OF_ORDER = 3 };
 
     SequenceCheck() = default;
     virtual ~SequenceCheck() = default;

@@ -76,15 +76,11 @@ private:
     using Entry = std::pair<Slot, std::shared_ptr<Connection::Status>>;
     using Iterator = typename std::list<Entry>::iterator;
 
-    static bool isDead(const Entry& entry)
-    {
-        return entry.second->disconnected.load();
-    }
+    static bool isDead(const Entry& entry) { return entry.second->disconnected.load(); }
 
     void prune()
     {
-        for (auto it = entries_.begin(); it != entries_.end();)
-        {
+        for (auto it = entries_.begin(); it != entries_.end();) {
             it = isDead(*it) ? entries_.erase(it) : std::next(it);
         }
     }
@@ -95,17 +91,13 @@ private:
     void deliver(A&&... args)
     {
         Iterator pending = entries_.end();
-        for (auto it = entries_.begin(); it != entries_.end();)
-        {
-            if (isDead(*it))
-            {
+        for (auto it = entries_.begin(); it != entries_.end();) {
+            if (isDead(*it)) {
                 it = entries_.erase(it);
                 continue;
             }
-            if (!it->second->blocked.load())
-            {
-                if (pending != entries_.end())
-                {
+            if (!it->second->blocked.load()) {
+                if (pending != entries_.end()) {
                     callPendingAsLvalues(pending, args...);
                 }
                 pending = it;
@@ -114,8 +106,7 @@ private:
         }
         // The pending entry was chosen before the previous slot ran, which may
         // have disconnected it (and destroyed what it refers to): look again.
-        if (pending != entries_.end() && !isDead(*pending))
-        {
+        if (pending != entries_.end() && !isDead(*pending)) {
             pending->first(std::forward<A>(args)...);
         }
     }
@@ -123,8 +114,7 @@ private:
     template <typename... A>
     void callPendingAsLvalues(Iterator pending, A&... args)
     {
-        if (!isDead(*pending))
-        {
+        if (!isDead(*pending)) {
             pending->first(args...);
         }
     }

@@ -14,12 +14,14 @@ namespace kcl {
 
 /// Structure-of-arrays storage of a cloud: one column per point field, in the
 /// order of the field list.
-struct SoA {
+struct SoA
+{
     /// One column: a shared handle to its elements and an optional second
     /// handle of the same type that travels with the first (moved and released
     /// together).
     template <typename T>
-    struct Column {
+    struct Column
+    {
         std::shared_ptr<vector<T>> data = std::make_shared<vector<T>>();
         std::shared_ptr<vector<T>> extra;
 
@@ -31,8 +33,8 @@ struct SoA {
         /// Takes both handles and leaves other with a fresh empty column, so a
         /// moved-from column is never one without elements to point at.
         Column(Column&& other) noexcept
-            : data(std::exchange(other.data, std::make_shared<vector<T>>())),
-              extra(std::move(other.extra))
+            : data(std::exchange(other.data, std::make_shared<vector<T>>()))
+            , extra(std::move(other.extra))
         {
         }
         Column& operator=(Column&& other) noexcept
@@ -51,7 +53,8 @@ struct SoA {
 
     /// The columns of one cloud. Not synchronised.
     template <typename... Fields>
-    class Columns {
+    class Columns
+    {
     public:
         static_assert(sizeof...(Fields) > 0, "a cloud has at least one point field");
 
@@ -74,14 +77,26 @@ struct SoA {
         }
 
         template <typename F>
-        Column<F>& column() { return std::get<Column<F>>(columns_); }
+        Column<F>& column()
+        {
+            return std::get<Column<F>>(columns_);
+        }
         template <typename F>
-        const Column<F>& column() const { return std::get<Column<F>>(columns_); }
+        const Column<F>& column() const
+        {
+            return std::get<Column<F>>(columns_);
+        }
 
         template <typename F>
-        vector<F>& get() { return *column<F>().data; }
+        vector<F>& get()
+        {
+            return *column<F>().data;
+        }
         template <typename F>
-        const vector<F>& get() const { return *column<F>().data; }
+        const vector<F>& get() const
+        {
+            return *column<F>().data;
+        }
 
     private:
         std::tuple<Column<Fields>...> columns_;

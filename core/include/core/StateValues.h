@@ -28,9 +28,9 @@ struct StateValues
 
     /// Every value a quiet NaN: nothing known yet.
     StateValues();
-    StateValues(float px, float py, float pz, float vx, float vy, float vz, float ax, float ay, float az,
-                float cx, float cy, float cz, float length, float width, float height, float anchorX,
-                float anchorY, float anchorZ, float heading, float headingRate);
+    StateValues(float px, float py, float pz, float vx, float vy, float vz, float ax, float ay,
+                float az, float cx, float cy, float cz, float length, float width, float height,
+                float anchorX, float anchorY, float anchorZ, float heading, float headingRate);
     /// Takes the means and dimensions of the state and its centroid; the values
     /// of a part the state lacks are quiet NaN.
     StateValues(const State& state);

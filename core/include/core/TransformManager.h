@@ -46,8 +46,7 @@ public:
         Pose pose;
     };
 
-    enum class TransformManagerResult : int
-    {
+    enum class TransformManagerResult : int {
         Success = 0,
         NoFrames = 1,
         NotFound = 2,
@@ -56,8 +55,7 @@ public:
         ExceptionCaught = 5,
     };
 
-    enum class InterpolationMethod : int
-    {
+    enum class InterpolationMethod : int {
         MostRecent = 0,
         Extrapolated = 1,
         Interpolated = 2,
@@ -90,12 +88,14 @@ public:
     /// makes a static entry that keeps the pose's own stamp; any other time
     /// becomes the stamp. A connection between frames that are already joined
     /// through others is refused with a warning.
-    void setTransform(const std::wstring& from, const std::wstring& to, const Pose& pose, std::int64_t time);
+    void setTransform(const std::wstring& from, const std::wstring& to, const Pose& pose,
+                      std::int64_t time);
 
-    TransformManagerResult getTransform(const std::wstring& from, const std::wstring& to, std::int64_t time,
-                                        InterpolationMethod method, Pose& out);
+    TransformManagerResult getTransform(const std::wstring& from, const std::wstring& to,
+                                        std::int64_t time, InterpolationMethod method, Pose& out);
     /// The most recent transform.
-    TransformManagerResult getTransform(const std::wstring& from, const std::wstring& to, Pose& out);
+    TransformManagerResult getTransform(const std::wstring& from, const std::wstring& to,
+                                        Pose& out);
 
     bool indirectConnectionExists(const std::wstring& from, const std::wstring& to);
     bool hasFrame(const std::wstring& name);
@@ -105,7 +105,8 @@ public:
     /// static connections holding their former most recent transforms. On
     /// failure the graph is left as it was and the exception signal fires.
     TransformManagerResult removeFrame(const std::wstring& name);
-    TransformManagerResult updateFrameName(const std::wstring& oldName, const std::wstring& newName);
+    TransformManagerResult updateFrameName(const std::wstring& oldName,
+                                           const std::wstring& newName);
 
     void setOrigin(const std::wstring& name, const std::string& text, const Pose& pose);
     bool getOrigin(const std::wstring& name, std::string& text, Pose& pose);
@@ -129,19 +130,20 @@ private:
                                                    InterpolationMethod method, Pose& out);
     /// Positions and orientations blend by the ratio; the stamp by the exact
     /// fraction elapsed / span, in integers.
-    Pose interpolateTransform(const Pose& before, const Pose& after, float ratio, std::int64_t elapsed,
-                              std::int64_t span);
+    Pose interpolateTransform(const Pose& before, const Pose& after, float ratio,
+                              std::int64_t elapsed, std::int64_t span);
     void storeTransform(const std::wstring& from, const std::wstring& to, const Pose& pose,
                         SettingsManager& settings);
 
     // The algorithms work on a given graph so that removeFrame and
     // loadTransforms can build a new graph before replacing the current one.
     static bool findFrame(const Graph& graph, const std::wstring& name, FrameIndex& index);
-    TransformManagerResult getTransformIn(const Graph& graph, const std::wstring& from, const std::wstring& to,
-                                          std::int64_t time, InterpolationMethod method, Pose& out);
+    TransformManagerResult getTransformIn(const Graph& graph, const std::wstring& from,
+                                          const std::wstring& to, std::int64_t time,
+                                          InterpolationMethod method, Pose& out);
     bool indirectConnectionIn(const Graph& graph, const std::wstring& from, const std::wstring& to);
-    void setTransformIn(Graph& graph, const std::wstring& from, const std::wstring& to, const Pose& pose,
-                        std::int64_t time);
+    void setTransformIn(Graph& graph, const std::wstring& from, const std::wstring& to,
+                        const Pose& pose, std::int64_t time);
 
     /// Held by pointer so that a rebuilt graph replaces the old one in one
     /// step: Boost's own swap and assignment copy, and can fail half-way.

@@ -22,7 +22,8 @@ namespace kcl {
 /// Not synchronised: one thread at a time. Every operation that allocates
 /// leaves the vector unchanged when the allocator throws.
 template <typename T>
-class vector {
+class vector
+{
 public:
     using value_type = T;
     using size_type = std::size_t;
@@ -58,8 +59,10 @@ public:
     }
 
     vector(vector&& other) noexcept
-        : begin_(other.begin_), end_(other.end_), capacity_(other.capacity_),
-          allocator_(std::move(other.allocator_))
+        : begin_(other.begin_)
+        , end_(other.end_)
+        , capacity_(other.capacity_)
+        , allocator_(std::move(other.allocator_))
     {
         other.begin_ = other.end_ = other.capacity_ = nullptr;
     }

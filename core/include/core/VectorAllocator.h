@@ -9,7 +9,8 @@ namespace kcl {
 /// vectors (they share it by handle); implementations say whether they may be
 /// used from several threads at once.
 template <typename T>
-class VectorAllocator {
+class VectorAllocator
+{
 public:
     virtual ~VectorAllocator() = default;
 

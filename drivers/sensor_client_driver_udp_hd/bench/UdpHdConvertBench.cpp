@@ -76,12 +76,11 @@ public:
     PlainConverter()
     {
         TrigTables::fill();
-        const float angles[32] = {-2.487f,  -25.174f, -47.201f, -68.819f, -5.596f,  -27.811f,
-                                  -49.999f, -71.525f, -8.591f,  -30.429f, -52.798f, -74.274f,
-                                  -11.494f, -33.191f, -55.596f, -77.074f, -14.324f, -36.008f,
-                                  -58.26f,  -79.938f, -17.096f, -38.808f, -60.87f,  -82.884f,
-                                  -19.824f, -41.603f, -63.498f, -85.933f, -22.513f, -44.404f,
-                                  -66.144f, -89.105f};
+        const float angles[32] = {
+            -2.487f,  -25.174f, -47.201f, -68.819f, -5.596f,  -27.811f, -49.999f, -71.525f,
+            -8.591f,  -30.429f, -52.798f, -74.274f, -11.494f, -33.191f, -55.596f, -77.074f,
+            -14.324f, -36.008f, -58.26f,  -79.938f, -17.096f, -38.808f, -60.87f,  -82.884f,
+            -19.824f, -41.603f, -63.498f, -85.933f, -22.513f, -44.404f, -66.144f, -89.105f};
         const int order[32] = {0, 8,  16, 24, 1, 9,  17, 25, 2, 10, 18, 26, 3, 11, 19, 27,
                                4, 12, 20, 28, 5, 13, 21, 29, 6, 14, 22, 30, 7, 15, 23, 31};
         for (int i = 0; i < 32; ++i) {
@@ -239,12 +238,14 @@ public:
         // Times are per packet in ns; points per second follow from 384 a packet.
         const double driverRate = kFirings / driver->second * 1e3;
         const double plainRate = kFirings / plain->second * 1e3;
-        out << std::fixed << std::setprecision(1) << "\nconverter           ns/packet   M points/s\n"
+        out << std::fixed << std::setprecision(1)
+            << "\nconverter           ns/packet   M points/s\n"
             << "driver          " << std::setw(12) << driver->second << std::setw(13) << driverRate
-            << "\nstraightforward " << std::setw(12) << plain->second << std::setw(13)
-            << plainRate << "\n"
-            << std::setprecision(2) << "straightforward/driver time: "
-            << plain->second / driver->second << "  (goal: driver >= 30 M points/s)\n";
+            << "\nstraightforward " << std::setw(12) << plain->second << std::setw(13) << plainRate
+            << "\n"
+            << std::setprecision(2)
+            << "straightforward/driver time: " << plain->second / driver->second
+            << "  (goal: driver >= 30 M points/s)\n";
         const auto step = times_.find("timeOrderBufferStep");
         if (step != times_.end()) {
             out << std::setprecision(1) << "time-order buffer: " << step->second

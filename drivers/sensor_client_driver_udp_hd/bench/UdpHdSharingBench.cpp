@@ -10,14 +10,14 @@
 // UDP_HD_BENCH_SECONDS sets the streaming time of each run (default 30).
 #include <algorithm>
 #include <cstdlib>
-#include <iomanip>
 #include <fstream>
+#include <iomanip>
 #include <iostream>
 #include <iterator>
-#include <sstream>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -55,7 +55,7 @@ struct SensorResult
 };
 
 std::map<int, std::vector<SensorResult>> results; // by receive buffer, in KiB
-std::map<int, long> kernelDrops;                   // by receive buffer, in KiB
+std::map<int, long> kernelDrops;                  // by receive buffer, in KiB
 
 // Datagrams the kernel dropped for full receive buffers, in this namespace.
 long receiveBufferErrors()
@@ -242,15 +242,16 @@ void printTable(std::ostream& out)
     for (const auto& [kib, sensors] : results) {
         for (std::size_t i = 0; i < sensors.size(); ++i) {
             const auto& r = sensors[i];
-            const double lost = r.sent == 0
-                ? 0.0
-                : 100.0 * static_cast<double>(r.sent - static_cast<std::int64_t>(r.delivered)) /
-                    static_cast<double>(r.sent);
-            out << std::setw(10) << kib << " KiB" << "  127.0.0." << (2 + i)
-                << std::setw(10) << r.sent << std::setw(11) << r.delivered << std::setw(9)
-                << r.dropped << std::fixed << std::setprecision(3) << std::setw(7) << lost
-                << std::setw(9) << r.clouds << std::setprecision(1) << std::setw(10)
-                << r.latencyMeanMs << " / " << r.latencyMaxMs << std::setw(12)
+            const double lost =
+                r.sent == 0
+                    ? 0.0
+                    : 100.0 * static_cast<double>(r.sent - static_cast<std::int64_t>(r.delivered)) /
+                          static_cast<double>(r.sent);
+            out << std::setw(10) << kib << " KiB"
+                << "  127.0.0." << (2 + i) << std::setw(10) << r.sent << std::setw(11)
+                << r.delivered << std::setw(9) << r.dropped << std::fixed << std::setprecision(3)
+                << std::setw(7) << lost << std::setw(9) << r.clouds << std::setprecision(1)
+                << std::setw(10) << r.latencyMeanMs << " / " << r.latencyMaxMs << std::setw(12)
                 << r.handOverDropped << "\n";
         }
     }

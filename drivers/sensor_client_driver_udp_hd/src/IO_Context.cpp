@@ -45,10 +45,7 @@ std::atomic<int> receiveBufferAsked{IO_Context::kSocketReceiveBuffer};
 
 } // namespace
 
-void IO_Context::setSocketReceiveBuffer(int bytes)
-{
-    receiveBufferAsked = bytes;
-}
+void IO_Context::setSocketReceiveBuffer(int bytes) { receiveBufferAsked = bytes; }
 
 IO_Context::IO_Context(UdpHDLidarClient& owner, std::size_t datagramSize)
     : owner_(owner)
@@ -185,9 +182,7 @@ void IO_Context::bindActive()
     logger().infoStream() << "Set Unicast as active client";
 }
 
-void IO_Context::reportResult(bool, const std::string&)
-{
-}
+void IO_Context::reportResult(bool, const std::string&) {}
 
 void IO_Context::startReceive()
 {

@@ -27,7 +27,7 @@ std::int64_t ticksNow()
     return std::chrono::duration_cast<std::chrono::nanoseconds>(
                std::chrono::system_clock::now().time_since_epoch())
                .count() /
-        100;
+           100;
 }
 
 std::string dotted(const std::uint8_t* bytes)
@@ -49,10 +49,7 @@ struct Refusal
     bool logged;
 };
 
-std::string textOf(const IO_Client::ConfigValue& value)
-{
-    return std::get<std::string>(value);
-}
+std::string textOf(const IO_Client::ConfigValue& value) { return std::get<std::string>(value); }
 
 // Only dotted IPv4 text: an IPv6 text would be read as four garbage numbers.
 asio::ip::address_v4 requireIpv4(const std::string& key, const std::string& value)
@@ -93,13 +90,12 @@ std::string valueOr(const IO_Client::Configuration& configuration, const std::st
 } // namespace
 
 IO_Context_DIFOP::IO_Context_DIFOP(UdpHDLidarClient& owner)
-    : IO_Context(owner, kDifopSize)
-    , LoggedComponent("LS Lidar Driver DIFOP")
+    : IO_Context(owner, kDifopSize), LoggedComponent("LS Lidar Driver DIFOP")
 {
 }
 
-void IO_Context_DIFOP::open(const std::string& host, std::uint16_t port,
-                            const std::string& target, const std::string& networkInterface)
+void IO_Context_DIFOP::open(const std::string& host, std::uint16_t port, const std::string& target,
+                            const std::string& networkInterface)
 {
     std::string name = "UDP HD Driver DIFOP [" + host + "]";
     if (!target.empty()) {
@@ -148,8 +144,7 @@ bool IO_Context_DIFOP::onPacket(std::size_t size)
         return true;
     }
     if (size < kDifopSize) {
-        logger().errorStream() << "Wrong packet size, expected: " << kDifopSize
-                               << " got: " << size;
+        logger().errorStream() << "Wrong packet size, expected: " << kDifopSize << " got: " << size;
         return false;
     }
     if (std::memcmp(receiveBuffer_.data(), kDifopSignature, sizeof kDifopSignature) != 0) {
@@ -226,8 +221,9 @@ void IO_Context_DIFOP::processDeviceInfo()
 
 void IO_Context_DIFOP::updateFrameRate(bool log)
 {
-    const double rate =
-        lastPacket_.size() >= kDifopSize ? bigEndian16(&lastPacket_[kMotorSpeedOffset]) / 60.0 : 0.0;
+    const double rate = lastPacket_.size() >= kDifopSize
+                            ? bigEndian16(&lastPacket_[kMotorSpeedOffset]) / 60.0
+                            : 0.0;
     const auto whole = static_cast<std::int32_t>(std::lround(rate));
     if (whole == lastFrameRate_) {
         return;
@@ -287,9 +283,7 @@ void IO_Context_DIFOP::writeConfiguration(IO_Client::Configuration configuration
     try {
         sendBuffer_ = receiveBuffer_;
         std::memcpy(sendBuffer_.data(), kConfigWriteHeader, sizeof kConfigWriteHeader);
-        const auto found = [&configuration](const char* key) {
-            return configuration.find(key);
-        };
+        const auto found = [&configuration](const char* key) { return configuration.find(key); };
         if (auto it = found("motorSpeed"); it != configuration.end()) {
             const std::int64_t value = std::get<std::int64_t>(it->second);
             std::uint16_t rpm = 0;

@@ -12,11 +12,10 @@ IO_Context_MSOP::IO_Context_MSOP(UdpHDLidarClient& owner)
     : IO_Context(owner, udphd::kMsopSize)
     , LoggedComponent("UDP HD Driver MSOP")
     , checks_(owner.parameters(), owner.deviceInfoDriver(),
-              MsopPacketChecks::Hooks{
-                  [&owner] { return owner.deviceAccepted(); },
-                  [&owner](std::vector<std::uint8_t>&& packet) {
-                      owner.enqueuePacket(std::move(packet));
-                  }})
+              MsopPacketChecks::Hooks{[&owner] { return owner.deviceAccepted(); },
+                                      [&owner](std::vector<std::uint8_t>&& packet) {
+                                          owner.enqueuePacket(std::move(packet));
+                                      }})
 {
 }
 

@@ -12,8 +12,8 @@ bool TimeOrderBuffer::insert(std::int64_t key, Packet&& packet)
 {
     const std::size_t before = packets_.size();
     // Packets mostly arrive in order: the end is the usual place.
-    hint_ = packets_.emplace_hint(hint_ == packets_.end() ? packets_.end() : std::next(hint_),
-                                  key, std::move(packet));
+    hint_ = packets_.emplace_hint(hint_ == packets_.end() ? packets_.end() : std::next(hint_), key,
+                                  std::move(packet));
     return packets_.size() != before;
 }
 

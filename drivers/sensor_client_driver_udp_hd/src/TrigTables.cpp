@@ -32,10 +32,7 @@ void TrigTables::fill()
     tablesFilled.store(true, std::memory_order_release);
 }
 
-bool TrigTables::filled()
-{
-    return tablesFilled.load(std::memory_order_acquire);
-}
+bool TrigTables::filled() { return tablesFilled.load(std::memory_order_acquire); }
 
 } // namespace client
 } // namespace korvanta

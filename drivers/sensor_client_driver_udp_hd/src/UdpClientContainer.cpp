@@ -20,10 +20,7 @@ UdpClientContainer& UdpClientContainer::instance()
     return container;
 }
 
-UdpClientContainer::UdpClientContainer()
-    : LoggedComponent("UdpClientContainer")
-{
-}
+UdpClientContainer::UdpClientContainer() : LoggedComponent("UdpClientContainer") {}
 
 void UdpClientContainer::registerClient(Address sensor,
                                         const std::shared_ptr<UdpHDLidarClient>& client)

@@ -69,8 +69,8 @@ DeviceInfo::Properties& UdpHDLidarClient::deviceProperties()
     return snapshot;
 }
 
-kcl::Connection UdpHDLidarClient::connectToSensorState(
-    const std::function<void(const SensorState&)>& callback)
+kcl::Connection
+UdpHDLidarClient::connectToSensorState(const std::function<void(const SensorState&)>& callback)
 {
     return stateSignal_.connect(callback);
 }
@@ -223,7 +223,8 @@ void UdpHDLidarClient::shutDownSockets()
     const auto difop = difopContext();
     const auto msop = msopContext();
     for (const std::shared_ptr<IO_Context>& context :
-         {std::static_pointer_cast<IO_Context>(difop), std::static_pointer_cast<IO_Context>(msop)}) {
+         {std::static_pointer_cast<IO_Context>(difop),
+          std::static_pointer_cast<IO_Context>(msop)}) {
         if (context) {
             context->setProcessingEnabled(false);
             context->close();
@@ -342,8 +343,7 @@ void UdpHDLidarClient::enqueuePacket(std::vector<std::uint8_t>&& packet)
     {
         std::lock_guard<std::mutex> lock(queueMutex_);
         queue_.push_back(std::make_shared<const std::vector<std::uint8_t>>(std::move(packet)));
-        statistics_.largestQueue =
-            std::max<std::uint64_t>(statistics_.largestQueue, queue_.size());
+        statistics_.largestQueue = std::max<std::uint64_t>(statistics_.largestQueue, queue_.size());
         stallWarned_.store(false);
         ++statistics_.received;
         ++packetsSinceCheck_;
@@ -368,8 +368,8 @@ void UdpHDLidarClient::onDeadline(const boost::system::error_code& error)
     }
     const std::string tgt = target();
     std::ostringstream text;
-    text << "Connection (" << params_.name << ":"
-         << (tgt.empty() ? params_.host : "target:" + tgt) << ") timed out after receiving no data for "
+    text << "Connection (" << params_.name << ":" << (tgt.empty() ? params_.host : "target:" + tgt)
+         << ") timed out after receiving no data for "
          << static_cast<double>(params_.timeout) / 1000.0 << " seconds";
     timeoutSignal_();
     throw SocketConnectError(text.str());
@@ -416,8 +416,8 @@ bool UdpHDLidarClient::stop(bool active)
             std::lock_guard<std::recursive_mutex> lock(container.mutex());
             const auto entry = container.findClient(ipv4(params_.host));
             const long useCount = entry.use_count();
-            logger.debugStream() << params_.host << " Active stop: active use count == "
-                                 << (useCount - 1);
+            logger.debugStream() << params_.host
+                                 << " Active stop: active use count == " << (useCount - 1);
             if (useCount > 1) {
                 difop->setProcessingEnabled(false);
                 if (msop) {
@@ -435,8 +435,8 @@ bool UdpHDLidarClient::stop(bool active)
             // Counted without the reference taken here.
             const long useCount = owner ? owner.use_count() - 1 : 0;
             if (useCount != 0) {
-                logger.debugStream() << params_.host << " Passive stop: active use count == "
-                                     << (useCount - 1);
+                logger.debugStream()
+                    << params_.host << " Passive stop: active use count == " << (useCount - 1);
                 if (useCount - 1 <= 2) {
                     owner->stop(true);
                 }
@@ -477,13 +477,13 @@ void UdpHDLidarClient::cleanUp()
         container.clean_up(sensor.is_v4() ? sensor.to_v4().to_uint() : 0u, local);
     } catch (const std::exception& error) {
         LoggingManager::getInstance()
-            .getLogger("IO_Context_DIFOP::~IO_Context_DIFOP()")
-            .errorStream()
+                .getLogger("IO_Context_DIFOP::~IO_Context_DIFOP()")
+                .errorStream()
             << "Exception caught " << error.what();
     } catch (...) {
         LoggingManager::getInstance()
-            .getLogger("IO_Context_DIFOP::~IO_Context_DIFOP()")
-            .errorStream()
+                .getLogger("IO_Context_DIFOP::~IO_Context_DIFOP()")
+                .errorStream()
             << "Exception caught ...";
     }
 }
@@ -494,7 +494,7 @@ bool UdpHDLidarClient::setParameters(const Configuration& configuration,
     const std::int64_t t = std::chrono::duration_cast<std::chrono::nanoseconds>(
                                std::chrono::system_clock::now().time_since_epoch())
                                .count() /
-        100;
+                           100;
     std::lock_guard<std::mutex> lock(configMutex_);
     if (pendingCallback_ && t - lastScheduled_ < 1000 * 10000) {
         callback(false, "Async usage prevented due to previous configuration scheduled");

@@ -55,10 +55,7 @@ void UdpHDLidarDiscovery::setLogger(const Logger& newLogger)
     LoggedComponent::setLogger(newLogger);
 }
 
-const Logger& UdpHDLidarDiscovery::getLogger() const
-{
-    return LoggedComponent::getLogger();
-}
+const Logger& UdpHDLidarDiscovery::getLogger() const { return LoggedComponent::getLogger(); }
 
 std::vector<std::shared_ptr<IO_Client>> UdpHDLidarDiscovery::clients() const
 {
@@ -111,7 +108,8 @@ std::optional<Discovery::Results> UdpHDLidarDiscovery::discover()
         return std::nullopt;
     }
     if (usable.empty()) {
-        logger.warnStream() << "Network Discovery was not able to resole any NIC hosts using default";
+        logger.warnStream()
+            << "Network Discovery was not able to resole any NIC hosts using default";
         return runOne("255.255.255.255", *plugin);
     }
     std::vector<std::thread> passes;
@@ -162,9 +160,8 @@ std::optional<Discovery::Results> UdpHDLidarDiscovery::runOne(const std::string&
         lidar->setStartCallback([this, networkInterface](asio::io_context& io) {
             return sendDiscovery(networkInterface, io);
         });
-        lidar->setDeviceInfoCallback([this, pass](const DeviceInfo::Properties& properties) {
-            record(*pass, properties);
-        });
+        lidar->setDeviceInfoCallback(
+            [this, pass](const DeviceInfo::Properties& properties) { record(*pass, properties); });
     }
     try {
         client->run();
@@ -197,8 +194,7 @@ void UdpHDLidarDiscovery::record(Results& pass, const Properties& properties)
     }
 }
 
-bool UdpHDLidarDiscovery::sendDiscovery(const std::string& networkInterface,
-                                        asio::io_context& io)
+bool UdpHDLidarDiscovery::sendDiscovery(const std::string& networkInterface, asio::io_context& io)
 {
     logger.debugStream() << "sendCallBack: iface_ip == " << networkInterface;
     auto socket = std::make_unique<udp::socket>(io);

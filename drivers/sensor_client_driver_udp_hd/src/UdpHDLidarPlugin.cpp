@@ -17,18 +17,12 @@ namespace client {
 
 namespace asio = boost::asio;
 
-std::string UdpHDLidarPlugin::type() const
-{
-    return "LIDAR";
-}
+std::string UdpHDLidarPlugin::type() const { return "LIDAR"; }
 
-std::string UdpHDLidarPlugin::name() const
-{
-    return "UDP_HD";
-}
+std::string UdpHDLidarPlugin::name() const { return "UDP_HD"; }
 
-std::shared_ptr<IO_Client> UdpHDLidarPlugin::createSensorClient(
-    const IO_Sensor_Client_Params& params)
+std::shared_ptr<IO_Client>
+UdpHDLidarPlugin::createSensorClient(const IO_Sensor_Client_Params& params)
 {
     try {
         auto client = std::make_shared<UdpHDLidarClient>(params);
@@ -47,13 +41,13 @@ std::shared_ptr<IO_Client> UdpHDLidarPlugin::createSensorClient(
         return client;
     } catch (const std::exception& error) {
         LoggingManager::getInstance()
-            .getLogger("UdpHDLidarPlugin::createSensorClient")
-            .errorStream()
+                .getLogger("UdpHDLidarPlugin::createSensorClient")
+                .errorStream()
             << "Exception caught " << error.what();
     } catch (...) {
         LoggingManager::getInstance()
-            .getLogger("UdpHDLidarPlugin::createSensorClient")
-            .errorStream()
+                .getLogger("UdpHDLidarPlugin::createSensorClient")
+                .errorStream()
             << "Exception caught ...";
     }
     return nullptr;
@@ -64,8 +58,9 @@ std::shared_ptr<Parser> UdpHDLidarPlugin::createParser(const IO_Sensor_Client_Pa
     return std::make_shared<UdpHdPacketParser>(params, nullptr);
 }
 
-std::shared_ptr<Discovery> UdpHDLidarPlugin::createDiscovery(
-    std::uint64_t durationMs, const std::map<std::string, std::string>& options)
+std::shared_ptr<Discovery>
+UdpHDLidarPlugin::createDiscovery(std::uint64_t durationMs,
+                                  const std::map<std::string, std::string>& options)
 {
     return std::make_shared<UdpHDLidarDiscovery>(durationMs, options);
 }

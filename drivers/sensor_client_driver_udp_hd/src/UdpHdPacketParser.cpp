@@ -69,18 +69,12 @@ bool UdpHdPacketParser::selectModel(const std::uint8_t* data, std::size_t size)
     return core_->selectModel(data, size);
 }
 
-void UdpHdPacketParser::appendPoints(int first, int last)
-{
-    core_->appendPoints(first, last);
-}
+void UdpHdPacketParser::appendPoints(int first, int last) { core_->appendPoints(first, last); }
 
-UdpHdCloudPtr UdpHdPacketParser::makeCloud(std::int64_t t)
-{
-    return core_->makeCloud(t);
-}
+UdpHdCloudPtr UdpHdPacketParser::makeCloud(std::int64_t t) { return core_->makeCloud(t); }
 
-UdpHdCloudPtr UdpHdPacketParser::convert(
-    const std::shared_ptr<const std::vector<std::uint8_t>>& packet)
+UdpHdCloudPtr
+UdpHdPacketParser::convert(const std::shared_ptr<const std::vector<std::uint8_t>>& packet)
 {
     return core_->convert(packet);
 }
@@ -101,25 +95,13 @@ void UdpHdPacketParser::publish()
     }
 }
 
-int UdpHdPacketParser::modelIndex() const
-{
-    return core_->modelIndex();
-}
+int UdpHdPacketParser::modelIndex() const { return core_->modelIndex(); }
 
-bool UdpHdPacketParser::modelSelected() const
-{
-    return core_->modelSelected();
-}
+bool UdpHdPacketParser::modelSelected() const { return core_->modelSelected(); }
 
-std::uint64_t UdpHdPacketParser::sequence() const
-{
-    return core_->sequence();
-}
+std::uint64_t UdpHdPacketParser::sequence() const { return core_->sequence(); }
 
-std::size_t UdpHdPacketParser::collectedPoints() const
-{
-    return core_->collectedPoints();
-}
+std::size_t UdpHdPacketParser::collectedPoints() const { return core_->collectedPoints(); }
 
 } // namespace client
 } // namespace korvanta

@@ -127,8 +127,8 @@ void UdpHdParserCore::parsePacket(const std::uint8_t* data, std::size_t size)
 void UdpHdParserCore::parseLocked(const std::uint8_t* data)
 {
     for (int b = 0; b < kBlocks; ++b) {
-        blockAzimuths_[b] = static_cast<std::uint16_t>(
-            (read16(data + kBlockSize * b + 2) + 9000) % kAzimuthUnits);
+        blockAzimuths_[b] =
+            static_cast<std::uint16_t>((read16(data + kBlockSize * b + 2) + 9000) % kAzimuthUnits);
     }
     const bool dual = data[kReturnModeOffset] == kDualReturn;
     for (int b = 0; b < kBlocks; ++b) {
@@ -228,8 +228,8 @@ UdpHdCloudPtr UdpHdParserCore::makeCloudLocked(std::int64_t t)
         const std::size_t laser = laserOfRow_[row];
         for (std::size_t i = 0; i < columns; ++i) {
             const UdpHdPoint& p = mirrored
-                ? points[(columns - 1 - i) * lasers + (lasers - 1 - laser)]
-                : points[i * lasers + laser];
+                                      ? points[(columns - 1 - i) * lasers + (lasers - 1 - laser)]
+                                      : points[i * lasers + laser];
             cart->emplace_back(p.get<UdpHdCart>());
             polar->emplace_back(p.get<UdpHdPolar>());
             intensity->emplace_back(p.get<UdpHdIntensity>());
@@ -266,8 +266,8 @@ bool UdpHdParserCore::checkPacketLocked(const std::uint8_t* data, std::size_t si
     return true;
 }
 
-UdpHdCloudPtr UdpHdParserCore::convert(
-    const std::shared_ptr<const std::vector<std::uint8_t>>& packet)
+UdpHdCloudPtr
+UdpHdParserCore::convert(const std::shared_ptr<const std::vector<std::uint8_t>>& packet)
 {
     std::lock_guard<std::mutex> lock(mutex_);
     // The function is handed to hosts that may pass any bytes: check before

@@ -3,8 +3,7 @@
 namespace korvanta {
 namespace kcl {
 
-template class
-AoS<client::UdpHdCart, client::UdpHdPolar, client::UdpHdIntensity>;
+template class AoS<client::UdpHdCart, client::UdpHdPolar, client::UdpHdIntensity>;
 
 } // namespace kcl
 } // namespace korvanta

@@ -30,10 +30,9 @@ using namespace std::chrono_literals;
 
 /// Makes a client the way the plug-in's factory does: shared, and
 /// registered in the socket container under its IPv4 host.
-inline std::shared_ptr<UdpHDLidarClient> makeClient(const std::string& host, const std::string& name,
-                                                    const std::string& target = "",
-                                                    std::int64_t timeoutMs = 5000,
-                                                    std::uint32_t queueBound = 100000)
+inline std::shared_ptr<UdpHDLidarClient>
+makeClient(const std::string& host, const std::string& name, const std::string& target = "",
+           std::int64_t timeoutMs = 5000, std::uint32_t queueBound = 100000)
 {
     IO_Sensor_Client_Params params;
     params.host = host;
@@ -55,8 +54,7 @@ inline std::shared_ptr<UdpHDLidarClient> makeClient(const std::string& host, con
 class Runner
 {
 public:
-    explicit Runner(std::shared_ptr<UdpHDLidarClient> client)
-        : client_(std::move(client))
+    explicit Runner(std::shared_ptr<UdpHDLidarClient> client) : client_(std::move(client))
     {
         done_ = std::async(std::launch::async, [this] {
             try {
@@ -111,8 +109,8 @@ inline SimulatedSensor::Options sensorAt(const std::string& address, std::int64_
     SimulatedSensor::Options options;
     options.address = address;
     options.msopLimit = packets;
-    options.mac[5] = static_cast<std::uint8_t>(
-        boost::asio::ip::make_address_v4(address).to_bytes()[3]);
+    options.mac[5] =
+        static_cast<std::uint8_t>(boost::asio::ip::make_address_v4(address).to_bytes()[3]);
     options.keyOffsetNs = static_cast<std::int64_t>(options.mac[5]) * 3600LL * 1000000000;
     return options;
 }

@@ -18,10 +18,7 @@ using korvanta::sim_lidar::MsopPacketBuilder;
 namespace {
 
 std::atomic<std::int64_t> checksNow{0};
-std::int64_t checksClock()
-{
-    return checksNow.load();
-}
+std::int64_t checksClock() { return checksNow.load(); }
 
 class MsopPacketChecksTest : public ::testing::Test
 {
@@ -61,7 +58,8 @@ TEST_F(MsopPacketChecksTest, RefusesOrDropsBeforeTheBuffer)
     const auto valid = MsopPacketBuilder().build();
     auto shortPacket = valid;
     shortPacket.resize(1211);
-    const struct {
+    const struct
+    {
         const char* what;
         std::vector<std::uint8_t> packet;
         bool processing;

@@ -25,7 +25,7 @@ protected:
     {
         const bool added = buffer->insert(key, {static_cast<std::uint8_t>(key / kMs % 256)});
         buffer->step([this](TimeOrderBuffer::Packet&& p) { forwarded.push_back(p.at(0)); },
-                    LoggingManager::getInstance().getLogger("TimeOrderBufferTest"));
+                     LoggingManager::getInstance().getLogger("TimeOrderBufferTest"));
         return added;
     }
 
@@ -99,7 +99,9 @@ TEST_F(TimeOrderBufferTest, AllOlderRestartsFromTheFirst)
         insert(k * kMs);
     }
     EXPECT_EQ(forwarded, range(50, 80));
-    EXPECT_EQ(udpHdLog().countContaining("debug TimeOrderBufferTest: The packet sequence is broken [1]"), 1);
+    EXPECT_EQ(
+        udpHdLog().countContaining("debug TimeOrderBufferTest: The packet sequence is broken [1]"),
+        1);
     EXPECT_EQ(buffer->lastKey(), 79 * kMs);
 }
 
@@ -112,8 +114,10 @@ TEST_F(TimeOrderBufferTest, GapStopsTheWalkAndEmptiesTheBuffer)
     };
     // Half the buffer beyond the gap looks like two sensors on one address.
     const Case cases[] = {
-        {15, "warn TimeOrderBufferTest: The packet sequence is broken [2] check for two sensors on same IP"},
-        {10, "debug TimeOrderBufferTest: The packet sequence is broken [2] could be a configuration error"},
+        {15,
+         "warn TimeOrderBufferTest: The packet sequence is broken [2] check for two sensors on same IP"},
+        {10,
+         "debug TimeOrderBufferTest: The packet sequence is broken [2] could be a configuration error"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.beforeGap);
@@ -151,6 +155,6 @@ TEST_F(TimeOrderBufferTest, GapFloorIsSixHundredMicroseconds)
     }
     int count = 0;
     buffer->step([&count](TimeOrderBuffer::Packet&&) { ++count; },
-                LoggingManager::getInstance().getLogger("TimeOrderBufferTest"));
+                 LoggingManager::getInstance().getLogger("TimeOrderBufferTest"));
     EXPECT_EQ(count, 30);
 }

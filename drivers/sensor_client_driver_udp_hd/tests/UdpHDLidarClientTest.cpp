@@ -113,7 +113,8 @@ TEST_F(UdpHDLidarClientTest, OneSensorEndToEnd)
 
 TEST_F(UdpHDLidarClientTest, NoDataEndsRunWithConnectErrorAndTwoTimeouts)
 {
-    const struct {
+    const struct
+    {
         const char* target;
         const char* text;
     } cases[] = {

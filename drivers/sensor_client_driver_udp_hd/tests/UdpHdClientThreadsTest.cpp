@@ -41,8 +41,9 @@ TEST(UdpHdClientThreadsTest, HostThreadsMeetTheIoThreads)
                 auto& client = *clients[static_cast<std::size_t>(i)];
                 const auto properties = client.deviceProperties();
                 EXPECT_EQ(properties.at("driver"), "UDP_HD");
-                client.setParameters(IO_Client::Configuration{{"motorSpeed", std::int64_t{10}}},
-                                     [&results](bool, const std::string&) { ++results; }, false);
+                client.setParameters(
+                    IO_Client::Configuration{{"motorSpeed", std::int64_t{10}}},
+                    [&results](bool, const std::string&) { ++results; }, false);
                 (void)client.packetStatistics();
                 std::this_thread::sleep_for(std::chrono::milliseconds(5 + round++ % 7));
             }

@@ -24,8 +24,7 @@ constexpr const char* kHost = "127.0.0.6";
 class SensorSocket
 {
 public:
-    explicit SensorSocket(const std::string& address = kHost, std::uint16_t port = 0)
-        : socket_(io_)
+    explicit SensorSocket(const std::string& address = kHost, std::uint16_t port = 0) : socket_(io_)
     {
         socket_.open(udp::v4());
         socket_.set_option(asio::socket_base::reuse_address(true));
@@ -79,8 +78,12 @@ private:
 DifopPacketBuilder sensorPacket()
 {
     DifopPacketBuilder packet;
-    packet.ownAddress(kHost).target("127.0.0.1").mac({0x00, 0x1B, 0x4B, 0xA0, 0x0B, 0x06})
-        .gateway("10.0.0.1").mask("255.255.255.0").motorSpeed(1200);
+    packet.ownAddress(kHost)
+        .target("127.0.0.1")
+        .mac({0x00, 0x1B, 0x4B, 0xA0, 0x0B, 0x06})
+        .gateway("10.0.0.1")
+        .mask("255.255.255.0")
+        .motorSpeed(1200);
     return packet;
 }
 
@@ -138,7 +141,8 @@ protected:
 
 TEST_F(UdpHdDeviceInfoTest, AcceptsOurMakeOrExactlyTrueThirdParty)
 {
-    const struct {
+    const struct
+    {
         std::uint8_t makerCode;
         const char* allow;
         bool accepted;
@@ -162,7 +166,7 @@ TEST_F(UdpHdDeviceInfoTest, AcceptsOurMakeOrExactlyTrueThirdParty)
             [&] {
                 sensor.send(packet);
                 return subject->deviceAccepted() ||
-                    udpHdLog().countContaining("Cannot process incorrect sensor packets") > 0;
+                       udpHdLog().countContaining("Cannot process incorrect sensor packets") > 0;
             },
             5000ms);
         ASSERT_TRUE(accepted);
@@ -187,17 +191,26 @@ TEST_F(UdpHdDeviceInfoTest, PropertiesComeFromTheAcceptedPacket)
 
 TEST(UdpHdStatusBitsTest, RateTemperatureAndFault)
 {
-    const struct {
+    const struct
+    {
         double rpm;
         double celsius;
         bool fault;
         std::uint32_t status;
     } cases[] = {
-        {590, 40, false, 8},    {606, 40, false, 0},   {600, 85.0, false, 0},
-        {600, 85.1, false, 16}, {600, -20.1, false, 16}, {600, -20.0, false, 0},
-        {600, 40, true, 64},    {290, 90, true, 8 | 16 | 64}, {1200, 40, false, 0},
+        {590, 40, false, 8},
+        {606, 40, false, 0},
+        {600, 85.0, false, 0},
+        {600, 85.1, false, 16},
+        {600, -20.1, false, 16},
+        {600, -20.0, false, 0},
+        {600, 40, true, 64},
+        {290, 90, true, 8 | 16 | 64},
+        {1200, 40, false, 0},
         // 7.5 Hz lies as near 5 as 10 Hz: the first, 5 Hz, is the nominal rate.
-        {1170, 40, false, 8},   {450, 40, false, 0},   {0, 40, false, 8},
+        {1170, 40, false, 8},
+        {450, 40, false, 0},
+        {0, 40, false, 8},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(IO_Context_DIFOP::statusBits(c.rpm / 60.0, c.celsius, c.fault), c.status)
@@ -257,8 +270,9 @@ TEST_F(UdpHdDeviceInfoTest, SetParametersRefusals)
     EXPECT_FALSE(client->setParameters(Config{{"gateway", std::string("10.0.0.3")}},
                                        second.callback(), false));
     ASSERT_EQ(second.size(), 1u);
-    EXPECT_EQ(second.calls[0], std::make_pair(false, std::string("Async usage prevented due to "
-                                                                 "previous configuration scheduled")));
+    EXPECT_EQ(second.calls[0],
+              std::make_pair(false, std::string("Async usage prevented due to "
+                                                "previous configuration scheduled")));
     std::this_thread::sleep_for(550ms);
     // Replaced: the first one is dropped without a call.
     EXPECT_TRUE(client->setParameters(Config{{"gateway", std::string("10.0.0.4")}},
@@ -272,23 +286,24 @@ TEST_F(UdpHdDeviceInfoTest, SetParametersRefusals)
 
     // Strict: only the five keys, as texts.
     Result strict;
-    EXPECT_FALSE(client->setParameters(Config{{"motorSpeed", std::string("10")},
-                                              {"speed", std::string("10")}},
-                                       strict.callback(), true));
+    EXPECT_FALSE(client->setParameters(
+        Config{{"motorSpeed", std::string("10")}, {"speed", std::string("10")}}, strict.callback(),
+        true));
     EXPECT_EQ(strict.calls.at(0), std::make_pair(false, std::string("Cannot process parameters")));
-    EXPECT_THROW(client->setParameters(Config{{"motorSpeed", std::int64_t{10}}}, strict.callback(),
-                                       true),
-                 std::bad_variant_access);
-    EXPECT_THROW(client->setParameters(Config{{"motorSpeed", std::string("fast")}},
-                                       strict.callback(), true),
-                 std::invalid_argument);
+    EXPECT_THROW(
+        client->setParameters(Config{{"motorSpeed", std::int64_t{10}}}, strict.callback(), true),
+        std::bad_variant_access);
+    EXPECT_THROW(
+        client->setParameters(Config{{"motorSpeed", std::string("fast")}}, strict.callback(), true),
+        std::invalid_argument);
 }
 
 TEST_F(UdpHdDeviceInfoTest, WriterRefusalsSendNothing)
 {
     startAccepted();
     using Config = IO_Client::Configuration;
-    const struct {
+    const struct
+    {
         Config config;
         const char* message;
         int errorLines;
@@ -296,15 +311,18 @@ TEST_F(UdpHdDeviceInfoTest, WriterRefusalsSendNothing)
         {{{"motorSpeed", std::int64_t{15}}}, "motorSpeed: incorrect input", 1},
         {{{"new_host", std::string("127.0.0.5")}}, "new_host: 127.0.0.5 is unapplicable", 1},
         {{{"new_host", std::string("fe80::1")}},
-         "new_host: fe80::1 is invalid but expected IP.v4 format", 1},
-        {{{"gateway", std::string("10.0.0")}}, "gateway: 10.0.0 is invalid but expected IP.v4 format",
+         "new_host: fe80::1 is invalid but expected IP.v4 format",
+         1},
+        {{{"gateway", std::string("10.0.0")}},
+         "gateway: 10.0.0 is invalid but expected IP.v4 format",
          1},
         {{{"mask", std::string("255.0.255.0")}}, "mask: 255.0.255.0 is unapplicable", 1},
         {{{"target", std::string(kHost)}}, "target: 127.0.0.6 equals own IP 127.0.0.6", 0},
         {{{"target", std::string("240.0.0.1")}}, "target: 240.0.0.1 is unapplicable", 1},
         // Valid keys do not save a configuration with one refused key.
         {{{"gateway", std::string("10.0.0.9")}, {"motorSpeed", std::int64_t{7}}},
-         "motorSpeed: incorrect input", 1},
+         "motorSpeed: incorrect input",
+         1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.message);
@@ -360,8 +378,8 @@ TEST_F(UdpHdDeviceInfoTest, NetworkChangeStopsTheClientAtTheNinthPacket)
 {
     startAccepted();
     Result result;
-    ASSERT_TRUE(client->setParameters(
-        IO_Client::Configuration{{"gateway", std::string("0.0.0.0")}}, result.callback(), false));
+    ASSERT_TRUE(client->setParameters(IO_Client::Configuration{{"gateway", std::string("0.0.0.0")}},
+                                      result.callback(), false));
     // The packet that triggers the write counts as the first.
     for (int i = 1; i <= 8; ++i) {
         sensor.send(sensorPacket().build());
@@ -385,8 +403,9 @@ TEST_F(UdpHdDeviceInfoTest, SensorMovesToItsNewAddress)
     SimulatedSensor sensor(options);
     ASSERT_TRUE(udphd_test::startAccepted(sensor, *moving));
     Result result;
-    ASSERT_TRUE(moving->setParameters(
-        IO_Client::Configuration{{"new_host", std::string("10.77.0.7")}}, result.callback(), false));
+    ASSERT_TRUE(
+        moving->setParameters(IO_Client::Configuration{{"new_host", std::string("10.77.0.7")}},
+                              result.callback(), false));
     ASSERT_TRUE(eventually([&] { return sensor.currentAddress() == "10.77.0.7"; }));
     ASSERT_EQ(sensor.configurationWrites().size(), 1u);
     EXPECT_TRUE(eventually([&] { return result.size() == 1; }));

@@ -35,10 +35,7 @@ IO_Sensor_Client_Params params(const std::string& name)
 }
 
 std::atomic<std::int64_t> fakeNow{0};
-std::int64_t fakeClock()
-{
-    return fakeNow.load();
-}
+std::int64_t fakeClock() { return fakeNow.load(); }
 
 // Steers the driver's steady clock for one test.
 class FakeClock
@@ -65,19 +62,22 @@ const std::vector<int> kOrder2 = {0, 16, 8,  24, 1, 17, 9,  25, 2, 18, 10, 26, 3
                                   4, 20, 12, 28, 5, 21, 13, 29, 6, 22, 14, 30, 7, 23, 15, 31};
 
 const std::vector<ModelCase> kModels = {
-    {'G', 0, "Morlin A", 0.03416, kOrder1,
-     {-54.7, -31, -9,  3,  -51.5, -28, -7.5, 4.5, -49, -25,   -6,  6,  -46, -22,   -4.5, 7.5,
-      -43,   -18.5, -3, 9, -40,   -15, -1.5, 11,  -37, -12,   0,   13, -34, -10.5, 1.5,  15}},
-    {'Z', 1, "Morlin B", 0.0209, kOrder1,
-     {-2.487,  -25.174, -47.201, -68.819, -5.596,  -27.811, -49.999, -71.525,
-      -8.591,  -30.429, -52.798, -74.274, -11.494, -33.191, -55.596, -77.074,
-      -14.324, -36.008, -58.26,  -79.938, -17.096, -38.808, -60.87,  -82.884,
-      -19.824, -41.603, -63.498, -85.933, -22.513, -44.404, -66.144, -89.105}},
-    {']', 2, "Morlin B", 0.0209, kOrder2,
-     {-2.487,  -47.201, -25.174, -68.819, -5.596,  -49.999, -27.811, -71.525,
-      -8.591,  -52.798, -30.429, -74.274, -11.494, -55.596, -33.191, -77.074,
-      -14.324, -58.26,  -36.008, -79.938, -17.096, -60.87,  -38.808, -82.884,
-      -19.824, -63.498, -41.603, -85.933, -22.513, -66.144, -44.404, -89.105}},
+    {'G', 0, "Morlin A", 0.03416, kOrder1, {-54.7, -31,   -9, 3,  -51.5, -28,   -7.5, 4.5,
+                                            -49,   -25,   -6, 6,  -46,   -22,   -4.5, 7.5,
+                                            -43,   -18.5, -3, 9,  -40,   -15,   -1.5, 11,
+                                            -37,   -12,   0,  13, -34,   -10.5, 1.5,  15}},
+    {'Z', 1, "Morlin B", 0.0209, kOrder1, {-2.487,  -25.174, -47.201, -68.819, -5.596,  -27.811,
+                                           -49.999, -71.525, -8.591,  -30.429, -52.798, -74.274,
+                                           -11.494, -33.191, -55.596, -77.074, -14.324, -36.008,
+                                           -58.26,  -79.938, -17.096, -38.808, -60.87,  -82.884,
+                                           -19.824, -41.603, -63.498, -85.933, -22.513, -44.404,
+                                           -66.144, -89.105}},
+    {']', 2, "Morlin B", 0.0209, kOrder2, {-2.487,  -47.201, -25.174, -68.819, -5.596,  -49.999,
+                                           -27.811, -71.525, -8.591,  -52.798, -30.429, -74.274,
+                                           -11.494, -55.596, -33.191, -77.074, -14.324, -58.26,
+                                           -36.008, -79.938, -17.096, -60.87,  -38.808, -82.884,
+                                           -19.824, -63.498, -41.603, -85.933, -22.513, -66.144,
+                                           -44.404, -89.105}},
 };
 
 constexpr double kRad = 3.14159265358979323846 / 180.0;
@@ -203,7 +203,8 @@ TEST_F(UdpHdPacketParserTest, ConvertsEveryModelLikeTheSensorGeometry)
 
 TEST_F(UdpHdPacketParserTest, ModelCodes)
 {
-    const struct {
+    const struct
+    {
         std::uint8_t code;
         bool known;
         int index;
@@ -295,8 +296,9 @@ TEST_F(UdpHdPacketParserTest, SlowRevolutionIsDiscardedAfterOneSecond)
         ASSERT_NE(cloud, nullptr);
         EXPECT_EQ(cloud->size(), slow ? 32u * 5 : 32u * 17) << slow;
         EXPECT_EQ(cloud->header().get<korvanta::kcl::TimeStamp>().value, fakeNow.load());
-        EXPECT_EQ(udpHdLog().countContaining("It takes too long to collect the complete pointcloud"),
-                  slow ? 1 : 0);
+        EXPECT_EQ(
+            udpHdLog().countContaining("It takes too long to collect the complete pointcloud"),
+            slow ? 1 : 0);
     }
 }
 
@@ -338,7 +340,8 @@ TEST_F(UdpHdPacketParserTest, ShortAndMalformedPacketsGiveNothing)
     ASSERT_EQ(parser.convert(share(first)), nullptr);
 
     const auto valid = MsopPacketBuilder().build();
-    const struct {
+    const struct
+    {
         const char* what;
         Packet packet;
         const char* line;
@@ -346,7 +349,8 @@ TEST_F(UdpHdPacketParserTest, ShortAndMalformedPacketsGiveNothing)
         {"null", nullptr, "Wrong packet size, expected: 1212 got: 0"},
         {"empty", std::make_shared<const std::vector<std::uint8_t>>(),
          "Wrong packet size, expected: 1212 got: 0"},
-        {"short", std::make_shared<const std::vector<std::uint8_t>>(valid.begin(), valid.begin() + 100),
+        {"short",
+         std::make_shared<const std::vector<std::uint8_t>>(valid.begin(), valid.begin() + 100),
          "Wrong packet size, expected: 1212 got: 100"},
         {"one byte short",
          std::make_shared<const std::vector<std::uint8_t>>(valid.begin(), valid.end() - 1),

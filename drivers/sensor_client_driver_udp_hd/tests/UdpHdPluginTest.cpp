@@ -48,9 +48,10 @@ TEST(UdpHdPluginTest, ClientsAreRegisteredUnderTheirIpv4Host)
     auto& container = UdpClientContainer::instance();
     std::lock_guard<std::recursive_mutex> lock(container.mutex());
     EXPECT_EQ(container.findClient(ip("10.20.0.7")).lock(), second);
-    EXPECT_EQ(std::dynamic_pointer_cast<UdpHDLidarClient>(second)->deviceInfoDriver()
-                  ->getDeviceProperty("driver"),
-              "UDP_HD");
+    EXPECT_EQ(
+        std::dynamic_pointer_cast<UdpHDLidarClient>(second)->deviceInfoDriver()->getDeviceProperty(
+            "driver"),
+        "UDP_HD");
 }
 
 TEST(UdpHdPluginTest, HostsThatAreNotIpv4GiveNoClient)
@@ -68,8 +69,8 @@ TEST(UdpHdPluginTest, HostsThatAreNotIpv4GiveNoClient)
 
 TEST(UdpHdPluginTest, ParserAndDiscoveryFactories)
 {
-    auto parser = std::dynamic_pointer_cast<UdpHdPacketParser>(
-        PLUGIN_.createParser(params("10.20.0.8")));
+    auto parser =
+        std::dynamic_pointer_cast<UdpHdPacketParser>(PLUGIN_.createParser(params("10.20.0.8")));
     ASSERT_NE(parser, nullptr);
     ASSERT_NE(parser->deviceInfoDriver(), nullptr);
     EXPECT_EQ(parser->deviceInfoDriver()->getHost(), "");
@@ -109,8 +110,9 @@ TEST(UdpHdDiscoveryTest, RepliesAreRecordedByMacOnce)
 {
     UdpHDLidarDiscovery discovery(100, {});
     std::vector<std::string> found;
-    discovery.setFoundCallback(
-        [&found](const Discovery::Properties& p) { found.push_back(p.count("mac") ? p.at("mac") : ""); });
+    discovery.setFoundCallback([&found](const Discovery::Properties& p) {
+        found.push_back(p.count("mac") ? p.at("mac") : "");
+    });
     Discovery::Results pass;
     discovery.record(pass, {{"own_host_ip", "10.0.0.9"}});
     EXPECT_TRUE(pass.empty());

@@ -25,13 +25,15 @@ using namespace std::chrono_literals;
 
 constexpr auto RETRY_PAUSE = 50ms;
 
-class TopicClient : public GrpcClient {
+class TopicClient : public GrpcClient
+{
 public:
     using GrpcClient::subscribeTopic;
 };
 
 /// Our side: reconnect with GrpcClient, subscribe again, wait for the push.
-class OurSide {
+class OurSide
+{
 public:
     explicit OurSide(const std::string& target) : target_(target)
     {
@@ -64,11 +66,12 @@ private:
 
 /// The peer: a channel with default settings, the same retry loop and a raw
 /// PubSub stream.
-class DefaultSide {
+class DefaultSide
+{
 public:
     explicit DefaultSide(const std::string& target)
-        : channel_(grpc::CreateChannel(target, grpc::InsecureChannelCredentials())),
-          stub_(pb::TavrixService::NewStub(channel_))
+        : channel_(grpc::CreateChannel(target, grpc::InsecureChannelCredentials()))
+        , stub_(pb::TavrixService::NewStub(channel_))
     {
         connectAndSubscribe();
     }
@@ -105,8 +108,9 @@ private:
             if (now >= deadline) {
                 return false;
             }
-            channel_->WaitForStateChange(
-                state, std::chrono::system_clock::now() + std::min<Clock::duration>(200ms, deadline - now));
+            channel_->WaitForStateChange(state,
+                                         std::chrono::system_clock::now() +
+                                             std::min<Clock::duration>(200ms, deadline - now));
             state = channel_->GetState(true);
         }
         return true;
@@ -151,14 +155,15 @@ void reconnect(benchmark::State& state)
     }
 }
 
-class SummaryReporter : public benchmark::ConsoleReporter {
+class SummaryReporter : public benchmark::ConsoleReporter
+{
 public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
             if (!run.error_occurred && run.run_type == Run::RT_Iteration) {
-                seconds[run.benchmark_name()] = run.GetAdjustedRealTime() / 1e3;  // ms unit
+                seconds[run.benchmark_name()] = run.GetAdjustedRealTime() / 1e3; // ms unit
             }
         }
     }
@@ -176,9 +181,15 @@ int main(int argc, char** argv)
     for (int outage : {2, 20}) {
         const int iterations = outage == 2 ? 3 : 1;
         benchmark::RegisterBenchmark("reconnect/grpc_client", reconnect<OurSide>)
-            ->Arg(outage)->Iterations(iterations)->UseManualTime()->Unit(benchmark::kMillisecond);
+            ->Arg(outage)
+            ->Iterations(iterations)
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark("reconnect/default_backoff", reconnect<DefaultSide>)
-            ->Arg(outage)->Iterations(iterations)->UseManualTime()->Unit(benchmark::kMillisecond);
+            ->Arg(outage)
+            ->Iterations(iterations)
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond);
     }
     SummaryReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
@@ -186,8 +197,9 @@ int main(int argc, char** argv)
 
     std::printf("\n%-12s %16s %16s %10s\n", "outage", "grpc_client", "default backoff", "ratio");
     for (int outage : {2, 20}) {
-        const std::string suffix = "/" + std::to_string(outage) + "/iterations:" +
-                                   std::to_string(outage == 2 ? 3 : 1) + "/manual_time";
+        const std::string suffix = "/" + std::to_string(outage) +
+                                   "/iterations:" + std::to_string(outage == 2 ? 3 : 1) +
+                                   "/manual_time";
         const auto ours = reporter.seconds.find("reconnect/grpc_client" + suffix);
         const auto peer = reporter.seconds.find("reconnect/default_backoff" + suffix);
         if (ours == reporter.seconds.end() || peer == reporter.seconds.end()) {

@@ -29,36 +29,26 @@ constexpr int MAX_MESSAGE_BYTES = 64 * 1024 * 1024;
 int topicOf(const pb::PubSubResponse& response)
 {
     switch (response.response_case()) {
-    case pb::PubSubResponse::kServerMessage:
-        return pb::SERVER_MESSAGE;
-    case pb::PubSubResponse::kServerState:
-        return pb::SERVER_STATE;
-    case pb::PubSubResponse::kConnectionStatus:
-        return pb::CONNECTION_STATUS;
-    case pb::PubSubResponse::kSensorState:
-        return pb::SENSOR_STATE;
-    case pb::PubSubResponse::kZoneState:
-        return pb::ZONE_STATE;
-    case pb::PubSubResponse::kJsonPush:
-        return pb::JSON_PUSH;
-    default:
-        return response.topic();
+    case pb::PubSubResponse::kServerMessage: return pb::SERVER_MESSAGE;
+    case pb::PubSubResponse::kServerState: return pb::SERVER_STATE;
+    case pb::PubSubResponse::kConnectionStatus: return pb::CONNECTION_STATUS;
+    case pb::PubSubResponse::kSensorState: return pb::SENSOR_STATE;
+    case pb::PubSubResponse::kZoneState: return pb::ZONE_STATE;
+    case pb::PubSubResponse::kJsonPush: return pb::JSON_PUSH;
+    default: return response.topic();
     }
 }
 
 } // namespace
 
 ClientCore::ClientCore()
-    : logger(LoggingManager::getInstance().getLogger("GrpcClient")),
-      lease(std::make_shared<ConfigLease>(logger)),
-      downloads(std::make_shared<FileDownloads>(logger))
+    : logger(LoggingManager::getInstance().getLogger("GrpcClient"))
+    , lease(std::make_shared<ConfigLease>(logger))
+    , downloads(std::make_shared<FileDownloads>(logger))
 {
 }
 
-ClientCore::~ClientCore()
-{
-    shutdown();
-}
+ClientCore::~ClientCore() { shutdown(); }
 
 std::shared_ptr<grpc::Channel> ClientCore::makeChannel(const std::string& target) const
 {
@@ -286,8 +276,7 @@ void ClientCore::addListener(const GrpcClient::ConnectionListener& listener)
     listeners_.push_back(listener);
 }
 
-void ClientCore::setTopicHandler(int topic,
-                                 std::function<void(const pb::PubSubResponse&)> handler)
+void ClientCore::setTopicHandler(int topic, std::function<void(const pb::PubSubResponse&)> handler)
 {
     {
         std::lock_guard<std::mutex> lock(handlersMutex_);

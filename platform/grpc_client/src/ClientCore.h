@@ -25,7 +25,8 @@ class FileDownloads;
 /// The shared state behind GrpcClient: channel, push stream, listeners and
 /// topic handlers. Transport threads hold it by shared pointer, so it
 /// outlives a GrpcClient destroyed from one of its own callbacks.
-class ClientCore : public std::enable_shared_from_this<ClientCore> {
+class ClientCore : public std::enable_shared_from_this<ClientCore>
+{
 public:
     /// How long tryConnect waits in one slice and in all.
     static constexpr std::chrono::milliseconds CONNECT_SLICE{200};
@@ -50,7 +51,8 @@ public:
     const std::shared_ptr<FileDownloads> downloads;
 
 private:
-    struct PushStream {
+    struct PushStream
+    {
         grpc::ClientContext context;
         std::unique_ptr<grpc::ClientReaderWriter<protobuf::PubSubRequest, protobuf::PubSubResponse>>
             stream;
@@ -73,14 +75,14 @@ private:
     std::atomic<bool> running_{true};
     std::atomic<bool> connected_{false};
 
-    std::mutex connectMutex_;  // one connection attempt at a time
+    std::mutex connectMutex_; // one connection attempt at a time
     mutable std::mutex stateMutex_;
     std::string target_;
     std::shared_ptr<grpc::Channel> channel_;
-    bool freshChannel_ = true;  // the next attempt starts a new channel
-    std::uint64_t generation_ = 0;  // counts owner disconnects
+    bool freshChannel_ = true;     // the next attempt starts a new channel
+    std::uint64_t generation_ = 0; // counts owner disconnects
     std::shared_ptr<PushStream> push_;
-    std::vector<std::shared_ptr<PushStream>> lost_;  // ended streams whose reader is not joined
+    std::vector<std::shared_ptr<PushStream>> lost_; // ended streams whose reader is not joined
 
     std::mutex handlersMutex_;
     std::vector<GrpcClient::ConnectionListener> listeners_;

@@ -24,10 +24,7 @@ constexpr char KIND[] = "configuration-mode";
 
 ConfigLease::ConfigLease(const Logger& logger) : logger_(logger) {}
 
-ConfigLease::~ConfigLease()
-{
-    cancel();
-}
+ConfigLease::~ConfigLease() { cancel(); }
 
 void ConfigLease::request(const std::shared_ptr<grpc::Channel>& channel,
                           const GrpcClient::ReplyCallback& reply,
@@ -37,16 +34,16 @@ void ConfigLease::request(const std::shared_ptr<grpc::Channel>& channel,
     std::unique_lock<std::mutex> lock(mutex_);
     if (lease_ && lease_->granted) {
         lock.unlock();
-        callSafely(logger_, KIND, reply, true);  // the lease we hold answers again
+        callSafely(logger_, KIND, reply, true); // the lease we hold answers again
         return;
     }
     if (lease_ || !channel) {
         lock.unlock();
-        callSafely(logger_, KIND, error,
-                   channel ? grpc::Status(grpc::StatusCode::FAILED_PRECONDITION,
-                                          "a configuration-mode request is already waiting")
-                           : grpc::Status(grpc::StatusCode::UNAVAILABLE,
-                                          "not connected to the server"));
+        callSafely(
+            logger_, KIND, error,
+            channel ? grpc::Status(grpc::StatusCode::FAILED_PRECONDITION,
+                                   "a configuration-mode request is already waiting")
+                    : grpc::Status(grpc::StatusCode::UNAVAILABLE, "not connected to the server"));
         return;
     }
     auto lease = std::make_shared<Lease>();

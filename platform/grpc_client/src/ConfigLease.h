@@ -19,7 +19,8 @@ namespace grpc_client {
 
 /// The configuration-mode lease on the SwitchToConfigMode stream (see
 /// GrpcClient). At most one request or lease exists at a time.
-class ConfigLease : public std::enable_shared_from_this<ConfigLease> {
+class ConfigLease : public std::enable_shared_from_this<ConfigLease>
+{
 public:
     static constexpr std::chrono::milliseconds ANSWER_TIMEOUT{3000};
     static constexpr std::chrono::milliseconds RELEASE_TIMEOUT{1000};
@@ -38,11 +39,12 @@ public:
     void cancel();
 
 private:
-    struct Lease {
+    struct Lease
+    {
         grpc::ClientContext context;
         std::unique_ptr<grpc::ClientReaderWriter<protobuf::Empty, protobuf::Empty>> stream;
         std::thread thread;
-        bool granted = false;  // guarded by ConfigLease::mutex_
+        bool granted = false; // guarded by ConfigLease::mutex_
         bool answered = false;
     };
 

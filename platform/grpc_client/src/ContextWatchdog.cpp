@@ -15,10 +15,7 @@ ContextWatchdog::ContextWatchdog(grpc::ClientContext& context, std::chrono::mill
     });
 }
 
-ContextWatchdog::~ContextWatchdog()
-{
-    disarm();
-}
+ContextWatchdog::~ContextWatchdog() { disarm(); }
 
 bool ContextWatchdog::disarm()
 {

@@ -14,7 +14,8 @@ namespace grpc_client {
 /// Cancels a client context when a timeout passes before the watchdog is
 /// destroyed: a deadline for one phase of a stream whose call as a whole
 /// must not have one.
-class ContextWatchdog {
+class ContextWatchdog
+{
 public:
     ContextWatchdog(grpc::ClientContext& context, std::chrono::milliseconds timeout);
     ~ContextWatchdog();

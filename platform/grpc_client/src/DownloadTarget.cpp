@@ -27,7 +27,9 @@ DownloadTarget DownloadTarget::resolve(const std::string& requestedName, int fil
         target.refusal = "no target folder given";
         return target;
     }
-    struct stat info {};
+    struct stat info
+    {
+    };
     if (::stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
         target.refusal = "the folder \"" + folder + "\" does not exist";
         return target;

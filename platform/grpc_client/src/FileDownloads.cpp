@@ -148,9 +148,8 @@ void FileDownloads::cancelAll()
 }
 
 void FileDownloads::run(const std::shared_ptr<Download>& download,
-                        const std::shared_ptr<grpc::Channel>& channel,
-                        const std::string& fileName, int fileType, const std::string& folder,
-                        const Callbacks& callbacks)
+                        const std::shared_ptr<grpc::Channel>& channel, const std::string& fileName,
+                        int fileType, const std::string& folder, const Callbacks& callbacks)
 {
     const DownloadTarget target = DownloadTarget::resolve(fileName, fileType, folder);
     if (!target.refusal.empty()) {

@@ -19,14 +19,16 @@ namespace grpc_client {
 
 /// The running GetFile downloads of one client, each on a thread of its own
 /// (see GrpcClient for the exchange and the callbacks).
-class FileDownloads : public std::enable_shared_from_this<FileDownloads> {
+class FileDownloads : public std::enable_shared_from_this<FileDownloads>
+{
 public:
     static constexpr std::chrono::milliseconds CANCEL_TIMEOUT{1000};
 
     explicit FileDownloads(const Logger& logger);
     ~FileDownloads();
 
-    struct Callbacks {
+    struct Callbacks
+    {
         GrpcClient::ProgressCallback progress;
         GrpcClient::FileCallback completion;
         GrpcClient::ErrorCallback error;
@@ -40,11 +42,12 @@ public:
     void cancelAll();
 
 private:
-    struct Download {
+    struct Download
+    {
         grpc::ClientContext context;
         std::thread thread;
         std::atomic<bool> cancelled{false};
-        bool done = false;  // guarded by mutex_, set after the final callback
+        bool done = false; // guarded by mutex_, set after the final callback
     };
 
     void run(const std::shared_ptr<Download>& download,

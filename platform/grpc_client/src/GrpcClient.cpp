@@ -12,15 +12,9 @@ namespace pb = protobuf;
 
 GrpcClient::GrpcClient() : core_(std::make_shared<ClientCore>()) {}
 
-GrpcClient::~GrpcClient()
-{
-    core_->shutdown();
-}
+GrpcClient::~GrpcClient() { core_->shutdown(); }
 
-bool GrpcClient::tryConnectToServer(const std::string& target)
-{
-    return core_->tryConnect(target);
-}
+bool GrpcClient::tryConnectToServer(const std::string& target) { return core_->tryConnect(target); }
 
 bool GrpcClient::isConnectedToServer() const { return core_->connected(); }
 
@@ -61,10 +55,7 @@ void GrpcClient::requestSwitchConfigMode(const ReplyCallback& reply, const Error
     core_->lease->request(core_->channel(), reply, error);
 }
 
-bool GrpcClient::requestSwitchToMonitorMode()
-{
-    return core_->lease->release(core_->connected());
-}
+bool GrpcClient::requestSwitchToMonitorMode() { return core_->lease->release(core_->connected()); }
 
 void GrpcClient::requestGetFile(const std::string& fileName, const pb::FileType& fileType,
                                 const std::string& folder, const ProgressCallback& progress,
@@ -81,18 +72,11 @@ void GrpcClient::requestGetFile(const std::string& fileName, const pb::FileType&
                             {progress, completion, error, cancellation});
 }
 
-void GrpcClient::requestCancelDatasetDownload()
-{
-    core_->downloads->cancelAll();
-}
+void GrpcClient::requestCancelDatasetDownload() { core_->downloads->cancelAll(); }
 
-std::shared_ptr<grpc::Channel> GrpcClient::currentChannel() const
-{
-    return core_->channel();
-}
+std::shared_ptr<grpc::Channel> GrpcClient::currentChannel() const { return core_->channel(); }
 
-void GrpcClient::subscribeTopic(int topic,
-                                std::function<void(const pb::PubSubResponse&)> handler)
+void GrpcClient::subscribeTopic(int topic, std::function<void(const pb::PubSubResponse&)> handler)
 {
     core_->setTopicHandler(topic, std::move(handler));
 }

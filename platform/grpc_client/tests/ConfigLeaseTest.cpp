@@ -17,14 +17,16 @@ using korvanta::tavrix::sim::SimServer;
 using korvanta::test_support::waitUntil;
 using namespace std::chrono_literals;
 
-struct Outcome {
+struct Outcome
+{
     int replies = 0;
     int errors = 0;
     bool reply = false;
     grpc::StatusCode code = grpc::StatusCode::OK;
 };
 
-struct LeaseFixture {
+struct LeaseFixture
+{
     SimServer server;
     GrpcClient client;
     std::mutex mutex;
@@ -57,7 +59,7 @@ struct LeaseFixture {
                 return outcome.replies + outcome.errors > 0;
             },
             timeout);
-        std::this_thread::sleep_for(30ms);  // a second callback would show now
+        std::this_thread::sleep_for(30ms); // a second callback would show now
         std::lock_guard<std::mutex> lock(mutex);
         return outcome;
     }
@@ -65,7 +67,8 @@ struct LeaseFixture {
 
 TEST(ConfigLeaseTest, AnswersEndTheRequestWithOneCallback)
 {
-    struct Case {
+    struct Case
+    {
         const char* what;
         SimFault fault;
         int replies;

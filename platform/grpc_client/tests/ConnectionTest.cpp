@@ -17,7 +17,8 @@ using korvanta::tavrix::sim::SimServer;
 using korvanta::test_support::waitUntil;
 using namespace std::chrono_literals;
 
-struct EventLog {
+struct EventLog
+{
     std::mutex mutex;
     std::vector<bool> events;
     void add(bool up)
@@ -62,7 +63,7 @@ TEST(ConnectionTest, RestartGivesEachListenerOneLossThenOneUp)
     EXPECT_FALSE(client.isConnectedToServer());
     ASSERT_TRUE(reconnect(client, server.target()));
     ASSERT_TRUE(waitUntil([&] { return first.get().size() >= 3 && second.get().size() >= 3; }));
-    std::this_thread::sleep_for(100ms);  // nothing further may follow
+    std::this_thread::sleep_for(100ms); // nothing further may follow
     const std::vector<bool> expected{true, false, true};
     EXPECT_EQ(first.get(), expected);
     EXPECT_EQ(second.get(), expected);
@@ -105,7 +106,7 @@ TEST(ConnectionTest, ShutdownDuringAnAttemptEndsItAndNothingConnectsAfter)
     bool connected = true;
     std::thread attempt([&] { connected = client.tryConnectToServer(target); });
     std::this_thread::sleep_for(100ms);
-    server.start();  // the attempt could now succeed, but must not
+    server.start(); // the attempt could now succeed, but must not
     const auto before = std::chrono::steady_clock::now();
     client.shutdown();
     EXPECT_LT(std::chrono::steady_clock::now() - before, 400ms);

@@ -58,7 +58,8 @@ std::vector<std::string> listFolder(const std::string& folder)
     return names;
 }
 
-struct Result {
+struct Result
+{
     int completions = 0;
     int errors = 0;
     int cancellations = 0;
@@ -69,7 +70,8 @@ struct Result {
     int finals() const { return completions + errors + cancellations; }
 };
 
-class FileDownloadTest : public ::testing::Test {
+class FileDownloadTest : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -163,14 +165,15 @@ TEST_F(FileDownloadTest, FilesArriveByteExactWithRisingProgress)
             EXPECT_GT(result.progress[i].second, result.progress[i - 1].second);
         }
     }
-    EXPECT_EQ(listFolder(folder_).size(), 6u);  // no temporary file left
+    EXPECT_EQ(listFolder(folder_).size(), 6u); // no temporary file left
 }
 
 TEST_F(FileDownloadTest, BadStreamsLeaveNoFileAndEndAsTheyShould)
 {
-    struct Case {
+    struct Case
+    {
         SimFileFault fault;
-        bool completionFalse;  // otherwise the error callback
+        bool completionFalse; // otherwise the error callback
     };
     const Case cases[] = {
         {SimFileFault::WrongSize, true},   {SimFileFault::MissingChunk, true},
@@ -215,14 +218,14 @@ TEST_F(FileDownloadTest, AnExistingFileIsReplacedOnlyByACompleteDownload)
 
 TEST_F(FileDownloadTest, NamesNeverWriteOutsideTheFolder)
 {
-    struct Case {
+    struct Case
+    {
         std::string name;
-        std::string local;  // empty: refused
+        std::string local; // empty: refused
     };
     const Case cases[] = {
-        {"../x", "x"}, {"/etc/x", "x"}, {"a/b", "b"},
-        {"", ""},      {".", ""},       {"..", ""},
-        {"a/", ""},    {std::string("n\0ul", 4), ""},
+        {"../x", "x"}, {"/etc/x", "x"}, {"a/b", "b"}, {"", ""},
+        {".", ""},     {"..", ""},      {"a/", ""},   {std::string("n\0ul", 4), ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -18,7 +18,8 @@ using korvanta::test_support::waitUntil;
 using namespace std::chrono_literals;
 
 // Exposes the topic subscription that the typed client library builds on.
-class TopicClient : public GrpcClient {
+class TopicClient : public GrpcClient
+{
 public:
     using GrpcClient::subscribeTopic;
 };
@@ -51,7 +52,7 @@ TEST(PubSubTest, ResubscribingReplacesTheHandlerSoEachPushArrivesOnce)
         ++current;
     });
     ASSERT_TRUE(server.waitForSubscribers(pb::SERVER_MESSAGE, 1, 5s));
-    EXPECT_EQ(server.requests("PubSub").size(), 1u);  // asked once per stream
+    EXPECT_EQ(server.requests("PubSub").size(), 1u); // asked once per stream
 
     for (const char* text : {"a", "b", "c"}) {
         server.pushServerMessage(message(text));
@@ -81,7 +82,7 @@ TEST(PubSubTest, PushesFlowAgainAfterARestartAndResubscription)
     };
     ASSERT_TRUE(client.tryConnectToServer(server.target()));
     subscribe();
-    ASSERT_TRUE(waitUntil([&] { return states == 1; }));  // the state on subscription
+    ASSERT_TRUE(waitUntil([&] { return states == 1; })); // the state on subscription
 
     server.restart();
     ASSERT_TRUE(waitUntil([&] { return losses == 1; }));

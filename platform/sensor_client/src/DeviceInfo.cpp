@@ -4,8 +4,7 @@ namespace korvanta {
 namespace client {
 
 DeviceInfo::DeviceInfo(const std::string& host, std::int32_t sensorType)
-    : host_(host)
-    , sensorType_(sensorType)
+    : host_(host), sensorType_(sensorType)
 {
 }
 
@@ -42,10 +41,7 @@ DeviceInfo::Properties DeviceInfo::getDeviceInfo() const
     return properties_;
 }
 
-DeviceInfo::Properties DeviceInfo::properties_to_publish() const
-{
-    return getDeviceInfo();
-}
+DeviceInfo::Properties DeviceInfo::properties_to_publish() const { return getDeviceInfo(); }
 
 void DeviceInfo::publish(const std::string& sensorName)
 {

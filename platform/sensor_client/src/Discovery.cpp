@@ -4,8 +4,7 @@ namespace korvanta {
 namespace client {
 
 Discovery::Discovery(std::uint64_t durationMs, Options options)
-    : durationMs_(durationMs)
-    , options_(std::move(options))
+    : durationMs_(durationMs), options_(std::move(options))
 {
 }
 

@@ -4,8 +4,7 @@ namespace korvanta {
 namespace client {
 
 Parser::Parser(const IO_Sensor_Client_Params& params, std::shared_ptr<DeviceInfoDriver> deviceInfo)
-    : params_(params)
-    , deviceInfo_(std::move(deviceInfo))
+    : params_(params), deviceInfo_(std::move(deviceInfo))
 {
 }
 

@@ -6,15 +6,9 @@ namespace korvanta {
 
 Plugin::~Plugin() = default;
 
-std::string Plugin::type() const
-{
-    return "Unknown";
-}
+std::string Plugin::type() const { return "Unknown"; }
 
-std::string Plugin::name() const
-{
-    return "Unknown";
-}
+std::string Plugin::name() const { return "Unknown"; }
 
 namespace client {
 IO_Sensor_Client_Plugin::~IO_Sensor_Client_Plugin() = default;

@@ -17,5 +17,7 @@ TEST(NetworkInterfaceDiscoveryTest, LoopbackOnlyWhenAskedFor)
         EXPECT_NE(std::find(with.begin(), with.end(), address), with.end()) << address;
     }
     EXPECT_EQ(with.size(), without.size() + static_cast<std::size_t>(std::count_if(
-        with.begin(), with.end(), [](const std::string& a) { return a.rfind("127.", 0) == 0; })));
+                                                with.begin(), with.end(), [](const std::string& a) {
+                                                    return a.rfind("127.", 0) == 0;
+                                                })));
 }

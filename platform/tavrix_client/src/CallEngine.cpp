@@ -29,10 +29,7 @@ CallEngine::CallEngine(const Logger& logger, int threadCount)
 {
 }
 
-CallEngine::~CallEngine()
-{
-    shutdown();
-}
+CallEngine::~CallEngine() { shutdown(); }
 
 void CallEngine::start()
 {
@@ -101,9 +98,8 @@ void CallEngine::fail(const grpc::Status& status, std::function<void(const grpc:
     std::unique_lock<std::mutex> lock(mutex_);
     if (shutdown_) {
         lock.unlock();
-        runFinal([done] {
-            done(grpc::Status(grpc::StatusCode::CANCELLED, "the client is shut down"));
-        });
+        runFinal(
+            [done] { done(grpc::Status(grpc::StatusCode::CANCELLED, "the client is shut down")); });
         return;
     }
     inFlight_[call.get()] = call;
@@ -126,7 +122,7 @@ void CallEngine::worker(std::chrono::milliseconds deadline,
             return;
         }
         inFlight_[call.get()] = call;
-        ++running_;  // counted from now on: the body may run before anyone asks
+        ++running_; // counted from now on: the body may run before anyone asks
     }
     auto self = shared_from_this();
     std::lock_guard<std::mutex> threads(threadsMutex_);
@@ -147,9 +143,10 @@ void CallEngine::worker(std::chrono::milliseconds deadline,
     });
 }
 
-grpc::Status CallEngine::blocking(
-    const std::shared_ptr<grpc::Channel>& channel, std::chrono::milliseconds deadline,
-    const std::function<grpc::Status(Stub&, grpc::ClientContext&)>& call)
+grpc::Status
+CallEngine::blocking(const std::shared_ptr<grpc::Channel>& channel,
+                     std::chrono::milliseconds deadline,
+                     const std::function<grpc::Status(Stub&, grpc::ClientContext&)>& call)
 {
     if (!channel) {
         return grpc::Status(grpc::StatusCode::UNAVAILABLE, "not connected to the server");

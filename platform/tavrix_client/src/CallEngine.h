@@ -25,7 +25,8 @@ namespace grpc_client {
 /// blocking calls on the caller's thread. Every call passes from its starter
 /// to the thread that completes it through the in-flight registry, under our
 /// own mutex, and ends with exactly one final action.
-class CallEngine : public std::enable_shared_from_this<CallEngine> {
+class CallEngine : public std::enable_shared_from_this<CallEngine>
+{
 public:
     using Stub = protobuf::TavrixService::Stub;
 
@@ -68,20 +69,23 @@ public:
     std::shared_ptr<Stub> stubFor(const std::shared_ptr<grpc::Channel>& channel);
 
 private:
-    struct Call {
+    struct Call
+    {
         virtual ~Call() = default;
         virtual void complete() = 0;
         grpc::ClientContext context;
     };
     template <class Response>
-    struct UnaryCall : Call {
+    struct UnaryCall : Call
+    {
         std::unique_ptr<grpc::ClientAsyncResponseReader<Response>> reader;
         Response response;
         grpc::Status status;
         std::function<void(const grpc::Status&, Response&)> done;
         void complete() override { done(status, response); }
     };
-    struct ActionCall : Call {
+    struct ActionCall : Call
+    {
         grpc::Alarm alarm;
         std::function<void()> action;
         void complete() override { action(); }
@@ -98,8 +102,8 @@ private:
     std::mutex mutex_;
     std::condition_variable changed_;
     bool shutdown_ = false;
-    int running_ = 0;  // final actions running now
-    int waitingInside_ = 0;  // shutdowns waiting from inside a final action
+    int running_ = 0;       // final actions running now
+    int waitingInside_ = 0; // shutdowns waiting from inside a final action
     std::map<const void*, std::shared_ptr<Call>> inFlight_;
     std::set<grpc::ClientContext*> blocking_;
     std::shared_ptr<grpc::Channel> stubChannel_;

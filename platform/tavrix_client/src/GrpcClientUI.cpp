@@ -45,16 +45,13 @@ std::function<void(pb::RequestResult&)> resultReply(const GrpcClientUI::BoolRepl
 } // namespace
 
 GrpcClientUI::GrpcClientUI()
-    : LoggedComponent("GrpcClientUI"),
-      engine_(std::make_shared<CallEngine>(getLogger(), COMPLETION_THREADS))
+    : LoggedComponent("GrpcClientUI")
+    , engine_(std::make_shared<CallEngine>(getLogger(), COMPLETION_THREADS))
 {
     engine_->start();
 }
 
-GrpcClientUI::~GrpcClientUI()
-{
-    shutdown();
-}
+GrpcClientUI::~GrpcClientUI() { shutdown(); }
 
 void GrpcClientUI::shutdown()
 {
@@ -119,14 +116,14 @@ void GrpcClientUI::requestSendJson(const std::string& json,
 void GrpcClientUI::requestServerState(const std::function<void(const pb::ServerState&)>& reply,
                                       const ErrorCallback& error)
 {
-    unaryRequest<pb::Empty, pb::ServerState>(*engine_, currentChannel(),
-                                             &Stub::PrepareAsyncGetServerState, pb::Empty(),
-                                             [reply](pb::ServerState& state) {
-                                                 if (reply) {
-                                                     reply(state);
-                                                 }
-                                             },
-                                             error);
+    unaryRequest<pb::Empty, pb::ServerState>(
+        *engine_, currentChannel(), &Stub::PrepareAsyncGetServerState, pb::Empty(),
+        [reply](pb::ServerState& state) {
+            if (reply) {
+                reply(state);
+            }
+        },
+        error);
 }
 
 void GrpcClientUI::requestSensorState(
@@ -169,7 +166,7 @@ void GrpcClientUI::requestZones(const pb::QZoneClass& zoneClass,
 void GrpcClientUI::requestAddZone(pb::QZone3D* zone, const BoolReply& reply,
                                   const ErrorCallback& error)
 {
-    std::unique_ptr<pb::QZone3D> owned(zone);  // freed on every path
+    std::unique_ptr<pb::QZone3D> owned(zone); // freed on every path
     if (!owned) {
         engine_->fail(grpc::Status(grpc::StatusCode::INVALID_ARGUMENT, "no zone given"), error);
         return;
@@ -188,20 +185,19 @@ void GrpcClientUI::requestEditZone(pb::QZone3D* zone, const BoolReply& reply,
         engine_->fail(grpc::Status(grpc::StatusCode::INVALID_ARGUMENT, "no zone given"), error);
         return;
     }
-    unaryRequest<pb::QZone3D, pb::RequestResult>(*engine_, currentChannel(),
-                                                 &Stub::PrepareAsyncEditZone, *owned,
-                                                 resultReply(reply), error);
+    unaryRequest<pb::QZone3D, pb::RequestResult>(
+        *engine_, currentChannel(), &Stub::PrepareAsyncEditZone, *owned, resultReply(reply), error);
 }
 
-void GrpcClientUI::requestRemoveZone(int zoneClass, const std::string& uuid,
-                                     const BoolReply& reply, const ErrorCallback& error)
+void GrpcClientUI::requestRemoveZone(int zoneClass, const std::string& uuid, const BoolReply& reply,
+                                     const ErrorCallback& error)
 {
     pb::RemoveZoneRequest request;
     request.set_zone_class(static_cast<pb::QZoneClass>(zoneClass));
     request.set_uuid(uuid);
-    unaryRequest<pb::RemoveZoneRequest, pb::RequestResult>(
-        *engine_, currentChannel(), &Stub::PrepareAsyncRemoveZone, request, resultReply(reply),
-        error);
+    unaryRequest<pb::RemoveZoneRequest, pb::RequestResult>(*engine_, currentChannel(),
+                                                           &Stub::PrepareAsyncRemoveZone, request,
+                                                           resultReply(reply), error);
 }
 
 void GrpcClientUI::requestGetZonesEnabled(const pb::QZoneClass& zoneClass, const BoolReply& reply,
@@ -220,9 +216,9 @@ void GrpcClientUI::requestSetZonesEnabled(const pb::QZoneClass& zoneClass, bool 
     pb::EnableZonesRequest request;
     request.set_zone_class(zoneClass);
     request.set_enable(on);
-    unaryRequest<pb::EnableZonesRequest, pb::RequestResult>(
-        *engine_, currentChannel(), &Stub::PrepareAsyncSetZonesEnabled, request,
-        resultReply(reply), error);
+    unaryRequest<pb::EnableZonesRequest, pb::RequestResult>(*engine_, currentChannel(),
+                                                            &Stub::PrepareAsyncSetZonesEnabled,
+                                                            request, resultReply(reply), error);
 }
 
 void GrpcClientUI::requestGetZonesLogToFileEnabled(const BoolReply& reply,
@@ -278,8 +274,8 @@ void GrpcClientUI::requestChangeEventZoneViolationTrigger(int command, const std
 }
 
 void GrpcClientUI::requestChangeEventZoneViolationAction(int command, const std::string& uuid,
-                                                         int trigger, int newAction,
-                                                         int oldAction, const BoolReply& reply,
+                                                         int trigger, int newAction, int oldAction,
+                                                         const BoolReply& reply,
                                                          const ErrorCallback& error)
 {
     pb::ChangeViolationActionRequest request;

@@ -31,7 +31,8 @@ std::function<void(pb::RequestResult&)> resultOf(const GrpcClientUI::BoolReply& 
     };
 }
 
-std::function<void(const pb::PlaybackResponse&)> playbackResult(const GrpcClientUI::BoolReply& reply)
+std::function<void(const pb::PlaybackResponse&)>
+playbackResult(const GrpcClientUI::BoolReply& reply)
 {
     return [reply](const pb::PlaybackResponse& response) {
         if (reply) {
@@ -120,14 +121,15 @@ void GrpcClientUI::requestReplayPlayback(const BoolReply& reply, const ErrorCall
 
 void GrpcClientUI::requestBrecList(const StringsReply& reply, const ErrorCallback& error)
 {
-    playback(pb::GET_BREC_LIST, 0, 0, "",
-             [reply](const pb::PlaybackResponse& response) {
-                 if (reply) {
-                     reply(std::vector<std::string>(response.brec_list().begin(),
-                                                    response.brec_list().end()));
-                 }
-             },
-             error);
+    playback(
+        pb::GET_BREC_LIST, 0, 0, "",
+        [reply](const pb::PlaybackResponse& response) {
+            if (reply) {
+                reply(std::vector<std::string>(response.brec_list().begin(),
+                                               response.brec_list().end()));
+            }
+        },
+        error);
 }
 
 void GrpcClientUI::requestSetBrec(const std::string& brecName, const BoolReply& reply,
@@ -148,9 +150,9 @@ bool GrpcClientUI::blockingCall(const char* what,
 {
     // The caller's stub is of the channel at the time of its call; without a
     // channel the engine fails the call before `call` runs.
-    const grpc::Status status = engine_->blocking(
-        currentChannel(), BLOCKING_DEADLINE,
-        [&call](Stub&, grpc::ClientContext& context) { return call(context); });
+    const grpc::Status status =
+        engine_->blocking(currentChannel(), BLOCKING_DEADLINE,
+                          [&call](Stub&, grpc::ClientContext& context) { return call(context); });
     if (!status.ok()) {
         getLogger().warn(std::string(what) + " failed: [" + std::to_string(status.error_code()) +
                          "] " + status.error_message());

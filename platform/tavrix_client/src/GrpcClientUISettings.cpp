@@ -57,7 +57,8 @@ grpc::Status putFile(Stub& stub, grpc::ClientContext& context, int type, const s
     info->set_file_type(static_cast<pb::FileType>(type));
     info->set_file_name(baseName(path));
     info->set_file_size(content.size());
-    info->set_chunk_count(static_cast<std::uint32_t>((content.size() + UPLOAD_CHUNK - 1) / UPLOAD_CHUNK));
+    info->set_chunk_count(
+        static_cast<std::uint32_t>((content.size() + UPLOAD_CHUNK - 1) / UPLOAD_CHUNK));
     bool writing = stream->Write(chunk);
     for (std::size_t offset = 0, index = 0; writing && offset < content.size();
          offset += UPLOAD_CHUNK, ++index) {
@@ -109,34 +110,34 @@ void GrpcClientUI::requestSettingsList(const StringsReply& reply, const ErrorCal
         error);
 }
 
-void GrpcClientUI::requestGetSettings(const std::string& request,
-                                      const pb::SettingsFormat& format,
+void GrpcClientUI::requestGetSettings(const std::string& request, const pb::SettingsFormat& format,
                                       const SettingsReply& reply, const ErrorCallback& error)
 {
     const int requested = format;
-    settingsCall(request, pb::GET_COMMAND, format,
-                 [reply, error, requested](const pb::SettingsResponse& response) {
-                     if (response.response_case() != pb::SettingsResponse::kStream) {
-                         if (error) {
-                             error(badReply("the settings reply carries no settings"));
-                         }
-                         return;
-                     }
-                     const int format = response.format() ? response.format() : requested;
-                     pt::ptree tree;
-                     try {
-                         tree = readSettings(response.stream(), format);
-                     } catch (const std::exception& e) {
-                         if (error) {
-                             error(badReply(e.what()));
-                         }
-                         return;
-                     }
-                     if (reply) {
-                         reply(tree);
-                     }
-                 },
-                 error);
+    settingsCall(
+        request, pb::GET_COMMAND, format,
+        [reply, error, requested](const pb::SettingsResponse& response) {
+            if (response.response_case() != pb::SettingsResponse::kStream) {
+                if (error) {
+                    error(badReply("the settings reply carries no settings"));
+                }
+                return;
+            }
+            const int format = response.format() ? response.format() : requested;
+            pt::ptree tree;
+            try {
+                tree = readSettings(response.stream(), format);
+            } catch (const std::exception& e) {
+                if (error) {
+                    error(badReply(e.what()));
+                }
+                return;
+            }
+            if (reply) {
+                reply(tree);
+            }
+        },
+        error);
 }
 
 void GrpcClientUI::requestGetSettings(const pt::ptree& request, const pb::SettingsFormat& format,
@@ -152,17 +153,17 @@ void GrpcClientUI::requestGetSettings(const pt::ptree& request, const pb::Settin
     requestGetSettings(bytes, format, reply, error);
 }
 
-void GrpcClientUI::requestSetSettings(const std::string& request,
-                                      const pb::SettingsFormat& format, const BoolReply& reply,
-                                      const ErrorCallback& error)
+void GrpcClientUI::requestSetSettings(const std::string& request, const pb::SettingsFormat& format,
+                                      const BoolReply& reply, const ErrorCallback& error)
 {
-    settingsCall(request, pb::SET_COMMAND, format,
-                 [reply](const pb::SettingsResponse& response) {
-                     if (reply) {
-                         reply(response.result());
-                     }
-                 },
-                 error);
+    settingsCall(
+        request, pb::SET_COMMAND, format,
+        [reply](const pb::SettingsResponse& response) {
+            if (reply) {
+                reply(response.result());
+            }
+        },
+        error);
 }
 
 void GrpcClientUI::requestSetSettings(const pt::ptree& request, const pb::SettingsFormat& format,
@@ -179,8 +180,7 @@ void GrpcClientUI::requestSetSettings(const pt::ptree& request, const pb::Settin
 }
 
 void GrpcClientUI::requestGetSettings_Publisher(
-    const std::function<void(const PublisherInfoVector&, float)>& reply,
-    const ErrorCallback& error)
+    const std::function<void(const PublisherInfoVector&, float)>& reply, const ErrorCallback& error)
 {
     pb::GetSettingsRequest request;
     request.set_section(pb::PUBLISHER);
@@ -279,11 +279,11 @@ void GrpcClientUI::requestGetSettings_SensorLocation(
 
 void GrpcClientUI::requestAddSettings(
     bool singleSensor, const std::string& sensorName, const std::string& sensorIp,
-    const std::string& multicastIp, const std::string& sensorModel,
-    const std::string& templateName, const std::vector<std::string>& lidars,
-    const std::string& calibrationFilePath, const std::string& pelsanSettingsFilePath,
-    const std::string& worldLidarName, bool keepLocationSettings, bool keepCameraCalibration,
-    const BoolReply& reply, const ErrorCallback& error)
+    const std::string& multicastIp, const std::string& sensorModel, const std::string& templateName,
+    const std::vector<std::string>& lidars, const std::string& calibrationFilePath,
+    const std::string& pelsanSettingsFilePath, const std::string& worldLidarName,
+    bool keepLocationSettings, bool keepCameraCalibration, const BoolReply& reply,
+    const ErrorCallback& error)
 {
     pb::AddSettingsRequest location;
     location.set_client_status(pb::AddSettingsRequest::SENT_LOCATION_INFO);

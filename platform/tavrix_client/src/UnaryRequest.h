@@ -17,13 +17,13 @@ constexpr std::chrono::milliseconds UNARY_DEADLINE{10000};
 /// copy of `request`. `onReply` gets the response of a call that ended OK and
 /// may still hand an error to `error`; `error` gets every failed status.
 template <class Request, class Response>
-void unaryRequest(
-    CallEngine& engine, const std::shared_ptr<grpc::Channel>& channel,
-    std::unique_ptr<grpc::ClientAsyncResponseReader<Response>> (CallEngine::Stub::*method)(
-        grpc::ClientContext*, const Request&, grpc::CompletionQueue*),
-    const Request& request, std::function<void(Response&)> onReply,
-    std::function<void(const grpc::Status&)> error,
-    std::chrono::milliseconds deadline = UNARY_DEADLINE)
+void unaryRequest(CallEngine& engine, const std::shared_ptr<grpc::Channel>& channel,
+                  std::unique_ptr<grpc::ClientAsyncResponseReader<Response>> (
+                      CallEngine::Stub::*method)(grpc::ClientContext*, const Request&,
+                                                 grpc::CompletionQueue*),
+                  const Request& request, std::function<void(Response&)> onReply,
+                  std::function<void(const grpc::Status&)> error,
+                  std::chrono::milliseconds deadline = UNARY_DEADLINE)
 {
     engine.unary<Response>(
         channel,
@@ -33,7 +33,7 @@ void unaryRequest(
         },
         deadline,
         [onReply = std::move(onReply), error = std::move(error)](const grpc::Status& status,
-                                                                  Response& response) {
+                                                                 Response& response) {
             if (!status.ok()) {
                 if (error) {
                     error(status);

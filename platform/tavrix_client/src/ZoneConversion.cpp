@@ -43,11 +43,11 @@ ZonesMap toZonesMap(const protobuf::QZone3DArray& zones, const Logger& logger)
             vertices.emplace_back(vertex.x(), vertex.y());
         }
         auto footprint = std::make_shared<filter::detection::Polygon>(zone.zone().name(), vertices);
-        auto converted = std::make_shared<filter::detection::Zone3dTavrix>(
-            footprint, zone.z_min(), zone.z_max(), id);
+        auto converted = std::make_shared<filter::detection::Zone3dTavrix>(footprint, zone.z_min(),
+                                                                           zone.z_max(), id);
         converted->setEnabled(zone.enabled());
-        converted->setSpecificSensors(
-            std::vector<std::string>(zone.specific_sensors().begin(), zone.specific_sensors().end()));
+        converted->setSpecificSensors(std::vector<std::string>(zone.specific_sensors().begin(),
+                                                               zone.specific_sensors().end()));
         map[id] = converted;
     }
     return map;

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "tavrix_client/GrpcClientUI.h"
 #include "sim_server/SimServer.h"
+#include "tavrix_client/GrpcClientUI.h"
 
 #include <gtest/gtest.h>
 #include <test_support/Wait.h>
@@ -18,7 +18,8 @@ namespace tavrix {
 namespace testing {
 
 /// Collects the callbacks of requests: counts them and keeps the last status.
-class Outcomes {
+class Outcomes
+{
 public:
     void reply()
     {
@@ -64,7 +65,8 @@ private:
 };
 
 /// A simulated server and a GrpcClientUI connected to it.
-class ClientFixture : public ::testing::Test {
+class ClientFixture : public ::testing::Test
+{
 protected:
     void SetUp() override
     {

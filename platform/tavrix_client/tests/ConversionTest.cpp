@@ -158,7 +158,8 @@ TEST_F(ConversionTest, PublishersTravelWithFormatTexts)
 
 TEST_F(ConversionTest, ValuesTheWireCannotCarryAreRefusedAndNothingIsSent)
 {
-    struct Case {
+    struct Case
+    {
         const char* what;
         korvanta::tavrix::grpc_client::state::SectionInfo<1> publisher;
     };
@@ -187,7 +188,9 @@ TEST_F(ConversionTest, ValuesTheWireCannotCarryAreRefusedAndNothingIsSent)
     std::promise<grpc::Status> failed;
     auto future = failed.get_future();
     client->requestGetSettings_Publisher(
-        [&](const GrpcClientUI::PublisherInfoVector&, float) { failed.set_value(grpc::Status::OK); },
+        [&](const GrpcClientUI::PublisherInfoVector&, float) {
+            failed.set_value(grpc::Status::OK);
+        },
         [&](const grpc::Status& status) { failed.set_value(status); });
     EXPECT_EQ(await(future).error_code(), grpc::StatusCode::INTERNAL);
 }
@@ -213,7 +216,7 @@ TEST_F(ConversionTest, SensorOrientationsArriveAsQuaternions)
         q->set_z(0.5f);
         auto* c = state.sensorLocation.add_sensor();
         c->set_name("c");
-        c->mutable_transform()->mutable_euler_ypr()->set_roll(float(M_PI));  // radians
+        c->mutable_transform()->mutable_euler_ypr()->set_roll(float(M_PI)); // radians
     });
     std::promise<GrpcClientUI::SensorInfoVector> got;
     auto future = got.get_future();

@@ -18,10 +18,11 @@ using korvanta::tavrix::testing::ClientFixture;
 using korvanta::tavrix::testing::Outcomes;
 using namespace std::chrono_literals;
 
-struct Request {
-    const char* method;  // the procedure it calls
-    bool hasResult;      // the reply carries the server's result flag
-    bool enabledState;   // a false result is an error
+struct Request
+{
+    const char* method; // the procedure it calls
+    bool hasResult;     // the reply carries the server's result flag
+    bool enabledState;  // a false result is an error
     std::function<void(GrpcClientUI&, Outcomes&)> issue;
 };
 
@@ -43,13 +44,19 @@ std::vector<Request> requests()
              c.requestServerState([&o](const pb::ServerState&) { o.reply(); }, error(o));
          }},
         {"AddZone", true, false,
-         [=](GrpcClientUI& c, Outcomes& o) { c.requestAddZone(heapZone(), boolReply(o), error(o)); }},
+         [=](GrpcClientUI& c, Outcomes& o) {
+             c.requestAddZone(heapZone(), boolReply(o), error(o));
+         }},
         {"EditZone", true, false,
-         [=](GrpcClientUI& c, Outcomes& o) { c.requestEditZone(heapZone(), boolReply(o), error(o)); }},
+         [=](GrpcClientUI& c, Outcomes& o) {
+             c.requestEditZone(heapZone(), boolReply(o), error(o));
+         }},
         {"GetRulesEnabled", true, true,
          [=](GrpcClientUI& c, Outcomes& o) { c.requestGetRulesEnabled(boolReply(o), error(o)); }},
         {"Playback", true, false,
-         [=](GrpcClientUI& c, Outcomes& o) { c.requestStepPlayback(0, 100000000, boolReply(o), error(o)); }},
+         [=](GrpcClientUI& c, Outcomes& o) {
+             c.requestStepPlayback(0, 100000000, boolReply(o), error(o));
+         }},
         {"StartPlay", true, false,
          [=](GrpcClientUI& c, Outcomes& o) {
              c.requestStartPlay(boolReply(o), error(o), pb::LIVE, "");
@@ -61,8 +68,9 @@ std::vector<Request> requests()
          }},
         {"Settings", false, false,
          [=](GrpcClientUI& c, Outcomes& o) {
-             c.requestGetSettings(std::string(R"({"Settings":" "})"), pb::JSON_FORMAT,
-                                  [&o](const boost::property_tree::ptree&) { o.reply(); }, error(o));
+             c.requestGetSettings(
+                 std::string(R"({"Settings":" "})"), pb::JSON_FORMAT,
+                 [&o](const boost::property_tree::ptree&) { o.reply(); }, error(o));
          }},
         {"AddSettings", true, false,
          [=](GrpcClientUI& c, Outcomes& o) {
@@ -76,10 +84,11 @@ using ExactlyOneCallbackTest = ClientFixture;
 
 TEST_F(ExactlyOneCallbackTest, EveryOutcomeGivesOneCallbackWithTheRightStatus)
 {
-    struct Outcome {
+    struct Outcome
+    {
         const char* what;
         SimFault fault;
-        grpc::StatusCode code;  // OK: a reply is expected
+        grpc::StatusCode code; // OK: a reply is expected
     };
     auto withCode = [](grpc::StatusCode code) {
         SimFault fault;
@@ -95,7 +104,8 @@ TEST_F(ExactlyOneCallbackTest, EveryOutcomeGivesOneCallbackWithTheRightStatus)
         {"reply", SimFault(), grpc::StatusCode::OK},
         {"result false", resultFalse, grpc::StatusCode::OK},
         {"code 2", withCode(grpc::StatusCode::UNKNOWN), grpc::StatusCode::UNKNOWN},
-        {"code 4", withCode(grpc::StatusCode::DEADLINE_EXCEEDED), grpc::StatusCode::DEADLINE_EXCEEDED},
+        {"code 4", withCode(grpc::StatusCode::DEADLINE_EXCEEDED),
+         grpc::StatusCode::DEADLINE_EXCEEDED},
         {"code 14", withCode(grpc::StatusCode::UNAVAILABLE), grpc::StatusCode::UNAVAILABLE},
         {"delay", delay, grpc::StatusCode::OK},
     };
@@ -173,12 +183,14 @@ TEST_F(ExactlyOneCallbackTest, ShutdownFromInsideACallbackAndDestructionOnItsOwn
 
 // Signals once the client it is a base of has been destroyed completely: base
 // classes are destroyed in reverse order, so this one goes after GrpcClientUI.
-struct DestroyedSignal {
+struct DestroyedSignal
+{
     std::promise<void> destroyed;
     ~DestroyedSignal() { destroyed.set_value(); }
 };
 
-struct WatchedClient : DestroyedSignal, GrpcClientUI {
+struct WatchedClient : DestroyedSignal, GrpcClientUI
+{
 };
 
 TEST_F(ExactlyOneCallbackTest, ACallbackMayHoldTheLastReferenceToTheClient)

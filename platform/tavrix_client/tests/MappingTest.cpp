@@ -19,9 +19,10 @@ using MappingTest = ClientFixture;
 
 TEST_F(MappingTest, RequestsReachTheirProceduresWithTheirFields)
 {
-    struct Case {
+    struct Case
+    {
         const char* method;
-        std::string fragment;  // of the request in protobuf text form
+        std::string fragment; // of the request in protobuf text form
         std::function<void(GrpcClientUI&, Outcomes&)> issue;
     };
     auto error = [](Outcomes& o) { return [&o](const grpc::Status& s) { o.error(s); }; };
@@ -29,22 +30,33 @@ TEST_F(MappingTest, RequestsReachTheirProceduresWithTheirFields)
     const std::string brec = "2026-12-01_morning.brec";
     const Case cases[] = {
         {"StartPlay", "mode: PLAYBACK brec_name: \"" + brec + "\"",
-         [&](GrpcClientUI& c, Outcomes& o) { c.requestStartPlay(done(o), error(o), pb::PLAYBACK, brec); }},
-        {"StopPlay", "", [&](GrpcClientUI& c, Outcomes& o) { c.requestStopPlay(done(o), error(o)); }},
+         [&](GrpcClientUI& c, Outcomes& o) {
+             c.requestStartPlay(done(o), error(o), pb::PLAYBACK, brec);
+         }},
+        {"StopPlay", "",
+         [&](GrpcClientUI& c, Outcomes& o) { c.requestStopPlay(done(o), error(o)); }},
         {"Playback", "cmd: STEP timestamp { nanos: 100000000 }",
-         [&](GrpcClientUI& c, Outcomes& o) { c.requestStepPlayback(0, 100000000, done(o), error(o)); }},
+         [&](GrpcClientUI& c, Outcomes& o) {
+             c.requestStepPlayback(0, 100000000, done(o), error(o));
+         }},
         {"Playback", "cmd: SEEK timestamp { seconds: 12 nanos: 5 }",
          [&](GrpcClientUI& c, Outcomes& o) { c.requestSeekPlayback(12, 5, done(o), error(o)); }},
         {"Playback", "cmd: SET_BREC brec_name: \"" + brec + "\"",
          [&](GrpcClientUI& c, Outcomes& o) { c.requestSetBrec(brec, done(o), error(o)); }},
-        {"Playback", "cmd: PAUSE", [&](GrpcClientUI& c, Outcomes& o) { c.requestPausePlayback(done(o), error(o)); }},
-        {"Playback", "cmd: REPLAY", [&](GrpcClientUI& c, Outcomes& o) { c.requestReplayPlayback(done(o), error(o)); }},
-        {"Playback", "", [&](GrpcClientUI& c, Outcomes& o) {
+        {"Playback", "cmd: PAUSE",
+         [&](GrpcClientUI& c, Outcomes& o) { c.requestPausePlayback(done(o), error(o)); }},
+        {"Playback", "cmd: REPLAY",
+         [&](GrpcClientUI& c, Outcomes& o) { c.requestReplayPlayback(done(o), error(o)); }},
+        {"Playback", "",
+         [&](GrpcClientUI& c, Outcomes& o) {
              c.requestBrecList([&o](const std::vector<std::string>&) { o.reply(); }, error(o));
          }},
-        {"ResetTrack", "", [&](GrpcClientUI& c, Outcomes& o) { c.requestResetTrack(done(o), error(o)); }},
+        {"ResetTrack", "",
+         [&](GrpcClientUI& c, Outcomes& o) { c.requestResetTrack(done(o), error(o)); }},
         {"SetZonesEnabled", "zone_class: INCLUSION enable: true",
-         [&](GrpcClientUI& c, Outcomes& o) { c.requestSetZonesEnabled(pb::INCLUSION, true, done(o), error(o)); }},
+         [&](GrpcClientUI& c, Outcomes& o) {
+             c.requestSetZonesEnabled(pb::INCLUSION, true, done(o), error(o));
+         }},
         {"ChangeEventZoneViolationTrigger",
          "cmd: EDIT zone_uuid: \"u\" trigger_state: EXITED old_trigger_state: ENTERED",
          [&](GrpcClientUI& c, Outcomes& o) {
@@ -57,10 +69,12 @@ TEST_F(MappingTest, RequestsReachTheirProceduresWithTheirFields)
          }},
         {"GetSensorState", "sensor_ip_list: \"192.168.10.11\"",
          [&](GrpcClientUI& c, Outcomes& o) {
-             c.requestSensorState({"192.168.10.11"},
-                                  [&o](const std::vector<pb::SensorState>&) { o.reply(); }, error(o));
+             c.requestSensorState(
+                 {"192.168.10.11"}, [&o](const std::vector<pb::SensorState>&) { o.reply(); },
+                 error(o));
          }},
-        {"GetSettingsTemplateList", "", [&](GrpcClientUI& c, Outcomes& o) {
+        {"GetSettingsTemplateList", "",
+         [&](GrpcClientUI& c, Outcomes& o) {
              c.requestSettingsList([&o](const std::vector<std::string>&) { o.reply(); }, error(o));
          }},
     };

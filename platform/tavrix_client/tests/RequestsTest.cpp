@@ -43,7 +43,8 @@ TEST_F(RequestsTest, RecordingCallsBlockUntilTheServerAnswers)
 
 TEST_F(RequestsTest, FailedRecordingCallsReportFalseAndLeaveOutputsAlone)
 {
-    struct Case {
+    struct Case
+    {
         const char* what;
         SimFault fault;
     };
@@ -68,7 +69,8 @@ TEST_F(RequestsTest, FailedRecordingCallsReportFalseAndLeaveOutputsAlone)
     }
 }
 
-class AddSettingsTest : public ClientFixture {
+class AddSettingsTest : public ClientFixture
+{
 protected:
     void SetUp() override
     {
@@ -166,12 +168,12 @@ TEST_F(RequestsTest, ZoneChangesArriveOnTheZoneTopic)
     zone->set_uuid("c0ffee00-1234-4abc-9def-0123456789ab");
     zone->set_zone_class(pb::INCLUSION);
     Outcomes seen;
-    client->requestAddZone(zone, [&](bool) { seen.reply(); },
-                           [&](const grpc::Status& s) { seen.error(s); });
+    client->requestAddZone(
+        zone, [&](bool) { seen.reply(); }, [&](const grpc::Status& s) { seen.error(s); });
     ASSERT_TRUE(seen.waitFor(1));
-    client->requestRemoveZone(pb::INCLUSION, "c0ffee00-1234-4abc-9def-0123456789ab",
-                              [&](bool) { seen.reply(); },
-                              [&](const grpc::Status& s) { seen.error(s); });
+    client->requestRemoveZone(
+        pb::INCLUSION, "c0ffee00-1234-4abc-9def-0123456789ab", [&](bool) { seen.reply(); },
+        [&](const grpc::Status& s) { seen.error(s); });
     ASSERT_TRUE(seen.waitFor(2));
     EXPECT_EQ(seen.replies(), 2);
     ASSERT_TRUE(waitUntil([&] {
@@ -179,7 +181,8 @@ TEST_F(RequestsTest, ZoneChangesArriveOnTheZoneTopic)
         return actions.size() == 2;
     }));
     std::lock_guard<std::mutex> lock(mutex);
-    EXPECT_EQ(actions, (std::vector<int>{pb::ZoneState::CREATED_ZONE, pb::ZoneState::DELETED_ZONE}));
+    EXPECT_EQ(actions,
+              (std::vector<int>{pb::ZoneState::CREATED_ZONE, pb::ZoneState::DELETED_ZONE}));
 }
 
 TEST(RequestsWithoutConnectionTest, EndWithUnavailableOnAQueueThread)
@@ -188,11 +191,12 @@ TEST(RequestsWithoutConnectionTest, EndWithUnavailableOnAQueueThread)
     Outcomes seen;
     const auto caller = std::this_thread::get_id();
     std::thread::id callbackThread;
-    client.requestAddZone(new pb::QZone3D, [&](bool) { seen.reply(); },
-                          [&](const grpc::Status& s) {
-                              callbackThread = std::this_thread::get_id();
-                              seen.error(s);
-                          });
+    client.requestAddZone(
+        new pb::QZone3D, [&](bool) { seen.reply(); },
+        [&](const grpc::Status& s) {
+            callbackThread = std::this_thread::get_id();
+            seen.error(s);
+        });
     ASSERT_TRUE(seen.waitFor(1));
     EXPECT_EQ(seen.lastStatus().error_code(), grpc::StatusCode::UNAVAILABLE);
     EXPECT_NE(callbackThread, caller);

@@ -18,7 +18,8 @@ namespace korvanta {
 // inclusive, at most 1440). A disabled window leaves the rule always active.
 // The fields are public and their order is part of the interface: the rule
 // command builder receives the object by value.
-class TimeConstraint {
+class TimeConstraint
+{
 public:
     // Member names of the JSON form.
     static const std::string timeConstraintName;
@@ -73,4 +74,4 @@ private:
     static std::uint32_t checkedDayIndex(TimeConstraintDay day);
 };
 
-}  // namespace korvanta
+} // namespace korvanta

@@ -15,4 +15,4 @@ enum class TimeConstraintDay : std::int32_t {
     SATURDAY = 6,
 };
 
-}  // namespace korvanta
+} // namespace korvanta

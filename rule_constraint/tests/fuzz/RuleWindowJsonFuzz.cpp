@@ -29,8 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     korvanta::TimeConstraint again;
     again.from_json(window.to_json().str());
     KORVANTA_FUZZ_CHECK(again.enabled == window.enabled);
-    KORVANTA_FUZZ_CHECK(!window.enabled || (again.days == window.days
-                                            && again.intervalStart == window.intervalStart
-                                            && again.intervalEnd == window.intervalEnd));
+    KORVANTA_FUZZ_CHECK(!window.enabled ||
+                        (again.days == window.days && again.intervalStart == window.intervalStart &&
+                         again.intervalEnd == window.intervalEnd));
     return 0;
 }

@@ -20,5 +20,5 @@ T angleDiff(T a, T b)
     return static_cast<T>(static_cast<double>(wrapped) - PI);
 }
 
-}  // namespace kcl
-}  // namespace korvanta
+} // namespace kcl
+} // namespace korvanta

@@ -18,9 +18,11 @@ namespace tavrix {
 // The class of a tracked object and how sure the tracker is of it. A class
 // carries the bits of all its ancestors, so "any kind of vehicle" is a single
 // mask test with is().
-struct Classification {
+struct Classification
+{
     // Plausibility limits of a class; an empty field means no such limit.
-    struct Constraints {
+    struct Constraints
+    {
         Constraints(boost::optional<float> minSpeed, boost::optional<float> maxSpeed,
                     boost::optional<float> minSize, boost::optional<float> maxSize);
 
@@ -31,24 +33,24 @@ struct Classification {
     };
 
     // Defaults of the limits read by loadSettings (keys in the comments).
-    static const float DEFAULT_MIN_VEHICLE_SPEED;               // "minVehicleSpeed"
-    static const float DEFAULT_MIN_VEHICLE_SIZE;                // "minVehicleSize"
-    static const float DEFAULT_MAX_VEHICLE_SIZE;                // "maxVehicleSize"
-    static const float DEFAULT_MAX_PERSON_SPEED;                // "maxPersonSpeed"
-    static const float DEFAULT_MAX_PERSON_SIZE;                 // "maxPersonSize"
-    static const float DEFAULT_MIN_PERSON_HEIGHT;               // "minPersonHeight"
-    static const float DEFAULT_MIN_TWO_WHEELER_VEHICLE_LENGTH;  // "minTwoWheelerVehicleSize"
-    static const float DEFAULT_MAX_TWO_WHEELER_VEHICLE_LENGTH;  // "maxTwoWheelerVehicleSize"
+    static const float DEFAULT_MIN_VEHICLE_SPEED;              // "minVehicleSpeed"
+    static const float DEFAULT_MIN_VEHICLE_SIZE;               // "minVehicleSize"
+    static const float DEFAULT_MAX_VEHICLE_SIZE;               // "maxVehicleSize"
+    static const float DEFAULT_MAX_PERSON_SPEED;               // "maxPersonSpeed"
+    static const float DEFAULT_MAX_PERSON_SIZE;                // "maxPersonSize"
+    static const float DEFAULT_MIN_PERSON_HEIGHT;              // "minPersonHeight"
+    static const float DEFAULT_MIN_TWO_WHEELER_VEHICLE_LENGTH; // "minTwoWheelerVehicleSize"
+    static const float DEFAULT_MAX_TWO_WHEELER_VEHICLE_LENGTH; // "maxTwoWheelerVehicleSize"
     static const float DEFAULT_MAX_TWO_WHEELER_VEHICLE_WIDTH;
     static const float DEFAULT_MAX_TWO_WHEELER_VEHICLE_HEIGHT;
-    static const float DEFAULT_MIN_PASSENGER_VEHICLE_LENGTH;    // "minPassengerVehicleSize"
-    static const float DEFAULT_MAX_PASSENGER_VEHICLE_LENGTH;    // "maxPassengerVehicleSize"
+    static const float DEFAULT_MIN_PASSENGER_VEHICLE_LENGTH; // "minPassengerVehicleSize"
+    static const float DEFAULT_MAX_PASSENGER_VEHICLE_LENGTH; // "maxPassengerVehicleSize"
     static const float DEFAULT_MAX_PASSENGER_VEHICLE_WIDTH;
     static const float DEFAULT_MAX_PASSENGER_VEHICLE_HEIGHT;
-    static const float DEFAULT_MIN_COMMERCIAL_VEHICLE_LENGTH;   // "minCommercialVehicleSize"
-    static const float DEFAULT_MAX_COMMERCIAL_VEHICLE_LENGTH;   // "maxCommercialVehicleSize"
-    static const float DEFAULT_MIN_TRAIN_VEHICLE_LENGTH;        // "minTrainVehicleSize"
-    static const float DEFAULT_MAX_TRAIN_VEHICLE_LENGTH;        // "maxTrainVehicleSize"
+    static const float DEFAULT_MIN_COMMERCIAL_VEHICLE_LENGTH; // "minCommercialVehicleSize"
+    static const float DEFAULT_MAX_COMMERCIAL_VEHICLE_LENGTH; // "maxCommercialVehicleSize"
+    static const float DEFAULT_MIN_TRAIN_VEHICLE_LENGTH;      // "minTrainVehicleSize"
+    static const float DEFAULT_MAX_TRAIN_VEHICLE_LENGTH;      // "maxTrainVehicleSize"
 
     // The class tree. Each derived class holds its parent's bits plus its own.
     static const Classification none;
@@ -116,5 +118,5 @@ private:
         constraints_table_;
 };
 
-}  // namespace tavrix
-}  // namespace korvanta
+} // namespace tavrix
+} // namespace korvanta

@@ -9,7 +9,8 @@ namespace tavrix {
 // Hashes a classification by its name, so every bit pattern that reads as the
 // same class lands in the same bucket; equality still decides on the bits.
 template <typename T>
-struct ClassificationHash {
+struct ClassificationHash
+{
     std::uint64_t operator()(const T& classification) const
     {
         // 64-bit FNV-1a
@@ -24,5 +25,5 @@ struct ClassificationHash {
     }
 };
 
-}  // namespace tavrix
-}  // namespace korvanta
+} // namespace tavrix
+} // namespace korvanta

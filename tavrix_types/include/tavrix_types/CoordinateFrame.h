@@ -6,7 +6,8 @@ namespace korvanta {
 namespace tavrix {
 
 // The coordinate frame a tracked object is given in, as the server numbers it.
-struct CoordinateFrame {
+struct CoordinateFrame
+{
     CoordinateFrame() = default;
     // Implicit: a frame number from the data stream is a coordinate frame.
     CoordinateFrame(std::int32_t frame) : value(frame) {}
@@ -23,5 +24,5 @@ inline bool operator!=(const CoordinateFrame& a, const CoordinateFrame& b)
     return a.value != b.value;
 }
 
-}  // namespace tavrix
-}  // namespace korvanta
+} // namespace tavrix
+} // namespace korvanta

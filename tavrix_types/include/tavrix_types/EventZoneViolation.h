@@ -16,7 +16,8 @@ namespace korvanta {
 namespace tavrix {
 
 // A tracked object entering, leaving or occupying a zone.
-class EventZoneViolation {
+class EventZoneViolation
+{
 public:
     // Numbered as the trigger state of the wire schema.
     enum EventZoneTriggerState : std::int32_t {
@@ -62,5 +63,5 @@ private:
     Classification classification_;
 };
 
-}  // namespace tavrix
-}  // namespace korvanta
+} // namespace tavrix
+} // namespace korvanta

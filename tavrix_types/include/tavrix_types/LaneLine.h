@@ -8,7 +8,8 @@ namespace korvanta {
 namespace tavrix {
 
 // A lane marking on the ground plane, with one value carried along.
-struct LaneLine {
+struct LaneLine
+{
     using Segment = kcl::LineSegment<float, frames::Ground>;
 
     // An invalid (NaN) segment.
@@ -26,5 +27,5 @@ struct LaneLine {
     float scalar{0.0F};
 };
 
-}  // namespace tavrix
-}  // namespace korvanta
+} // namespace tavrix
+} // namespace korvanta

@@ -5,7 +5,8 @@ namespace tavrix {
 
 // A log-odds value kept within the log odds of the clamped probabilities
 // 1e-6 and 1 - 1e-6, so that repeated evidence never saturates to infinity.
-class LogOdds {
+class LogOdds
+{
 public:
     // Throws std::out_of_range when value lies outside [min(), max()].
     explicit LogOdds(float value);
@@ -35,5 +36,5 @@ private:
     float value_;
 };
 
-}  // namespace tavrix
-}  // namespace korvanta
+} // namespace tavrix
+} // namespace korvanta

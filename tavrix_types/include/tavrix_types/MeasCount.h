@@ -7,7 +7,8 @@ namespace korvanta {
 namespace tavrix {
 
 // How often something was measured and how often it has been missed since.
-struct MeasCount {
+struct MeasCount
+{
     MeasCount() = default;
     explicit MeasCount(std::uint64_t measuredCount);
 
@@ -33,5 +34,5 @@ struct MeasCount {
 
 std::ostream& operator<<(std::ostream& out, const MeasCount& count);
 
-}  // namespace tavrix
-}  // namespace korvanta
+} // namespace tavrix
+} // namespace korvanta

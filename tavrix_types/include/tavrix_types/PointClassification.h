@@ -7,7 +7,8 @@ namespace korvanta {
 namespace tavrix {
 
 // Labels of a single point; a point can carry several at once.
-struct PointClassification {
+struct PointClassification
+{
     enum class Classification : std::uint32_t {
         invalid = 0x001,
         unknown = 0x002,
@@ -47,7 +48,8 @@ struct PointClassification {
 };
 
 template <typename E>
-struct IsPointFlagEnum : std::is_same<E, PointClassification::Classification> {
+struct IsPointFlagEnum : std::is_same<E, PointClassification::Classification>
+{
 };
 
 template <typename E, typename = std::enable_if_t<IsPointFlagEnum<E>::value>>
@@ -71,5 +73,5 @@ constexpr E operator~(E a)
     return static_cast<E>(~static_cast<U>(a));
 }
 
-}  // namespace tavrix
-}  // namespace korvanta
+} // namespace tavrix
+} // namespace korvanta

@@ -27,7 +27,8 @@ class ConnectionManager;
 /// `write` and `stop` may be called from any thread: from another thread than the
 /// server's they post their work onto it, so they take effect once `run` executes it.
 /// A connection must not be written to or stopped after its server is destroyed.
-class Connection : public std::enable_shared_from_this<Connection> {
+class Connection : public std::enable_shared_from_this<Connection>
+{
 public:
     using Bytes = std::vector<std::uint8_t>;
     using DataSlot = std::function<void(Bytes)>;
@@ -55,7 +56,8 @@ public:
     kcl::Connection connectClosed(const ClosedSlot& slot);
 
 private:
-    struct PendingWrite {
+    struct PendingWrite
+    {
         std::shared_ptr<const Bytes> bytes;
         bool closeAfter;
     };

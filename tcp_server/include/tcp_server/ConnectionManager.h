@@ -10,7 +10,8 @@ class Connection;
 
 /// The live connections of one `Server`. It has no lock: only the server's thread may use
 /// it. A connection leaves the set when it stops, however it stops.
-class ConnectionManager {
+class ConnectionManager
+{
 public:
     ConnectionManager() = default;
     ConnectionManager(const ConnectionManager&) = delete;

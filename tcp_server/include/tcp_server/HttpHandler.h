@@ -33,7 +33,8 @@ namespace http {
 /// long connection. `parse` with an empty vector tells that the stream ended: in the middle
 /// of a request that is an error. No lock: one thread at a time may call `parse`; both
 /// signals fire on that thread, and an exception from a slot leaves `parse`.
-class HttpHandler {
+class HttpHandler
+{
 public:
     using Bytes = std::vector<std::uint8_t>;
     using MessageSlot = std::function<void(std::shared_ptr<HttpMessage>)>;

@@ -8,7 +8,8 @@ namespace intercoms {
 namespace http {
 
 /// One complete HTTP/1.x request as framed by `HttpHandler`.
-struct HttpMessage {
+struct HttpMessage
+{
     /// The method's name, e.g. "GET".
     std::string method;
     /// The request target exactly as received.

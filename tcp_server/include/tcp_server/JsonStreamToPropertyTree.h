@@ -16,7 +16,8 @@ namespace json {
 /// JSON reader rejects, one nested deeper than the settings store's limit or one longer
 /// than `MAX_DOCUMENT_BYTES` is reported on the error signal and the framer starts afresh.
 /// No lock: one thread at a time may call `slot` or `reset`.
-class JsonStreamToPropertyTree : public StreamToPropertyTree {
+class JsonStreamToPropertyTree : public StreamToPropertyTree
+{
 public:
     JsonStreamToPropertyTree() : StreamToPropertyTree(Format::Json) {}
 

@@ -16,7 +16,8 @@ namespace kcl {
 /// producer that calls it (disconnecting its own handle is allowed). Connecting and
 /// clearing may happen from any thread.
 template <typename T>
-class Producer {
+class Producer
+{
 public:
     using Slot = std::function<void(T)>;
 

@@ -21,7 +21,8 @@ namespace json {
 /// string ("/" comes out as "\/").
 /// A failure (a tree that JSON cannot represent, or a std::exception thrown by an output
 /// slot) is reported on the error signal and nothing is produced. No state between calls.
-class PropertyTreeToJsonStream : public kcl::Producer<std::vector<std::uint8_t>> {
+class PropertyTreeToJsonStream : public kcl::Producer<std::vector<std::uint8_t>>
+{
 public:
     using Tree = boost::property_tree::ptree;
     using ErrorSlot = std::function<void(std::string)>;

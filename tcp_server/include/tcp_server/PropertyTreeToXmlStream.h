@@ -20,7 +20,8 @@ namespace xml {
 /// An XML declaration naming "utf-8", then the elements indented by four spaces.
 /// A failure (a tree that XML cannot represent, or a std::exception thrown by an output
 /// slot) is reported on the error signal and nothing is produced. No state between calls.
-class PropertyTreeToXmlStream : public kcl::Producer<std::vector<std::uint8_t>> {
+class PropertyTreeToXmlStream : public kcl::Producer<std::vector<std::uint8_t>>
+{
 public:
     using Tree = boost::property_tree::ptree;
     using ErrorSlot = std::function<void(std::string)>;

@@ -23,7 +23,8 @@ class Connection;
 /// Every completion (accepts, reads, writes) and so every signal of the server and of its
 /// connections runs on the thread inside `run`. An exception thrown by a slot leaves `run`.
 /// The server is neither copied nor moved.
-class Server {
+class Server
+{
 public:
     using NewConnectionSlot = std::function<void(std::shared_ptr<Connection>)>;
 

@@ -20,7 +20,8 @@ namespace intercoms {
 /// document. A document nested deeper than the settings store's limit is refused before
 /// the reader sees it (the readers recurse per level). No lock: one thread at a time may
 /// use a framer.
-class StreamToPropertyTree : public kcl::Producer<boost::property_tree::ptree> {
+class StreamToPropertyTree : public kcl::Producer<boost::property_tree::ptree>
+{
 public:
     using Bytes = std::vector<std::uint8_t>;
     using ErrorSlot = std::function<void(std::string)>;

@@ -22,7 +22,8 @@ namespace xml {
 /// store's limit or one longer than `MAX_DOCUMENT_BYTES` is reported on the error signal
 /// and the framer starts afresh. The work per byte is constant, comments included.
 /// No lock: one thread at a time may call `slot` or `reset`.
-class XmlStreamToPropertyTree : public StreamToPropertyTree {
+class XmlStreamToPropertyTree : public StreamToPropertyTree
+{
 public:
     XmlStreamToPropertyTree() : StreamToPropertyTree(Format::Xml) {}
 

@@ -17,7 +17,8 @@ using korvanta::intercoms::http::HttpMessage;
 
 namespace {
 
-struct Outcome {
+struct Outcome
+{
     std::vector<HttpMessage> messages;
     HttpHandler::Bytes unrecognized;
 };
@@ -37,7 +38,7 @@ Outcome run(const std::vector<HttpHandler::Bytes>& pieces)
     for (const HttpHandler::Bytes& piece : pieces) {
         handler.parse(piece);
     }
-    handler.parse({});  // the peer closed the connection
+    handler.parse({}); // the peer closed the connection
     return outcome;
 }
 
@@ -62,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     KORVANTA_FUZZ_CHECK(whole.unrecognized == split.unrecognized);
     // What is handed back is the tail of the stream, never invented bytes.
     KORVANTA_FUZZ_CHECK(whole.unrecognized.size() <= input.whole.size());
-    KORVANTA_FUZZ_CHECK(std::equal(whole.unrecognized.rbegin(), whole.unrecognized.rend(),
-                                   input.whole.rbegin()));
+    KORVANTA_FUZZ_CHECK(
+        std::equal(whole.unrecognized.rbegin(), whole.unrecognized.rend(), input.whole.rbegin()));
     return 0;
 }

@@ -16,7 +16,8 @@
 namespace korvanta {
 namespace fuzz {
 
-struct FramerOutcome {
+struct FramerOutcome
+{
     std::vector<boost::property_tree::ptree> documents;
     std::size_t errors = 0;
 };

@@ -40,8 +40,8 @@ std::shared_ptr<Zone3dBase> RandomZones::next()
             angle_(random_) * 180.0 / PI);
         break;
     default:
-        footprint = std::make_shared<Sector>("s", angle_(random_), angle_(random_),
-                                             size_(random_), Point(x, y));
+        footprint = std::make_shared<Sector>("s", angle_(random_), angle_(random_), size_(random_),
+                                             Point(x, y));
         break;
     }
     return std::make_shared<Zone3dBase>(footprint);

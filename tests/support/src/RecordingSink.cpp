@@ -53,10 +53,7 @@ std::vector<LogRecord> RecordingSink::take()
     return result;
 }
 
-void RecordingSink::clear()
-{
-    take();
-}
+void RecordingSink::clear() { take(); }
 
 std::vector<std::string> RecordingSink::takeTexts()
 {

@@ -13,8 +13,7 @@ namespace sim_lidar {
 
 using namespace client::udphd;
 
-DifopPacketBuilder::DifopPacketBuilder()
-    : bytes_(kDifopSize, 0)
+DifopPacketBuilder::DifopPacketBuilder() : bytes_(kDifopSize, 0)
 {
     signature({kDifopSignature[0], kDifopSignature[1], kDifopSignature[2], kDifopSignature[3]});
     makerCode(kMakerCode);

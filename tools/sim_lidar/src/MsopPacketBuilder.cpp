@@ -21,8 +21,7 @@ void put16(std::vector<std::uint8_t>& bytes, std::size_t offset, std::uint16_t v
 
 } // namespace
 
-MsopPacketBuilder::MsopPacketBuilder()
-    : bytes_(kMsopSize, 0)
+MsopPacketBuilder::MsopPacketBuilder() : bytes_(kMsopSize, 0)
 {
     for (int block = 0; block < kBlocks; ++block) {
         blockMarker(block, kBlockMarker0, kBlockMarker1);
@@ -52,8 +51,7 @@ MsopPacketBuilder& MsopPacketBuilder::blockAzimuths(int first, int step)
     return *this;
 }
 
-MsopPacketBuilder& MsopPacketBuilder::firing(int n, std::uint16_t distance,
-                                             std::uint8_t intensity)
+MsopPacketBuilder& MsopPacketBuilder::firing(int n, std::uint16_t distance, std::uint8_t intensity)
 {
     const std::size_t offset = kBlockSize * (n / kFiringsPerBlock) + 4 + 3 * (n % kFiringsPerBlock);
     put16(bytes_, offset, distance);
@@ -102,8 +100,8 @@ MsopPacketBuilder& MsopPacketBuilder::timeKey(std::int64_t keyNs)
     if (localtime_r(&seconds, &local) == nullptr) {
         throw std::runtime_error("time key outside the calendar");
     }
-    return time(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
-                local.tm_min, local.tm_sec, nanos);
+    return time(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min,
+                local.tm_sec, nanos);
 }
 
 MsopPacketBuilder& MsopPacketBuilder::dualReturn(bool dual)
@@ -120,10 +118,7 @@ MsopPacketBuilder& MsopPacketBuilder::modelCode(std::uint8_t code)
 
 RevolvingSensor::RevolvingSensor(std::uint8_t modelCode, int azimuthStep, std::int64_t periodNs,
                                  std::int64_t firstKeyNs)
-    : modelCode_(modelCode)
-    , azimuthStep_(azimuthStep)
-    , periodNs_(periodNs)
-    , key_(firstKeyNs)
+    : modelCode_(modelCode), azimuthStep_(azimuthStep), periodNs_(periodNs), key_(firstKeyNs)
 {
 }
 
@@ -133,9 +128,9 @@ std::vector<std::uint8_t> RevolvingSensor::next()
     builder.modelCode(modelCode_).dualReturn(dual_).timeKey(key_);
     builder.blockAzimuths(azimuth_, azimuthStep_);
     for (int n = 0; n < kFirings; ++n) {
-        const std::uint16_t distance =
-            distances_.empty() ? static_cast<std::uint16_t>(200 + (n * 37) % 20000)
-                               : distances_[n % distances_.size()];
+        const std::uint16_t distance = distances_.empty()
+                                           ? static_cast<std::uint16_t>(200 + (n * 37) % 20000)
+                                           : distances_[n % distances_.size()];
         builder.firing(n, distance, static_cast<std::uint8_t>(n));
     }
     azimuth_ = (azimuth_ + kBlocks * azimuthStep_) % kAzimuthUnits;

@@ -22,10 +22,7 @@ SimulatedSensor::SimulatedSensor(Options options)
 {
 }
 
-SimulatedSensor::~SimulatedSensor()
-{
-    stop();
-}
+SimulatedSensor::~SimulatedSensor() { stop(); }
 
 void SimulatedSensor::start()
 {
@@ -51,7 +48,7 @@ std::chrono::steady_clock::time_point SimulatedSensor::sendTime(std::int64_t key
 {
     const auto period = std::chrono::duration_cast<std::chrono::nanoseconds>(options_.msopPeriod);
     return std::chrono::steady_clock::time_point(std::chrono::nanoseconds(firstSendNs_.load())) +
-        period * ((key - firstKey_) / period.count());
+           period * ((key - firstKey_) / period.count());
 }
 
 std::string SimulatedSensor::currentAddress() const
@@ -81,13 +78,17 @@ void SimulatedSensor::loop()
     }
 
     DifopPacketBuilder difop;
-    difop.ownAddress(address).target(destination).mac(options_.mac).motorSpeed(options_.rpm)
-        .makerCode(options_.makerCode).gateway("0.0.0.0").mask("255.255.255.0");
-    RevolvingSensor revolving(options_.modelCode, options_.azimuthStep,
-                              std::chrono::duration_cast<std::chrono::nanoseconds>(
-                                  options_.msopPeriod)
-                                  .count(),
-                              firstKey_);
+    difop.ownAddress(address)
+        .target(destination)
+        .mac(options_.mac)
+        .motorSpeed(options_.rpm)
+        .makerCode(options_.makerCode)
+        .gateway("0.0.0.0")
+        .mask("255.255.255.0");
+    RevolvingSensor revolving(
+        options_.modelCode, options_.azimuthStep,
+        std::chrono::duration_cast<std::chrono::nanoseconds>(options_.msopPeriod).count(),
+        firstKey_);
 
     using Clock = std::chrono::steady_clock;
     auto nextDifop = Clock::now();
@@ -150,7 +151,8 @@ void SimulatedSensor::loop()
                 ++difopSent_;
             }
         }
-        const auto wake = std::min({nextDifop, nextMsop, Clock::now() + std::chrono::milliseconds(1)});
+        const auto wake =
+            std::min({nextDifop, nextMsop, Clock::now() + std::chrono::milliseconds(1)});
         std::this_thread::sleep_until(wake);
     }
 }

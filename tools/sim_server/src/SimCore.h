@@ -26,14 +26,16 @@ inline std::string jsonFaultKey(const std::string& id) { return "SendJsonText:" 
 /// One open PubSub stream. The handler owns the stream; pushes write to it
 /// under writeMutex only while `open` is set, and the handler clears `open`
 /// under the same mutex before it returns.
-struct SimSubscriber {
+struct SimSubscriber
+{
     grpc::ServerReaderWriter<protobuf::PubSubResponse, protobuf::PubSubRequest>* stream = nullptr;
     std::mutex writeMutex;
     bool open = true;
-    std::set<int> topics;  // guarded by the core's streamMutex
+    std::set<int> topics; // guarded by the core's streamMutex
 };
 
-class SimServer::Core {
+class SimServer::Core
+{
 public:
     Core(std::string address, std::uint16_t port);
 
@@ -89,7 +91,8 @@ public:
 };
 
 /// Registers a streaming call for dropStreams() while it runs.
-class StreamGuard {
+class StreamGuard
+{
 public:
     StreamGuard(SimServer::Core& core, grpc::ServerContext* context)
         : core_(core), context_(context)

@@ -221,10 +221,7 @@ SimServer::SimServer(std::string address, std::uint16_t port)
 {
 }
 
-SimServer::~SimServer()
-{
-    core_->stop();
-}
+SimServer::~SimServer() { core_->stop(); }
 
 void SimServer::start() { core_->start(); }
 void SimServer::stop() { core_->stop(); }

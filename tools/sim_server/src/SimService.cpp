@@ -4,8 +4,8 @@
 
 #include <tavrix_client/SettingsCodec.h>
 
-#include <grpc_client/JsonCommandCatalogue.h>
 #include "settings_manager/SettingsNestingCheck.h"
+#include <grpc_client/JsonCommandCatalogue.h>
 
 #include <boost/property_tree/json_parser.hpp>
 
@@ -46,7 +46,7 @@ void SimService::pushPlayMessage(int state)
     message->mutable_play_msg()->set_state(static_cast<pb::PlayMessage::State>(state));
     message->set_level(pb::INFO_LEVEL);
     message->set_content(state == pb::PlayMessage::RECORD_START ? "Recording started"
-                                                                 : "Recording stopped");
+                                                                : "Recording stopped");
     core_.push(response);
 }
 
@@ -95,10 +95,10 @@ SimService::St SimService::GetZones(Ctx* c, const pb::ZonesRequest* rq, pb::QZon
     for (const auto& zone : core_.state.zones[rq->zone_class()]) {
         *rs->add_zone_3d() = zone;
     }
-    rs->set_timestamp(static_cast<std::uint64_t>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(
-            std::chrono::system_clock::now().time_since_epoch())
-            .count()));
+    rs->set_timestamp(
+        static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                       std::chrono::system_clock::now().time_since_epoch())
+                                       .count()));
     return St::OK;
 }
 
@@ -147,16 +147,16 @@ SimService::St SimService::EditZone(Ctx* c, const pb::QZone3D* rq, pb::RequestRe
     return St::OK;
 }
 
-SimService::St SimService::RemoveZone(Ctx* c, const pb::RemoveZoneRequest* rq, pb::RequestResult* rs)
+SimService::St SimService::RemoveZone(Ctx* c, const pb::RemoveZoneRequest* rq,
+                                      pb::RequestResult* rs)
 {
     SIM_BEGIN("RemoveZone");
     bool found = false;
     if (!resultFalse) {
         std::lock_guard<std::mutex> lock(core_.stateMutex);
         auto& zones = core_.state.zones[rq->zone_class()];
-        auto end = std::remove_if(zones.begin(), zones.end(), [&](const pb::QZone3D& z) {
-            return z.uuid() == rq->uuid();
-        });
+        auto end = std::remove_if(zones.begin(), zones.end(),
+                                  [&](const pb::QZone3D& z) { return z.uuid() == rq->uuid(); });
         found = end != zones.end();
         zones.erase(end, zones.end());
     }
@@ -167,7 +167,8 @@ SimService::St SimService::RemoveZone(Ctx* c, const pb::RemoveZoneRequest* rq, p
     return St::OK;
 }
 
-SimService::St SimService::SetZonesEnabled(Ctx* c, const pb::EnableZonesRequest* rq, pb::RequestResult* rs)
+SimService::St SimService::SetZonesEnabled(Ctx* c, const pb::EnableZonesRequest* rq,
+                                           pb::RequestResult* rs)
 {
     SIM_BEGIN("SetZonesEnabled");
     if (!resultFalse) {
@@ -178,7 +179,8 @@ SimService::St SimService::SetZonesEnabled(Ctx* c, const pb::EnableZonesRequest*
     return St::OK;
 }
 
-SimService::St SimService::GetZonesEnabled(Ctx* c, const pb::ZonesRequest* rq, pb::ZonesEnableStatus* rs)
+SimService::St SimService::GetZonesEnabled(Ctx* c, const pb::ZonesRequest* rq,
+                                           pb::ZonesEnableStatus* rs)
 {
     SIM_BEGIN("GetZonesEnabled");
     std::lock_guard<std::mutex> lock(core_.stateMutex);
@@ -187,8 +189,9 @@ SimService::St SimService::GetZonesEnabled(Ctx* c, const pb::ZonesRequest* rq, p
     return St::OK;
 }
 
-SimService::St SimService::SetZonesLogToFileEnabled(Ctx* c, const pb::EnableZonesLogToFileRequest* rq,
-                                        pb::RequestResult* rs)
+SimService::St SimService::SetZonesLogToFileEnabled(Ctx* c,
+                                                    const pb::EnableZonesLogToFileRequest* rq,
+                                                    pb::RequestResult* rs)
 {
     SIM_BEGIN("SetZonesLogToFileEnabled");
     if (!resultFalse) {
@@ -199,7 +202,8 @@ SimService::St SimService::SetZonesLogToFileEnabled(Ctx* c, const pb::EnableZone
     return St::OK;
 }
 
-SimService::St SimService::GetZonesLogToFileEnabled(Ctx* c, const pb::Empty* rq, pb::ZonesEnableStatus* rs)
+SimService::St SimService::GetZonesLogToFileEnabled(Ctx* c, const pb::Empty* rq,
+                                                    pb::ZonesEnableStatus* rs)
 {
     SIM_BEGIN("GetZonesLogToFileEnabled");
     std::lock_guard<std::mutex> lock(core_.stateMutex);
@@ -208,8 +212,9 @@ SimService::St SimService::GetZonesLogToFileEnabled(Ctx* c, const pb::Empty* rq,
     return St::OK;
 }
 
-SimService::St SimService::ChangeEventZoneViolationAction(Ctx* c, const pb::ChangeViolationActionRequest* rq,
-                                              pb::RequestResult* rs)
+SimService::St
+SimService::ChangeEventZoneViolationAction(Ctx* c, const pb::ChangeViolationActionRequest* rq,
+                                           pb::RequestResult* rs)
 {
     SIM_BEGIN("ChangeEventZoneViolationAction");
     if (!resultFalse) {
@@ -229,9 +234,9 @@ SimService::St SimService::ChangeEventZoneViolationAction(Ctx* c, const pb::Chan
     return St::OK;
 }
 
-SimService::St SimService::ChangeEventZoneViolationTrigger(Ctx* c,
-                                               const pb::ChangeViolationTriggerRequest* rq,
-                                               pb::RequestResult* rs)
+SimService::St
+SimService::ChangeEventZoneViolationTrigger(Ctx* c, const pb::ChangeViolationTriggerRequest* rq,
+                                            pb::RequestResult* rs)
 {
     SIM_BEGIN("ChangeEventZoneViolationTrigger");
     if (!resultFalse) {
@@ -249,8 +254,9 @@ SimService::St SimService::ChangeEventZoneViolationTrigger(Ctx* c,
     return St::OK;
 }
 
-SimService::St SimService::GetEventZoneViolationActions(Ctx* c, const pb::GetEventZoneViolationRequest* rq,
-                                            pb::GetEventZoneViolationResponse* rs)
+SimService::St SimService::GetEventZoneViolationActions(Ctx* c,
+                                                        const pb::GetEventZoneViolationRequest* rq,
+                                                        pb::GetEventZoneViolationResponse* rs)
 {
     SIM_BEGIN("GetEventZoneViolationActions");
     std::lock_guard<std::mutex> lock(core_.stateMutex);
@@ -263,8 +269,9 @@ SimService::St SimService::GetEventZoneViolationActions(Ctx* c, const pb::GetEve
     return St::OK;
 }
 
-SimService::St SimService::SetEventZoneViolationRecordingEnabled(Ctx* c, const pb::ViolationRecodingStatus* rq,
-                                                     pb::RequestResult* rs)
+SimService::St
+SimService::SetEventZoneViolationRecordingEnabled(Ctx* c, const pb::ViolationRecodingStatus* rq,
+                                                  pb::RequestResult* rs)
 {
     SIM_BEGIN("SetEventZoneViolationRecordingEnabled");
     if (!resultFalse) {
@@ -276,7 +283,7 @@ SimService::St SimService::SetEventZoneViolationRecordingEnabled(Ctx* c, const p
 }
 
 SimService::St SimService::GetEventZoneViolationRecordingEnabled(Ctx* c, const pb::Empty* rq,
-                                                     pb::ViolationRecodingStatus* rs)
+                                                                 pb::ViolationRecodingStatus* rs)
 {
     SIM_BEGIN("GetEventZoneViolationRecordingEnabled");
     std::lock_guard<std::mutex> lock(core_.stateMutex);
@@ -304,7 +311,7 @@ SimService::St SimService::GetPTZEnabled(Ctx* c, const pb::Empty* rq, pb::Enable
 }
 
 SimService::St SimService::GetSettingsTemplateList(Ctx* c, const pb::Empty* rq,
-                                       pb::GetSettingsTemplateResponse* rs)
+                                                   pb::GetSettingsTemplateResponse* rs)
 {
     SIM_BEGIN("GetSettingsTemplateList");
     std::lock_guard<std::mutex> lock(core_.stateMutex);
@@ -315,7 +322,7 @@ SimService::St SimService::GetSettingsTemplateList(Ctx* c, const pb::Empty* rq,
 }
 
 SimService::St SimService::GetSettings(Ctx* c, const pb::GetSettingsRequest* rq,
-                           pb::SettingsSectionResponse* rs)
+                                       pb::SettingsSectionResponse* rs)
 {
     SIM_BEGIN("GetSettings");
     std::lock_guard<std::mutex> lock(core_.stateMutex);
@@ -328,7 +335,8 @@ SimService::St SimService::GetSettings(Ctx* c, const pb::GetSettingsRequest* rq,
     return St::OK;
 }
 
-SimService::St SimService::SetSettings(Ctx* c, const pb::SettingsSectionResponse* rq, pb::RequestResult* rs)
+SimService::St SimService::SetSettings(Ctx* c, const pb::SettingsSectionResponse* rq,
+                                       pb::RequestResult* rs)
 {
     SIM_BEGIN("SetSettings");
     if (!resultFalse) {

@@ -3,11 +3,11 @@
 #include "SimCore.h"
 
 // Every unary procedure starts alike: log, then delay, hang or fail as injected.
-#define SIM_BEGIN(name)                                                                          \
-    St status;                                                                                   \
-    bool resultFalse = false;                                                                    \
-    if (!begin(c, name, *rq, status, resultFalse)) {                                             \
-        return status;                                                                           \
+#define SIM_BEGIN(name)                                                                            \
+    St status;                                                                                     \
+    bool resultFalse = false;                                                                      \
+    if (!begin(c, name, *rq, status, resultFalse)) {                                               \
+        return status;                                                                             \
     }
 
 namespace korvanta {
@@ -16,7 +16,8 @@ namespace sim {
 
 /// The command service of the simulated server: answers from the core's
 /// state, logs every request and applies the injected faults.
-class SimService final : public protobuf::TavrixService::Service {
+class SimService final : public protobuf::TavrixService::Service
+{
 public:
     explicit SimService(SimServer::Core& core) : core_(core) {}
 
@@ -60,14 +61,21 @@ public:
                    protobuf::SettingsSectionResponse* rs) override;
     St SetSettings(Ctx* c, const protobuf::SettingsSectionResponse* rq,
                    protobuf::RequestResult* rs) override;
-    St Settings(Ctx* c, const protobuf::SettingsRequest* rq, protobuf::SettingsResponse* rs) override;
-    St SetRecordingParams(Ctx* c, const protobuf::RecordingParams* rq, protobuf::Empty* rs) override;
-    St GetRecordingParams(Ctx* c, const protobuf::Empty* rq, protobuf::RecordingParams* rs) override;
-    St SetRecordingStatus(Ctx* c, const protobuf::RecordingStatus* rq, protobuf::Empty* rs) override;
-    St GetRecordingStatus(Ctx* c, const protobuf::Empty* rq, protobuf::RecordingStatus* rs) override;
+    St Settings(Ctx* c, const protobuf::SettingsRequest* rq,
+                protobuf::SettingsResponse* rs) override;
+    St SetRecordingParams(Ctx* c, const protobuf::RecordingParams* rq,
+                          protobuf::Empty* rs) override;
+    St GetRecordingParams(Ctx* c, const protobuf::Empty* rq,
+                          protobuf::RecordingParams* rs) override;
+    St SetRecordingStatus(Ctx* c, const protobuf::RecordingStatus* rq,
+                          protobuf::Empty* rs) override;
+    St GetRecordingStatus(Ctx* c, const protobuf::Empty* rq,
+                          protobuf::RecordingStatus* rs) override;
     St StopPlay(Ctx* c, const protobuf::Empty* rq, protobuf::RequestResult* rs) override;
-    St StartPlay(Ctx* c, const protobuf::StartPlayRequest* rq, protobuf::RequestResult* rs) override;
-    St Playback(Ctx* c, const protobuf::PlaybackRequest* rq, protobuf::PlaybackResponse* rs) override;
+    St StartPlay(Ctx* c, const protobuf::StartPlayRequest* rq,
+                 protobuf::RequestResult* rs) override;
+    St Playback(Ctx* c, const protobuf::PlaybackRequest* rq,
+                protobuf::PlaybackResponse* rs) override;
     St ResetTrack(Ctx* c, const protobuf::Empty* rq, protobuf::RequestResult* rs) override;
     St GetServerState(Ctx* c, const protobuf::Empty* rq, protobuf::ServerState* rs) override;
     St GetSensorState(Ctx* c, const protobuf::GetSensorStateRequest* rq,
@@ -75,10 +83,12 @@ public:
     St UpdateServerCount(Ctx* c, const protobuf::UpdateServerCountRequest* rq,
                          protobuf::RequestResult* rs) override;
     St GetFile(Ctx* c, Rw<protobuf::FileChunk>* stream) override;
-    St PutFile(Ctx* c, grpc::ServerReaderWriter<protobuf::FileChunkIndex,
-                                                protobuf::FileChunk>* stream) override;
-    St PubSub(Ctx* c, grpc::ServerReaderWriter<protobuf::PubSubResponse,
-                                               protobuf::PubSubRequest>* stream) override;
+    St PutFile(
+        Ctx* c,
+        grpc::ServerReaderWriter<protobuf::FileChunkIndex, protobuf::FileChunk>* stream) override;
+    St PubSub(Ctx* c,
+              grpc::ServerReaderWriter<protobuf::PubSubResponse, protobuf::PubSubRequest>* stream)
+        override;
 
 private:
     /// Logs the request and applies its fault; see SimServer::Core::prelude.

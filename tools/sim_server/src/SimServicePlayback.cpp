@@ -119,8 +119,7 @@ SimService::St SimService::Playback(Ctx* c, const pb::PlaybackRequest* rq, pb::P
                 stateChanged = true;
             }
             break;
-        default:
-            break;
+        default: break;
         }
     }
     rs->set_result(result);
@@ -146,7 +145,7 @@ SimService::St SimService::GetServerState(Ctx* c, const pb::Empty* rq, pb::Serve
 }
 
 SimService::St SimService::GetSensorState(Ctx* c, const pb::GetSensorStateRequest* rq,
-                              pb::SensorStateList* rs)
+                                          pb::SensorStateList* rs)
 {
     SIM_BEGIN("GetSensorState");
     std::lock_guard<std::mutex> lock(core_.stateMutex);
@@ -161,7 +160,7 @@ SimService::St SimService::GetSensorState(Ctx* c, const pb::GetSensorStateReques
 }
 
 SimService::St SimService::UpdateServerCount(Ctx* c, const pb::UpdateServerCountRequest* rq,
-                                 pb::RequestResult* rs)
+                                             pb::RequestResult* rs)
 {
     SIM_BEGIN("UpdateServerCount");
     std::lock_guard<std::mutex> lock(core_.stateMutex);

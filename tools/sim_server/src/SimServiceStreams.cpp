@@ -38,8 +38,8 @@ SimService::St SimService::SwitchToConfigMode(Ctx* c, Rw<pb::Empty>* stream)
     return St::OK;
 }
 
-SimService::St SimService::PubSub(Ctx* c,
-                      grpc::ServerReaderWriter<pb::PubSubResponse, pb::PubSubRequest>* stream)
+SimService::St
+SimService::PubSub(Ctx* c, grpc::ServerReaderWriter<pb::PubSubResponse, pb::PubSubRequest>* stream)
 {
     StreamGuard guard(core_, c);
     auto subscriber = std::make_shared<SimSubscriber>();
@@ -99,7 +99,8 @@ SimService::St SimService::GetFile(Ctx* c, Rw<pb::FileChunk>* stream)
         chunkDelay = core_.chunkDelay;
     }
 
-    const std::uint32_t count = static_cast<std::uint32_t>((data.size() + chunkSize - 1) / chunkSize);
+    const std::uint32_t count =
+        static_cast<std::uint32_t>((data.size() + chunkSize - 1) / chunkSize);
     std::vector<std::uint32_t> order(count);
     std::iota(order.begin(), order.end(), 0u);
     pb::FileChunk info;
@@ -120,11 +121,8 @@ SimService::St SimService::GetFile(Ctx* c, Rw<pb::FileChunk>* stream)
             std::swap(order[0], order[1]);
         }
         break;
-    case SimFileFault::Oversized:
-        order.push_back(count);
-        break;
-    default:
-        break;
+    case SimFileFault::Oversized: order.push_back(count); break;
+    default: break;
     }
     if (!stream->Write(info)) {
         return St(grpc::StatusCode::CANCELLED, "client went away");
@@ -149,7 +147,8 @@ SimService::St SimService::GetFile(Ctx* c, Rw<pb::FileChunk>* stream)
     return St::OK;
 }
 
-SimService::St SimService::PutFile(Ctx* c, grpc::ServerReaderWriter<pb::FileChunkIndex, pb::FileChunk>* stream)
+SimService::St
+SimService::PutFile(Ctx* c, grpc::ServerReaderWriter<pb::FileChunkIndex, pb::FileChunk>* stream)
 {
     StreamGuard guard(core_, c);
     pb::FileChunk message;

@@ -17,9 +17,9 @@ pt::ptree selectSettings(const pt::ptree& request, const pt::ptree& source)
         if (found == source.not_found()) {
             continue;
         }
-        selected.push_back(
-            {child.first, child.second.empty() ? found->second
-                                               : selectSettings(child.second, found->second)});
+        selected.push_back({child.first, child.second.empty()
+                                             ? found->second
+                                             : selectSettings(child.second, found->second)});
     }
     return selected;
 }

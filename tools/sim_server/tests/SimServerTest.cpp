@@ -128,17 +128,17 @@ TEST(SimServerTest, SettingsRoundTripInBothFormats)
     SimServer server;
     server.start();
     auto stub = stubFor(server);
-    struct Case {
+    struct Case
+    {
         pb::SettingsFormat format;
         std::string set;
         std::string get;
-        std::string expected;  // a fragment of the answer
+        std::string expected; // a fragment of the answer
     };
     const Case cases[] = {
         {pb::JSON_FORMAT, R"({"Settings":{"a":{"b":"1"}}})", R"({"Settings":{"a":""}})",
          R"("b":"1")"},
-        {pb::XML_FORMAT, "<Settings><c>2</c></Settings>", "<Settings><c/></Settings>",
-         "<c>2</c>"},
+        {pb::XML_FORMAT, "<Settings><c>2</c></Settings>", "<Settings><c/></Settings>", "<c>2</c>"},
     };
     for (const Case& c : cases) {
         pb::SettingsRequest request;
@@ -185,7 +185,7 @@ TEST(SimServerTest, StopEndsHangingCallsAndOpenStreams)
     subscribe.set_topic(pb::SERVER_STATE);
     ASSERT_TRUE(stream->Write(subscribe));
     pb::PubSubResponse first;
-    ASSERT_TRUE(stream->Read(&first));  // the state on subscription
+    ASSERT_TRUE(stream->Read(&first)); // the state on subscription
 
     std::thread caller([&] {
         grpc::ClientContext context;

@@ -28,7 +28,8 @@ namespace filter {
 namespace detection {
 
 using CounterLineMap = std::map<std::string, CounterLine>;
-using CounterLineCrossings = std::vector<std::pair<korvanta::tavrix::TrackableID, UserDirectionType>>;
+using CounterLineCrossings =
+    std::vector<std::pair<korvanta::tavrix::TrackableID, UserDirectionType>>;
 using CounterLineCountsMap = std::map<std::string, CounterLineCrossings>;
 using CounterLineTrackableMap = std::map<korvanta::tavrix::TrackableID, CounterLineTrackable>;
 using TrackableStateMap =
@@ -88,6 +89,7 @@ std::ostream& operator<<(std::ostream& os, const TrackableStateMap& states);
 
 namespace tavrix {
 /// The same "TrackableStateMap" text, found by argument-dependent lookup.
-std::ostream& operator<<(std::ostream& os, const korvanta::filter::detection::TrackableStateMap& states);
+std::ostream& operator<<(std::ostream& os,
+                         const korvanta::filter::detection::TrackableStateMap& states);
 } // namespace tavrix
 } // namespace korvanta

@@ -19,8 +19,7 @@ class Zone3dTavrix : public Zone3dBase
 {
 public:
     /// Stores everything unchanged (a nil id stays nil); enabled, no sensors.
-    Zone3dTavrix(std::shared_ptr<Zone> footprint, double zMin, double zMax,
-                 boost::uuids::uuid id);
+    Zone3dTavrix(std::shared_ptr<Zone> footprint, double zMin, double zMax, boost::uuids::uuid id);
     /// Loads "Zone3d" entry `index` of the current node.
     Zone3dTavrix(korvanta::SettingsManager& settings, int index);
     Zone3dTavrix(const Zone3dTavrix& other) = default;

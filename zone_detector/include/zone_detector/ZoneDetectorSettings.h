@@ -12,8 +12,10 @@ struct ZoneDetectorSettings
     ZoneDetectorSettings() = default;
     ZoneDetectorSettings(std::uint32_t numEvaluationFields, std::uint32_t numZonesPerField,
                          std::uint32_t maxExclusionZones, std::uint32_t auxLimit)
-        : num_evaluation_fields(numEvaluationFields), num_zones_per_field(numZonesPerField),
-          max_exclusion_zones(maxExclusionZones), aux_limit(auxLimit)
+        : num_evaluation_fields(numEvaluationFields)
+        , num_zones_per_field(numZonesPerField)
+        , max_exclusion_zones(maxExclusionZones)
+        , aux_limit(auxLimit)
     {
     }
 

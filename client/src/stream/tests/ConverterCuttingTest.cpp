@@ -46,7 +46,7 @@ FrameSequence makeSequence(Kind kind)
 
 // Offsets at which a stream of garbage + frames is split into blocks.
 using Chunking = std::function<std::set<std::size_t>(const std::vector<std::size_t>& frameStarts,
-                                                    std::size_t total)>;
+                                                     std::size_t total)>;
 
 std::vector<QByteArray> split(const std::string& stream, const std::set<std::size_t>& cuts)
 {
@@ -89,11 +89,13 @@ tavrix_pipeline::VariantList drain(RawDataToCloudConverter& converter, std::size
 // separator exactly once; the last frame waits for the next separator.
 TEST(ConverterCuttingTest, ChunkingsByFrameKinds)
 {
-    const struct {
+    const struct
+    {
         const char* name;
         Chunking cuts;
     } chunkings[] = {
-        {"whole stream in one block", [](const auto&, std::size_t) { return std::set<std::size_t>{}; }},
+        {"whole stream in one block",
+         [](const auto&, std::size_t) { return std::set<std::size_t>{}; }},
         {"1-byte blocks", [](const auto&, std::size_t total) { return everyN(1, total); }},
         {"64 KiB blocks", [](const auto&, std::size_t total) { return everyN(65536, total); }},
         {"split right after each separator",
@@ -165,8 +167,8 @@ TEST(ConverterCuttingTest, ABlockWithTwoFramesCutsBoth)
     FrameSequence sequence = makeSequence(Kind::Plain);
     RawDataToCloudConverter converter;
     converter.produce(bytes(FrameEncoder::cloudSeparator()));
-    converter.produce(bytes(sequence.frames[0].substr(16) + sequence.frames[1] +
-                            FrameEncoder::cloudSeparator()));
+    converter.produce(
+        bytes(sequence.frames[0].substr(16) + sequence.frames[1] + FrameEncoder::cloudSeparator()));
     if (tavrix_pipeline::Dispatcher::maxPendingTasks.load() < 2) {
         GTEST_SKIP() << "a pool with room for one task cuts one frame per block";
     }

@@ -49,7 +49,8 @@ std::string messageOfType(std::uint8_t type)
     const auto cloud = fbs::CreatePointCloudMessage(builder);
     builder.Finish(fbs::CreateStreamMessage(builder, static_cast<fbs::StreamMessageType>(type),
                                             type ? cloud.Union() : 0));
-    return std::string(reinterpret_cast<const char*>(builder.GetBufferPointer()), builder.GetSize());
+    return std::string(reinterpret_cast<const char*>(builder.GetBufferPointer()),
+                       builder.GetSize());
 }
 
 std::string cloudWithoutPoints()
@@ -57,9 +58,10 @@ std::string cloudWithoutPoints()
     flatbuffers::FlatBufferBuilder builder;
     const auto header = fbs::CreatePointCloudHeader(builder, builder.CreateString("edge"), 1, 2);
     const auto cloud = fbs::CreatePointCloudMessage(builder, 0, header, 0, 0);
-    builder.Finish(fbs::CreateStreamMessage(builder, fbs::StreamMessageType_PointCloudMessage,
-                                            cloud.Union()));
-    return std::string(reinterpret_cast<const char*>(builder.GetBufferPointer()), builder.GetSize());
+    builder.Finish(
+        fbs::CreateStreamMessage(builder, fbs::StreamMessageType_PointCloudMessage, cloud.Union()));
+    return std::string(reinterpret_cast<const char*>(builder.GetBufferPointer()),
+                       builder.GetSize());
 }
 
 } // namespace
@@ -85,10 +87,11 @@ TEST(ConverterEdgeCasesTest, BadFramesAreDroppedAndCuttingGoesOn)
     tavrix_sim::SimCloud fewIntensities = smallCloud(5);
     fewIntensities.intensities.pop_back();
 
-    const struct {
+    const struct
+    {
         const char* name;
-        bool encrypted;   // kind of V and of its separators
-        std::string bad;  // the bytes between the first separator and V
+        bool encrypted;  // kind of V and of its separators
+        std::string bad; // the bytes between the first separator and V
         std::size_t results;
         std::uint64_t decodeWarnings;
         std::uint64_t streamWarnings;
@@ -109,8 +112,8 @@ TEST(ConverterEdgeCasesTest, BadFramesAreDroppedAndCuttingGoesOn)
         {"separator ending 2 bytes before the plaintext's end", true,
          FrameEncoder::encryptedPayload("xyz" + S + "ab", key), 0, 1, 1, "ZLIB format error"},
         {"payload of 3 bytes", false, "abc", 0, 1, 1, "ZLIB format error"},
-        {"U above 1032 times the compressed bytes", false,
-         withSize(payload, 1033 * compressed), 0, 1, 1, "ZLIB format error"},
+        {"U above 1032 times the compressed bytes", false, withSize(payload, 1033 * compressed), 0,
+         1, 1, "ZLIB format error"},
         {"U above 64 MiB", false, withSize(payload, 64u * 1024 * 1024 + 1), 0, 1, 1,
          "ZLIB format error"},
         {"U too small", false, withSize(payload, inflated - 1), 0, 1, 1, "ZLIB format error"},

@@ -89,8 +89,10 @@ TEST(ConverterFuzzTest, TruncatedPayloadsAreNeverReadPastTheirEnd)
     const auto key = testToken();
     TokenScope token(key);
     const std::string E = FrameEncoder::encryptedSeparator();
-    const std::string frame = encoder.encryptedFrame(FrameEncoder::cloudMessage(cloudOf("t", 2, 5)), key);
-    const std::string valid = encoder.encryptedFrame(FrameEncoder::cloudMessage(cloudOf("ok", 3, 5)), key);
+    const std::string frame =
+        encoder.encryptedFrame(FrameEncoder::cloudMessage(cloudOf("t", 2, 5)), key);
+    const std::string valid =
+        encoder.encryptedFrame(FrameEncoder::cloudMessage(cloudOf("ok", 3, 5)), key);
     for (std::size_t length = 16; length < frame.size(); ++length) {
         SCOPED_TRACE(length);
         converter.produce(bytes(frame.substr(0, length) + valid + E));
@@ -117,10 +119,23 @@ TEST(ConverterFuzzTest, MutatedFramesAreDroppedAndTheNextFrameDecodes)
     };
 
     RawDataToCloudConverter converter;
-    enum Mutation { BitFlips, RandomU, RandomN, RandomZlib, BufferBytes, BufferWords, Extents, Count };
-    const std::int64_t extents[] = {-1, 0, 1, std::numeric_limits<std::int64_t>::max(),
+    enum Mutation {
+        BitFlips,
+        RandomU,
+        RandomN,
+        RandomZlib,
+        BufferBytes,
+        BufferWords,
+        Extents,
+        Count
+    };
+    const std::int64_t extents[] = {-1,
+                                    0,
+                                    1,
+                                    std::numeric_limits<std::int64_t>::max(),
                                     std::numeric_limits<std::int64_t>::min(),
-                                    std::int64_t{1} << 32, -(std::int64_t{1} << 62)};
+                                    std::int64_t{1} << 32,
+                                    -(std::int64_t{1} << 62)};
     for (int iteration = 0; iteration < 2500; ++iteration) {
         SCOPED_TRACE(iteration);
         const bool encrypted = iteration % 2 == 1;
@@ -140,11 +155,11 @@ TEST(ConverterFuzzTest, MutatedFramesAreDroppedAndTheNextFrameDecodes)
             }
         } else if (mutation == BufferWords) {
             // Offsets and lengths pointing anywhere, the union type included.
-            static const std::uint32_t words[] = {0, 1, 0x7fffffff, 0x80000000, 0xffffffff,
-                                                  0xfffffff0, 12, 0x10000};
+            static const std::uint32_t words[] = {0,          1,          0x7fffffff, 0x80000000,
+                                                  0xffffffff, 0xfffffff0, 12,         0x10000};
             const std::size_t at = below(message.size() / 4) * 4;
-            const std::uint32_t word = below(2) ? words[below(std::size(words))]
-                                                : static_cast<std::uint32_t>(random());
+            const std::uint32_t word =
+                below(2) ? words[below(std::size(words))] : static_cast<std::uint32_t>(random());
             std::memcpy(&message[at], &word, 4);
             if (below(4) == 0) {
                 message.resize(below(message.size()));

@@ -14,7 +14,8 @@ namespace {
 
 // Holds every thread of the global pool until released, so that tasks
 // scheduled meanwhile wait in its queue.
-class PoolGate {
+class PoolGate
+{
 public:
     PoolGate()
     {
@@ -48,10 +49,7 @@ private:
     bool released_ = false;
 };
 
-StreamCloud emptyCloud()
-{
-    return StreamCloud();
-}
+StreamCloud emptyCloud() { return StreamCloud(); }
 
 // A cloud of 57,600 points: a decode task that takes a while.
 std::string bigFrame()
@@ -123,7 +121,8 @@ TEST(PipelineBoundsTest, ThrottledWarningsAreWrittenEvery300th)
     QtWarnings warnings;
     RawDataToCloudConverter::decodeWarningCount = 0;
     const char bad[] = "\x10\x00\x00\x00not a zlib stream";
-    const struct {
+    const struct
+    {
         int calls;
         int written;
     } steps[] = {{1, 1}, {300, 1}, {301, 2}, {600, 2}, {601, 3}, {900, 3}, {901, 4}};

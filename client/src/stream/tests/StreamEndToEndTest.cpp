@@ -15,7 +15,8 @@ namespace {
 
 // Takes results and checks each against what the generator sent for its
 // sensor and tick; counts clouds and lists.
-struct Checker {
+struct Checker
+{
     const tavrix_sim::SceneGenerator& generator;
     int clouds = 0;
     int lists = 0;
@@ -27,12 +28,14 @@ struct Checker {
                 const auto& cloud = static_cast<tavrix_pipeline::CloudVariant&>(*result).cloud;
                 const std::string& id = cloud.header().get<korvanta::kcl::SensorID>().value;
                 const int sensor = std::stoi(id.substr(id.rfind('-') + 1));
-                expectCloud(cloud, generator.cloud(
-                                       sensor, cloud.header().get<korvanta::kcl::Sequence>().value));
+                expectCloud(
+                    cloud,
+                    generator.cloud(sensor, cloud.header().get<korvanta::kcl::Sequence>().value));
                 ++clouds;
             } else {
                 ASSERT_EQ(result->kind, 2);
-                const auto& set = static_cast<tavrix_pipeline::TrackableVariant&>(*result).trackables;
+                const auto& set =
+                    static_cast<tavrix_pipeline::TrackableVariant&>(*result).trackables;
                 const auto period = generator.options().periodNs;
                 expectTrackables(set, generator.trackables(set.timestamp() / period));
                 ++lists;

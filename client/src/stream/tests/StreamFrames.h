@@ -12,7 +12,8 @@ namespace stream_test {
 
 // A sequence of frames from the simulated server's encoder, with what each
 // must decode to.
-struct FrameSequence {
+struct FrameSequence
+{
     std::vector<std::string> frames; // separator + payload each
     std::vector<tavrix_sim::SimCloud> clouds;
     std::vector<tavrix_sim::SimTrackableList> lists;

@@ -37,7 +37,8 @@ inline std::string fromHex(const char* hex)
 }
 
 // Collects Qt warnings for its lifetime (from every thread).
-class QtWarnings {
+class QtWarnings
+{
 public:
     QtWarnings()
     {
@@ -87,7 +88,8 @@ private:
 };
 
 // Collects the log records of the default streamer for its lifetime.
-class LogCapture : public StreamerSink {
+class LogCapture : public StreamerSink
+{
 public:
     // One sink for the process; the stream's loggers log at every level.
     // Call before any converter exists, so its sub-loggers inherit the level.
@@ -133,7 +135,8 @@ private:
 };
 
 // Stores a security token in the process-wide contract for its lifetime.
-class TokenScope {
+class TokenScope
+{
 public:
     explicit TokenScope(const tavrix_sim::SimToken& token)
     {
@@ -193,12 +196,12 @@ inline void expectTrackables(const Trackables& set, const tavrix_sim::SimTrackab
         EXPECT_EQ(entry.timestamp.value, t.timestamp);
         EXPECT_EQ(entry.state.meta.get<korvanta::kcl::SensorID>().value, t.sensorId);
         const auto& s = entry.state;
-        const float got[20] = {s.position.x(), s.position.y(), s.position.z(), s.velocity.x(),
-                               s.velocity.y(), s.velocity.z(), s.acceleration.x(),
-                               s.acceleration.y(), s.acceleration.z(), s.centroid.x(),
-                               s.centroid.y(), s.centroid.z(), s.length, s.width, s.height,
-                               s.anchor.x(), s.anchor.y(), s.anchor.z(), s.heading,
-                               s.headingRate};
+        const float got[20] = {
+            s.position.x(),     s.position.y(), s.position.z(),     s.velocity.x(),
+            s.velocity.y(),     s.velocity.z(), s.acceleration.x(), s.acceleration.y(),
+            s.acceleration.z(), s.centroid.x(), s.centroid.y(),     s.centroid.z(),
+            s.length,           s.width,        s.height,           s.anchor.x(),
+            s.anchor.y(),       s.anchor.z(),   s.heading,          s.headingRate};
         for (int i = 0; i < 20; ++i) {
             EXPECT_EQ(got[i], t.values[i]) << "value " << i << " of track " << t.id;
         }

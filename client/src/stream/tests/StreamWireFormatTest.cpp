@@ -23,22 +23,23 @@ TEST(StreamWireFormatTest, SeparatorsAreTheRawBytesOfTheContractsUuids)
 
 TEST(StreamWireFormatTest, UuidReaderIsStrict)
 {
-    const struct {
+    const struct
+    {
         const char* text;
         bool valid;
     } cases[] = {
         {"dafe67b1-e438-02a6-d887-495174ba3717", true},
         {"DAFE67B1-E438-02A6-D887-495174BA3717", true},
         {"DaFe67b1-E438-02a6-d887-495174bA3717", true},
-        {"dafe67b1e438-02a6-d887-495174ba3717", false},       // missing dash, 35 characters
-        {"dafe67b1-e43802a6-d887-495174ba37170", false},      // dash moved
-        {"dafe67b1-e438-02a6-d887-495174ba37170", false},     // 37 characters
-        {"dafe67b1-e438-02a6-d887-495174ba371", false},       // 35 characters
-        {"{dafe67b1-e438-02a6-d887-495174ba37}", false},      // braces
-        {"dafe67b1-e438-02a6-d887-495174ba371g", false},      // not hexadecimal
-        {"dafe67b1-e438-02a6-d887--95174ba3717", false},      // extra dash
-        {"dafe67b1 e438-02a6-d887-495174ba3717", false},      // space for a dash
-        {"dafe67b1dd438d02a6dd887d495174ba3717", false},      // digits for dashes
+        {"dafe67b1e438-02a6-d887-495174ba3717", false},   // missing dash, 35 characters
+        {"dafe67b1-e43802a6-d887-495174ba37170", false},  // dash moved
+        {"dafe67b1-e438-02a6-d887-495174ba37170", false}, // 37 characters
+        {"dafe67b1-e438-02a6-d887-495174ba371", false},   // 35 characters
+        {"{dafe67b1-e438-02a6-d887-495174ba37}", false},  // braces
+        {"dafe67b1-e438-02a6-d887-495174ba371g", false},  // not hexadecimal
+        {"dafe67b1-e438-02a6-d887--95174ba3717", false},  // extra dash
+        {"dafe67b1 e438-02a6-d887-495174ba3717", false},  // space for a dash
+        {"dafe67b1dd438d02a6dd887d495174ba3717", false},  // digits for dashes
         {"", false},
     };
     for (const auto& c : cases) {
@@ -56,14 +57,15 @@ TEST(StreamWireFormatTest, UuidReaderIsStrict)
 TEST(StreamWireFormatTest, IvIsTheMd5OfTheWrappedSquareOfTheLength)
 {
     // Known answers from Python's hashlib.
-    const struct {
+    const struct
+    {
         std::uint64_t n;
         const char* md5;
     } cases[] = {
         {1, "33cdeccccebe80329f1fdbee7f5874cb"},
         {254, "85b9a153b4376a4b9a9f6b0820f76826"},
-        {0x100000000ull, "7dea362b3fac8e00956a4952a3d4f474"},     // n × n wraps to 0
-        {0xFFFFFFFFFFFFFFFFull, "33cdeccccebe80329f1fdbee7f5874cb"},  // wraps to 1
+        {0x100000000ull, "7dea362b3fac8e00956a4952a3d4f474"},        // n × n wraps to 0
+        {0xFFFFFFFFFFFFFFFFull, "33cdeccccebe80329f1fdbee7f5874cb"}, // wraps to 1
         {0x123456789ull, "82309ba43d89e6e5f4037e47a9b07fc9"},
     };
     for (const auto& c : cases) {
@@ -108,7 +110,8 @@ TEST(StreamWireFormatTest, EncryptedFixtureDecodesToItsList)
     auto results = settle(converter);
     ASSERT_EQ(results.size(), 1u);
     ASSERT_EQ(results.front()->kind, 2);
-    const Trackables& set = static_cast<tavrix_pipeline::TrackableVariant&>(*results.front()).trackables;
+    const Trackables& set =
+        static_cast<tavrix_pipeline::TrackableVariant&>(*results.front()).trackables;
 
     tavrix_sim::SimTrackableList expected;
     expected.timestamp = 987654321;
@@ -157,7 +160,7 @@ TEST(StreamWireFormatTest, EncoderReproducesTheFixtureBytes)
     ASSERT_EQ(plaintext.size(), static_cast<int>(encryptedFrame.size()) - 24);
     EXPECT_EQ(plaintext.left(16).toStdString(), tavrix_sim::FrameEncoder::cloudSeparator());
     EXPECT_EQ(tavrix_sim::FrameEncoder::encryptedSeparator() +
-                  tavrix_sim::FrameEncoder::encryptedPayload(plaintext.toStdString(),
-                                                             tavrix_sim::tokenFromHex(FIXTURE_KEY_HEX)),
+                  tavrix_sim::FrameEncoder::encryptedPayload(
+                      plaintext.toStdString(), tavrix_sim::tokenFromHex(FIXTURE_KEY_HEX)),
               encryptedFrame);
 }

@@ -14,13 +14,15 @@ using tavrix_client_stream::TcpReader;
 namespace {
 
 // The debounce interval raised, for wide timing margins.
-class TestReader : public TcpReader {
+class TestReader : public TcpReader
+{
 public:
     explicit TestReader(int intervalMs) { reconnectIntervalMs_ = intervalMs; }
 };
 
 // A loopback server that counts the connections it accepts.
-class LoopbackServer : public QObject {
+class LoopbackServer : public QObject
+{
 public:
     LoopbackServer()
     {
@@ -110,7 +112,8 @@ TEST(TcpReaderTest, RemoteCloseReconnectsOnlyOutsideTheInterval)
 TEST(TcpReaderTest, ErrorsAreWarnedOncePerChangeAndRefusalIsNotRetried)
 {
     using E = QAbstractSocket;
-    const struct {
+    const struct
+    {
         const char* name;
         std::vector<QAbstractSocket::SocketError> errors;
         int warnings;
@@ -120,7 +123,9 @@ TEST(TcpReaderTest, ErrorsAreWarnedOncePerChangeAndRefusalIsNotRetried)
         {"a time-out", {E::SocketTimeoutError}, 0, 0},
         {"an operation error", {E::OperationError}, 0, 0},
         {"an error again after a remote close",
-         {E::HostNotFoundError, E::RemoteHostClosedError, E::HostNotFoundError}, 3, 3},
+         {E::HostNotFoundError, E::RemoteHostClosedError, E::HostNotFoundError},
+         3,
+         3},
     };
     LoopbackServer server;
     for (const auto& c : cases) {

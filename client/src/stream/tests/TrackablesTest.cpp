@@ -17,10 +17,11 @@ TrackableRecord record(float value, const std::string& sensor, std::uint64_t cla
 {
     korvanta::core::StateValues values(value, value, value, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 0,
                                        0, 0, value, 0);
-    return TrackableRecord{korvanta::tavrix::CoordinateFrame(static_cast<std::int32_t>(value)),
-                           kcl::TimeStamp{static_cast<std::int64_t>(value)},
-                           TrackableState(values, kcl::Compound<kcl::SensorID>(kcl::SensorID{sensor})),
-                           korvanta::tavrix::Classification(classBits), kcl::CameraID{camera}};
+    return TrackableRecord{
+        korvanta::tavrix::CoordinateFrame(static_cast<std::int32_t>(value)),
+        kcl::TimeStamp{static_cast<std::int64_t>(value)},
+        TrackableState(values, kcl::Compound<kcl::SensorID>(kcl::SensorID{sensor})),
+        korvanta::tavrix::Classification(classBits), kcl::CameraID{camera}};
 }
 
 std::set<std::uint64_t> keysIfConsistent(const Trackables& set)

@@ -49,8 +49,7 @@ private:
 };
 
 template <typename... Fields>
-AoS<Fields...>::AoS()
-    : points_(std::make_shared<vector_type>())
+AoS<Fields...>::AoS() : points_(std::make_shared<vector_type>())
 {
 }
 

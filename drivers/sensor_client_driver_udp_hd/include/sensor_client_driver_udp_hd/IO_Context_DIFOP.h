@@ -4,8 +4,8 @@
 #include <map>
 #include <string>
 
-#include <sensor_client/IO_Client.h>
 #include <logging_manager/LoggedComponent.h>
+#include <sensor_client/IO_Client.h>
 
 #include "sensor_client_driver_udp_hd/IO_Context.h"
 

@@ -24,10 +24,7 @@ template <typename T>
 class RecyclingVectorAllocator : public VectorAllocator<T>
 {
 public:
-    explicit RecyclingVectorAllocator(std::size_t keep = 4)
-        : keep_(keep)
-    {
-    }
+    explicit RecyclingVectorAllocator(std::size_t keep = 4) : keep_(keep) {}
 
     ~RecyclingVectorAllocator() override
     {

@@ -11,10 +11,7 @@ class SocketConnectError : public std::exception
 {
 public:
     SocketConnectError() = default;
-    explicit SocketConnectError(std::string message)
-        : message_(std::move(message))
-    {
-    }
+    explicit SocketConnectError(std::string message) : message_(std::move(message)) {}
     const char* what() const noexcept override
     {
         return message_.empty() ? "Unknown exception" : message_.c_str();
@@ -29,10 +26,7 @@ class SocketReadError : public std::exception
 {
 public:
     SocketReadError() = default;
-    explicit SocketReadError(std::string message)
-        : message_(std::move(message))
-    {
-    }
+    explicit SocketReadError(std::string message) : message_(std::move(message)) {}
     const char* what() const noexcept override
     {
         return message_.empty() ? "Unknown exception" : message_.c_str();

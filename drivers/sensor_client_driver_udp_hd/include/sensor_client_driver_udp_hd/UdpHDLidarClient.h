@@ -59,8 +59,8 @@ public:
     DeviceInfo::Properties& deviceProperties() override;
     bool isReady() const override { return true; }
     std::shared_ptr<DeviceInfo> deviceInfo() override { return deviceInfo_; }
-    kcl::Connection connectToSensorState(
-        const std::function<void(const SensorState&)>& callback) override;
+    kcl::Connection
+    connectToSensorState(const std::function<void(const SensorState&)>& callback) override;
     void run() override;
     bool stop(bool active) override;
     void setDeviceUser(const std::string& user) override;

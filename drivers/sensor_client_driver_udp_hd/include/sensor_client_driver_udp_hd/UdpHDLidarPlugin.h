@@ -20,8 +20,9 @@ public:
     std::shared_ptr<IO_Client> createSensorClient(const IO_Sensor_Client_Params& params) override;
     /// A parser with a device-info object of its own.
     std::shared_ptr<Parser> createParser(const IO_Sensor_Client_Params& params) override;
-    std::shared_ptr<Discovery> createDiscovery(
-        std::uint64_t durationMs, const std::map<std::string, std::string>& options) override;
+    std::shared_ptr<Discovery>
+    createDiscovery(std::uint64_t durationMs,
+                    const std::map<std::string, std::string>& options) override;
 };
 
 } // namespace client

@@ -20,7 +20,8 @@ using namespace korvanta::client;
 
 namespace {
 
-class DatagramFeeder : public IO_Context_DIFOP {
+class DatagramFeeder : public IO_Context_DIFOP
+{
 public:
     using IO_Context_DIFOP::IO_Context_DIFOP;
 

@@ -22,10 +22,7 @@ using namespace korvanta::client;
 
 namespace {
 
-std::int64_t stillClock()
-{
-    return 1000000000;
-}
+std::int64_t stillClock() { return 1000000000; }
 
 } // namespace
 
@@ -57,8 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     std::size_t accepted = 0;
     for (std::size_t at = 1; at < size; at += udphd::kMsopSize) {
-        std::vector<std::uint8_t> datagram(data + at,
-                                           data + std::min(size, at + udphd::kMsopSize));
+        std::vector<std::uint8_t> datagram(data + at, data + std::min(size, at + udphd::kMsopSize));
         if (repairMarkers && datagram.size() == udphd::kMsopSize) {
             for (int b = 0; b < udphd::kBlocks; ++b) {
                 datagram[udphd::kBlockSize * b] = udphd::kBlockMarker0;
@@ -66,7 +62,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             }
         }
         // An exact-size copy: a read past the datagram's end is caught.
-        std::unique_ptr<std::uint8_t[]> exact(new std::uint8_t[std::max<std::size_t>(datagram.size(), 1)]);
+        std::unique_ptr<std::uint8_t[]> exact(
+            new std::uint8_t[std::max<std::size_t>(datagram.size(), 1)]);
         std::copy(datagram.begin(), datagram.end(), exact.get());
         if (checks.onPacket(exact.get(), datagram.size())) {
             ++accepted;

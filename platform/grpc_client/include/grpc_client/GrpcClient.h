@@ -68,7 +68,8 @@ class ClientCore;
 /// Threads: every member may be called from any thread, including from a
 /// callback of this object; shutdown() and the destructor then skip waiting
 /// for the calling thread itself.
-class GrpcClient {
+class GrpcClient
+{
 public:
     using ConnectionListener = std::function<void(bool)>;
     using ServerMessageHandler = std::function<void(const protobuf::ServerMessage&)>;

@@ -10,8 +10,7 @@ namespace korvanta {
 namespace client {
 
 /// Sensor kinds a device-info object can describe.
-enum SensorType : std::int32_t
-{
+enum SensorType : std::int32_t {
     UNKNOWN_SENSOR = 0,
     LIDAR_PHYSICAL_HD = 11,
 };

@@ -41,18 +41,18 @@ public:
     ~IO_Client() override;
 
     /// Asks the sensor to change its settings; the callback reports the end.
-    virtual bool setParameters(const Configuration& configuration,
-                               const ResultCallback& callback, bool strict) = 0;
+    virtual bool setParameters(const Configuration& configuration, const ResultCallback& callback,
+                               bool strict) = 0;
     virtual DeviceInfo::Properties& deviceProperties() = 0;
     virtual bool securable() const;
     virtual bool isReady() const = 0;
     virtual bool validateDeviceInfo() const;
     virtual std::shared_ptr<DeviceInfo> deviceInfo() = 0;
     virtual kcl::Connection connectToTimeout(const std::function<void()>& callback);
-    virtual kcl::Connection connectToRawBytes(
-        const std::function<void(const std::vector<std::uint8_t>&)>& callback);
-    virtual kcl::Connection connectToSensorState(
-        const std::function<void(const SensorState&)>& callback) = 0;
+    virtual kcl::Connection
+    connectToRawBytes(const std::function<void(const std::vector<std::uint8_t>&)>& callback);
+    virtual kcl::Connection
+    connectToSensorState(const std::function<void(const SensorState&)>& callback) = 0;
     /// Blocks until the client stops; failures leave as exceptions.
     virtual void run() = 0;
     /// Returns false when the client chose not to stop.

@@ -22,11 +22,12 @@ public:
     ~IO_Sensor_Client_Plugin() override;
 
     /// An empty result means the client could not be made.
-    virtual std::shared_ptr<IO_Client> createSensorClient(
-        const IO_Sensor_Client_Params& params) = 0;
+    virtual std::shared_ptr<IO_Client>
+    createSensorClient(const IO_Sensor_Client_Params& params) = 0;
     virtual std::shared_ptr<Parser> createParser(const IO_Sensor_Client_Params& params) = 0;
-    virtual std::shared_ptr<Discovery> createDiscovery(
-        std::uint64_t durationMs, const std::map<std::string, std::string>& options) = 0;
+    virtual std::shared_ptr<Discovery>
+    createDiscovery(std::uint64_t durationMs,
+                    const std::map<std::string, std::string>& options) = 0;
 };
 
 } // namespace client

@@ -8,18 +8,18 @@ class TestPlugin : public korvanta::client::IO_Sensor_Client_Plugin
 public:
     std::string type() const override { return "TEST"; }
     std::string name() const override { return TEST_PLUGIN_NAME; }
-    std::shared_ptr<korvanta::client::IO_Client> createSensorClient(
-        const korvanta::client::IO_Sensor_Client_Params&) override
+    std::shared_ptr<korvanta::client::IO_Client>
+    createSensorClient(const korvanta::client::IO_Sensor_Client_Params&) override
     {
         return nullptr;
     }
-    std::shared_ptr<korvanta::client::Parser> createParser(
-        const korvanta::client::IO_Sensor_Client_Params&) override
+    std::shared_ptr<korvanta::client::Parser>
+    createParser(const korvanta::client::IO_Sensor_Client_Params&) override
     {
         return nullptr;
     }
-    std::shared_ptr<korvanta::client::Discovery> createDiscovery(
-        std::uint64_t, const std::map<std::string, std::string>&) override
+    std::shared_ptr<korvanta::client::Discovery>
+    createDiscovery(std::uint64_t, const std::map<std::string, std::string>&) override
     {
         return nullptr;
     }

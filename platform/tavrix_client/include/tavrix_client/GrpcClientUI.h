@@ -61,7 +61,8 @@ class CallEngine;
 /// follow by PutFile, then SENT_ALL_DATA; the server answers SUCCESS (reply
 /// true) or FAILED (reply false). A named local file that is missing or
 /// unreadable fails the call before anything is sent.
-class GrpcClientUI : public GrpcClient, public LoggedComponent {
+class GrpcClientUI : public GrpcClient, public LoggedComponent
+{
 public:
     using ErrorCallback = GrpcClient::ErrorCallback;
     using BoolReply = std::function<void(bool)>;
@@ -87,15 +88,18 @@ public:
                          const ErrorCallback& error);
     void requestServerState(const std::function<void(const protobuf::ServerState&)>& reply,
                             const ErrorCallback& error);
-    void requestSensorState(const std::vector<std::string>& sensorIps,
-                            const std::function<void(const std::vector<protobuf::SensorState>&)>& reply,
-                            const ErrorCallback& error);
+    void
+    requestSensorState(const std::vector<std::string>& sensorIps,
+                       const std::function<void(const std::vector<protobuf::SensorState>&)>& reply,
+                       const ErrorCallback& error);
 
     // Zones. The zone of an add or edit is owned by this object from the call on.
     void requestZones(const protobuf::QZoneClass& zoneClass,
                       const std::function<void(ZonesMap)>& reply, const ErrorCallback& error);
-    void requestAddZone(protobuf::QZone3D* zone, const BoolReply& reply, const ErrorCallback& error);
-    void requestEditZone(protobuf::QZone3D* zone, const BoolReply& reply, const ErrorCallback& error);
+    void requestAddZone(protobuf::QZone3D* zone, const BoolReply& reply,
+                        const ErrorCallback& error);
+    void requestEditZone(protobuf::QZone3D* zone, const BoolReply& reply,
+                         const ErrorCallback& error);
     void requestRemoveZone(int zoneClass, const std::string& uuid, const BoolReply& reply,
                            const ErrorCallback& error);
 
@@ -115,8 +119,8 @@ public:
                                                 int triggerOld, const BoolReply& reply,
                                                 const ErrorCallback& error);
     void requestChangeEventZoneViolationAction(int command, const std::string& uuid, int trigger,
-                                               int newAction, int oldAction,
-                                               const BoolReply& reply, const ErrorCallback& error);
+                                               int newAction, int oldAction, const BoolReply& reply,
+                                               const ErrorCallback& error);
     void requestGetRulesEnabled(const BoolReply& reply, const ErrorCallback& error);
     void requestGetPTZEnabled(const BoolReply& reply, const ErrorCallback& error);
 

@@ -36,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
         written = writeSettings(tree, format);
     } catch (const std::runtime_error&) {
-        return 0;  // a tree the format cannot hold
+        return 0; // a tree the format cannot hold
     }
     if (format == 2) {
         KORVANTA_FUZZ_CHECK(readSettings(written, 2) == tree);

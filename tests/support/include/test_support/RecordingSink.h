@@ -12,7 +12,8 @@
 namespace korvanta {
 namespace test_support {
 
-struct LogRecord {
+struct LogRecord
+{
     std::string time;
     std::string level;
     std::string text;
@@ -62,7 +63,8 @@ public:
     bool contains(const std::string& part) const { return countContaining(part) > 0; }
 
 private:
-    struct Store {
+    struct Store
+    {
         std::mutex lock;
         std::vector<LogRecord> records;
     };

@@ -13,7 +13,8 @@ namespace sim {
 /// first; then a hang waits until the call is cancelled or the server stops;
 /// otherwise a non-OK code fails the call, and resultFalse answers with the
 /// reply's result flag false (for SwitchToConfigMode: declines the lease).
-struct SimFault {
+struct SimFault
+{
     grpc::StatusCode code = grpc::StatusCode::OK;
     std::string message;
     std::string details;
@@ -25,11 +26,11 @@ struct SimFault {
 /// A GetFile stream that does not match its description.
 enum class SimFileFault {
     None,
-    WrongSize,     ///< announces one byte more than it sends
-    MissingChunk,  ///< leaves out the second chunk (the first when there is one)
-    OutOfOrder,    ///< sends the first two chunks swapped
-    Oversized,     ///< sends one chunk more than it announces
-    DropMidway,    ///< fails the stream with UNAVAILABLE after half the chunks
+    WrongSize,    ///< announces one byte more than it sends
+    MissingChunk, ///< leaves out the second chunk (the first when there is one)
+    OutOfOrder,   ///< sends the first two chunks swapped
+    Oversized,    ///< sends one chunk more than it announces
+    DropMidway,   ///< fails the stream with UNAVAILABLE after half the chunks
 };
 
 } // namespace sim

@@ -23,9 +23,10 @@ class ZoneState;
 namespace sim {
 
 /// One request as the simulated server received it.
-struct SimRequest {
-    std::string method;   ///< procedure name, e.g. "GetServerState"
-    std::string message;  ///< the request message in protobuf text form (one line)
+struct SimRequest
+{
+    std::string method;  ///< procedure name, e.g. "GetServerState"
+    std::string message; ///< the request message in protobuf text form (one line)
     std::chrono::steady_clock::time_point arrival;
 };
 
@@ -37,7 +38,8 @@ struct SimRequest {
 /// runs on gRPC's server threads; state changes made by requests and by
 /// update() are serialised by one mutex. Hooks run on the calling thread of
 /// start/stop/restart.
-class SimServer {
+class SimServer
+{
 public:
     /// Listens on `address`:`port` once started; port 0 picks a free port,
     /// which restart() keeps.
@@ -101,7 +103,7 @@ public:
 
     /// Pushes to every stream subscribed to the matching topic.
     void pushServerMessage(const protobuf::ServerMessage& message);
-    void pushServerState();  ///< the current state
+    void pushServerState(); ///< the current state
     void pushServerState(const protobuf::ServerState& state);
     void pushSensorState(const protobuf::SensorState& state);
     void pushZoneState(const protobuf::ZoneState& state);

@@ -20,24 +20,27 @@ namespace tavrix {
 namespace sim {
 
 /// A file received through PutFile.
-struct SimUpload {
+struct SimUpload
+{
     protobuf::FileType type = protobuf::GENERAL_FILE;
     std::string name;
     std::string data;
 };
 
 /// One JSON command as the router received it.
-struct SimJsonCommand {
-    std::string group;  ///< "group", empty when absent
-    std::string id;     ///< "command"."id", empty when absent
-    std::string text;   ///< the whole command text, unchanged
+struct SimJsonCommand
+{
+    std::string group; ///< "group", empty when absent
+    std::string id;    ///< "command"."id", empty when absent
+    std::string text;  ///< the whole command text, unchanged
     std::chrono::steady_clock::time_point arrival;
 };
 
 /// Everything the simulated server answers from. Tests change it through
 /// SimServer::update and read it through SimServer::snapshot; the service
 /// changes it when a request asks for a change.
-struct SimState {
+struct SimState
+{
     protobuf::ServerState serverState;
     /// Zones by class (EVENT, EXCLUSION, INCLUSION), in insertion order.
     std::map<int, std::vector<protobuf::QZone3D>> zones;

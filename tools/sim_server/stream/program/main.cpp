@@ -64,7 +64,8 @@ int main(int argc, char* argv[])
         "over TCP, plain or encrypted.");
     parser.addHelpOption();
     const QCommandLineOption address("address", "Address to listen on.", "ip", "127.0.0.1");
-    const QCommandLineOption monitorPort("monitor-port", "Monitor port (0: a free one).", "port", "0");
+    const QCommandLineOption monitorPort("monitor-port", "Monitor port (0: a free one).", "port",
+                                         "0");
     const QCommandLineOption configurePort("configure-port", "Configuration port (0: a free one).",
                                            "port", "0");
     const QCommandLineOption sensors("sensors", "Clouds per tick, one per sensor.", "n", "3");

@@ -74,7 +74,8 @@ std::string FrameEncoder::cloudMessage(const SimCloud& cloud)
         fbs::CreatePointCloudMessage(builder, points, header, cloud.width, cloud.height);
     builder.Finish(fbs::CreateStreamMessage(builder, fbs::StreamMessageType_PointCloudMessage,
                                             message.Union()));
-    return std::string(reinterpret_cast<const char*>(builder.GetBufferPointer()), builder.GetSize());
+    return std::string(reinterpret_cast<const char*>(builder.GetBufferPointer()),
+                       builder.GetSize());
 }
 
 std::string FrameEncoder::trackableMessage(const SimTrackableList& list)
@@ -97,7 +98,8 @@ std::string FrameEncoder::trackableMessage(const SimTrackableList& list)
     const auto message = fbs::CreateTrackableListMessage(builder, list.timestamp, source, vector);
     builder.Finish(fbs::CreateStreamMessage(builder, fbs::StreamMessageType_TrackableListMessage,
                                             message.Union()));
-    return std::string(reinterpret_cast<const char*>(builder.GetBufferPointer()), builder.GetSize());
+    return std::string(reinterpret_cast<const char*>(builder.GetBufferPointer()),
+                       builder.GetSize());
 }
 
 std::string FrameEncoder::plainPayload(const std::string& message) const

@@ -9,7 +9,8 @@ namespace tavrix_sim {
 namespace {
 
 // splitmix64: small, fast and the same on every platform.
-class Random {
+class Random
+{
 public:
     explicit Random(std::uint64_t seed) : state_(seed) {}
 
@@ -87,8 +88,8 @@ SimTrackableList SceneGenerator::trackables(std::int64_t tick) const
         const float x = radius * std::cos(angle), y = radius * std::sin(angle);
         const float vx = -speed * std::sin(angle), vy = speed * std::cos(angle);
         const float heading = angle + PI / 2.f;
-        object.values = {x,   y,   0.f, vx,  vy,  0.f, 0.f, 0.f,     0.f,          x,
-                         y,   0.8f, 4.2f, 1.8f, 1.5f, 0.f, 0.f, 0.f, heading, speed / radius};
+        object.values = {x, y,    0.f,  vx,   vy,   0.f, 0.f, 0.f, 0.f,     x,
+                         y, 0.8f, 4.2f, 1.8f, 1.5f, 0.f, 0.f, 0.f, heading, speed / radius};
         // person, bicycle or vehicle bits in turn
         static const std::uint64_t classes[] = {0x100, 0x200, 0x400};
         object.classification = classes[i % 3];

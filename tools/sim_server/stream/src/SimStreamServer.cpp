@@ -8,8 +8,13 @@
 namespace tavrix_sim {
 
 SimStreamServer::SimStreamServer(const Options& options, QObject* parent)
-    : QObject(parent), options_(options), generator_(options.scene), encoder_(options.zlibLevel),
-      monitor_(this), configure_(this), timer_(this)
+    : QObject(parent)
+    , options_(options)
+    , generator_(options.scene)
+    , encoder_(options.zlibLevel)
+    , monitor_(this)
+    , configure_(this)
+    , timer_(this)
 {
     QObject::connect(&monitor_, &QTcpServer::newConnection, this, [this]() { accept(&monitor_); });
     QObject::connect(&configure_, &QTcpServer::newConnection, this,
@@ -20,10 +25,7 @@ SimStreamServer::SimStreamServer(const Options& options, QObject* parent)
     timer_.setTimerType(Qt::PreciseTimer);
 }
 
-SimStreamServer::~SimStreamServer()
-{
-    stop();
-}
+SimStreamServer::~SimStreamServer() { stop(); }
 
 bool SimStreamServer::start(QString* error)
 {
@@ -122,31 +124,31 @@ void SimStreamServer::sendTick()
         // writing to the clients meanwhile; a tick that comes while the last
         // one is still being built is skipped (the tick counter still moves).
         const std::uint64_t generation = generation_;
-        encoding_ = std::async(std::launch::async, [this, tick, generation,
-                                                    token = options_.token] {
-            const auto frameOf = [this, &token](const std::string& message) {
-                const std::string frame = token ? encoder_.encryptedFrame(message, *token)
-                                                : encoder_.plainFrame(message);
-                return QByteArray(frame.data(), static_cast<int>(frame.size()));
-            };
-            // One thread per cloud: one thread encodes 8 large clouds in well
-            // over a tick.
-            std::vector<std::future<QByteArray>> clouds;
-            for (int sensor = 0; sensor < options_.scene.sensors; ++sensor) {
-                clouds.push_back(std::async(std::launch::async, [this, frameOf, sensor, tick] {
-                    return frameOf(FrameEncoder::cloudMessage(generator_.cloud(sensor, tick)));
-                }));
-            }
-            QList<QByteArray> frames;
-            for (auto& cloud : clouds) {
-                frames.append(cloud.get());
-            }
-            frames.append(frameOf(FrameEncoder::trackableMessage(generator_.trackables(tick))));
-            // Posted while this server exists: stop() waits for this job.
-            QMetaObject::invokeMethod(
-                this, [this, generation, frames] { deliver(generation, frames); },
-                Qt::QueuedConnection);
-        });
+        encoding_ =
+            std::async(std::launch::async, [this, tick, generation, token = options_.token] {
+                const auto frameOf = [this, &token](const std::string& message) {
+                    const std::string frame = token ? encoder_.encryptedFrame(message, *token)
+                                                    : encoder_.plainFrame(message);
+                    return QByteArray(frame.data(), static_cast<int>(frame.size()));
+                };
+                // One thread per cloud: one thread encodes 8 large clouds in well
+                // over a tick.
+                std::vector<std::future<QByteArray>> clouds;
+                for (int sensor = 0; sensor < options_.scene.sensors; ++sensor) {
+                    clouds.push_back(std::async(std::launch::async, [this, frameOf, sensor, tick] {
+                        return frameOf(FrameEncoder::cloudMessage(generator_.cloud(sensor, tick)));
+                    }));
+                }
+                QList<QByteArray> frames;
+                for (auto& cloud : clouds) {
+                    frames.append(cloud.get());
+                }
+                frames.append(frameOf(FrameEncoder::trackableMessage(generator_.trackables(tick))));
+                // Posted while this server exists: stop() waits for this job.
+                QMetaObject::invokeMethod(
+                    this, [this, generation, frames] { deliver(generation, frames); },
+                    Qt::QueuedConnection);
+            });
     }
     tick_.store(tick + 1);
     Q_EMIT tickSent(tick);

@@ -78,9 +78,6 @@ int SimStreamService::clientCount() const
     return call([this]() { return server_->clientCount(); });
 }
 
-std::int64_t SimStreamService::ticks() const
-{
-    return server_->ticks();
-}
+std::int64_t SimStreamService::ticks() const { return server_->ticks(); }
 
 } // namespace tavrix_sim

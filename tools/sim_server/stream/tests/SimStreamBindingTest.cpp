@@ -22,7 +22,8 @@ bool receivesFrames(quint16 port)
         socket.waitForReadyRead(100);
         received += socket.readAll();
     }
-    return received.startsWith(QByteArray::fromStdString(tavrix_sim::FrameEncoder::cloudSeparator()));
+    return received.startsWith(
+        QByteArray::fromStdString(tavrix_sim::FrameEncoder::cloudSeparator()));
 }
 
 bool refused(quint16 port)

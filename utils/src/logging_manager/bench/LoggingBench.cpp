@@ -121,7 +121,8 @@ private:
     std::atomic<long long> lines_{0};
 };
 
-struct Setup {
+struct Setup
+{
     fs::path folder;
 
     // Korvanta
@@ -179,8 +180,8 @@ void createAll()
     auto asyncFile =
         std::make_shared<CountingSpdlogSink>((setup->folder / "spd_async.log").string());
     setup->asyncLines = asyncFile;
-    setup->spdAsync = std::make_shared<spdlog::async_logger>("Bench.Plain", asyncFile, setup->pool,
-                                                             spdlog::async_overflow_policy::overrun_oldest);
+    setup->spdAsync = std::make_shared<spdlog::async_logger>(
+        "Bench.Plain", asyncFile, setup->pool, spdlog::async_overflow_policy::overrun_oldest);
     auto rotatingFile = std::make_shared<spdlog::sinks::rotating_file_sink_mt>(
         (setup->folder / "spd_rotating.log").string(), std::size_t(1) << 40, 100);
     setup->spdRotating = std::make_shared<spdlog::logger>("Bench.Rotating", rotatingFile);
@@ -218,7 +219,7 @@ long long asyncWritten()
     while (setup->pool->queue_size() != 0) {
         std::this_thread::sleep_for(std::chrono::microseconds(100));
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));  // the record being written
+    std::this_thread::sleep_for(std::chrono::milliseconds(2)); // the record being written
     return setup->asyncLines->lines();
 }
 
@@ -301,9 +302,10 @@ void spdlogBelowLevel(benchmark::State& state)
 class SummaryReporter : public benchmark::ConsoleReporter
 {
 public:
-    struct Figures {
-        double offered = 0;     // records per second
-        double kept = -1;       // share of the offered records written; -1: not counted
+    struct Figures
+    {
+        double offered = 0; // records per second
+        double kept = -1;   // share of the offered records written; -1: not counted
     };
 
     void ReportRuns(const std::vector<Run>& runs) override
@@ -359,7 +361,8 @@ private:
 
 void printSummary(const SummaryReporter& reporter)
 {
-    struct Row {
+    struct Row
+    {
         const char* label;
         const char* korvanta;
         const char* spdlog;
@@ -404,12 +407,22 @@ int main(int argc, char** argv)
     }
     createAll();
     for (const int threads : {1, 4}) {
-        benchmark::RegisterBenchmark("plain/korvanta", korvantaPlain)->Threads(threads)->UseRealTime();
-        benchmark::RegisterBenchmark("plain/spdlog_async", spdlogPlain)->Threads(threads)->UseRealTime();
-        benchmark::RegisterBenchmark("rotating/korvanta", korvantaRotating)->Threads(threads)->UseRealTime();
-        benchmark::RegisterBenchmark("rotating/spdlog", spdlogRotating)->Threads(threads)->UseRealTime();
+        benchmark::RegisterBenchmark("plain/korvanta", korvantaPlain)
+            ->Threads(threads)
+            ->UseRealTime();
+        benchmark::RegisterBenchmark("plain/spdlog_async", spdlogPlain)
+            ->Threads(threads)
+            ->UseRealTime();
+        benchmark::RegisterBenchmark("rotating/korvanta", korvantaRotating)
+            ->Threads(threads)
+            ->UseRealTime();
+        benchmark::RegisterBenchmark("rotating/spdlog", spdlogRotating)
+            ->Threads(threads)
+            ->UseRealTime();
     }
-    benchmark::RegisterBenchmark("below_level/korvanta", korvantaBelowLevel)->Threads(1)->UseRealTime();
+    benchmark::RegisterBenchmark("below_level/korvanta", korvantaBelowLevel)
+        ->Threads(1)
+        ->UseRealTime();
     benchmark::RegisterBenchmark("below_level/spdlog", spdlogBelowLevel)->Threads(1)->UseRealTime();
 
     SummaryReporter reporter;

@@ -6,8 +6,12 @@
 #include "logging_manager/Logger.h"
 
 #include <boost/filesystem/path.hpp>
+#include <boost/log/attributes/counter.hpp>
+#include <boost/log/attributes/current_process_id.hpp>
+#include <boost/log/attributes/current_thread_id.hpp>
 #include <boost/log/attributes/value_extraction.hpp>
 #include <boost/log/core/core.hpp>
+#include <boost/log/detail/default_attribute_names.hpp>
 #include <boost/log/keywords/auto_flush.hpp>
 #include <boost/log/keywords/enable_final_rotation.hpp>
 #include <boost/log/keywords/file_name.hpp>
@@ -20,10 +24,6 @@
 #include <boost/log/sinks/basic_sink_backend.hpp>
 #include <boost/log/sinks/sync_frontend.hpp>
 #include <boost/log/sinks/text_file_backend.hpp>
-#include <boost/log/attributes/counter.hpp>
-#include <boost/log/attributes/current_process_id.hpp>
-#include <boost/log/attributes/current_thread_id.hpp>
-#include <boost/log/detail/default_attribute_names.hpp>
 #include <boost/make_shared.hpp>
 
 #include <map>
@@ -45,7 +45,8 @@ public:
     void consume(const logging::record_view&) {}
 };
 
-struct FileSinks {
+struct FileSinks
+{
     std::mutex lock;
     // Boost.Log's own handle on its core is a static object, destroyed at
     // exit before the manager's exit handler flushes the files; this one
@@ -125,10 +126,7 @@ void BoostLogSink::setLoggingFileMaxCount(const int& count) { maxFiles_ = count;
 void BoostLogSink::setMaxLogFileSize(const std::uint64_t& size) { maxSize_ = size; }
 void BoostLogSink::setMinSizeLeft(const std::uint64_t& size) { minFree_ = size; }
 
-std::string BoostLogSink::getChannelName()
-{
-    return channel_;
-}
+std::string BoostLogSink::getChannelName() { return channel_; }
 
 void BoostLogSink::getTargetFileAndDir(const std::string& filePath, std::string& pattern,
                                        std::string& folder)
@@ -165,12 +163,10 @@ void BoostLogSink::addSink()
             getTargetFileAndDir(fileName_, pattern, folder);
 
             auto backend = boost::make_shared<sinks::text_file_backend>(
-                keywords::file_name = pattern,
-                keywords::open_mode = openMode_,
-                keywords::auto_flush = true,
-                keywords::enable_final_rotation = true,
-                keywords::time_based_rotation =
-                    sinks::file::rotation_at_time_interval(boost::posix_time::hours(rotationHours_)));
+                keywords::file_name = pattern, keywords::open_mode = openMode_,
+                keywords::auto_flush = true, keywords::enable_final_rotation = true,
+                keywords::time_based_rotation = sinks::file::rotation_at_time_interval(
+                    boost::posix_time::hours(rotationHours_)));
             auto fileSink = boost::make_shared<FileSink>(backend);
             const std::string filterFile = fileName_;
             const LogLevel filterLevel = fileLevel_;
@@ -183,16 +179,15 @@ void BoostLogSink::addSink()
                 // handles (reference counts shared by every thread's records).
                 const auto level = values.find(severity);
                 const auto channel = values.find(channelName);
-                return logFileFilter(
-                    filterFile, filterLevel,
-                    level != values.end() ? level->second.extract<LogLevel>()
-                                          : logging::value_ref<LogLevel>(),
-                    channel != values.end() ? channel->second.extract<std::string>()
-                                            : logging::value_ref<std::string>());
+                return logFileFilter(filterFile, filterLevel,
+                                     level != values.end() ? level->second.extract<LogLevel>()
+                                                           : logging::value_ref<LogLevel>(),
+                                     channel != values.end()
+                                         ? channel->second.extract<std::string>()
+                                         : logging::value_ref<std::string>());
             });
             backend->set_file_collector(sinks::file::make_collector(
-                keywords::target = folder,
-                keywords::max_size = maxSize_,
+                keywords::target = folder, keywords::max_size = maxSize_,
                 keywords::min_free_space = minFree_,
                 keywords::max_files = static_cast<unsigned int>(maxFiles_ > 0 ? maxFiles_ : 0)));
             backend->scan_for_files(sinks::file::scan_matching, true);
@@ -207,7 +202,8 @@ void BoostLogSink::addSink()
     outputStrategy_->setLoggerChannel(channel_);
 }
 
-void BoostLogSink::sink(const std::string& time, const std::string& levelName, const std::string& text)
+void BoostLogSink::sink(const std::string& time, const std::string& levelName,
+                        const std::string& text)
 {
     auto line = std::make_unique<std::string>();
     line->reserve(time.size() + levelName.size() + text.size() + 4);

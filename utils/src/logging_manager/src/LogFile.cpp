@@ -27,11 +27,12 @@ private:
 
 std::unique_ptr<std::ostream> openLogFile(const std::string& path)
 {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+    const int fd =
+        ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd < 0) {
         const int error = errno;
-        const char* what = error == ELOOP ? "Log file is a symbolic link; not opened"
-                                          : "Cannot open log file";
+        const char* what =
+            error == ELOOP ? "Log file is a symbolic link; not opened" : "Cannot open log file";
         throw std::filesystem::filesystem_error(what, std::filesystem::path(path),
                                                 std::error_code(error, std::generic_category()));
     }

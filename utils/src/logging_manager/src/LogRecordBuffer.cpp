@@ -41,7 +41,8 @@ private:
 thread_local LogRecordBuffer* spare = nullptr;
 thread_local bool threadEnding = false;
 
-struct SpareReleaser {
+struct SpareReleaser
+{
     ~SpareReleaser()
     {
         threadEnding = true;

@@ -15,12 +15,6 @@ LoggedComponent& LoggedComponent::operator=(const LoggedComponent& other) = defa
 
 LoggedComponent::~LoggedComponent() = default;
 
-void LoggedComponent::setLogger(const Logger& newLogger)
-{
-    logger = newLogger;
-}
+void LoggedComponent::setLogger(const Logger& newLogger) { logger = newLogger; }
 
-const Logger& LoggedComponent::getLogger() const
-{
-    return logger;
-}
+const Logger& LoggedComponent::getLogger() const { return logger; }

@@ -31,9 +31,7 @@ Logger::Logger(const std::string& loggerName, LogLevel loggerLevel, Streamer* lo
 {
 }
 
-Logger::Logger() : Logger(LoggingManager::getInstance().getLogger("Log"))
-{
-}
+Logger::Logger() : Logger(LoggingManager::getInstance().getLogger("Log")) {}
 
 Logger::Logger(const Logger& other)
     : name_(other.name_), level_(other.level_), streamer_(other.streamer_), ownsStreamer_(false)
@@ -60,10 +58,7 @@ Logger::~Logger()
     }
 }
 
-bool Logger::passesDefault(LogLevel recordLevel)
-{
-    return effectiveDefault() <= recordLevel;
-}
+bool Logger::passesDefault(LogLevel recordLevel) { return effectiveDefault() <= recordLevel; }
 
 void Logger::emit(LogLevel recordLevel, const std::string& text) const
 {
@@ -116,17 +111,11 @@ LogLevel Logger::getLevelFromString(const std::string& text)
 const std::string& Logger::getLevelString(const LogLevel& level)
 {
     switch (level) {
-    case LogLevel::trace:
-        return traceString;
-    case LogLevel::debug:
-        return debugString;
-    case LogLevel::info:
-        return infoString;
-    case LogLevel::warn:
-        return warnString;
-    case LogLevel::error:
-        return errorString;
-    default:
-        return getLevelString(effectiveDefault());
+    case LogLevel::trace: return traceString;
+    case LogLevel::debug: return debugString;
+    case LogLevel::info: return infoString;
+    case LogLevel::warn: return warnString;
+    case LogLevel::error: return errorString;
+    default: return getLevelString(effectiveDefault());
     }
 }

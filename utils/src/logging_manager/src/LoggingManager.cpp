@@ -9,10 +9,7 @@
 
 namespace {
 
-void drainAtExit()
-{
-    LoggingManager::getInstance().drainSinks();
-}
+void drainAtExit() { LoggingManager::getInstance().drainSinks(); }
 
 } // namespace
 
@@ -35,13 +32,14 @@ LoggingManager& LoggingManager::getInstance()
 }
 
 LoggingManager::LoggingManager()
-    : defaultLevel_(LogLevel::info), ownLogger_("LoggingManager", LogLevel::notset, &defaultStreamer_)
+    : defaultLevel_(LogLevel::info)
+    , ownLogger_("LoggingManager", LogLevel::notset, &defaultStreamer_)
 {
     std::lock_guard<std::recursive_mutex> guard(lock_);
     loggers_.emplace("LoggingManager", ownLogger_);
     defaultStreamer_.addSink(std::make_shared<OstreamSink>(LogStrategy::logger, &std::cout, false,
-                                                          OstreamSink::DEFAULT_CAPACITY),
-                            LogLevel::info);
+                                                           OstreamSink::DEFAULT_CAPACITY),
+                             LogLevel::info);
 }
 
 LoggingManager::~LoggingManager() = default;
@@ -79,11 +77,11 @@ Logger& LoggingManager::getLogger(const std::string& name)
     LogLevel level = LogLevel::notset;
     if (found != loggers_.end()) {
         level = found->second.getLevel();
-        ownLogger_.debug("Add logger for " + name + ": " + Logger::getLevelString(level) + " (from " +
-                        found->first + ")");
+        ownLogger_.debug("Add logger for " + name + ": " + Logger::getLevelString(level) +
+                         " (from " + found->first + ")");
     } else {
-        ownLogger_.debug("Add logger for " + name + ": " + Logger::getLevelString(getDefaultLogLevel()) +
-                        " (from default)");
+        ownLogger_.debug("Add logger for " + name + ": " +
+                         Logger::getLevelString(getDefaultLogLevel()) + " (from default)");
     }
     return addLogger(name, level);
 }
@@ -107,10 +105,7 @@ void LoggingManager::addSink(const std::shared_ptr<StreamerSink>& sink, LogLevel
     defaultStreamer_.addSink(sink, level);
 }
 
-void LoggingManager::clearSinks()
-{
-    defaultStreamer_.reset();
-}
+void LoggingManager::clearSinks() { defaultStreamer_.reset(); }
 
 void LoggingManager::drainSinks()
 {

@@ -57,7 +57,8 @@ void LoggingManager::loadProperties(std::istream& input)
     }
 
     if (properties.strategy == LogStrategy::syslog) {
-        ownLogger_.error("'logStrategy = syslog' is not supported, 'logStrategy = logger' is used instead.");
+        ownLogger_.error(
+            "'logStrategy = syslog' is not supported, 'logStrategy = logger' is used instead.");
         properties.strategy = LogStrategy::logger;
     }
 
@@ -69,8 +70,8 @@ void LoggingManager::loadProperties(std::istream& input)
         if (properties.logToFile && !properties.logFile.empty()) {
             file = openLogFile(properties.logFile);
         }
-        auto fileSink = std::make_shared<OstreamSink>(LogStrategy::logger, file.get(), file != nullptr,
-                                                      OstreamSink::DEFAULT_CAPACITY);
+        auto fileSink = std::make_shared<OstreamSink>(
+            LogStrategy::logger, file.get(), file != nullptr, OstreamSink::DEFAULT_CAPACITY);
         file.release(); // the sink owns it now
         defaultStreamer_.addSink(fileSink, properties.fileLevel);
         return;
@@ -116,6 +117,7 @@ void LoggingManager::loadProperties(std::istream& input)
     const std::string channel = rolling->getChannelName();
     std::lock_guard<std::recursive_mutex> guard(lock_);
     channelStreamers_.emplace(channel, streamer);
-    Logger& channelLogger = addLogger(channel, std::min(properties.consoleLevel, properties.fileLevel));
+    Logger& channelLogger =
+        addLogger(channel, std::min(properties.consoleLevel, properties.fileLevel));
     channelLogger.setStreamer(streamer, true);
 }

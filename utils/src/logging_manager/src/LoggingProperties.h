@@ -10,7 +10,8 @@
 
 // The sink settings collected from a logging properties text; the sinks are
 // rebuilt from them once the whole text has been read.
-struct LoggingProperties {
+struct LoggingProperties
+{
     explicit LoggingProperties(LogLevel initialLevel);
 
     // A line without its comment and all of its whitespace, split at the

@@ -2,13 +2,12 @@
 
 OstreamSink::OstreamSink(LogStrategy sinkKind, std::ostream* sinkStream, bool ownsSinkStream,
                          std::size_t sinkCapacity)
-    : stream_(sinkStream),
-      ownsStream_(ownsSinkStream),
-      kind_(sinkKind),
-      outputStrategy_(makeOstreamSinkStrategy(sinkKind)),
-      queue_(sinkCapacity, [this](std::unique_ptr<std::string>&& line) {
-          writeLine(std::move(line));
-      })
+    : stream_(sinkStream)
+    , ownsStream_(ownsSinkStream)
+    , kind_(sinkKind)
+    , outputStrategy_(makeOstreamSinkStrategy(sinkKind))
+    , queue_(sinkCapacity,
+             [this](std::unique_ptr<std::string>&& line) { writeLine(std::move(line)); })
 {
 }
 
@@ -20,7 +19,8 @@ OstreamSink::~OstreamSink()
     }
 }
 
-void OstreamSink::sink(const std::string& time, const std::string& levelName, const std::string& text)
+void OstreamSink::sink(const std::string& time, const std::string& levelName,
+                       const std::string& text)
 {
     auto line = std::make_unique<std::string>();
     line->reserve(time.size() + levelName.size() + text.size() + 4);
@@ -38,7 +38,4 @@ void OstreamSink::writeLine(std::unique_ptr<std::string> line)
     }
 }
 
-void OstreamSink::drain()
-{
-    queue_.drain();
-}
+void OstreamSink::drain() { queue_.drain(); }

@@ -4,22 +4,15 @@
 #include "logging_manager/OstreamSinkStrategyRolling.h"
 #include "logging_manager/OstreamSinkStrategySyslog.h"
 
-void OstreamSinkStrategy::setLoggerChannel(std::string)
-{
-}
+void OstreamSinkStrategy::setLoggerChannel(std::string) {}
 
-void OstreamSinkStrategy::setCurrentLogLevel(LogLevel)
-{
-}
+void OstreamSinkStrategy::setCurrentLogLevel(LogLevel) {}
 
 std::unique_ptr<OstreamSinkStrategy> makeOstreamSinkStrategy(LogStrategy kind)
 {
     switch (kind) {
-    case LogStrategy::syslog:
-        return std::make_unique<OstreamSinkStrategySyslog>();
-    case LogStrategy::rolling:
-        return std::make_unique<OstreamSinkStrategyRolling>();
-    default:
-        return std::make_unique<OstreamSinkStrategyLogger>();
+    case LogStrategy::syslog: return std::make_unique<OstreamSinkStrategySyslog>();
+    case LogStrategy::rolling: return std::make_unique<OstreamSinkStrategyRolling>();
+    default: return std::make_unique<OstreamSinkStrategyLogger>();
     }
 }

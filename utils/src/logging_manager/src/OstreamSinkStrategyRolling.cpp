@@ -35,7 +35,4 @@ void OstreamSinkStrategyRolling::setLoggerChannel(std::string newChannel)
     channel_ = std::move(newChannel);
 }
 
-void OstreamSinkStrategyRolling::setCurrentLogLevel(LogLevel level)
-{
-    currentLevel_ = level;
-}
+void OstreamSinkStrategyRolling::setCurrentLogLevel(LogLevel level) { currentLevel_ = level; }

@@ -9,10 +9,7 @@ Streamer::Streamer()
 {
 }
 
-Streamer::~Streamer()
-{
-    reset();
-}
+Streamer::~Streamer() { reset(); }
 
 void Streamer::stream(const std::string& text, LogLevel level)
 {

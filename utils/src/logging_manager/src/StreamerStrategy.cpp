@@ -7,11 +7,8 @@
 std::unique_ptr<StreamerStrategy> makeStreamerStrategy(LogStrategy kind)
 {
     switch (kind) {
-    case LogStrategy::syslog:
-        return std::make_unique<StreamerStrategySyslog>();
-    case LogStrategy::rolling:
-        return std::make_unique<StreamerStrategyRolling>();
-    default:
-        return std::make_unique<StreamerStrategyLogger>();
+    case LogStrategy::syslog: return std::make_unique<StreamerStrategySyslog>();
+    case LogStrategy::rolling: return std::make_unique<StreamerStrategyRolling>();
+    default: return std::make_unique<StreamerStrategyLogger>();
     }
 }

@@ -2,7 +2,4 @@
 
 #include "UtcTime.h"
 
-std::string StreamerStrategyLogger::formatTime()
-{
-    return formatUtcNow(lastSecond_, lastText_);
-}
+std::string StreamerStrategyLogger::formatTime() { return formatUtcNow(lastSecond_, lastText_); }

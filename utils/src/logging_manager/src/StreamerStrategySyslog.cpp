@@ -1,6 +1,3 @@
 #include "logging_manager/StreamerStrategySyslog.h"
 
-std::string StreamerStrategySyslog::formatTime()
-{
-    return std::string();
-}
+std::string StreamerStrategySyslog::formatTime() { return std::string(); }

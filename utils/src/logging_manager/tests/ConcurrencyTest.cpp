@@ -34,7 +34,8 @@ protected:
                     if (i % 2 == 0) {
                         logger.infoStream() << "thread " << t << " line " << i << " end";
                     } else {
-                        logger.info("thread " + std::to_string(t) + " line " + std::to_string(i) + " end");
+                        logger.info("thread " + std::to_string(t) + " line " + std::to_string(i) +
+                                    " end");
                     }
                 }
             });
@@ -77,8 +78,9 @@ TEST_F(ConcurrencyTest, ConsoleSinkWritesEveryLineWholeAndInOrderPerThread)
     GatedBuffer buffer;
     std::ostream out(&buffer);
     manager.clearSinks();
-    manager.addSink(std::make_shared<OstreamSink>(LogStrategy::logger, &out, false, THREADS * LINES),
-                    LogLevel::info);
+    manager.addSink(
+        std::make_shared<OstreamSink>(LogStrategy::logger, &out, false, THREADS * LINES),
+        LogLevel::info);
     logFromThreads("Conc.Whole");
     manager.drainSinks();
     std::vector<std::string> lines;

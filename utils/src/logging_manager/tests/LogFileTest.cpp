@@ -16,7 +16,9 @@ namespace {
 
 mode_t modeOf(const std::string& path)
 {
-    struct stat info {};
+    struct stat info
+    {
+    };
     if (::lstat(path.c_str(), &info) != 0) {
         return 0;
     }

@@ -10,7 +10,8 @@ using logtest::ManagerFixture;
 
 namespace {
 
-struct LevelCase {
+struct LevelCase
+{
     const char* name;
     LogLevel own;
     LogLevel defaultLevel;
@@ -30,7 +31,8 @@ TEST_F(LoggerLevelTest, RecordPassesWhenEffectiveLevelIsAtMostRecordLevel)
 {
     const LevelCase cases[] = {
         {"Lvl.notsetDropsDebugUnderInfo", LogLevel::notset, LogLevel::info, LogLevel::debug, false},
-        {"Lvl.notsetPassesDebugUnderDebug", LogLevel::notset, LogLevel::debug, LogLevel::debug, true},
+        {"Lvl.notsetPassesDebugUnderDebug", LogLevel::notset, LogLevel::debug, LogLevel::debug,
+         true},
         {"Lvl.warnDropsDebugUnderDebug", LogLevel::warn, LogLevel::debug, LogLevel::debug, false},
         {"Lvl.warnPassesError", LogLevel::warn, LogLevel::trace, LogLevel::error, true},
         {"Lvl.warnPassesWarn", LogLevel::warn, LogLevel::error, LogLevel::warn, true},
@@ -71,7 +73,8 @@ TEST_F(LoggerLevelTest, RecordPassesWhenEffectiveLevelIsAtMostRecordLevel)
         const auto texts = recorder->takeTexts();
         if (c.passes) {
             const std::string prefix = Logger::getLevelString(c.record) + "|" + c.name + ": ";
-            EXPECT_EQ(texts, (std::vector<std::string>{prefix + "stream", prefix + "oneshot", prefix + "getter"}));
+            EXPECT_EQ(texts, (std::vector<std::string>{prefix + "stream", prefix + "oneshot",
+                                                       prefix + "getter"}));
         } else {
             EXPECT_TRUE(texts.empty());
         }
@@ -102,10 +105,10 @@ TEST_F(LoggerLevelTest, RecordAtNotsetPassesAndIsLabelledWithTheDefault)
 TEST(LoggerNames, LevelFromStringIsExactAndCaseSensitive)
 {
     const std::pair<const char*, LogLevel> cases[] = {
-        {"error", LogLevel::error}, {"warn", LogLevel::warn},     {"info", LogLevel::info},
-        {"debug", LogLevel::debug}, {"trace", LogLevel::trace},   {"WARN", LogLevel::notset},
+        {"error", LogLevel::error},    {"warn", LogLevel::warn},    {"info", LogLevel::info},
+        {"debug", LogLevel::debug},    {"trace", LogLevel::trace},  {"WARN", LogLevel::notset},
         {"warning", LogLevel::notset}, {" info", LogLevel::notset}, {"info ", LogLevel::notset},
-        {"notset", LogLevel::notset}, {"", LogLevel::notset},
+        {"notset", LogLevel::notset},  {"", LogLevel::notset},
     };
     for (const auto& [text, level] : cases) {
         EXPECT_EQ(Logger::getLevelFromString(text), level) << "'" << text << "'";
@@ -128,8 +131,10 @@ TEST_F(LoggerLevelTest, SubLoggerRecordCarriesFullNameAndInsertedValues)
     const Logger sub = manager.getLogger("TavrixClient").getSubLogger("ZoneBackend");
     EXPECT_EQ(sub.getName(), "TavrixClient.ZoneBackend");
     EXPECT_EQ(sub.getLevel(), LogLevel::info);
-    sub.infoStream() << "x=" << 5 << ' ' << std::hex << 255 << ' ' << std::setw(3) << 7 << std::endl;
-    EXPECT_EQ(recorder->takeTexts(), std::vector<std::string>{"info|TavrixClient.ZoneBackend: x=5 ff   7\n"});
+    sub.infoStream() << "x=" << 5 << ' ' << std::hex << 255 << ' ' << std::setw(3) << 7
+                     << std::endl;
+    EXPECT_EQ(recorder->takeTexts(),
+              std::vector<std::string>{"info|TavrixClient.ZoneBackend: x=5 ff   7\n"});
 }
 
 TEST_F(LoggerLevelTest, NullStreamerDropsRecordsThatPassTheLevel)

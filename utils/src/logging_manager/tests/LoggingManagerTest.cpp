@@ -13,7 +13,8 @@ class LoggingManagerTest : public ManagerFixture
 {
 };
 
-struct InheritCase {
+struct InheritCase
+{
     const char* name;
     std::vector<std::pair<std::string, LogLevel>> existing;
     std::string requested;
@@ -28,16 +29,36 @@ struct InheritCase {
 TEST_F(LoggingManagerTest, NewLoggerInheritsFromNearestDottedAncestor)
 {
     const InheritCase cases[] = {
-        {"grandparent", {{"Inh1", LogLevel::warn}}, "Inh1.B.C", LogLevel::warn,
+        {"grandparent",
+         {{"Inh1", LogLevel::warn}},
+         "Inh1.B.C",
+         LogLevel::warn,
          "Add logger for Inh1.B.C: warn (from Inh1)"},
-        {"nearest wins", {{"Inh2", LogLevel::warn}, {"Inh2.B", LogLevel::trace}}, "Inh2.B.C", LogLevel::trace,
+        {"nearest wins",
+         {{"Inh2", LogLevel::warn}, {"Inh2.B", LogLevel::trace}},
+         "Inh2.B.C",
+         LogLevel::trace,
          "Add logger for Inh2.B.C: trace (from Inh2.B)"},
-        {"ancestor at notset shows default", {{"Inh3", LogLevel::notset}}, "Inh3.X", LogLevel::notset,
+        {"ancestor at notset shows default",
+         {{"Inh3", LogLevel::notset}},
+         "Inh3.X",
+         LogLevel::notset,
          "Add logger for Inh3.X: debug (from Inh3)"},
-        {"no ancestor", {}, "Inh4.Y", LogLevel::notset, "Add logger for Inh4.Y: debug (from default)"},
-        {"a name prefix is no ancestor", {{"Inh5", LogLevel::error}}, "Inh5x.Y", LogLevel::notset,
+        {"no ancestor",
+         {},
+         "Inh4.Y",
+         LogLevel::notset,
+         "Add logger for Inh4.Y: debug (from default)"},
+        {"a name prefix is no ancestor",
+         {{"Inh5", LogLevel::error}},
+         "Inh5x.Y",
+         LogLevel::notset,
          "Add logger for Inh5x.Y: debug (from default)"},
-        {"leading dot", {}, ".Inh6", LogLevel::notset, "Add logger for .Inh6: debug (from default)"},
+        {"leading dot",
+         {},
+         ".Inh6",
+         LogLevel::notset,
+         "Add logger for .Inh6: debug (from default)"},
         {"empty name", {}, "", LogLevel::notset, "Add logger for : debug (from default)"},
     };
     manager.setDefaultLogLevel(LogLevel::debug);
@@ -49,7 +70,8 @@ TEST_F(LoggingManagerTest, NewLoggerInheritsFromNearestDottedAncestor)
         const Logger& created = manager.getLogger(c.requested);
         EXPECT_EQ(created.getName(), c.requested);
         EXPECT_EQ(created.getLevel(), c.expected);
-        EXPECT_EQ(recorder->takeTexts(), std::vector<std::string>{"debug|LoggingManager: " + c.report});
+        EXPECT_EQ(recorder->takeTexts(),
+                  std::vector<std::string>{"debug|LoggingManager: " + c.report});
         // Asking again finds the entry: the same reference, no new report.
         EXPECT_EQ(&manager.getLogger(c.requested), &created);
         EXPECT_TRUE(recorder->takeTexts().empty());
@@ -123,7 +145,8 @@ TEST(StreamerTest, RecordReachesSinksUpToItsLevelInLevelThenInsertionOrder)
     };
 
     streamer.stream("W: x", LogLevel::warn);
-    EXPECT_EQ(order(), (std::vector<std::string>{"info:warn:W: x", "warn1:warn:W: x", "warn2:warn:W: x"}));
+    EXPECT_EQ(order(),
+              (std::vector<std::string>{"info:warn:W: x", "warn1:warn:W: x", "warn2:warn:W: x"}));
     streamer.stream("D: y", LogLevel::debug);
     EXPECT_TRUE(order().empty());
 

@@ -34,10 +34,7 @@ bool isUtcTimeText(const std::string& text)
     return true;
 }
 
-std::string numbered(int i)
-{
-    return "T: line " + std::to_string(i);
-}
+std::string numbered(int i) { return "T: line " + std::to_string(i); }
 
 } // namespace
 
@@ -109,7 +106,8 @@ TEST(OstreamSinkTest, DrainWritesQueuedLinesWhileSinkKeepsRunning)
 
 TEST(OstreamSinkTest, OwnedStreamIsClosedAfterTheLastLineAndUnownedStaysOpen)
 {
-    struct ClosingStream : std::ostringstream {
+    struct ClosingStream : std::ostringstream
+    {
         explicit ClosingStream(std::string& into) : target(into) {}
         ~ClosingStream() override { target = str() + "<closed>"; }
         std::string& target;
@@ -157,23 +155,30 @@ TEST(OstreamSinkTest, LineFormatPerTimeStrategy)
         sink.sink("2019-05-14 08:30:00", "warn", "TavrixClient: hello");
         sink.sink(syslog.formatTime(), "warn", "TavrixClient: hello");
     }
-    EXPECT_EQ(out.str(), "2019-05-14 08:30:00 [warn] TavrixClient: hello\n [warn] TavrixClient: hello\n");
+    EXPECT_EQ(out.str(),
+              "2019-05-14 08:30:00 [warn] TavrixClient: hello\n [warn] TavrixClient: hello\n");
 }
 
 TEST(OstreamSinkTest, FactoriesFallBackToLoggerStrategies)
 {
-    const std::pair<int, const char*> cases[] = {{0, "logger"}, {1, "syslog"}, {2, "rolling"},
+    const std::pair<int, const char*> cases[] = {{0, "logger"}, {1, "syslog"},  {2, "rolling"},
                                                  {3, "logger"}, {-1, "logger"}, {99, "logger"}};
     for (const auto& [value, kind] : cases) {
         SCOPED_TRACE(value);
         const auto timeStrategy = makeStreamerStrategy(static_cast<LogStrategy>(value));
         const auto outputStrategy = makeOstreamSinkStrategy(static_cast<LogStrategy>(value));
         const std::string k = kind;
-        EXPECT_EQ(dynamic_cast<StreamerStrategyLogger*>(timeStrategy.get()) != nullptr, k == "logger");
-        EXPECT_EQ(dynamic_cast<StreamerStrategySyslog*>(timeStrategy.get()) != nullptr, k == "syslog");
-        EXPECT_EQ(dynamic_cast<StreamerStrategyRolling*>(timeStrategy.get()) != nullptr, k == "rolling");
-        EXPECT_EQ(dynamic_cast<OstreamSinkStrategyLogger*>(outputStrategy.get()) != nullptr, k == "logger");
-        EXPECT_EQ(dynamic_cast<OstreamSinkStrategySyslog*>(outputStrategy.get()) != nullptr, k == "syslog");
-        EXPECT_EQ(dynamic_cast<OstreamSinkStrategyRolling*>(outputStrategy.get()) != nullptr, k == "rolling");
+        EXPECT_EQ(dynamic_cast<StreamerStrategyLogger*>(timeStrategy.get()) != nullptr,
+                  k == "logger");
+        EXPECT_EQ(dynamic_cast<StreamerStrategySyslog*>(timeStrategy.get()) != nullptr,
+                  k == "syslog");
+        EXPECT_EQ(dynamic_cast<StreamerStrategyRolling*>(timeStrategy.get()) != nullptr,
+                  k == "rolling");
+        EXPECT_EQ(dynamic_cast<OstreamSinkStrategyLogger*>(outputStrategy.get()) != nullptr,
+                  k == "logger");
+        EXPECT_EQ(dynamic_cast<OstreamSinkStrategySyslog*>(outputStrategy.get()) != nullptr,
+                  k == "syslog");
+        EXPECT_EQ(dynamic_cast<OstreamSinkStrategyRolling*>(outputStrategy.get()) != nullptr,
+                  k == "rolling");
     }
 }

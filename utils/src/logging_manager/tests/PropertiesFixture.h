@@ -63,10 +63,12 @@ protected:
     void load(const std::string& text)
     {
         std::string expanded = text;
-        for (std::size_t at = expanded.find("%D"); at != std::string::npos; at = expanded.find("%D")) {
+        for (std::size_t at = expanded.find("%D"); at != std::string::npos;
+             at = expanded.find("%D")) {
             expanded.replace(at, 2, folder.path().string());
         }
-        for (std::size_t at = expanded.find("%K"); at != std::string::npos; at = expanded.find("%K")) {
+        for (std::size_t at = expanded.find("%K"); at != std::string::npos;
+             at = expanded.find("%K")) {
             expanded.replace(at, 2, kept.string());
         }
         std::istringstream input(expanded);

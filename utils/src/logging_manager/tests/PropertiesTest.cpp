@@ -3,8 +3,8 @@
 #include <fstream>
 #include <sys/stat.h>
 
-using logtest::PropertiesFixture;
 using logtest::listFiles;
+using logtest::PropertiesFixture;
 using logtest::readFile;
 using logtest::splitLines;
 
@@ -24,7 +24,8 @@ protected:
     }
 };
 
-struct ReductionCase {
+struct ReductionCase
+{
     const char* name;
     std::string text;
     std::vector<std::string> expectedFiles;
@@ -37,9 +38,15 @@ struct ReductionCase {
 TEST_F(PropertiesTest, LinesAreReducedBeforeTheyAreRead)
 {
     const ReductionCase cases[] = {
-        {"blanks and a trailing comment", "logToFile = true # write a file\nlogFile = %D/a.log\n", {"a.log"}},
-        {"blanks inside a value are removed", "logToFile=true\nlogFile=%D/my file .log\n", {"myfile.log"}},
-        {"tabs, CR, vertical tab and form feed", "\tlogToFile=true\r\nlogFile=%D/b.log\r\n\v\f\r\n", {"b.log"}},
+        {"blanks and a trailing comment",
+         "logToFile = true # write a file\nlogFile = %D/a.log\n",
+         {"a.log"}},
+        {"blanks inside a value are removed",
+         "logToFile=true\nlogFile=%D/my file .log\n",
+         {"myfile.log"}},
+        {"tabs, CR, vertical tab and form feed",
+         "\tlogToFile=true\r\nlogFile=%D/b.log\r\n\v\f\r\n",
+         {"b.log"}},
         {"comment cuts a value", "logToFile=true\nlogFile=%D/c.log#d.log\n", {"c.log"}},
         {"value keeps further =", "logToFile=true\nlogFile=%D/e=f.log\n", {"e=f.log"}},
         {"last line without line feed", "logToFile=true\nlogFile=%D/g.log", {"g.log"}},
@@ -67,12 +74,14 @@ TEST_F(PropertiesTest, LinesAreReducedBeforeTheyAreRead)
 TEST_F(PropertiesTest, SwitchesAndLevelsReachTheSinks)
 {
     const Logger& logger = manager.getLogger("Props.Sinks");
-    load("logToConsole=no\nlogToFile=true\nlogFile=%D/x.log\nfileLogLevel=warn\nconsoleLogLevel=debug\n");
+    load(
+        "logToConsole=no\nlogToFile=true\nlogFile=%D/x.log\nfileLogLevel=warn\nconsoleLogLevel=debug\n");
     manager.setDefaultLogLevel(LogLevel::trace);
     logger.debug("d");
     logger.warn("w");
     manager.drainSinks();
-    EXPECT_EQ(consoleLines(), (std::vector<std::string>{"[debug] Props.Sinks: d", "[warn] Props.Sinks: w"}));
+    EXPECT_EQ(consoleLines(),
+              (std::vector<std::string>{"[debug] Props.Sinks: d", "[warn] Props.Sinks: w"}));
     const auto fileLines = splitLines(readFile(folder.path() / "x.log"));
     ASSERT_EQ(fileLines.size(), 1u);
     EXPECT_EQ(fileLines[0].substr(19), " [warn] Props.Sinks: w");
@@ -101,16 +110,19 @@ TEST_F(PropertiesTest, LoggerKeySetsThatLoggerAndIsReported)
     EXPECT_EQ(manager.getLogger("Props.Named").getLevel(), LogLevel::warn);
     EXPECT_EQ(manager.getLogger("Props.Other").getLevel(), LogLevel::notset);
     const auto lines = consoleLines();
-    EXPECT_EQ(lines, (std::vector<std::string>{
-                         "[debug] LoggingManager: Add logger for Props.Named: warn (from properties file)",
-                         "[debug] LoggingManager: Add logger for Props.Other: shout (from properties file)"}));
+    EXPECT_EQ(
+        lines,
+        (std::vector<std::string>{
+            "[debug] LoggingManager: Add logger for Props.Named: warn (from properties file)",
+            "[debug] LoggingManager: Add logger for Props.Other: shout (from properties file)"}));
 }
 
 // A number that cannot be read or does not fit its type refuses the whole
 // text: settings before it have acted, the sinks stay as they were.
 TEST_F(PropertiesTest, BadNumbersLeaveTheSinksAsTheyWere)
 {
-    struct BadCase {
+    struct BadCase
+    {
         const char* line;
         bool outOfRange;
     };
@@ -126,7 +138,8 @@ TEST_F(PropertiesTest, BadNumbersLeaveTheSinksAsTheyWere)
     for (const BadCase& c : cases) {
         SCOPED_TRACE(c.line);
         const std::string text = "Props.BadSet=trace\nlogToFile=true\nlogFile=%D/after.log\n"
-                                 "logToConsole=false\n" + std::string(c.line) + "\n";
+                                 "logToConsole=false\n" +
+                                 std::string(c.line) + "\n";
         if (c.outOfRange) {
             EXPECT_THROW(load(text), std::out_of_range);
         } else {
@@ -144,8 +157,9 @@ TEST_F(PropertiesTest, BadNumbersLeaveTheSinksAsTheyWere)
 
 TEST_F(PropertiesTest, NumbersWithinTheirTypeAreAccepted)
 {
-    const char* lines[] = {"rotationTime=24h", "maxFileCount=2147483647", "maxLogFileSize=4294967295",
-                           "minFolderSize=0", "rotationTime=-3", "maxFileCount=+7"};
+    const char* lines[] = {"rotationTime=24h",          "maxFileCount=2147483647",
+                           "maxLogFileSize=4294967295", "minFolderSize=0",
+                           "rotationTime=-3",           "maxFileCount=+7"};
     for (const char* line : lines) {
         SCOPED_TRACE(line);
         EXPECT_NO_THROW(load(std::string(line) + "\n"));
@@ -155,8 +169,9 @@ TEST_F(PropertiesTest, NumbersWithinTheirTypeAreAccepted)
 TEST_F(PropertiesTest, SyslogIsReportedAndBehavesAsLogger)
 {
     load("logStrategy=syslog\nlogToFile=true\nlogFile=%D/s.log\n");
-    EXPECT_EQ(consoleLines(), std::vector<std::string>{"[error] LoggingManager: 'logStrategy = syslog' is not "
-                                                       "supported, 'logStrategy = logger' is used instead."});
+    EXPECT_EQ(consoleLines(),
+              std::vector<std::string>{"[error] LoggingManager: 'logStrategy = syslog' is not "
+                                       "supported, 'logStrategy = logger' is used instead."});
     manager.getLogger("Props.Syslog").info("x");
     manager.drainSinks();
     const auto lines = splitLines(readFile(folder.path() / "s.log"));

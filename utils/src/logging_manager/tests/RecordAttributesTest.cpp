@@ -25,7 +25,8 @@ namespace {
 namespace logging = boost::log;
 using boost::posix_time::ptime;
 
-struct Seen {
+struct Seen
+{
     std::string message;
     std::string channel;
     LogLevel severity = LogLevel::notset;
@@ -104,7 +105,7 @@ TEST(RecordAttributesTest, RecordsCarryTheCommonAttributesWithALocalTimeStamp)
 
     BoostLogSink sink;
     sink.setLoggingChannel("AttributesTest");
-    sink.addSink();  // no file: only the channel and the attributes
+    sink.addSink(); // no file: only the channel and the attributes
     const ptime before = boost::posix_time::microsec_clock::local_time();
     sink.sink("2019-05-14 08:30:00", "warn", "Attr: one");
     sink.sink("2019-05-14 08:30:01", "error", "Attr: two");

@@ -22,12 +22,13 @@
 #include <thread>
 #include <vector>
 
-using logtest::ManagerFixture;
 using korvanta::test_support::RecordingSink;
+using logtest::ManagerFixture;
 
 namespace {
 
-struct Pair {
+struct Pair
+{
     int x;
     int y;
 };
@@ -48,7 +49,11 @@ std::ostream& operator<<(std::ostream& out, Colour c)
 // Writes the same values into either kind of stream.
 using Writer = std::function<void(LogStream&, std::ostream&)>;
 
-#define SAME(...) [&](LogStream& a, std::ostream& b) { a __VA_ARGS__; b __VA_ARGS__; }
+#define SAME(...)                                                                                  \
+    [&](LogStream& a, std::ostream& b) {                                                           \
+        a __VA_ARGS__;                                                                             \
+        b __VA_ARGS__;                                                                             \
+    }
 
 class RecordTextTest : public ManagerFixture
 {
@@ -94,8 +99,8 @@ TEST_F(RecordTextTest, ValuesAreWrittenAsAStringStreamWritesThem)
              << static_cast<unsigned char>('u')),
         SAME(<< static_cast<short>(-12) << static_cast<unsigned short>(65535) << -7 << 7u),
         SAME(<< std::numeric_limits<long long>::min() << ' '
-             << std::numeric_limits<long long>::max()
-             << ' ' << std::numeric_limits<unsigned long long>::max() << ' ' << 0L << ' ' << 0UL),
+             << std::numeric_limits<long long>::max() << ' '
+             << std::numeric_limits<unsigned long long>::max() << ' ' << 0L << ' ' << 0UL),
         SAME(<< 0.25 << ' ' << 0.1 << ' ' << 1e-5 << ' ' << 1e-4 << ' ' << 123456.0 << ' '
              << 1234567.0 << ' ' << 1e16 << ' ' << -0.0 << ' ' << 100.0 << ' ' << 3.14159265358979),
         SAME(<< std::numeric_limits<double>::max() << ' ' << std::numeric_limits<double>::lowest()
@@ -111,14 +116,16 @@ TEST_F(RecordTextTest, ValuesAreWrittenAsAStringStreamWritesThem)
         SAME(<< static_cast<const void*>(nullptr) << ' ' << 42),
         // Manipulators change how later values are written.
         SAME(<< std::hex << 255 << ' ' << 2.5 << std::dec << ' ' << 255 << ' ' << 0.5),
-        SAME(<< std::setw(6) << 42 << '|' << 7 << std::setw(4) << "ab" << "cd"),
+        SAME(<< std::setw(6) << 42 << '|' << 7 << std::setw(4) << "ab"
+             << "cd"),
         SAME(<< std::setfill('*') << std::setw(5) << 1.5 << 2.5 << std::setw(3) << 'c'),
         SAME(<< std::setprecision(3) << 3.14159 << ' ' << 2 << ' ' << 1.0 / 3),
         SAME(<< std::fixed << 0.25 << std::scientific << ' ' << 0.25 << std::defaultfloat << ' '
              << 0.25),
         SAME(<< std::boolalpha << true << std::noboolalpha << true << std::showpos << 5 << 0.5),
         SAME(<< std::showpoint << 2.0 << std::noshowpoint << ' ' << 2.0 << std::uppercase << 1e20),
-        SAME(<< "line" << std::endl << "next" << std::ends << 1),
+        SAME(<< "line" << std::endl
+             << "next" << std::ends << 1),
         // A null text marks the stream bad: nothing after it is written.
         SAME(<< "before " << nullText << " after" << 5 << 2.5 << Pair{3, 4}),
     };
@@ -141,8 +148,7 @@ TEST_F(RecordTextTest, StreamStateEndsWithItsRecord)
     EXPECT_EQ(captured->takeTexts(),
               (std::vector<std::string>{"info|RecordText.Sub: 0000000ff",
                                         "info|RecordText.Sub: 255 3.14159    1",
-                                        "info|RecordText.Sub: ",
-                                        "info|RecordText.Sub: 1"}));
+                                        "info|RecordText.Sub: ", "info|RecordText.Sub: 1"}));
 }
 
 // Random doubles and floats of every magnitude, and decimals of a few digits:
@@ -173,7 +179,8 @@ TEST_F(RecordTextTest, NumbersMatchTheStreamForRandomValues)
 // stream would (with that locale), and go back to plain digits after it.
 TEST_F(RecordTextTest, GlobalLocaleIsHonoured)
 {
-    struct Grouping : std::numpunct<char> {
+    struct Grouping : std::numpunct<char>
+    {
         char do_thousands_sep() const override { return '\''; }
         std::string do_grouping() const override { return "\3"; }
         char do_decimal_point() const override { return ','; }
@@ -194,7 +201,8 @@ namespace {
 
 // A value whose output logs a record of its own while the outer record is
 // being built on the same thread.
-struct Chatty {
+struct Chatty
+{
     const Logger* logger;
     int depth;
 };

@@ -5,8 +5,8 @@
 
 #include <fstream>
 
-using logtest::PropertiesFixture;
 using logtest::listFiles;
+using logtest::PropertiesFixture;
 using logtest::readFile;
 using logtest::splitLines;
 
@@ -14,7 +14,8 @@ namespace {
 
 const std::string TIME = "2019-05-14 08:30:00";
 
-std::shared_ptr<BoostLogSink> makeFileSink(const std::string& file, const std::string& channel, LogLevel level)
+std::shared_ptr<BoostLogSink> makeFileSink(const std::string& file, const std::string& channel,
+                                           LogLevel level)
 {
     auto sink = std::make_shared<BoostLogSink>();
     sink->setLoggingFileOutput(true);
@@ -25,7 +26,8 @@ std::shared_ptr<BoostLogSink> makeFileSink(const std::string& file, const std::s
 }
 
 // A folder for rotating files, shaped like TempFolder.
-struct KeptFolder {
+struct KeptFolder
+{
     std::filesystem::path folder = logtest::keptFolder();
     const std::filesystem::path& path() const { return folder; }
     std::string file(const std::string& name) const { return (folder / name).string(); }
@@ -99,7 +101,8 @@ TEST(RotatingFileTest, FileNameThatComesRoundAgainIsAppendedTo)
     std::ofstream(folder.file("twice-0.log")) << "written by another process\n";
     sink->sink(TIME, "info", "T: this process");
     BoostLogSink::flushFiles();
-    EXPECT_EQ(allContent(folder), "twice-0.log:written by another process\n" + TIME + " [info] T: this process\n");
+    EXPECT_EQ(allContent(folder),
+              "twice-0.log:written by another process\n" + TIME + " [info] T: this process\n");
 }
 
 TEST(RotatingFileTest, CountLimitKeepsTheNewestFiles)

@@ -24,7 +24,8 @@ TempFolder::~TempFolder()
 
 namespace {
 
-struct KeptRoot {
+struct KeptRoot
+{
     TempFolder folder;
     int next = 0;
 };

@@ -1,7 +1,7 @@
 #pragma once
 
-// Seams shared by the logging tests: a stream whose writer can be held up, a temporary folder and helpers to read
-// files back.
+// Seams shared by the logging tests: a stream whose writer can be held up, a temporary folder and
+// helpers to read files back.
 
 #include <test_support/RecordingSink.h>
 

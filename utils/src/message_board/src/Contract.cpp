@@ -14,8 +14,7 @@ Contract::Contract(MessageBoard* board, std::string group, bool unsubscribeOnDes
 
 Contract::~Contract()
 {
-    if (unsubscribeOnDestroy && board != nullptr)
-    {
+    if (unsubscribeOnDestroy && board != nullptr) {
         board->unsubscribeAll(group);
     }
 }

@@ -15,8 +15,7 @@ namespace {
 // the same key, and one peer's flag would grant or deny another.
 std::string addressForKey(const std::string& address)
 {
-    if (address.find(':') != std::string::npos && address.front() != '[')
-    {
+    if (address.find(':') != std::string::npos && address.front() != '[') {
         return "[" + address + "]";
     }
     return address;
@@ -31,8 +30,8 @@ CyberSecurityContract& CyberSecurityContract::instance()
 }
 
 CyberSecurityContract::CyberSecurityContract()
-    : Contract(&MessageBoard::instance_, GROUP, true),
-      tcpPorts_{17161, 17168, 17171, 17172, 17175, 17176, 17178}
+    : Contract(&MessageBoard::instance_, GROUP, true)
+    , tcpPorts_{17161, 17168, 17171, 17172, 17175, 17176, 17178}
 {
     board->subscribeToUpdate<int>(group, SECURED_MODE,
                                   [this](const int& mode) { securedSignal_(mode); });
@@ -66,15 +65,9 @@ void CyberSecurityContract::updateSecureMode(int mode)
     board->updateWithLamda<int>(group, SECURED_MODE, [this] { return secureMode(); });
 }
 
-bool CyberSecurityContract::isSecured() const
-{
-    return secureMode() != 0;
-}
+bool CyberSecurityContract::isSecured() const { return secureMode() != 0; }
 
-bool CyberSecurityContract::isTcpSecured() const
-{
-    return (secureMode() & TCP_SECURED_BIT) != 0;
-}
+bool CyberSecurityContract::isTcpSecured() const { return (secureMode() & TCP_SECURED_BIT) != 0; }
 
 void CyberSecurityContract::updateAboutNewCreds()
 {
@@ -124,8 +117,7 @@ std::string CyberSecurityContract::ipPortKey(const std::string& address, int por
 
 bool CyberSecurityContract::isIpSecured(const std::string& address)
 {
-    if (secureMode() == 0)
-    {
+    if (secureMode() == 0) {
         return true;
     }
     return board->read<bool>(group, ipKey(address), false);
@@ -139,8 +131,7 @@ void CyberSecurityContract::updateIpAllPortsAllowed(const std::string& address, 
         std::lock_guard<std::mutex> lock(stateLock_);
         ports = tcpPorts_;
     }
-    for (const int port : ports)
-    {
+    for (const int port : ports) {
         updateIpPortAllowed(address, port, allowed);
     }
 }
@@ -181,8 +172,7 @@ void CyberSecurityContract::registerConnection(const std::string& address, int p
         std::lock_guard<std::mutex> lock(stateLock_);
         callback = connectionCallback_;
     }
-    if (callback)
-    {
+    if (callback) {
         callback(address, port, flag);
     }
 }
@@ -230,11 +220,9 @@ Logger& CyberSecurityContract::userActivityLogger()
 LogStream CyberSecurityContract::userActivityLogStream(LogLevel level, UserLogData* user)
 {
     std::lock_guard<std::mutex> lock(usersLock_);
-    if (user != nullptr)
-    {
+    if (user != nullptr) {
         const auto entry = users_.find(user->key);
-        if (entry != users_.end())
-        {
+        if (entry != users_.end()) {
             *user = entry->second;
         }
     }
@@ -245,8 +233,7 @@ LogStream CyberSecurityContract::userActivityLogStream(LogLevel level, const std
 {
     UserLogData user{key, std::string(), std::string()};
     LogStream stream = userActivityLogStream(level, &user);
-    if (!user.userName.empty())
-    {
+    if (!user.userName.empty()) {
         stream << user.label << " user " << user.userName << " ";
     }
     stream << key << " ";

@@ -7,14 +7,11 @@ void EventDispatcher::disconnect(const std::string& key, bool force)
 {
     std::lock_guard<std::mutex> lock(lock_);
     const auto count = counts_.find(key);
-    if (!force)
-    {
-        if (count == counts_.end())
-        {
+    if (!force) {
+        if (count == counts_.end()) {
             return;
         }
-        if (count->second > 1)
-        {
+        if (count->second > 1) {
             --count->second;
             return;
         }

@@ -5,17 +5,11 @@ namespace messaging {
 
 MessageBoard MessageBoard::instance_;
 
-MessageBoard::MessageBoard()
-    : dispatcher_(std::make_unique<EventDispatcher>())
-{
-}
+MessageBoard::MessageBoard() : dispatcher_(std::make_unique<EventDispatcher>()) {}
 
 MessageBoard::~MessageBoard() = default;
 
-MessageBoard& MessageBoard::instance()
-{
-    return instance_;
-}
+MessageBoard& MessageBoard::instance() { return instance_; }
 
 std::string MessageBoard::keyExpr(const std::string& group, const std::string& name)
 {
@@ -27,10 +21,7 @@ void MessageBoard::unsubscribe(const std::string& group, const std::string& name
     dispatcher_->disconnect(keyExpr(group, name), force);
 }
 
-void MessageBoard::unsubscribeAll(const std::string& group)
-{
-    dispatcher_->disconnectAll(group);
-}
+void MessageBoard::unsubscribeAll(const std::string& group) { dispatcher_->disconnectAll(group); }
 
 } // namespace messaging
 } // namespace korvanta

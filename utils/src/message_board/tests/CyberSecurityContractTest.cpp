@@ -110,19 +110,18 @@ TEST_F(CyberSecurityContractTest, AddressFlagsCountOnlyWhileSecured)
 
     contract.updateIpAllPortsAllowed("10.0.0.5", true);
     EXPECT_TRUE(contract.isIpSecured("10.0.0.5"));
-    for (const int port : {17161, 17168, 17171, 17172, 17175, 17176, 17178})
-    {
-        EXPECT_TRUE(board.read<bool>(GROUP, CyberSecurityContract::ipPortKey("10.0.0.5", port),
-                                     false))
+    for (const int port : {17161, 17168, 17171, 17172, 17175, 17176, 17178}) {
+        EXPECT_TRUE(
+            board.read<bool>(GROUP, CyberSecurityContract::ipPortKey("10.0.0.5", port), false))
             << port;
     }
-    EXPECT_FALSE(board.read<bool>(GROUP, CyberSecurityContract::ipPortKey("10.0.0.5", 17162),
-                                  false));
+    EXPECT_FALSE(
+        board.read<bool>(GROUP, CyberSecurityContract::ipPortKey("10.0.0.5", 17162), false));
 
     contract.updateIpAllPortsAllowed("10.0.0.5", false);
     EXPECT_FALSE(contract.isIpSecured("10.0.0.5"));
-    EXPECT_FALSE(board.read<bool>(GROUP, CyberSecurityContract::ipPortKey("10.0.0.5", 17178),
-                                  true));
+    EXPECT_FALSE(
+        board.read<bool>(GROUP, CyberSecurityContract::ipPortKey("10.0.0.5", 17178), true));
 }
 
 TEST_F(CyberSecurityContractTest, PortListCanBeReplaced)
@@ -169,8 +168,7 @@ TEST(CyberSecurityContractKeys, AddressKeysAreUnambiguous)
         {"[fe80::1]", 17168, "IP:[fe80::1]", "IP:[fe80::1]:17168"},
         {"", 1, "IP:", "IP::1"},
     };
-    for (const auto& c : cases)
-    {
+    for (const auto& c : cases) {
         EXPECT_EQ(CyberSecurityContract::ipKey(c.address), c.addressKey) << c.address;
         EXPECT_EQ(CyberSecurityContract::ipPortKey(c.address, c.port), c.portKey) << c.address;
     }
@@ -230,10 +228,10 @@ TEST_F(CyberSecurityContractTest, UserActivityRecordsNameTheRegisteredUser)
     EXPECT_FALSE(contract.userPresentForIp("10.0.0.7"));
     contract.errorStream("10.0.0.7") << "gone";
 
-    EXPECT_EQ(sink.takeTexts(), (std::vector<std::string>{
-                                "info|UserActivity: Admin user bob 10.0.0.7 logged in",
-                                "warn|UserActivity: 10.0.0.8 refused",
-                                "error|UserActivity: 10.0.0.7 gone"}));
+    EXPECT_EQ(sink.takeTexts(),
+              (std::vector<std::string>{"info|UserActivity: Admin user bob 10.0.0.7 logged in",
+                                        "warn|UserActivity: 10.0.0.8 refused",
+                                        "error|UserActivity: 10.0.0.7 gone"}));
 
     // The pointer form fills the record from the registry.
     contract.registerUser("10.0.0.9", UserLogData{"10.0.0.9", "carol", "Viewer"});
@@ -242,8 +240,8 @@ TEST_F(CyberSecurityContractTest, UserActivityRecordsNameTheRegisteredUser)
     EXPECT_EQ(lookedUp.userName, "carol");
     EXPECT_EQ(lookedUp.label, "Viewer");
     contract.userActivityLogStream(LogLevel::info, nullptr) << "y";
-    EXPECT_EQ(sink.takeTexts(), (std::vector<std::string>{"info|UserActivity: x",
-                                                      "info|UserActivity: y"}));
+    EXPECT_EQ(sink.takeTexts(),
+              (std::vector<std::string>{"info|UserActivity: x", "info|UserActivity: y"}));
 }
 
 TEST(CyberSecurityContractSeparators, AreFixedUuidTexts)

@@ -45,8 +45,7 @@ TEST(CyberSecurityContractThreads, TokenSetClearedAndReadConcurrently)
     std::atomic<int> delivered{0};
     std::atomic<int> torn{0};
     contract.connectSecurityTokenSignal([&](const OptionalToken& token) {
-        if (!token || !isOneOf(*token, {0x00, 0x11, 0x22}))
-        {
+        if (!token || !isOneOf(*token, {0x00, 0x11, 0x22})) {
             torn.fetch_add(1);
         }
         delivered.fetch_add(1);
@@ -54,37 +53,30 @@ TEST(CyberSecurityContractThreads, TokenSetClearedAndReadConcurrently)
 
     std::atomic<bool> writing{true};
     std::vector<std::thread> readers;
-    for (int r = 0; r < 3; ++r)
-    {
+    for (int r = 0; r < 3; ++r) {
         readers.emplace_back([&] {
-            while (writing.load())
-            {
+            while (writing.load()) {
                 const OptionalToken token = contract.getSecurityToken();
-                if (token && !isOneOf(*token, {0x11, 0x22}))
-                {
+                if (token && !isOneOf(*token, {0x11, 0x22})) {
                     torn.fetch_add(1);
                 }
             }
         });
     }
     std::vector<std::thread> writers;
-    for (const unsigned char value : {0x11, 0x22})
-    {
+    for (const unsigned char value : {0x11, 0x22}) {
         writers.emplace_back([&contract, value] {
-            for (int i = 0; i < ROUNDS; ++i)
-            {
+            for (int i = 0; i < ROUNDS; ++i) {
                 contract.updateSecurityToken(filledToken(value));
                 contract.updateSecurityToken(boost::none);
             }
         });
     }
-    for (auto& writer : writers)
-    {
+    for (auto& writer : writers) {
         writer.join();
     }
     writing.store(false);
-    for (auto& reader : readers)
-    {
+    for (auto& reader : readers) {
         reader.join();
     }
 
@@ -102,15 +94,13 @@ TEST(CyberSecurityContractThreads, StateAndRegistryAreSafeToShare)
 
     std::vector<std::thread> threads;
     threads.emplace_back([&] {
-        for (int i = 0; i < ROUNDS; ++i)
-        {
+        for (int i = 0; i < ROUNDS; ++i) {
             contract.updateSecureMode(i % 4);
             contract.setTcpPortsVector({17161 + i % 3, 17168});
         }
     });
     threads.emplace_back([&] {
-        for (int i = 0; i < ROUNDS; ++i)
-        {
+        for (int i = 0; i < ROUNDS; ++i) {
             (void)contract.isSecured();
             (void)contract.isTcpSecured();
             (void)contract.isIpSecured("10.0.0.5");
@@ -118,8 +108,7 @@ TEST(CyberSecurityContractThreads, StateAndRegistryAreSafeToShare)
         }
     });
     threads.emplace_back([&] {
-        for (int i = 0; i < ROUNDS; ++i)
-        {
+        for (int i = 0; i < ROUNDS; ++i) {
             const std::string key = "10.0.1." + std::to_string(i % 5);
             contract.registerUser(key, UserLogData{key, "user", "Operator"});
             contract.unregisterUser(key);
@@ -128,24 +117,20 @@ TEST(CyberSecurityContractThreads, StateAndRegistryAreSafeToShare)
         }
     });
     threads.emplace_back([&] {
-        for (int i = 0; i < ROUNDS; ++i)
-        {
+        for (int i = 0; i < ROUNDS; ++i) {
             (void)contract.userPresentForIp("10.0.1." + std::to_string(i % 5));
             contract.registerConnection("10.0.0.5", 17161, true);
-            if (i % 50 == 0)
-            {
+            if (i % 50 == 0) {
                 contract.setUserActivityLogger([]() -> Logger& {
                     return LoggingManager::getInstance().getLogger("UserActivityThreads");
                 });
             }
-            if (contract.isLoggerSetup())
-            {
+            if (contract.isLoggerSetup()) {
                 contract.traceStream("10.0.1.1") << "below the default level";
             }
         }
     });
-    for (auto& thread : threads)
-    {
+    for (auto& thread : threads) {
         thread.join();
     }
 

@@ -248,12 +248,10 @@ TEST_F(MessageBoardTest, ConcurrentPublishersAndSubscribers)
                                  [&delivered](const int&) { delivered.fetch_add(1); });
 
     std::vector<std::thread> threads;
-    for (int t = 0; t < THREADS; ++t)
-    {
+    for (int t = 0; t < THREADS; ++t) {
         threads.emplace_back([this, t] {
             const std::string own = "own-" + std::to_string(t);
-            for (int i = 0; i < ROUNDS; ++i)
-            {
+            for (int i = 0; i < ROUNDS; ++i) {
                 board.updateWithLamda<int>("G", "shared", [i] { return i; });
                 board.subscribeToUpdate<int>("G", own, [](const int&) {});
                 board.publish<int>("G", own, i);
@@ -262,13 +260,11 @@ TEST_F(MessageBoardTest, ConcurrentPublishersAndSubscribers)
             }
         });
     }
-    for (auto& thread : threads)
-    {
+    for (auto& thread : threads) {
         thread.join();
     }
     EXPECT_EQ(delivered.load(), THREADS * ROUNDS);
-    for (int t = 0; t < THREADS; ++t)
-    {
+    for (int t = 0; t < THREADS; ++t) {
         EXPECT_EQ(board.read<int>("G", "own-" + std::to_string(t), -1), -1);
     }
 }

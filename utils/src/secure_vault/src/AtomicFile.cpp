@@ -31,7 +31,8 @@ std::string folderOf(const std::string& path)
 
 // The temporary file until it has been renamed: closed and removed when the
 // replacement fails half-way.
-class TemporaryFile {
+class TemporaryFile
+{
 public:
     explicit TemporaryFile(const std::string& path)
     {

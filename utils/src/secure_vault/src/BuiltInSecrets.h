@@ -15,7 +15,8 @@ namespace vault {
 namespace secrets {
 
 template <typename Cipher>
-struct BuiltInPair {
+struct BuiltInPair
+{
     std::array<unsigned char, crypto::CipherKeyLength<Cipher>::value> key;
     std::array<unsigned char, crypto::CIPHER_IV_LENGTH> iv;
 };

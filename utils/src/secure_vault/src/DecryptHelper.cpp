@@ -25,8 +25,7 @@ DecryptHelper<Cipher, Buffer>::DecryptHelper(const Key& key, const IV& iv)
 }
 
 template <typename Cipher, typename Buffer>
-DecryptHelper<Cipher, Buffer>::DecryptHelper()
-    : context(EVP_CIPHER_CTX_new())
+DecryptHelper<Cipher, Buffer>::DecryptHelper() : context(EVP_CIPHER_CTX_new())
 {
     if (context == nullptr) {
         throw std::bad_alloc();
@@ -62,10 +61,9 @@ std::string DecryptHelper<Cipher, Buffer>::decode(const std::string& hexText)
     Buffer out(in.size() + static_cast<std::size_t>(blockSize));
     int updateLength = 0;
     int finalLength = 0;
-    const bool ok =
-        EVP_DecryptUpdate(context, out.data(), &updateLength, in.data(),
-                          static_cast<int>(in.size())) == 1 &&
-        EVP_DecryptFinal_ex(context, out.data() + updateLength, &finalLength) == 1;
+    const bool ok = EVP_DecryptUpdate(context, out.data(), &updateLength, in.data(),
+                                      static_cast<int>(in.size())) == 1 &&
+                    EVP_DecryptFinal_ex(context, out.data() + updateLength, &finalLength) == 1;
     if (!ok) {
         ERR_clear_error();
         return std::string();

@@ -15,8 +15,7 @@ namespace korvanta {
 namespace crypto {
 
 template <typename Cipher>
-EncryptHelper<Cipher>::EncryptHelper(const Key& key, const IV& iv)
-    : context(EVP_CIPHER_CTX_new())
+EncryptHelper<Cipher>::EncryptHelper(const Key& key, const IV& iv) : context(EVP_CIPHER_CTX_new())
 {
     if (context == nullptr) {
         throw std::bad_alloc();
@@ -25,8 +24,7 @@ EncryptHelper<Cipher>::EncryptHelper(const Key& key, const IV& iv)
 }
 
 template <typename Cipher>
-EncryptHelper<Cipher>::EncryptHelper(bool useBuiltInKey)
-    : context(EVP_CIPHER_CTX_new())
+EncryptHelper<Cipher>::EncryptHelper(bool useBuiltInKey) : context(EVP_CIPHER_CTX_new())
 {
     if (context == nullptr) {
         throw std::bad_alloc();
@@ -64,11 +62,10 @@ std::string EncryptHelper<Cipher>::encode(const std::string& text)
     std::vector<unsigned char> out(text.size() + static_cast<std::size_t>(blockSize));
     int updateLength = 0;
     int finalLength = 0;
-    const bool ok =
-        EVP_EncryptUpdate(context, out.data(), &updateLength,
-                          reinterpret_cast<const unsigned char*>(text.data()),
-                          static_cast<int>(text.size())) == 1 &&
-        EVP_EncryptFinal_ex(context, out.data() + updateLength, &finalLength) == 1;
+    const bool ok = EVP_EncryptUpdate(context, out.data(), &updateLength,
+                                      reinterpret_cast<const unsigned char*>(text.data()),
+                                      static_cast<int>(text.size())) == 1 &&
+                    EVP_EncryptFinal_ex(context, out.data() + updateLength, &finalLength) == 1;
     if (!ok) {
         ERR_clear_error();
         return std::string();

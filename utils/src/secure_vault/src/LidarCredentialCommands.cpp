@@ -36,15 +36,12 @@ void LidarSecureVaultManager::subscribeToCommands()
     std::lock_guard<std::recursive_mutex> lock(mutex);
     auto& board = messaging::MessageBoard::instance();
     const std::string group = key();
-    board.subscribeToUpdate<Payload>(group, SET_COMMAND, [this](const Payload& io) {
-        onSetSensorCredentials(io);
-    });
-    board.subscribeToUpdate<Payload>(group, REMOVE_COMMAND, [this](const Payload& io) {
-        onRemoveSensorCredentials(io);
-    });
-    board.subscribeToUpdate<Payload>(group, LIST_COMMAND, [this](const Payload& io) {
-        onGetSensorsSecured(io);
-    });
+    board.subscribeToUpdate<Payload>(group, SET_COMMAND,
+                                     [this](const Payload& io) { onSetSensorCredentials(io); });
+    board.subscribeToUpdate<Payload>(group, REMOVE_COMMAND,
+                                     [this](const Payload& io) { onRemoveSensorCredentials(io); });
+    board.subscribeToUpdate<Payload>(group, LIST_COMMAND,
+                                     [this](const Payload& io) { onGetSensorsSecured(io); });
 }
 
 void LidarSecureVaultManager::unsubscribe()

@@ -17,9 +17,8 @@ namespace {
 using boost::property_tree::ptree;
 
 const char* const SENSORS_PATH = "Security.Sensors";
-const char* const NOT_OPENED =
-    "Security Vault file is not initialized. "
-    "Call LidarSecureVaultManager::openSecureVault(file_path)";
+const char* const NOT_OPENED = "Security Vault file is not initialized. "
+                               "Call LidarSecureVaultManager::openSecureVault(file_path)";
 
 // The first entry whose host is exactly the given one.
 ptree::iterator findHost(ptree& sensors, const std::string& host)
@@ -41,18 +40,14 @@ LidarSecureVaultManager& LidarSecureVaultManager::getInstance()
     return instance;
 }
 
-LidarSecureVaultManager::LidarSecureVaultManager()
-    : LoggedComponent("Lidar Security Vault")
+LidarSecureVaultManager::LidarSecureVaultManager() : LoggedComponent("Lidar Security Vault")
 {
     subscribeToCommands();
 }
 
 LidarSecureVaultManager::~LidarSecureVaultManager() = default;
 
-std::string LidarSecureVaultManager::group() const
-{
-    return "LidarSecureVaultManager";
-}
+std::string LidarSecureVaultManager::group() const { return "LidarSecureVaultManager"; }
 
 void LidarSecureVaultManager::openSecureVault(const std::wstring& path)
 {
@@ -141,9 +136,8 @@ LidarSecureVaultManager::getUserAndPwd(const std::string& host)
             const auto found = findHost(*sensors, host);
             if (found != sensors->end()) {
                 crypto::DecryptHelper<crypto::AES_256_CBC_Cipher> decryptor;
-                return std::make_pair(
-                    found->second.get<std::string>("user_name"),
-                    decryptor.decode(found->second.get<std::string>("password")));
+                return std::make_pair(found->second.get<std::string>("user_name"),
+                                      decryptor.decode(found->second.get<std::string>("password")));
             }
         }
     } catch (const std::exception& e) {

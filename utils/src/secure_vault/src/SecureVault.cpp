@@ -1,7 +1,7 @@
 #include "secure_vault/SecureVault.h"
 
-#include "BuiltInSecrets.h"
 #include "AtomicFile.h"
+#include "BuiltInSecrets.h"
 #include "NestingLimit.h"
 #include "secure_vault/DecryptHelper.h"
 #include "secure_vault/EncryptHelper.h"
@@ -25,7 +25,8 @@ namespace {
 using crypto::AES_128_CBC_Cipher;
 
 // Wipes a text that held a key or plaintext before its memory is released.
-class Wiped {
+class Wiped
+{
 public:
     explicit Wiped(std::string& text) : text(text) {}
     ~Wiped() { OPENSSL_cleanse(text.data(), text.size()); }
@@ -36,10 +37,7 @@ private:
     std::string& text;
 };
 
-SecureVault::Key vaultIV()
-{
-    return SecureVault::md5hash(secrets::ivWord(), std::string());
-}
+SecureVault::Key vaultIV() { return SecureVault::md5hash(secrets::ivWord(), std::string()); }
 
 std::string readWholeFile(const std::string& path)
 {
@@ -52,15 +50,9 @@ std::string readWholeFile(const std::string& path)
 
 } // namespace
 
-SecureVault::SecureVault(const std::string& path, Logger& logger)
-    : path(path), logger(logger)
-{
-}
+SecureVault::SecureVault(const std::string& path, Logger& logger) : path(path), logger(logger) {}
 
-SecureVault::~SecureVault()
-{
-    OPENSSL_cleanse(key.data(), key.size());
-}
+SecureVault::~SecureVault() { OPENSSL_cleanse(key.data(), key.size()); }
 
 void SecureVault::setKeyMaterial(const std::string& first, const std::string& second)
 {
@@ -200,10 +192,8 @@ void SecureVault::createVault(Logger& logger, const boost::property_tree::ptree&
 }
 
 bool SecureVault::updateVaultKeyMaterial(Logger& logger, const std::string& path,
-                                         const std::string& oldFirst,
-                                         const std::string& oldSecond,
-                                         const std::string& newFirst,
-                                         const std::string& newSecond)
+                                         const std::string& oldFirst, const std::string& oldSecond,
+                                         const std::string& newFirst, const std::string& newSecond)
 {
     try {
         SecureVault oldVault(path, logger);

@@ -37,7 +37,8 @@ TEST(HexTest, EncodesAndDecodesBytes)
     EXPECT_EQ(util::hex(bytes, 2), "000a");
     EXPECT_EQ(util::hexBytes(bytes.data(), 0), "");
 
-    struct Case {
+    struct Case
+    {
         std::string text;
         std::vector<char> bytes;
     };
@@ -127,7 +128,8 @@ TEST(CipherTest, DecodeFailuresGiveEmptyText)
     crypto::EncryptHelper<AES_256_CBC_Cipher> foreign(otherKey, otherIv);
     const std::string underOtherKey = foreign.encode(plain);
 
-    struct Case {
+    struct Case
+    {
         const char* name;
         std::string text;
     };

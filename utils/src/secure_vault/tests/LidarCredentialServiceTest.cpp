@@ -16,9 +16,8 @@ namespace {
 using korvanta::vault::lidar::LidarSecureVaultManager;
 using namespace vault_test;
 
-const std::string NOT_OPENED =
-    "Security Vault file is not initialized. "
-    "Call LidarSecureVaultManager::openSecureVault(file_path)";
+const std::string NOT_OPENED = "Security Vault file is not initialized. "
+                               "Call LidarSecureVaultManager::openSecureVault(file_path)";
 const std::string EMPTY_PARAMETERS = "<unspecified file>: parameters node empty";
 
 const Credential A{"10.0.0.1", "admin", "pa55"};
@@ -26,7 +25,8 @@ const Credential A2{"10.0.0.1", "root", "n3w"};
 const Credential B{"10.0.0.2", "operator", "s3cret"};
 const Credential C{"lidar-c.local", "viewer", "c-pw"};
 
-struct Step {
+struct Step
+{
     const char* command;
     std::optional<std::string> parameters;
     std::string reply;
@@ -61,7 +61,8 @@ std::string failWith(const std::string& error)
     return R"({"reply": "FAIL", "error": ")" + error + R"("})";
 }
 
-class CredentialServiceTest : public ::testing::Test {
+class CredentialServiceTest : public ::testing::Test
+{
 protected:
     void open() { service.openSecureVault(widen(path)); }
 
@@ -73,7 +74,8 @@ protected:
 
 TEST_F(CredentialServiceTest, CommandSequencesReplyAndStoreAsExpected)
 {
-    struct Case {
+    struct Case
+    {
         const char* name;
         std::vector<Credential> initial;
         std::vector<Step> steps;
@@ -88,10 +90,7 @@ TEST_F(CredentialServiceTest, CommandSequencesReplyAndStoreAsExpected)
          {},
          {set({A}, OK), set({B}, OK), set({A2}, OK), list("10.0.0.2,10.0.0.1")},
          {B, A2}},
-        {"empty user name refused",
-         {},
-         {set({{"10.0.0.9", "", "pw"}}, FAIL), list("")},
-         {}},
+        {"empty user name refused", {}, {set({{"10.0.0.9", "", "pw"}}, FAIL), list("")}, {}},
         {"entries before a refused one stay stored",
          {A},
          {set({B, {"10.0.0.3", "u", ""}, C}, FAIL), list("10.0.0.1,10.0.0.2")},
@@ -109,10 +108,7 @@ TEST_F(CredentialServiceTest, CommandSequencesReplyAndStoreAsExpected)
          {A, B, A2},
          {remove("10.0.0.1", true), list("10.0.0.2,10.0.0.1")},
          {B, A2}},
-        {"an existing vault is read on open",
-         {C},
-         {list("lidar-c.local"), set({A}, OK)},
-         {C, A}},
+        {"an existing vault is read on open", {C}, {list("lidar-c.local"), set({A}, OK)}, {C, A}},
         {"parameter errors change nothing",
          {A},
          {{"GetSensorsSecured", std::nullopt, failWith(EMPTY_PARAMETERS), false},
@@ -267,8 +263,8 @@ TEST_F(CredentialServiceTest, PasswordsAreStoredEncryptedAndReadBackClear)
               std::make_pair(std::string("admin"), std::string("pa55")));
     EXPECT_TRUE(service.getLidarSecuredStatus("10.0.0.1"));
     EXPECT_FALSE(service.getUserAndPwd("10.0.0.10"));
-    EXPECT_EQ(
-        log.count("debug", "Cannot find user and password in secure storage for 10.0.0.10"), 1u);
+    EXPECT_EQ(log.count("debug", "Cannot find user and password in secure storage for 10.0.0.10"),
+              1u);
 }
 
 TEST_F(CredentialServiceTest, EntryWithoutAFieldEmptiesTheList)
@@ -310,8 +306,8 @@ TEST_F(CredentialServiceTest, FailedOpenKeepsTheVaultInUse)
 TEST_F(CredentialServiceTest, WidePathIsUsedAsUtf8)
 {
     service.openSecureVault(widen(dir.path()) + L"/vault-\u00fc\u20ac\U0001F600");
-    EXPECT_TRUE(std::filesystem::is_regular_file(
-        dir.file("vault-\xc3\xbc\xe2\x82\xac\xf0\x9f\x98\x80")));
+    EXPECT_TRUE(
+        std::filesystem::is_regular_file(dir.file("vault-\xc3\xbc\xe2\x82\xac\xf0\x9f\x98\x80")));
 }
 
 } // namespace

@@ -40,10 +40,10 @@ TEST(SecretExposureTest, NoSecretReachesALogLineOrAnErrorText)
     const auto keep = [&texts](const std::string& text) { texts.push_back(text); };
 
     service.openSecureVault(widen(path));
-    keep(sendCommand("SetSensorCredentials",
-                     setParameters({{"10.1.1.1", "admin", clearPasswords[0]},
-                                    {"10.1.1.2", "", clearPasswords[1]}}))
-             .reply);
+    keep(
+        sendCommand("SetSensorCredentials", setParameters({{"10.1.1.1", "admin", clearPasswords[0]},
+                                                           {"10.1.1.2", "", clearPasswords[1]}}))
+            .reply);
     keep(sendCommand("GetSensorsSecured", std::string("{}")).reply);
     keep(sendCommand("RemoveSensorCredentials", std::string("{}")).reply);
     service.getUserAndPwd("10.1.1.1");
@@ -83,13 +83,24 @@ TEST(SecretExposureTest, NoSecretReachesALogLineOrAnErrorText)
     const SecureVault::Key serviceKey =
         SecureVault::md5hash(secrets::lidarVaultFirstKey(), secrets::lidarVaultSecondKey());
     const SecureVault::Key iv = SecureVault::md5hash(secrets::ivWord(), "");
-    std::vector<std::string> secretsToHide{
-        hexOf(aes128.key), hexOf(aes128.iv), hexOf(aes256.key), hexOf(aes256.iv),
-        rawOf(aes128.key), rawOf(aes256.key),
-        hexOf(serviceKey), rawOf(serviceKey), hexOf(userKey), hexOf(iv), rawOf(iv),
-        secrets::lidarVaultFirstKey(), secrets::lidarVaultSecondKey(),
-        secrets::defaultFirstKeyWord(), secrets::defaultSecondKeyWord(), secrets::ivWord(),
-        userKeyFirst, userKeySecond};
+    std::vector<std::string> secretsToHide{hexOf(aes128.key),
+                                           hexOf(aes128.iv),
+                                           hexOf(aes256.key),
+                                           hexOf(aes256.iv),
+                                           rawOf(aes128.key),
+                                           rawOf(aes256.key),
+                                           hexOf(serviceKey),
+                                           rawOf(serviceKey),
+                                           hexOf(userKey),
+                                           hexOf(iv),
+                                           rawOf(iv),
+                                           secrets::lidarVaultFirstKey(),
+                                           secrets::lidarVaultSecondKey(),
+                                           secrets::defaultFirstKeyWord(),
+                                           secrets::defaultSecondKeyWord(),
+                                           secrets::ivWord(),
+                                           userKeyFirst,
+                                           userKeySecond};
     secretsToHide.insert(secretsToHide.end(), clearPasswords.begin(), clearPasswords.end());
     for (const std::string& text : texts) {
         for (const std::string& secret : secretsToHide) {

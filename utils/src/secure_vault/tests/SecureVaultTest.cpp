@@ -13,14 +13,15 @@
 
 namespace {
 
-using korvanta::vault::SecureVault;
 using boost::property_tree::ptree;
+using korvanta::vault::SecureVault;
 using namespace vault_test;
 
 const std::string FIRST = "0123456789abcdef";
 const std::string SECOND = "fedcba9876543210";
 
-class SecureVaultTest : public ::testing::Test {
+class SecureVaultTest : public ::testing::Test
+{
 protected:
     ptree credentials() const
     {
@@ -99,7 +100,8 @@ TEST_F(SecureVaultTest, DamagedFilesFailToReadAndStayUnchanged)
     deep.put(deepPath, "leaf");
     const std::string deepFile = saveTree(deep, dir.file("deep"));
 
-    struct Case {
+    struct Case
+    {
         const char* name;
         std::string content;
         const char* message;
@@ -204,7 +206,8 @@ TEST_F(SecureVaultTest, SavesWithAReadBetweenGiveIdenticalFiles)
 
 TEST(StripBlankLinesTest, RemovesOnlyLinesOfSpaces)
 {
-    struct Case {
+    struct Case
+    {
         std::string in;
         std::string out;
     };
@@ -227,8 +230,7 @@ TEST(Md5Test, HashesTheConcatenation)
 {
     // RFC 1321 test suite: MD5("abc") and MD5("message digest").
     const auto abc = SecureVault::md5hash("a", "bc");
-    EXPECT_EQ(korvanta::util::hexBytes(abc.data(), abc.size()),
-              "900150983cd24fb0d6963f7d28e17f72");
+    EXPECT_EQ(korvanta::util::hexBytes(abc.data(), abc.size()), "900150983cd24fb0d6963f7d28e17f72");
     const auto digest = SecureVault::md5hash("message ", "digest");
     EXPECT_EQ(korvanta::util::hexBytes(digest.data(), digest.size()),
               "f96b697d7cb7938d525a2f31aaf161d0");

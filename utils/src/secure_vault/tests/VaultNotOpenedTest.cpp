@@ -9,9 +9,8 @@ namespace {
 using korvanta::vault::lidar::LidarSecureVaultManager;
 using namespace vault_test;
 
-const std::string NOT_OPENED =
-    "Security Vault file is not initialized. "
-    "Call LidarSecureVaultManager::openSecureVault(file_path)";
+const std::string NOT_OPENED = "Security Vault file is not initialized. "
+                               "Call LidarSecureVaultManager::openSecureVault(file_path)";
 
 // Runs in a process of its own: the service has never been opened.
 TEST(VaultNotOpenedTest, EveryOperationWarnsAndFails)

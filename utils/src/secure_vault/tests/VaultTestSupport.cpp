@@ -22,7 +22,8 @@
 
 namespace vault_test {
 
-struct LogRecorder::Sink : StreamerSink {
+struct LogRecorder::Sink : StreamerSink
+{
     void sink(const std::string&, const std::string& levelName, const std::string& text) override
     {
         std::lock_guard<std::mutex> guard(lock);
@@ -127,7 +128,9 @@ void writeFile(const std::string& path, const std::string& content)
 
 unsigned fileMode(const std::string& path)
 {
-    struct stat info {};
+    struct stat info
+    {
+    };
     if (::stat(path.c_str(), &info) != 0) {
         return 0;
     }
@@ -147,8 +150,8 @@ Reply sendCommand(const std::string& command, const std::optional<std::string>& 
     io->reply = UNTOUCHED;
     io->success = false;
     korvanta::messaging::MessageBoard::instance()
-        .publish<std::shared_ptr<CommandInterface::InOutParameters>>(
-            "JSON:LidarSecureVaultManager", command, io);
+        .publish<std::shared_ptr<CommandInterface::InOutParameters>>("JSON:LidarSecureVaultManager",
+                                                                     command, io);
     return Reply{io->reply, io->success};
 }
 
@@ -212,10 +215,7 @@ void writeServiceVault(const std::string& path, const std::vector<Credential>& c
     }
 }
 
-std::wstring widen(const std::string& ascii)
-{
-    return std::wstring(ascii.begin(), ascii.end());
-}
+std::wstring widen(const std::string& ascii) { return std::wstring(ascii.begin(), ascii.end()); }
 
 bool operator==(const Credential& a, const Credential& b)
 {

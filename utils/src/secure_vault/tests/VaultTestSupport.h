@@ -16,9 +16,11 @@
 namespace vault_test {
 
 // Records every log line of the process while it lives.
-class LogRecorder {
+class LogRecorder
+{
 public:
-    struct Record {
+    struct Record
+    {
         std::string level;
         std::string text;
     };
@@ -39,7 +41,8 @@ private:
 };
 
 // A private folder, removed with everything in it.
-class TempDir {
+class TempDir
+{
 public:
     TempDir();
     ~TempDir();
@@ -56,7 +59,8 @@ private:
 };
 
 // Makes writes beyond the given size fail with EFBIG (also for root) while it lives.
-class FileSizeLimit {
+class FileSizeLimit
+{
 public:
     explicit FileSizeLimit(std::uint64_t bytes);
     ~FileSizeLimit();
@@ -73,7 +77,8 @@ void writeFile(const std::string& path, const std::string& content);
 unsigned fileMode(const std::string& path);
 
 // What a router gets back from one command published on the board.
-struct Reply {
+struct Reply
+{
     std::string reply;
     bool success;
 };
@@ -84,7 +89,8 @@ constexpr const char* UNTOUCHED = "<untouched>";
 // text as its parameter tree (none when absent), the way a router does.
 Reply sendCommand(const std::string& command, const std::optional<std::string>& jsonParameters);
 
-struct Credential {
+struct Credential
+{
     std::string host;
     std::string user;
     std::string clearPassword;

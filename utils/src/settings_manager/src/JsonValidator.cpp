@@ -14,10 +14,7 @@ namespace pt = boost::property_tree;
 
 namespace {
 
-pt::ptree::path_type dotted(const std::string& path)
-{
-    return pt::ptree::path_type(path, '.');
-}
+pt::ptree::path_type dotted(const std::string& path) { return pt::ptree::path_type(path, '.'); }
 
 // Bounds are compared after sign extension to 64 bits, as stored schemas expect.
 std::uint64_t widened(int bound)
@@ -28,8 +25,7 @@ std::uint64_t widened(int bound)
 } // namespace
 
 JsonValidator::JsonValidator(const ptree& schema)
-    : LoggedComponent("JsonValidator")
-    , schema_(&schema)
+    : LoggedComponent("JsonValidator"), schema_(&schema)
 {
 }
 
@@ -82,8 +78,10 @@ bool JsonValidator::validate(const ptree& document, const ptree& schemaNode, std
         // Following a reference never descends into the document, so meeting
         // the same pair again means the references go round in a circle.
         const std::pair<const ptree*, const ptree*> use(&document, &*referenced);
-        if (std::find(referencesInUse_.begin(), referencesInUse_.end(), use) != referencesInUse_.end()) {
-            error = "Schema at \"" + schemaPath_ + "\" has a \"$ref\" cycle through \"" + target + "\"";
+        if (std::find(referencesInUse_.begin(), referencesInUse_.end(), use) !=
+            referencesInUse_.end()) {
+            error =
+                "Schema at \"" + schemaPath_ + "\" has a \"$ref\" cycle through \"" + target + "\"";
             getLogger().error(error);
             return false;
         }
@@ -111,7 +109,8 @@ bool JsonValidator::validate(const ptree& document, const ptree& schemaNode, std
     } else if (typeName == "array") {
         valid = validateArray(document, schemaNode, error);
     } else {
-        error = "Schema at \"" + schemaPath_ + "\" specifies an unsupported \"type\": \"" + typeName + "\"";
+        error = "Schema at \"" + schemaPath_ + "\" specifies an unsupported \"type\": \"" +
+                typeName + "\"";
         getLogger().error(error);
         return false;
     }
@@ -120,7 +119,8 @@ bool JsonValidator::validate(const ptree& document, const ptree& schemaNode, std
     return valid && doCustomValidation(document, error);
 }
 
-bool JsonValidator::validateString(const ptree& document, const ptree& schemaNode, std::string& error)
+bool JsonValidator::validateString(const ptree& document, const ptree& schemaNode,
+                                   std::string& error)
 {
     auto fail = [&](const std::string& text) {
         error = text;
@@ -132,17 +132,19 @@ bool JsonValidator::validateString(const ptree& document, const ptree& schemaNod
     }
     const std::string& value = document.data();
     if (const auto bound = schemaNode.get_optional<int>("minLength")) {
-        getLogger().debug("Verifying string has a minimum length of " + std::to_string(*bound) + " characters");
+        getLogger().debug("Verifying string has a minimum length of " + std::to_string(*bound) +
+                          " characters");
         if (value.size() < widened(*bound)) {
-            return fail(dataPath_ + " : String has length of " + std::to_string(value.size()) + " but a minimum  of " +
-                        std::to_string(*bound) + " is required.");
+            return fail(dataPath_ + " : String has length of " + std::to_string(value.size()) +
+                        " but a minimum  of " + std::to_string(*bound) + " is required.");
         }
     }
     if (const auto bound = schemaNode.get_optional<int>("maxLength")) {
-        getLogger().debug("Verifying string has a maximum length of " + std::to_string(*bound) + " characters");
+        getLogger().debug("Verifying string has a maximum length of " + std::to_string(*bound) +
+                          " characters");
         if (value.size() > widened(*bound)) {
-            return fail(dataPath_ + " : String has length of " + std::to_string(value.size()) + " but a maximum  of " +
-                        std::to_string(*bound) + " is allowed.");
+            return fail(dataPath_ + " : String has length of " + std::to_string(value.size()) +
+                        " but a maximum  of " + std::to_string(*bound) + " is allowed.");
         }
     }
     const std::vector<std::string> allowed = asVector<std::string>(schemaNode, "oneOf");
@@ -156,16 +158,19 @@ bool JsonValidator::validateString(const ptree& document, const ptree& schemaNod
     return true;
 }
 
-bool JsonValidator::validateObject(const ptree& document, const ptree& schemaNode, std::string& error)
+bool JsonValidator::validateObject(const ptree& document, const ptree& schemaNode,
+                                   std::string& error)
 {
     if (!document.data().empty()) {
-        error = dataPath_ + " : Encountered value \"" + document.data() + "\". Expecting an object.";
+        error =
+            dataPath_ + " : Encountered value \"" + document.data() + "\". Expecting an object.";
         getLogger().debug(error);
         return false;
     }
     for (const auto& child : document) {
         if (!schemaNode.get_child("properties").get_child_optional(dotted(child.first))) {
-            getLogger().warn("Input key \"" + child.first + "\" is not described in the JSON schema. Ignoring.");
+            getLogger().warn("Input key \"" + child.first +
+                             "\" is not described in the JSON schema. Ignoring.");
         }
     }
     for (const std::string& name : asVector<std::string>(schemaNode, "required")) {
@@ -191,7 +196,8 @@ bool JsonValidator::validateObject(const ptree& document, const ptree& schemaNod
     return true;
 }
 
-bool JsonValidator::validateArray(const ptree& document, const ptree& schemaNode, std::string& error)
+bool JsonValidator::validateArray(const ptree& document, const ptree& schemaNode,
+                                  std::string& error)
 {
     if (!document.data().empty()) {
         error = dataPath_ + " : Encountered value \"" + document.data() + "\". Expecting an array.";
@@ -203,8 +209,8 @@ bool JsonValidator::validateArray(const ptree& document, const ptree& schemaNode
     if (const auto bound = schemaNode.get_optional<int>("minItems")) {
         getLogger().debug("Verifying array has a minimum of " + std::to_string(*bound) + " items");
         if (count < *bound) {
-            error = dataPath_ + " : Array contains " + std::to_string(count) + " items but a minimum of " +
-                    std::to_string(*bound) + " items is required.";
+            error = dataPath_ + " : Array contains " + std::to_string(count) +
+                    " items but a minimum of " + std::to_string(*bound) + " items is required.";
             getLogger().debug(error);
             return false;
         }
@@ -212,8 +218,8 @@ bool JsonValidator::validateArray(const ptree& document, const ptree& schemaNode
     if (const auto bound = schemaNode.get_optional<int>("maxItems")) {
         getLogger().debug("Verifying array has a maximum of " + std::to_string(*bound) + " items");
         if (count > *bound) {
-            error = dataPath_ + " : Array contains " + std::to_string(count) + " items but a maximum of " +
-                    std::to_string(*bound) + " items is allowed.";
+            error = dataPath_ + " : Array contains " + std::to_string(count) +
+                    " items but a maximum of " + std::to_string(*bound) + " items is allowed.";
             getLogger().debug(error);
             return false;
         }
@@ -224,7 +230,8 @@ bool JsonValidator::validateArray(const ptree& document, const ptree& schemaNode
         return false;
     }
     if (items->size() != 1) {
-        getLogger().error("Definition of array in schema currently only handles one type of \"items\" in array .");
+        getLogger().error(
+            "Definition of array in schema currently only handles one type of \"items\" in array .");
         return false;
     }
     const ptree& itemSchema = items->front().second;
@@ -250,7 +257,8 @@ bool JsonValidator::doCustomValidation(const ptree& document, std::string& error
     return true;
 }
 
-boost::optional<const JsonValidator::ptree&> JsonValidator::followReference(const std::string& reference) const
+boost::optional<const JsonValidator::ptree&>
+JsonValidator::followReference(const std::string& reference) const
 {
     const ptree* node = schema_;
     std::size_t start = 0;
@@ -263,7 +271,8 @@ boost::optional<const JsonValidator::ptree&> JsonValidator::followReference(cons
         if (!piece.empty() && piece != "#") {
             const auto child = node->get_child_optional(dotted(piece));
             if (!child) {
-                getLogger().error("Reference '" + reference + "' could not be located in the schema");
+                getLogger().error("Reference '" + reference +
+                                  "' could not be located in the schema");
                 return boost::none;
             }
             node = &*child;
@@ -274,7 +283,8 @@ boost::optional<const JsonValidator::ptree&> JsonValidator::followReference(cons
     return *node;
 }
 
-bool JsonValidator::addCustomValidateCallback(const std::string& schemaReference, const Callback& callback)
+bool JsonValidator::addCustomValidateCallback(const std::string& schemaReference,
+                                              const Callback& callback)
 {
     if (!followReference(schemaReference)) {
         getLogger().error("Reference '" + schemaReference + "' does not exist in the schema.");

@@ -17,8 +17,10 @@ namespace pt = boost::property_tree;
 
 void parseXml(const std::string& text, pt::ptree& tree, const std::string& fileName)
 {
-    if (const std::size_t line = utils::findExcessiveNesting(text, utils::SettingsTextFormat::Xml)) {
-        throw pt::xml_parser_error(utils::nestingErrorReason(), fileName, static_cast<unsigned long>(line));
+    if (const std::size_t line =
+            utils::findExcessiveNesting(text, utils::SettingsTextFormat::Xml)) {
+        throw pt::xml_parser_error(utils::nestingErrorReason(), fileName,
+                                   static_cast<unsigned long>(line));
     }
     std::istringstream in(text);
     pt::xml_parser::read_xml_internal(in, tree, pt::xml_parser::trim_whitespace, fileName);
@@ -26,8 +28,10 @@ void parseXml(const std::string& text, pt::ptree& tree, const std::string& fileN
 
 void parseJson(const std::string& text, pt::ptree& tree, const std::string& fileName)
 {
-    if (const std::size_t line = utils::findExcessiveNesting(text, utils::SettingsTextFormat::Json)) {
-        throw pt::json_parser_error(utils::nestingErrorReason(), fileName, static_cast<unsigned long>(line));
+    if (const std::size_t line =
+            utils::findExcessiveNesting(text, utils::SettingsTextFormat::Json)) {
+        throw pt::json_parser_error(utils::nestingErrorReason(), fileName,
+                                    static_cast<unsigned long>(line));
     }
     std::istringstream in(text);
     pt::json_parser::detail::read_json_internal(in, tree, fileName);
@@ -48,7 +52,8 @@ std::string readStream(std::istream& in)
     if (in.rdbuf() == nullptr) {
         return std::string();
     }
-    return std::string(std::istreambuf_iterator<char>(in.rdbuf()), std::istreambuf_iterator<char>());
+    return std::string(std::istreambuf_iterator<char>(in.rdbuf()),
+                       std::istreambuf_iterator<char>());
 }
 
 namespace {
@@ -76,7 +81,8 @@ bool isJsonRepresentable(const pt::ptree& tree)
 void writeCompactJson(std::ostream& out, const pt::ptree& tree, const std::string& fileName)
 {
     if (!isJsonRepresentable(tree)) {
-        throw pt::json_parser_error("ptree contains data that cannot be represented in JSON format", fileName, 0);
+        throw pt::json_parser_error("ptree contains data that cannot be represented in JSON format",
+                                    fileName, 0);
     }
     json_text::writeCompact(out, tree);
     out.flush();

@@ -10,8 +10,10 @@ namespace settings_detail {
 
 // Parsers that refuse too deeply nested text before Boost's recursive readers
 // see it. Errors are Boost's file_parser_error family, with the file name.
-void parseXml(const std::string& text, boost::property_tree::ptree& tree, const std::string& fileName);
-void parseJson(const std::string& text, boost::property_tree::ptree& tree, const std::string& fileName);
+void parseXml(const std::string& text, boost::property_tree::ptree& tree,
+              const std::string& fileName);
+void parseJson(const std::string& text, boost::property_tree::ptree& tree,
+               const std::string& fileName);
 
 // The whole content of a file; false when it cannot be opened.
 bool readFile(const std::string& fileName, std::string& text);
@@ -24,9 +26,11 @@ bool isJsonRepresentable(const boost::property_tree::ptree& tree);
 // Compact JSON, every value a string, without a trailing line break; "/" and
 // bytes outside ASCII are written as they are. Throws json_parser_error when
 // the tree cannot be represented or the stream fails.
-void writeCompactJson(std::ostream& out, const boost::property_tree::ptree& tree, const std::string& fileName);
+void writeCompactJson(std::ostream& out, const boost::property_tree::ptree& tree,
+                      const std::string& fileName);
 
-void writeXml(std::ostream& out, const boost::property_tree::ptree& tree, const std::string& fileName);
+void writeXml(std::ostream& out, const boost::property_tree::ptree& tree,
+              const std::string& fileName);
 
 // A wide-character path as the UTF-8 bytes that Linux file names are.
 std::string toUtf8(const std::wstring& text);

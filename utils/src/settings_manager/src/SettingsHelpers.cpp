@@ -46,16 +46,12 @@ void setYPR(SettingsManager& settings, const Eigen::Matrix<float, 3, 1>& angles,
 {
     float factor = 1.0F;
     switch (units) {
-    case RADIANS:
-        settings.set<std::string>("units", "radians");
-        break;
+    case RADIANS: settings.set<std::string>("units", "radians"); break;
     case DEGREES:
         settings.set<std::string>("units", "degrees");
         factor = RADIANS_TO_DEGREES;
         break;
-    default:
-        settings.set<std::string>("units", "unknown");
-        break;
+    default: settings.set<std::string>("units", "unknown"); break;
     }
     settings.set<float>("yaw", angles[0] * factor);
     settings.set<float>("pitch", angles[1] * factor);

@@ -14,10 +14,7 @@ const std::string SettingsManager::XML = "XML";
 
 namespace {
 
-pt::ptree::path_type dotted(const std::string& path)
-{
-    return pt::ptree::path_type(path, '.');
-}
+pt::ptree::path_type dotted(const std::string& path) { return pt::ptree::path_type(path, '.'); }
 
 // The index-th child called name, counted in list order (which is the order
 // of addition, since the store only ever appends).
@@ -34,17 +31,13 @@ pt::ptree* nthChild(pt::ptree& parent, const std::string& name, int index)
 
 } // namespace
 
-SettingsManager::SettingsManager()
-    : LoggedComponent("SettingsManager")
-    , rootName(DEFAULT_ROOT)
+SettingsManager::SettingsManager() : LoggedComponent("SettingsManager"), rootName(DEFAULT_ROOT)
 {
     pathSetRoot(DEFAULT_ROOT);
 }
 
 SettingsManager::SettingsManager(const ptree& initialTree)
-    : LoggedComponent("SettingsManager")
-    , tree(initialTree)
-    , rootName(DEFAULT_ROOT)
+    : LoggedComponent("SettingsManager"), tree(initialTree), rootName(DEFAULT_ROOT)
 {
     pathSetRoot(DEFAULT_ROOT);
 }
@@ -78,8 +71,7 @@ SettingsManager& SettingsManager::operator=(const SettingsManager& other)
     return *this;
 }
 
-SettingsManager::SettingsManager(SettingsManager&& other)
-    : LoggedComponent(other)
+SettingsManager::SettingsManager(SettingsManager&& other) : LoggedComponent(other)
 {
     takeFrom(other);
 }
@@ -189,7 +181,8 @@ const std::string& SettingsManager::pathPush(const std::string& name, int index,
     ptree& current = currentNode();
     const std::size_t count = current.count(name);
     if (count < static_cast<std::uint64_t>(static_cast<std::int64_t>(index))) {
-        throw pt::ptree_error("Cannot access " + std::to_string(index) + " with node named " + name);
+        throw pt::ptree_error("Cannot access " + std::to_string(index) + " with node named " +
+                              name);
     }
     depthRecords.push_back(static_cast<int>(nodeStack.size()));
     ptree* child = nullptr;
@@ -229,8 +222,9 @@ const std::string& SettingsManager::pathResetToRoot()
     cursorBorrowed = false;
     nodeStack.clear();
 
-    const auto literal = std::find_if(tree.begin(), tree.end(),
-                                      [this](const ptree::value_type& child) { return child.first == rootName; });
+    const auto literal =
+        std::find_if(tree.begin(), tree.end(),
+                     [this](const ptree::value_type& child) { return child.first == rootName; });
     ptree* root = nullptr;
     if (literal == tree.end()) {
         root = &tree.add_child(dotted(rootName), ptree());
@@ -279,7 +273,8 @@ int SettingsManager::getChildCount(const std::string& name)
     return static_cast<int>(currentNode().count(name));
 }
 
-boost::optional<const SettingsManager::ptree&> SettingsManager::getChildOptional(const std::string& path) const
+boost::optional<const SettingsManager::ptree&>
+SettingsManager::getChildOptional(const std::string& path) const
 {
     return tree.get_child_optional(dotted(rootPath(path)));
 }
@@ -314,7 +309,8 @@ int SettingsManager::deleteChild(const std::string& name)
 bool SettingsManager::deletePath(const std::string& path)
 {
     const std::size_t lastDot = path.rfind(SEPARATOR);
-    const std::string parentPath = lastDot == std::string::npos ? rootName : rootPath(path.substr(0, lastDot));
+    const std::string parentPath =
+        lastDot == std::string::npos ? rootName : rootPath(path.substr(0, lastDot));
     const std::string leaf = lastDot == std::string::npos ? path : path.substr(lastDot + 1);
     auto parent = tree.get_child_optional(dotted(parentPath));
     if (!parent || parent->count(leaf) == 0) {

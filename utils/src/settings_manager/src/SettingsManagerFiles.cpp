@@ -38,7 +38,8 @@ std::vector<std::string> keyNames(const std::string& key)
     std::string::size_type start = 0;
     for (;;) {
         const std::string::size_type dot = key.find('.', start);
-        names.push_back(key.substr(start, dot == std::string::npos ? std::string::npos : dot - start));
+        names.push_back(
+            key.substr(start, dot == std::string::npos ? std::string::npos : dot - start));
         if (dot == std::string::npos) {
             return names;
         }
@@ -112,7 +113,8 @@ struct FailureTexts
 };
 
 const FailureTexts LOAD_XML_FAILED{"Load XML file ", " failed", "Load XML file failed due to "};
-const FailureTexts LOAD_WIDE_XML_FAILED{"Load XML file ", " failed", "Load XML settings file failed due to "};
+const FailureTexts LOAD_WIDE_XML_FAILED{"Load XML file ", " failed",
+                                        "Load XML settings file failed due to "};
 const FailureTexts LOAD_JSON_FAILED{"Load json file ", " failed", nullptr};
 const FailureTexts LOAD_STREAM_FAILED{"Load stream ", "failed", nullptr};
 const FailureTexts SAVE_XML_FAILED{"Save XML file ", "failed", "Save XML file failed due to "};
@@ -198,111 +200,119 @@ void SettingsManager::replaceTree(ptree&& newTree)
 
 bool SettingsManager::loadXML(const std::string& fileName)
 {
-    return runFileOperation(getLogger(), lastError, "LoadXML " + fileName, "XML loaded", LOAD_XML_FAILED, [&] {
-        std::string text;
-        if (!settings_detail::readFile(fileName, text)) {
-            throw pt::xml_parser_error("cannot open file", fileName, 0);
-        }
-        ptree loaded;
-        parseXml(text, loaded, fileName);
-        replaceTree(std::move(loaded));
-    });
+    return runFileOperation(getLogger(), lastError, "LoadXML " + fileName, "XML loaded",
+                            LOAD_XML_FAILED, [&] {
+                                std::string text;
+                                if (!settings_detail::readFile(fileName, text)) {
+                                    throw pt::xml_parser_error("cannot open file", fileName, 0);
+                                }
+                                ptree loaded;
+                                parseXml(text, loaded, fileName);
+                                replaceTree(std::move(loaded));
+                            });
 }
 
 bool SettingsManager::loadXML(const std::wstring& fileName)
 {
     const std::string narrowName = settings_detail::toUtf8(fileName);
-    return runFileOperation(getLogger(), lastError, "LoadXML " + narrowName, "XML loaded", LOAD_WIDE_XML_FAILED, [&] {
-        // Opened by path but parsed without a file name, so the messages
-        // name no file and an unopenable file is a read error.
-        std::ifstream in(narrowName, std::ios::binary);
-        if (!in.good()) {
-            throw pt::xml_parser_error("read error", std::string(), 0);
-        }
-        const std::string text = settings_detail::readStream(in);
-        ptree loaded;
-        parseXml(text, loaded, std::string());
-        replaceTree(std::move(loaded));
-    });
+    return runFileOperation(getLogger(), lastError, "LoadXML " + narrowName, "XML loaded",
+                            LOAD_WIDE_XML_FAILED, [&] {
+                                // Opened by path but parsed without a file name, so the messages
+                                // name no file and an unopenable file is a read error.
+                                std::ifstream in(narrowName, std::ios::binary);
+                                if (!in.good()) {
+                                    throw pt::xml_parser_error("read error", std::string(), 0);
+                                }
+                                const std::string text = settings_detail::readStream(in);
+                                ptree loaded;
+                                parseXml(text, loaded, std::string());
+                                replaceTree(std::move(loaded));
+                            });
 }
 
 bool SettingsManager::loadJSON(const std::string& fileName)
 {
-    return runFileOperation(getLogger(), lastError, "LoadJSON " + fileName, "JSON loaded", LOAD_JSON_FAILED, [&] {
-        std::string text;
-        if (!settings_detail::readFile(fileName, text)) {
-            throw pt::json_parser_error("cannot open file", fileName, 0);
-        }
-        ptree loaded;
-        parseJson(text, loaded, fileName);
-        replaceTree(std::move(loaded));
-    });
+    return runFileOperation(getLogger(), lastError, "LoadJSON " + fileName, "JSON loaded",
+                            LOAD_JSON_FAILED, [&] {
+                                std::string text;
+                                if (!settings_detail::readFile(fileName, text)) {
+                                    throw pt::json_parser_error("cannot open file", fileName, 0);
+                                }
+                                ptree loaded;
+                                parseJson(text, loaded, fileName);
+                                replaceTree(std::move(loaded));
+                            });
 }
 
 bool SettingsManager::loadStream(std::istream& in, const std::string& format)
 {
-    return runFileOperation(getLogger(), lastError, "LoadStream", format + " loaded", LOAD_STREAM_FAILED, [&] {
-        ptree loaded;
-        if (format == JSON) {
-            parseJson(settings_detail::readStream(in), loaded, std::string());
-        } else {
-            if (!in.good()) {
-                throw pt::xml_parser_error("read error", std::string(), 0);
+    return runFileOperation(
+        getLogger(), lastError, "LoadStream", format + " loaded", LOAD_STREAM_FAILED, [&] {
+            ptree loaded;
+            if (format == JSON) {
+                parseJson(settings_detail::readStream(in), loaded, std::string());
+            } else {
+                if (!in.good()) {
+                    throw pt::xml_parser_error("read error", std::string(), 0);
+                }
+                parseXml(settings_detail::readStream(in), loaded, std::string());
             }
-            parseXml(settings_detail::readStream(in), loaded, std::string());
-        }
-        replaceTree(std::move(loaded));
-    });
+            replaceTree(std::move(loaded));
+        });
 }
 
 // --- saving ------------------------------------------------------------------
 
 bool SettingsManager::saveXML(const std::string& fileName)
 {
-    return runFileOperation(getLogger(), lastError, "SaveXML: " + fileName, "XML saved", SAVE_XML_FAILED, [&] {
-        std::ofstream out(fileName);
-        if (!out) {
-            throw pt::xml_parser_error("cannot open file", fileName, 0);
-        }
-        settings_detail::writeXml(out, tree, fileName);
-    });
+    return runFileOperation(getLogger(), lastError, "SaveXML: " + fileName, "XML saved",
+                            SAVE_XML_FAILED, [&] {
+                                std::ofstream out(fileName);
+                                if (!out) {
+                                    throw pt::xml_parser_error("cannot open file", fileName, 0);
+                                }
+                                settings_detail::writeXml(out, tree, fileName);
+                            });
 }
 
 bool SettingsManager::saveXML(const std::wstring& fileName)
 {
     const std::string narrowName = settings_detail::toUtf8(fileName);
-    return runFileOperation(getLogger(), lastError, "SaveXML: " + narrowName, "XML saved", SAVE_XML_FAILED, [&] {
-        std::ofstream out(narrowName);
-        settings_detail::writeXml(out, tree, std::string());
-    });
+    return runFileOperation(getLogger(), lastError, "SaveXML: " + narrowName, "XML saved",
+                            SAVE_XML_FAILED, [&] {
+                                std::ofstream out(narrowName);
+                                settings_detail::writeXml(out, tree, std::string());
+                            });
 }
 
 bool SettingsManager::saveJSON(const std::string& fileName)
 {
-    return runFileOperation(getLogger(), lastError, "SaveJSON: " + fileName, "JSON saved", SAVE_JSON_FAILED, [&] {
-        // Checked before the file is opened, so a tree that cannot be written
-        // does not truncate the file it was meant to replace.
-        if (!settings_detail::isJsonRepresentable(tree)) {
-            throw pt::json_parser_error("ptree contains data that cannot be represented in JSON format", fileName,
-                                        0);
-        }
-        std::ofstream out(fileName);
-        if (!out) {
-            throw pt::json_parser_error("cannot open file", fileName, 0);
-        }
-        settings_detail::writeCompactJson(out, tree, fileName);
-    });
+    return runFileOperation(
+        getLogger(), lastError, "SaveJSON: " + fileName, "JSON saved", SAVE_JSON_FAILED, [&] {
+            // Checked before the file is opened, so a tree that cannot be written
+            // does not truncate the file it was meant to replace.
+            if (!settings_detail::isJsonRepresentable(tree)) {
+                throw pt::json_parser_error(
+                    "ptree contains data that cannot be represented in JSON format", fileName, 0);
+            }
+            std::ofstream out(fileName);
+            if (!out) {
+                throw pt::json_parser_error("cannot open file", fileName, 0);
+            }
+            settings_detail::writeCompactJson(out, tree, fileName);
+        });
 }
 
 bool SettingsManager::saveStream(std::ostream& out, const std::string& format) const
 {
-    return runFileOperation(getLogger(), lastError, "Save stream", format + " saved", SAVE_STREAM_FAILED, [&] {
-        if (format == JSON) {
-            settings_detail::writeCompactJson(out, tree, std::string());
-        } else {
-            settings_detail::writeXml(out, tree, std::string());
-        }
-    });
+    return runFileOperation(getLogger(), lastError, "Save stream", format + " saved",
+                            SAVE_STREAM_FAILED, [&] {
+                                if (format == JSON) {
+                                    settings_detail::writeCompactJson(out, tree, std::string());
+                                } else {
+                                    settings_detail::writeXml(out, tree, std::string());
+                                }
+                            });
 }
 
 // --- merging -----------------------------------------------------------------
@@ -311,8 +321,8 @@ void SettingsManager::add(const SettingsManager& other)
 {
     ptree result = tree;
     const std::string rootPrefix = rootName + SEPARATOR;
-    walkBreadthFirst(other.tree, [&](const ptree& parent, const std::string& prefix, const std::string& fullKey,
-                                     const ptree::value_type& child) {
+    walkBreadthFirst(other.tree, [&](const ptree& parent, const std::string& prefix,
+                                     const std::string& fullKey, const ptree::value_type& child) {
         const std::string& key = child.first;
         ptree* const target = prefix.empty() ? &result : nodeAtKey(result, prefix);
         if (!child.second.empty()) {
@@ -342,7 +352,8 @@ void SettingsManager::add(const SettingsManager& other)
             duplicate = nodeAtKey(tree, fullKey) != nullptr;
         }
         if (duplicate) {
-            getLogger().warn("Duplicate settings \"" + fullKey + "\".  Duplicate undesired copies may be made");
+            getLogger().warn("Duplicate settings \"" + fullKey +
+                             "\".  Duplicate undesired copies may be made");
         }
         target->push_back(child);
         return false;

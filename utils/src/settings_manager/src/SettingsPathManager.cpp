@@ -5,7 +5,8 @@
 namespace korvanta {
 namespace utils {
 
-SettingsPathManager::SettingsPathManager(SettingsManager& settings, const std::string& path, int index)
+SettingsPathManager::SettingsPathManager(SettingsManager& settings, const std::string& path,
+                                         int index)
     : settings(settings)
 {
     if (index < 0) {
@@ -15,10 +16,7 @@ SettingsPathManager::SettingsPathManager(SettingsManager& settings, const std::s
     }
 }
 
-SettingsPathManager::~SettingsPathManager()
-{
-    settings.pathPop();
-}
+SettingsPathManager::~SettingsPathManager() { settings.pathPop(); }
 
 } // namespace utils
 } // namespace korvanta

@@ -11,7 +11,8 @@ using namespace korvanta;
 
 TEST(JsonTextTest, EscapesQuotesBackslashesAndControlCharactersOnly)
 {
-    struct Case {
+    struct Case
+    {
         std::string text;
         std::string escaped;
     };

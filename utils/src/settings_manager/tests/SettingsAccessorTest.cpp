@@ -1,5 +1,5 @@
-#include <test_support/RecordingSink.h>
 #include "TestText.h"
+#include <test_support/RecordingSink.h>
 
 #include <settings_manager/SettingsManager.h>
 
@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-using korvanta::test_support::ScopedLogCapture;
 using korvanta::SettingsManager;
+using korvanta::test_support::ScopedLogCapture;
 namespace pt = boost::property_tree;
 
 namespace {
@@ -28,10 +28,7 @@ bool sameBits(const T& a, const T& b)
     return std::memcmp(&a, &b, sizeof(T)) == 0;
 }
 
-bool sameBits(const std::string& a, const std::string& b)
-{
-    return a == b;
-}
+bool sameBits(const std::string& a, const std::string& b) { return a == b; }
 
 // Writes a value, checks its stored text and reads it back bit for bit.
 template <typename T>
@@ -96,7 +93,8 @@ TEST(SettingsAccessors, TextsConvertOrFailByType)
     const auto readsBool = [](bool expected) {
         return [expected](SettingsManager& s) { EXPECT_EQ(expected, s.get<bool>("v")); };
     };
-    const auto failsAs = [](const char* typeName, const std::function<void(SettingsManager&)>& read) {
+    const auto failsAs = [](const char* typeName,
+                            const std::function<void(SettingsManager&)>& read) {
         return [typeName, read](SettingsManager& s) {
             EXPECT_EQ(std::string("conversion of data to type \"") + typeName + "\" failed",
                       errorOf([&] { read(s); }));
@@ -196,10 +194,12 @@ TEST(SettingsAccessors, GetAtIndexCountsChildrenOfOneName)
     settings.add<std::string>("Point", "p1");
     EXPECT_EQ("p0", settings.getAtIndex<std::string>("Point", 0));
     EXPECT_EQ("p1", settings.getAtIndex<std::string>("Point", 1));
-    EXPECT_EQ("Cannot access 2 with node named Point", errorOf([&] { settings.getAtIndex<std::string>("Point", 2); }));
+    EXPECT_EQ("Cannot access 2 with node named Point",
+              errorOf([&] { settings.getAtIndex<std::string>("Point", 2); }));
     EXPECT_EQ("Cannot access -1 with node named Point",
               errorOf([&] { settings.getAtIndex<std::string>("Point", -1); }));
-    EXPECT_EQ("Cannot access 0 with node named None", errorOf([&] { settings.getAtIndex<std::string>("None", 0); }));
+    EXPECT_EQ("Cannot access 0 with node named None",
+              errorOf([&] { settings.getAtIndex<std::string>("None", 0); }));
 }
 
 TEST(SettingsAccessors, AccessesAreLoggedWithPathAndValue)
@@ -214,7 +214,8 @@ TEST(SettingsAccessors, AccessesAreLoggedWithPathAndValue)
     settings.get<bool>("b");
     EXPECT_EQ(1U, log.count("debug", "SettingsManager: set Settings.p.x to: 0.1"));
     EXPECT_EQ(1U, log.count("trace", "SettingsManager: got Settings.p.x, value: 0.1"));
-    EXPECT_EQ(1U, log.count("trace", "SettingsManager: got Settings.p.y, default: 1.5, value  : 1.5"));
+    EXPECT_EQ(1U,
+              log.count("trace", "SettingsManager: got Settings.p.y, default: 1.5, value  : 1.5"));
     EXPECT_EQ(1U, log.count("debug", "SettingsManager: add Settings.p.b to: 1"));
     EXPECT_EQ(1U, log.count("trace", "SettingsManager: got Settings.p.b, value: 1"));
 }

@@ -1,5 +1,5 @@
-#include <test_support/RecordingSink.h>
 #include "TestText.h"
+#include <test_support/RecordingSink.h>
 
 #include <settings_manager/SettingsManager.h>
 
@@ -12,8 +12,8 @@
 #include <string>
 #include <unistd.h>
 
-using korvanta::test_support::ScopedLogCapture;
 using korvanta::SettingsManager;
+using korvanta::test_support::ScopedLogCapture;
 
 namespace {
 
@@ -81,12 +81,11 @@ TEST(SettingsFiles, XmlTextIsTrimmedAndCommentsSurvive)
     EXPECT_EQ("x y", settings.get<std::string>("a"));
     EXPECT_EQ("1", settings.get<std::string>("b.<xmlattr>.k"));
     EXPECT_EQ(1, settings.getChildCount("<xmlcomment>"));
-    EXPECT_EQ(std::string(XML_DECLARATION) +
-                  "<Settings>\n"
-                  "    <!-- note -->\n"
-                  "    <a>x y</a>\n"
-                  "    <b k=\"1\"/>\n"
-                  "</Settings>\n",
+    EXPECT_EQ(std::string(XML_DECLARATION) + "<Settings>\n"
+                                             "    <!-- note -->\n"
+                                             "    <a>x y</a>\n"
+                                             "    <b k=\"1\"/>\n"
+                                             "</Settings>\n",
               xmlOf(settings));
 }
 
@@ -96,14 +95,13 @@ TEST(SettingsFiles, XmlIsWrittenIndentedAndEscaped)
     settings.set<std::string>("a.b", "<&>\"'");
     settings.set<std::string>("blank", "  ");
     settings.set<std::string>("empty", "");
-    EXPECT_EQ(std::string(XML_DECLARATION) +
-                  "<Settings>\n"
-                  "    <a>\n"
-                  "        <b>&lt;&amp;&gt;&quot;&apos;</b>\n"
-                  "    </a>\n"
-                  "    <blank>&#32; </blank>\n"
-                  "    <empty/>\n"
-                  "</Settings>\n",
+    EXPECT_EQ(std::string(XML_DECLARATION) + "<Settings>\n"
+                                             "    <a>\n"
+                                             "        <b>&lt;&amp;&gt;&quot;&apos;</b>\n"
+                                             "    </a>\n"
+                                             "    <blank>&#32; </blank>\n"
+                                             "    <empty/>\n"
+                                             "</Settings>\n",
               xmlOf(settings));
 }
 
@@ -118,8 +116,9 @@ TEST(SettingsFiles, ALoadWithoutTheRootAddsAnEmptyOne)
 TEST(SettingsFiles, JsonIsReadAsTextAndWrittenCompact)
 {
     ScratchDir scratch;
-    const std::string in = scratch.write("in.json", "{ \"Settings\": { \"a\": 1, \"b\": [1, 2], \"c\": null,"
-                                                   " \"d\": \"x\\/y \\u00e9\" } }\n");
+    const std::string in =
+        scratch.write("in.json", "{ \"Settings\": { \"a\": 1, \"b\": [1, 2], \"c\": null,"
+                                 " \"d\": \"x\\/y \\u00e9\" } }\n");
     SettingsManager settings;
     ASSERT_TRUE(settings.loadJSON(in)) << settings.getLastError();
     EXPECT_EQ("1", settings.get<std::string>("a"));
@@ -132,7 +131,8 @@ TEST(SettingsFiles, JsonIsReadAsTextAndWrittenCompact)
     EXPECT_EQ("null", settings.get<std::string>("c"));
 
     // Exactly this text: no line break at the end, "/" and UTF-8 as they are.
-    const std::string expected = "{\"Settings\":{\"a\":\"1\",\"b\":[\"1\",\"2\"],\"c\":\"null\",\"d\":\"x/y \xC3\xA9\"}}";
+    const std::string expected =
+        "{\"Settings\":{\"a\":\"1\",\"b\":[\"1\",\"2\"],\"c\":\"null\",\"d\":\"x/y \xC3\xA9\"}}";
     const std::string out = scratch.file("out.json");
     ASSERT_TRUE(settings.saveJSON(out)) << settings.getLastError();
     EXPECT_EQ(expected, ScratchDir::read(out));
@@ -154,7 +154,8 @@ TEST(SettingsFiles, UnrepresentableJsonFailsWithoutTouchingTheFile)
     settings.set<std::string>("a", "value");
     settings.set<std::string>("a.child", "1");
     EXPECT_FALSE(settings.saveJSON(path));
-    EXPECT_EQ(path + ": ptree contains data that cannot be represented in JSON format", settings.getLastError());
+    EXPECT_EQ(path + ": ptree contains data that cannot be represented in JSON format",
+              settings.getLastError());
     EXPECT_EQ("previous", ScratchDir::read(path));
 
     std::ostringstream out;
@@ -182,12 +183,12 @@ TEST(SettingsFiles, FailedLoadsKeepTreeAndCursorAndReportExactly)
         std::string firstRecord;
     };
     const std::vector<Case> cases = {
-        {"missing xml", [&](SettingsManager& s) { return s.loadXML(missing); }, missing + ": cannot open file",
-         "Load XML file " + missing + " failed"},
-        {"missing json", [&](SettingsManager& s) { return s.loadJSON(missing); }, missing + ": cannot open file",
-         "Load json file " + missing + " failed"},
-        {"bad json", [&](SettingsManager& s) { return s.loadJSON(badJson); }, badJson + "(1): expected value",
-         "Load json file " + badJson + " failed"},
+        {"missing xml", [&](SettingsManager& s) { return s.loadXML(missing); },
+         missing + ": cannot open file", "Load XML file " + missing + " failed"},
+        {"missing json", [&](SettingsManager& s) { return s.loadJSON(missing); },
+         missing + ": cannot open file", "Load json file " + missing + " failed"},
+        {"bad json", [&](SettingsManager& s) { return s.loadJSON(badJson); },
+         badJson + "(1): expected value", "Load json file " + badJson + " failed"},
         {"bad xml", [&](SettingsManager& s) { return s.loadXML(badXml); },
          badXml + "(3): unexpected end of data", "Load XML file " + badXml + " failed"},
         {"bad stream",
@@ -266,15 +267,20 @@ TEST(SettingsMerge, SharedNamesKeepBothValuesThisManagersFirst)
 {
     ScopedLogCapture log;
     SettingsManager settings = fromJson("{\"Settings\":{\"A\":{\"x\":\"5\"},\"C\":\"4\"}}");
-    const SettingsManager other = fromJson("{\"Settings\":{\"A\":{\"x\":\"1\",\"y\":\"2\"},\"B\":\"3\"}}");
+    const SettingsManager other =
+        fromJson("{\"Settings\":{\"A\":{\"x\":\"1\",\"y\":\"2\"},\"B\":\"3\"}}");
     log.clear();
     settings.add(other);
-    EXPECT_EQ("{\"Settings\":{\"A\":{\"x\":\"5\",\"x\":\"1\",\"y\":\"2\"},\"C\":\"4\",\"B\":\"3\"}}", jsonOf(settings));
+    EXPECT_EQ(
+        "{\"Settings\":{\"A\":{\"x\":\"5\",\"x\":\"1\",\"y\":\"2\"},\"C\":\"4\",\"B\":\"3\"}}",
+        jsonOf(settings));
     EXPECT_EQ("Settings", settings.path());
     EXPECT_EQ(5, settings.get<int>("A.x"));
     EXPECT_EQ(1U, log.countLevel("warn"));
-    EXPECT_EQ(1U, log.count("warn", "SettingsManager: Duplicate settings \"Settings.A.x\".  Duplicate undesired "
-                                    "copies may be made"));
+    EXPECT_EQ(
+        1U, log.count("warn",
+                      "SettingsManager: Duplicate settings \"Settings.A.x\".  Duplicate undesired "
+                      "copies may be made"));
 }
 
 TEST(SettingsMerge, RepeatedSubtreesAreAppendedWhole)
@@ -285,8 +291,9 @@ TEST(SettingsMerge, RepeatedSubtreesAreAppendedWhole)
         fromJson("{\"Settings\":{\"Zones\":{\"Zone\":{\"n\":\"1\"},\"Zone\":{\"n\":\"2\"}}}}");
     log.clear();
     settings.add(other);
-    EXPECT_EQ("{\"Settings\":{\"Zones\":{\"Zone\":{\"n\":\"0\"},\"Zone\":{\"n\":\"1\"},\"Zone\":{\"n\":\"2\"}}}}",
-              jsonOf(settings));
+    EXPECT_EQ(
+        "{\"Settings\":{\"Zones\":{\"Zone\":{\"n\":\"0\"},\"Zone\":{\"n\":\"1\"},\"Zone\":{\"n\":\"2\"}}}}",
+        jsonOf(settings));
     EXPECT_EQ(0U, log.countLevel("warn"));
 }
 
@@ -298,15 +305,20 @@ TEST(SettingsMerge, AddXmlOfAnotherTopElement)
     SettingsManager settings;
     settings.set<int>("own", 1);
     ASSERT_TRUE(settings.addXML(path));
-    EXPECT_EQ("{\"Settings\":{\"own\":\"1\"},\"Settings\":\"\",\"Config\":{\"a\":\"1\"}}", jsonOf(settings));
-    EXPECT_EQ(1U, log.count("warn", "SettingsManager: Duplicate settings \"Settings\".  Duplicate undesired copies "
-                                    "may be made"));
+    EXPECT_EQ("{\"Settings\":{\"own\":\"1\"},\"Settings\":\"\",\"Config\":{\"a\":\"1\"}}",
+              jsonOf(settings));
+    EXPECT_EQ(
+        1U,
+        log.count("warn",
+                  "SettingsManager: Duplicate settings \"Settings\".  Duplicate undesired copies "
+                  "may be made"));
 
     EXPECT_FALSE(settings.addXML(scratch.dir + "/missing.xml"));
     EXPECT_EQ("", settings.getLastError()); // the failure belongs to the loading manager
     std::istringstream bad("{");
     EXPECT_FALSE(settings.addStream(bad, SettingsManager::JSON));
-    EXPECT_EQ("{\"Settings\":{\"own\":\"1\"},\"Settings\":\"\",\"Config\":{\"a\":\"1\"}}", jsonOf(settings));
+    EXPECT_EQ("{\"Settings\":{\"own\":\"1\"},\"Settings\":\"\",\"Config\":{\"a\":\"1\"}}",
+              jsonOf(settings));
 }
 
 TEST(SettingsMerge, KeysOutsideTheRootAreNeitherCutNorMisreported)
@@ -316,13 +328,14 @@ TEST(SettingsMerge, KeysOutsideTheRootAreNeitherCutNorMisreported)
     ScopedLogCapture log;
     SettingsManager settings =
         fromJson("{\"A\":\"0\",\"Settings\":{\"cdefghij\":\"own\"},\"Config\":{\"kept\":\"k\"}}");
-    const SettingsManager other =
-        fromJson("{\"A\":\"1\",\"Config\":{\"abcdefghij\":\"new\",\"kept\":\"k2\"},\"Settings\":\"\"}");
+    const SettingsManager other = fromJson(
+        "{\"A\":\"1\",\"Config\":{\"abcdefghij\":\"new\",\"kept\":\"k2\"},\"Settings\":\"\"}");
     log.clear();
     ASSERT_NO_THROW(settings.add(other));
-    EXPECT_EQ("{\"A\":\"0\",\"Settings\":{\"cdefghij\":\"own\"},\"Config\":{\"kept\":\"k\",\"abcdefghij\":\"new\","
-              "\"kept\":\"k2\"},\"A\":\"1\",\"Settings\":\"\"}",
-              jsonOf(settings));
+    EXPECT_EQ(
+        "{\"A\":\"0\",\"Settings\":{\"cdefghij\":\"own\"},\"Config\":{\"kept\":\"k\",\"abcdefghij\":\"new\","
+        "\"kept\":\"k2\"},\"A\":\"1\",\"Settings\":\"\"}",
+        jsonOf(settings));
     const std::string tail = "\".  Duplicate undesired copies may be made";
     EXPECT_EQ(1U, log.count("warn", "SettingsManager: Duplicate settings \"A" + tail));
     EXPECT_EQ(1U, log.count("warn", "SettingsManager: Duplicate settings \"Config.kept" + tail));
@@ -332,12 +345,14 @@ TEST(SettingsMerge, KeysOutsideTheRootAreNeitherCutNorMisreported)
 
 TEST(SettingsOverwrite, LeavesReplaceAndAddAtTheirKeys)
 {
-    SettingsManager settings = fromJson("{\"Settings\":{\"A\":{\"x\":\"1\"},\"B\":\"2\",\"Z\":{\"q\":\"1\"}}}");
-    const SettingsManager other =
-        fromJson("{\"Settings\":{\"A\":\"5\",\"B\":\"3\",\"N\":{\"m\":\"4\"},\"Z\":{\"q\":\"7\"},\"Z\":{\"q\":\"8\"}}}");
+    SettingsManager settings =
+        fromJson("{\"Settings\":{\"A\":{\"x\":\"1\"},\"B\":\"2\",\"Z\":{\"q\":\"1\"}}}");
+    const SettingsManager other = fromJson(
+        "{\"Settings\":{\"A\":\"5\",\"B\":\"3\",\"N\":{\"m\":\"4\"},\"Z\":{\"q\":\"7\"},\"Z\":{\"q\":\"8\"}}}");
     settings.pathPush("B");
     settings.overwrite(other);
-    EXPECT_EQ("{\"Settings\":{\"A\":\"5\",\"B\":\"3\",\"Z\":{\"q\":\"8\"},\"N\":{\"m\":\"4\"}}}", jsonOf(settings));
+    EXPECT_EQ("{\"Settings\":{\"A\":\"5\",\"B\":\"3\",\"Z\":{\"q\":\"8\"},\"N\":{\"m\":\"4\"}}}",
+              jsonOf(settings));
     EXPECT_EQ("Settings", settings.path());
 }
 
@@ -358,16 +373,19 @@ TEST(SettingsMergeAndOverwrite, KeysEndingInAnEmptyNameAreWalkedByNode)
         std::size_t warnings;
     };
     const Case cases[] = {
-        {"add an array", Op::Add, R"({"Settings":{"own":"1"}})", R"({"Settings":{"d":["x","y"]}})", "JSON",
-         R"({"Settings":{"own":"1","d":["x","y"]}})", 0},
-        {"add to an array", Op::Add, R"({"Settings":{"d":["a"]}})", R"({"Settings":{"d":["x","y"]}})", "JSON",
-         R"({"Settings":{"d":["a","x","y"]}})", 2},
-        {"add a nested array", Op::Add, R"({"Settings":{"own":"1"}})", R"({"Settings":{"m":[["1","2"]]}})",
-         "JSON", R"({"Settings":{"own":"1","m":[["1","2"]]}})", 0},
-        {"add arrays of arrays", Op::Add, R"({"Settings":{"own":"1"}})", R"({"Settings":{"m":[["1"],["2"]]}})",
-         "JSON", R"({"Settings":{"own":"1","m":[["1"],["2"]]}})", 0},
-        {"overwrite an array: the later element wins", Op::Overwrite, R"({"Settings":{"d":["a","b","c"]}})",
-         R"({"Settings":{"d":["x","y"]}})", "JSON", R"({"Settings":{"d":["y","b","c"]}})", 0},
+        {"add an array", Op::Add, R"({"Settings":{"own":"1"}})", R"({"Settings":{"d":["x","y"]}})",
+         "JSON", R"({"Settings":{"own":"1","d":["x","y"]}})", 0},
+        {"add to an array", Op::Add, R"({"Settings":{"d":["a"]}})",
+         R"({"Settings":{"d":["x","y"]}})", "JSON", R"({"Settings":{"d":["a","x","y"]}})", 2},
+        {"add a nested array", Op::Add, R"({"Settings":{"own":"1"}})",
+         R"({"Settings":{"m":[["1","2"]]}})", "JSON", R"({"Settings":{"own":"1","m":[["1","2"]]}})",
+         0},
+        {"add arrays of arrays", Op::Add, R"({"Settings":{"own":"1"}})",
+         R"({"Settings":{"m":[["1"],["2"]]}})", "JSON",
+         R"({"Settings":{"own":"1","m":[["1"],["2"]]}})", 0},
+        {"overwrite an array: the later element wins", Op::Overwrite,
+         R"({"Settings":{"d":["a","b","c"]}})", R"({"Settings":{"d":["x","y"]}})", "JSON",
+         R"({"Settings":{"d":["y","b","c"]}})", 0},
         {"overwrite into a missing array", Op::Overwrite, R"({"Settings":{"own":"1"}})",
          R"({"Settings":{"d":["x","y"]}})", "JSON", R"({"Settings":{"own":"1","d":["y"]}})", 0},
         {"overwrite with an element named x.", Op::Overwrite, R"({"Settings":{"own":"1"}})",
@@ -404,5 +422,7 @@ TEST(SettingsOverwrite, RefusesAnOtherManagerAwayFromItsRoot)
     EXPECT_EQ(before, jsonOf(settings));
     EXPECT_EQ("Settings", settings.path());
     EXPECT_EQ("", settings.getLastError());
-    EXPECT_EQ(1U, log.count("error", "SettingsManager: Can't overwrite settings manager, root paths don't match"));
+    EXPECT_EQ(
+        1U, log.count("error",
+                      "SettingsManager: Can't overwrite settings manager, root paths don't match"));
 }

@@ -26,12 +26,13 @@ TEST(SettingsHelpers, YawPitchRollAreWrittenInTheGivenUnits)
         const char* pitch;
         const char* roll;
     };
-    for (const Case& c : {Case{1, "degrees", "57.2957802", "0", "-28.6478901"},
-                          Case{0, "radians", "1", "0", "-0.5"},
-                          Case{2, "unknown", "1", "0", "-0.5"}}) {
+    for (const Case& c :
+         {Case{1, "degrees", "57.2957802", "0", "-28.6478901"},
+          Case{0, "radians", "1", "0", "-0.5"}, Case{2, "unknown", "1", "0", "-0.5"}}) {
         SCOPED_TRACE(c.unitsText);
         SettingsManager settings;
-        utils::setYPR(settings, Eigen::Vector3f(1.0F, 0.0F, -0.5F), static_cast<utils::EAngleUnits>(c.units));
+        utils::setYPR(settings, Eigen::Vector3f(1.0F, 0.0F, -0.5F),
+                      static_cast<utils::EAngleUnits>(c.units));
         EXPECT_EQ(c.unitsText, settings.get<std::string>("units"));
         EXPECT_EQ(c.yaw, settings.get<std::string>("yaw"));
         EXPECT_EQ(c.pitch, settings.get<std::string>("pitch"));
@@ -47,12 +48,14 @@ TEST(SettingsHelpers, YawPitchRollAreWrittenInTheGivenUnits)
 TEST(SettingsHelpers, VectorsAndQuaternionsRoundTripBitForBit)
 {
     SettingsManager settings;
-    const Eigen::Quaternionf q(0.123456789F, -0.987654321F, 1e-20F, 3.0F); // not normalised on purpose
+    const Eigen::Quaternionf q(0.123456789F, -0.987654321F, 1e-20F,
+                               3.0F); // not normalised on purpose
     utils::setQuaternionf(settings, q);
     const Eigen::Quaternionf back = utils::getQuaternion(settings);
     EXPECT_EQ(0, std::memcmp(q.coeffs().data(), back.coeffs().data(), 4 * sizeof(float)));
-    EXPECT_EQ("{\"Settings\":{\"w\":\"0.123456791\",\"x\":\"-0.987654328\",\"y\":\"9.99999968e-21\",\"z\":\"3\"}}",
-              jsonOf(settings));
+    EXPECT_EQ(
+        "{\"Settings\":{\"w\":\"0.123456791\",\"x\":\"-0.987654328\",\"y\":\"9.99999968e-21\",\"z\":\"3\"}}",
+        jsonOf(settings));
 
     settings.pathPush("Position");
     const Eigen::Vector3f v(1.5F, -2.25F, 1e-7F);

@@ -34,7 +34,8 @@ std::string jsonNestedTo(std::size_t depth)
 
 std::string xmlNestedTo(std::size_t depth)
 {
-    return "<Settings>" + repeat("<a>", depth - 1) + "x" + repeat("</a>", depth - 1) + "</Settings>";
+    return "<Settings>" + repeat("<a>", depth - 1) + "x" + repeat("</a>", depth - 1) +
+           "</Settings>";
 }
 
 } // namespace
@@ -57,9 +58,11 @@ TEST(SettingsNesting, DepthIsMeasuredLikeTheParsersRecurse)
         {"json stray closers", "]]]][[[", SettingsTextFormat::Json, 2, 1},
         {"xml within", "<?xml version=\"1.0\"?><a><b><c/></b></a>", SettingsTextFormat::Xml, 2, 0},
         {"xml beyond", "<a>\n<b>\n<c>x</c></b></a>", SettingsTextFormat::Xml, 2, 3},
-        {"xml comments cdata and quoted >", "<a><!-- <b><b><b> --><![CDATA[<b><b>]]><b k=\"/>\" j='>'>t</b></a>",
+        {"xml comments cdata and quoted >",
+         "<a><!-- <b><b><b> --><![CDATA[<b><b>]]><b k=\"/>\" j='>'>t</b></a>",
          SettingsTextFormat::Xml, 2, 0},
-        {"xml doctype", "<!DOCTYPE a [<!ELEMENT a ANY>]><a><b/></a>", SettingsTextFormat::Xml, 1, 0},
+        {"xml doctype", "<!DOCTYPE a [<!ELEMENT a ANY>]><a><b/></a>", SettingsTextFormat::Xml, 1,
+         0},
         {"xml unclosed", "<a><a><a>", SettingsTextFormat::Xml, 2, 1},
         // The reader skips any other "<!" to the first '>', brackets or not,
         // and takes quotes in an element name as part of the name.

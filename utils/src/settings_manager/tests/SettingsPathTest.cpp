@@ -79,9 +79,10 @@ TEST(SettingsPath, IndexedPushEntersAppendsOrRefuses)
         int index;
         const char* error;
     };
-    for (const Case& bad : {Case{4, "Cannot access 4 with node named Zone"},
-                            Case{-1, "Cannot access -1 with node named Zone"},
-                            Case{-2147483647 - 1, "Cannot access -2147483648 with node named Zone"}}) {
+    for (const Case& bad :
+         {Case{4, "Cannot access 4 with node named Zone"},
+          Case{-1, "Cannot access -1 with node named Zone"},
+          Case{-2147483647 - 1, "Cannot access -2147483648 with node named Zone"}}) {
         EXPECT_EQ(bad.error, errorOf([&] { settings.pathPush("Zone", bad.index, nullptr); }));
         EXPECT_EQ("Settings", settings.path());
         EXPECT_EQ(3, settings.getChildCount("Zone"));

@@ -28,8 +28,8 @@ std::string compressedPayload(const std::uint8_t* message, std::size_t size)
 {
     uLongf length = compressBound(static_cast<uLong>(size));
     std::string payload(4 + length, '\0');
-    const int status = compress(reinterpret_cast<Bytef*>(&payload[4]), &length, message,
-                                static_cast<uLong>(size));
+    const int status =
+        compress(reinterpret_cast<Bytef*>(&payload[4]), &length, message, static_cast<uLong>(size));
     KORVANTA_FUZZ_CHECK(status == Z_OK);
     payload.resize(4 + length);
     for (int i = 0; i < 4; ++i) {
@@ -62,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const std::bad_alloc&) {
         throw;
     } catch (const std::exception&) {
-        decoded = false;  // a message the reader refuses
+        decoded = false; // a message the reader refuses
     }
     const auto results = converter.takeResults();
     KORVANTA_FUZZ_CHECK(results.size() == (decoded ? 1u : 0u));

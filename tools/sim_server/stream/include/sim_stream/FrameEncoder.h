@@ -12,7 +12,8 @@ namespace tavrix_sim {
 // with the IV taken from the ciphertext length, behind a 16-byte separator.
 // Byte strings are std::string. Stateless apart from the zlib level; any
 // thread.
-class FrameEncoder {
+class FrameEncoder
+{
 public:
     explicit FrameEncoder(int zlibLevel = 6) : zlibLevel_(zlibLevel) {}
 

@@ -11,9 +11,11 @@ namespace tavrix_sim {
 // columns points each within ±15 m, and a list of moving objects. The same
 // seed and tick number always give the same values (a portable generator, no
 // library distributions), so a test can rebuild what the server sent.
-class SceneGenerator {
+class SceneGenerator
+{
 public:
-    struct Options {
+    struct Options
+    {
         std::uint64_t seed = 1;
         int sensors = 3;
         int rows = 16;

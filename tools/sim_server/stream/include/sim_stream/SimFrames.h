@@ -10,7 +10,8 @@ namespace tavrix_sim {
 // What the simulated server sends, in plain values, so that tests can compare
 // decoded results with it.
 
-struct SimCloud {
+struct SimCloud
+{
     std::string sensorId;
     std::int64_t sequence = 0;
     std::int64_t timestamp = 0;
@@ -20,7 +21,8 @@ struct SimCloud {
     std::vector<float> intensities;
 };
 
-struct SimTrackable {
+struct SimTrackable
+{
     std::uint64_t id = 0;
     std::int32_t coordinateFrame = 0;
     std::string sensorId;
@@ -32,7 +34,8 @@ struct SimTrackable {
     std::string cameraId;
 };
 
-struct SimTrackableList {
+struct SimTrackableList
+{
     std::int64_t timestamp = 0;
     std::string source;
     std::vector<SimTrackable> trackables;

@@ -26,11 +26,13 @@ namespace tavrix_sim {
 //
 // Lives on one thread with an event loop; call it only there (SimStreamService
 // wraps it for other threads).
-class SimStreamServer : public QObject {
+class SimStreamServer : public QObject
+{
     Q_OBJECT
 
 public:
-    struct Options {
+    struct Options
+    {
         QHostAddress address = QHostAddress::LocalHost;
         // 0: a free port, kept across restarts.
         quint16 monitorPort = 0;

@@ -12,7 +12,8 @@ namespace tavrix_sim {
 // Runs a SimStreamServer on a thread of its own, for callers without a Qt
 // event loop (the simulated command server, tests). Every method may be
 // called from any thread; each waits until the server thread has done it.
-class SimStreamService {
+class SimStreamService
+{
 public:
     explicit SimStreamService(const SimStreamServer::Options& options);
     // Stops the stream and joins its thread.

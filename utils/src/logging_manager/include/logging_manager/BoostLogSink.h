@@ -44,7 +44,8 @@ public:
     static void flushFiles();
 
 private:
-    void getTargetFileAndDir(const std::string& filePath, std::string& pattern, std::string& folder);
+    void getTargetFileAndDir(const std::string& filePath, std::string& pattern,
+                             std::string& folder);
 
     LogStrategy kind_;
     std::unique_ptr<OstreamSinkStrategy> outputStrategy_;

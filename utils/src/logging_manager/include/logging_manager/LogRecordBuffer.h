@@ -63,7 +63,7 @@ public:
             appendDouble(static_cast<double>(value));
         } else if constexpr (std::is_array_v<T>) {
             if constexpr (std::is_same_v<std::remove_cv_t<std::remove_extent_t<T>>, char>) {
-                text_.append(value);  // a string literal
+                text_.append(value); // a string literal
             } else {
                 insertFormatted(value);
             }
@@ -71,7 +71,7 @@ public:
             if (value != nullptr) {
                 text_.append(value);
             } else {
-                insertFormatted(value);  // the stream marks itself bad
+                insertFormatted(value); // the stream marks itself bad
             }
         } else if constexpr (std::is_same_v<D, std::string> ||
                              std::is_same_v<D, std::string_view>) {

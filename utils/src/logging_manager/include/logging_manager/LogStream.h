@@ -64,8 +64,9 @@ private:
     friend class Logger;
     LogStream(const std::string& loggerName, LogLevel recordLevel, Streamer* recordStreamer,
               bool enabled)
-        : level_(recordLevel), streamer_(recordStreamer),
-          buffer_(enabled ? begin(loggerName) : nullptr)
+        : level_(recordLevel)
+        , streamer_(recordStreamer)
+        , buffer_(enabled ? begin(loggerName) : nullptr)
     {
     }
 

@@ -31,7 +31,10 @@ public:
     void addSink(const std::shared_ptr<StreamerSink>& sink, LogLevel level);
     void clearSinks();
 
-    void setDefaultLogLevel(LogLevel level) { defaultLevel_.store(level, std::memory_order_relaxed); }
+    void setDefaultLogLevel(LogLevel level)
+    {
+        defaultLevel_.store(level, std::memory_order_relaxed);
+    }
     LogLevel getDefaultLogLevel() const { return defaultLevel_.load(std::memory_order_relaxed); }
 
     // Reads a logging properties text and rebuilds the sinks. Throws on a

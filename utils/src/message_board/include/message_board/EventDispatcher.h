@@ -41,14 +41,11 @@ public:
         std::lock_guard<std::mutex> lock(lock_);
         checkSubscriberType<T>(key);
         const auto stored = producers_.find(key);
-        if (stored != producers_.end())
-        {
+        if (stored != producers_.end()) {
             const auto& producer = std::any_cast<const Producer<T>&>(stored->second);
-            if (producer)
-            {
+            if (producer) {
                 callback(producer());
-                if (consume)
-                {
+                if (consume) {
                     producers_.erase(stored);
                 }
             }
@@ -68,8 +65,7 @@ public:
         checkProducerType<T>(key);
         producers_[key] = producer;
         const T value = producer();
-        if (!copySubscriber(key, subscriber))
-        {
+        if (!copySubscriber(key, subscriber)) {
             return;
         }
         lock.unlock();
@@ -82,8 +78,7 @@ public:
     {
         Callback<T> subscriber;
         std::unique_lock<std::mutex> lock(lock_);
-        if (!copySubscriber(key, subscriber))
-        {
+        if (!copySubscriber(key, subscriber)) {
             return;
         }
         lock.unlock();
@@ -96,11 +91,9 @@ public:
     {
         std::lock_guard<std::mutex> lock(lock_);
         const auto stored = producers_.find(key);
-        if (stored != producers_.end())
-        {
+        if (stored != producers_.end()) {
             const auto& producer = std::any_cast<const Producer<T>&>(stored->second);
-            if (producer)
-            {
+            if (producer) {
                 return producer();
             }
         }
@@ -118,14 +111,10 @@ private:
     template <typename Table>
     static void eraseGroup(Table& table, const std::string& group)
     {
-        for (auto it = table.begin(); it != table.end();)
-        {
-            if (it->first.compare(0, group.size(), group) == 0)
-            {
+        for (auto it = table.begin(); it != table.end();) {
+            if (it->first.compare(0, group.size(), group) == 0) {
                 it = table.erase(it);
-            }
-            else
-            {
+            } else {
                 ++it;
             }
         }
@@ -135,8 +124,7 @@ private:
     bool copySubscriber(const std::string& key, Callback<T>& subscriber) const
     {
         const auto found = subscribers_.find(key);
-        if (found == subscribers_.end())
-        {
+        if (found == subscribers_.end()) {
             return false;
         }
         subscriber = std::any_cast<const Callback<T>&>(found->second);
@@ -147,8 +135,7 @@ private:
     void checkSubscriberType(const std::string& key) const
     {
         const auto found = subscribers_.find(key);
-        if (found != subscribers_.end())
-        {
+        if (found != subscribers_.end()) {
             (void)std::any_cast<const Callback<T>&>(found->second);
         }
     }
@@ -157,8 +144,7 @@ private:
     void checkProducerType(const std::string& key) const
     {
         const auto found = producers_.find(key);
-        if (found != producers_.end())
-        {
+        if (found != producers_.end()) {
             (void)std::any_cast<const Producer<T>&>(found->second);
         }
     }

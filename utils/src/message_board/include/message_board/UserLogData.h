@@ -8,9 +8,9 @@ namespace messaging {
 // A logged-in user as user-activity records name it.
 struct UserLogData
 {
-    std::string key;      // the client's address text, the registry key
+    std::string key; // the client's address text, the registry key
     std::string userName;
-    std::string label;    // printed before " user " in activity records
+    std::string label; // printed before " user " in activity records
 };
 
 } // namespace messaging

@@ -11,11 +11,13 @@ namespace crypto {
 
 // Cipher selectors for EncryptHelper and DecryptHelper: each names one
 // libcrypto cipher and nothing else.
-struct AES_128_CBC_Cipher {
+struct AES_128_CBC_Cipher
+{
     const EVP_CIPHER* cipher() const;
 };
 
-struct AES_256_CBC_Cipher {
+struct AES_256_CBC_Cipher
+{
     const EVP_CIPHER* cipher() const;
 };
 
@@ -24,12 +26,14 @@ template <typename Cipher>
 struct CipherKeyLength;
 
 template <>
-struct CipherKeyLength<AES_128_CBC_Cipher> {
+struct CipherKeyLength<AES_128_CBC_Cipher>
+{
     static constexpr std::size_t value = 16;
 };
 
 template <>
-struct CipherKeyLength<AES_256_CBC_Cipher> {
+struct CipherKeyLength<AES_256_CBC_Cipher>
+{
     static constexpr std::size_t value = 32;
 };
 

@@ -12,9 +12,11 @@ namespace json {
 // "<prefix()><group()>:<command name>" with a std::shared_ptr<InOutParameters>
 // as the value; the handler runs in the publisher's thread and has written
 // reply and success when the publication returns.
-class CommandInterface {
+class CommandInterface
+{
 public:
-    struct InOutParameters {
+    struct InOutParameters
+    {
         // Absent when the command came without parameters.
         boost::optional<boost::property_tree::ptree> parameters;
         // The JSON reply text the handler writes.

@@ -9,7 +9,8 @@ namespace json {
 
 // The serving side of a JSON command endpoint: subscribes its handlers on the
 // message board under key() and removes them again.
-class CommandInterfaceServer : public CommandInterface {
+class CommandInterfaceServer : public CommandInterface
+{
 public:
     std::string group() const override = 0;
     ~CommandInterfaceServer() override = default;

@@ -16,7 +16,8 @@ namespace crypto {
 // Instantiated for both selectors with a vector of unsigned bytes as Buffer,
 // the working buffer of decode().
 template <typename Cipher, typename Buffer = std::vector<unsigned char>>
-class DecryptHelper : public Cipher {
+class DecryptHelper : public Cipher
+{
 public:
     using Key = std::array<unsigned char, CipherKeyLength<Cipher>::value>;
     using IV = std::array<unsigned char, CIPHER_IV_LENGTH>;

@@ -15,7 +15,8 @@ namespace crypto {
 // cipher, so encrypt each text with a fresh object. Not thread-safe: one
 // object per thread. Instantiated for AES_128_CBC_Cipher and AES_256_CBC_Cipher.
 template <typename Cipher>
-class EncryptHelper : public Cipher {
+class EncryptHelper : public Cipher
+{
 public:
     using Key = std::array<unsigned char, CipherKeyLength<Cipher>::value>;
     using IV = std::array<unsigned char, CIPHER_IV_LENGTH>;

@@ -33,7 +33,8 @@ namespace lidar {
 // holds one recursive mutex for its whole duration (before the vault's own),
 // so any thread may call them and command handlers may run in any publisher's
 // thread.
-class LidarSecureVaultManager : public json::CommandInterfaceServer, public LoggedComponent {
+class LidarSecureVaultManager : public json::CommandInterfaceServer, public LoggedComponent
+{
 public:
     static LidarSecureVaultManager& getInstance();
 
@@ -76,8 +77,7 @@ private:
     void onSetSensorCredentials(const std::shared_ptr<InOutParameters>& io);
     void onRemoveSensorCredentials(const std::shared_ptr<InOutParameters>& io);
     void onGetSensorsSecured(const std::shared_ptr<InOutParameters>& io);
-    void failParameters(const std::string& command, const std::string& error,
-                        InOutParameters& io);
+    void failParameters(const std::string& command, const std::string& error, InOutParameters& io);
 
     std::unique_ptr<SecureVault> vault;
     std::recursive_mutex mutex;

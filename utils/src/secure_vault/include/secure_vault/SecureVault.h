@@ -25,7 +25,8 @@ namespace vault {
 // tree() takes no lock: whoever edits the tree serialises the edits with
 // read() and save() itself. Separate objects on one path are not coordinated.
 // The logger is borrowed: it must outlive the vault.
-class SecureVault {
+class SecureVault
+{
 public:
     using Key = std::array<unsigned char, 16>;
 

@@ -35,7 +35,8 @@ const std::string& vaultPath()
     return path;
 }
 
-struct RemoveAtExit {
+struct RemoveAtExit
+{
     ~RemoveAtExit() { std::remove(vaultPath().c_str()); }
 };
 

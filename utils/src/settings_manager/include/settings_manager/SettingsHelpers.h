@@ -9,11 +9,7 @@ class SettingsManager;
 namespace utils {
 
 // Unit of the angles handed to setYPR.
-enum EAngleUnits : int
-{
-    RADIANS = 0,
-    DEGREES = 1
-};
+enum EAngleUnits : int { RADIANS = 0, DEGREES = 1 };
 
 // Readers take the children of the current node ("x", "y", "z" and, for a
 // quaternion, "w" first) and let the settings store's exceptions through.

@@ -161,8 +161,9 @@ T SettingsManager::get(const std::string& path) const
     const ptree& node = currentNode().get_child(ptree::path_type(path, '.'));
     T value{};
     if (!settings_detail::ValueText<T>::parse(node.data(), value)) {
-        throw boost::property_tree::ptree_bad_data(
-            std::string("conversion of data to type \"") + typeid(T).name() + "\" failed", node.data());
+        throw boost::property_tree::ptree_bad_data(std::string("conversion of data to type \"") +
+                                                       typeid(T).name() + "\" failed",
+                                                   node.data());
     }
     getLogger().traceStream() << "got " << pathText << "." << path << ", value: " << value;
     return value;
@@ -187,8 +188,9 @@ std::string SettingsManager::formatValue(const T& value)
 {
     std::string text;
     if (!settings_detail::ValueText<T>::format(value, text)) {
-        throw boost::property_tree::ptree_bad_data(
-            std::string("conversion of type \"") + typeid(T).name() + "\" to data failed", boost::any());
+        throw boost::property_tree::ptree_bad_data(std::string("conversion of type \"") +
+                                                       typeid(T).name() + "\" to data failed",
+                                                   boost::any());
     }
     return text;
 }
@@ -218,14 +220,16 @@ const T SettingsManager::getAtIndex(const std::string& name, int index)
                 T value{};
                 if (!settings_detail::ValueText<T>::parse(child.second.data(), value)) {
                     throw boost::property_tree::ptree_bad_data(
-                        std::string("conversion of data to type \"") + typeid(T).name() + "\" failed",
+                        std::string("conversion of data to type \"") + typeid(T).name() +
+                            "\" failed",
                         child.second.data());
                 }
                 return value;
             }
         }
     }
-    throw boost::property_tree::ptree_error("Cannot access " + std::to_string(index) + " with node named " + name);
+    throw boost::property_tree::ptree_error("Cannot access " + std::to_string(index) +
+                                            " with node named " + name);
 }
 
 } // namespace korvanta

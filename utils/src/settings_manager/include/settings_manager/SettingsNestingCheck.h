@@ -16,11 +16,7 @@ namespace utils {
 // measured before it is parsed.
 constexpr std::size_t MAX_SETTINGS_NESTING_DEPTH = 256;
 
-enum class SettingsTextFormat
-{
-    Json,
-    Xml
-};
+enum class SettingsTextFormat { Json, Xml };
 
 namespace nesting_detail {
 
@@ -32,9 +28,7 @@ namespace nesting_detail {
 class NestingScanner
 {
 public:
-    NestingScanner(const std::string& text, std::size_t maxDepth)
-        : text(text)
-        , maxDepth(maxDepth)
+    NestingScanner(const std::string& text, std::size_t maxDepth) : text(text), maxDepth(maxDepth)
     {
     }
 
@@ -97,15 +91,13 @@ public:
             const std::size_t tagStart = pos;
             ++pos; // '<'
             switch (node()) {
-            case Node::Error:
-                return std::string::npos;
+            case Node::Error: return std::string::npos;
             case Node::Open:
                 if (++depth > maxDepth) {
                     return tagStart;
                 }
                 break;
-            case Node::Closed:
-                break;
+            case Node::Closed: break;
             }
         }
     }
@@ -117,8 +109,7 @@ public:
     }
 
 private:
-    enum class Node
-    {
+    enum class Node {
         Error,  // the reader stops here
         Open,   // a start tag whose content follows
         Closed, // anything that opens no level
@@ -134,9 +125,15 @@ private:
 
     static bool isWhitespace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
     // Anything but white space, '/', '>', '?' and NUL.
-    static bool isNameChar(char c) { return c != '\0' && !isWhitespace(c) && !std::strchr("/>?", c); }
+    static bool isNameChar(char c)
+    {
+        return c != '\0' && !isWhitespace(c) && !std::strchr("/>?", c);
+    }
     // Anything but white space, '/', '<', '>', '=', '?', '!' and NUL.
-    static bool isAttributeNameChar(char c) { return c != '\0' && !isWhitespace(c) && !std::strchr("/<>=?!", c); }
+    static bool isAttributeNameChar(char c)
+    {
+        return c != '\0' && !isWhitespace(c) && !std::strchr("/<>=?!", c);
+    }
 
     template <typename Predicate>
     void skipWhile(Predicate predicate)

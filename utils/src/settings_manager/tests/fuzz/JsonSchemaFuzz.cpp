@@ -16,7 +16,8 @@ namespace {
 
 bool readJson(const std::string& text, boost::property_tree::ptree& tree)
 {
-    if (korvanta::utils::findExcessiveNesting(text, korvanta::utils::SettingsTextFormat::Json) != 0) {
+    if (korvanta::utils::findExcessiveNesting(text, korvanta::utils::SettingsTextFormat::Json) !=
+        0) {
         return false;
     }
     std::istringstream in(text);
@@ -41,7 +42,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     settings_manager::JsonValidator validator(schema);
-    validator.addCustomValidateCallback("#/properties/n", &settings_manager::JsonValidator::checkForInteger);
+    validator.addCustomValidateCallback("#/properties/n",
+                                        &settings_manager::JsonValidator::checkForInteger);
     std::string error;
     try {
         validator.validate(document, error);

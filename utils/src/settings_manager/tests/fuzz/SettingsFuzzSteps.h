@@ -15,7 +15,8 @@ namespace fuzz {
 inline SettingsManager baseSettings()
 {
     SettingsManager base;
-    std::istringstream in(R"({"Settings":{"d":["a","b"],"m":[["1"],["2"]],"A":{"x":"1","x":"2"},"v":"t"}})");
+    std::istringstream in(
+        R"({"Settings":{"d":["a","b"],"m":[["1"],["2"]],"A":{"x":"1","x":"2"},"v":"t"}})");
     base.loadStream(in, SettingsManager::JSON);
     return base;
 }

@@ -21,12 +21,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string text = korvanta::fuzz::text(data, size);
 
     // What the nesting check lets through nests no deeper than its limit.
-    if (korvanta::utils::findExcessiveNesting(text, korvanta::utils::SettingsTextFormat::Json) == 0) {
+    if (korvanta::utils::findExcessiveNesting(text, korvanta::utils::SettingsTextFormat::Json) ==
+        0) {
         boost::property_tree::ptree tree;
         std::istringstream in(text);
         try {
             boost::property_tree::read_json(in, tree);
-            KORVANTA_FUZZ_CHECK(korvanta::fuzz::treeDepth(tree) <= korvanta::utils::MAX_SETTINGS_NESTING_DEPTH);
+            KORVANTA_FUZZ_CHECK(korvanta::fuzz::treeDepth(tree) <=
+                                korvanta::utils::MAX_SETTINGS_NESTING_DEPTH);
         } catch (const boost::property_tree::json_parser_error&) {
         }
     }

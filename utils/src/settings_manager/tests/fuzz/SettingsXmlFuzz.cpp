@@ -23,12 +23,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // What the nesting check lets through nests no deeper than its limit:
     // elements with content up to the limit, then a self-closing element, its
     // "<xmlattr>" node and an attribute.
-    if (korvanta::utils::findExcessiveNesting(text, korvanta::utils::SettingsTextFormat::Xml) == 0) {
+    if (korvanta::utils::findExcessiveNesting(text, korvanta::utils::SettingsTextFormat::Xml) ==
+        0) {
         boost::property_tree::ptree tree;
         std::istringstream in(text);
         try {
-            boost::property_tree::read_xml(in, tree, boost::property_tree::xml_parser::trim_whitespace);
-            KORVANTA_FUZZ_CHECK(korvanta::fuzz::treeDepth(tree) <= korvanta::utils::MAX_SETTINGS_NESTING_DEPTH + 3);
+            boost::property_tree::read_xml(in, tree,
+                                           boost::property_tree::xml_parser::trim_whitespace);
+            KORVANTA_FUZZ_CHECK(korvanta::fuzz::treeDepth(tree) <=
+                                korvanta::utils::MAX_SETTINGS_NESTING_DEPTH + 3);
         } catch (const boost::property_tree::xml_parser_error&) {
         }
     }
