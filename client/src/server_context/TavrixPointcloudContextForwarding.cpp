@@ -65,8 +65,12 @@ void TavrixPointcloudContext::wireCommandClient()
             });
     connect(c, &TavrixClient::liveStarted, this, [this](bool success, QString error) {
         Q_EMIT liveStarted(success, error);
-        if (success)
-            zonesShown(true);
+        if (!success)
+            return;
+        zonesShown(true);
+        getRules();
+        getCameraModelsData();
+        getPTZCameraList();
     });
     connect(c, &TavrixClient::liveStopped, this, [this](bool success, QString error) {
         Q_EMIT liveStopped(success, error);
@@ -143,8 +147,10 @@ void TavrixPointcloudContext::wireCommandClient()
         broker, &ServerMessageBroker::cameraConfigUpdated, broker,
         [this, onGui] {
             onGui([this] {
-                if (clientMode_ == MODE_MONITOR)
-                    zonesShown(true);
+                if (clientMode_ != MODE_MONITOR)
+                    return;
+                zonesShown(true);
+                getPTZCameraList();
             });
         },
         Qt::DirectConnection);
@@ -214,6 +220,11 @@ void TavrixPointcloudContext::wireCommandClient()
     connect(c, &TavrixClient::tavrixZoneAdded, this, &Ctx::onZoneReply);
     connect(c, &TavrixClient::tavrixZoneEdited, this, &Ctx::onZoneReply);
     connect(c, &TavrixClient::tavrixZoneRemoved, this, &Ctx::onZoneReply);
+    connect(c, &TavrixClient::eventZoneRemoved, this, [this](bool success) {
+        // A removed event zone may have taken rules with it.
+        if (success)
+            getRules();
+    });
     connect(conf, &TavrixServerConfigurationsContext::lidarInfosListChanged, this,
             &Ctx::lidarInfoListChanged, Qt::QueuedConnection);
     connect(this, &Ctx::calibrationFilePathChanged, conf,
@@ -268,8 +279,11 @@ void TavrixPointcloudContext::onSwitchedToConfigMode(bool switched, QString erro
             grpc_->getConfigList();
             grpc_->requestServerState();
         }
-        if (isCapturing_.load())
+        if (isCapturing_.load()) {
             zonesShown(true);
+            getRules();
+            getPTZCameraList();
+        }
     } else {
         {
             UiMsgStream msg(this, 1, false);
@@ -296,6 +310,8 @@ void TavrixPointcloudContext::onSwitchedToMonitorMode(bool switched, QString msg
         }
         if (clientMode_ == MODE_NONE && grpc_)
             grpc_->requestServerState();
+        if (isCapturing_.load())
+            getPTZCameraList();
         setClientMode(MODE_MONITOR);
         if (grpc_)
             connectToTcpDataServer(commandAddress_, grpc_->getMonitorPortNumber());

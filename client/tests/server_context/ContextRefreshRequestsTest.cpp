@@ -1,0 +1,179 @@
+// The rule, camera and camera-model lists the server context asks for again
+// when the command client reports a started live stream, a removed event
+// zone, a changed camera configuration or a mode switch: checked against the
+// JSON commands the simulated server on loopback received.
+#include "ContextTestAccess.h"
+
+#include "ClientTestEnvironment.h"
+
+#include "security/HttpClient.h"
+#include "sim_server/SimHttpSecurity.h"
+#include "sim_server/SimServer.h"
+#include "tavrix_client/ServerMessageBroker.h"
+#include "tavrix_client/TavrixClient.h"
+
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <algorithm>
+
+using korvanta::tavrix::TavrixClient;
+using korvanta::tavrix::http_client::HttpClient;
+using Mode = TavrixPointcloudContext::TavrixClientMode;
+
+namespace {
+
+constexpr int WAIT_MS = 10000;
+// How long a request that must not come is given to show up anyway.
+constexpr int QUIET_MS = 400;
+
+} // namespace
+
+class ContextRefreshRequestsTest : public QObject
+{
+    Q_OBJECT
+
+    ClientTestEnvironment env;
+    korvanta::tavrix::sim::SimHttpSecurity http;
+    korvanta::tavrix::sim::SimServer sim{"127.0.0.1", 0};
+    std::unique_ptr<ContextInWindow> scene;
+    std::size_t seen = 0;
+
+    TavrixPointcloudContext& context() { return *scene->context; }
+    TavrixClient* client() { return context().grpc(); }
+
+    // The list requests received since the last mark, sorted: the three
+    // lists are asked for at once and may arrive in any order.
+    QStringList idsSinceMark()
+    {
+        static const QStringList lists{"getRules", "getCameraModels", "getCameras"};
+        QStringList ids;
+        const auto commands = sim.jsonCommands();
+        for (std::size_t i = seen; i < commands.size(); ++i) {
+            const QString id = QString::fromStdString(commands[i].id);
+            if (lists.contains(id))
+                ids << id;
+        }
+        ids.sort();
+        return ids;
+    }
+    void mark() { seen = sim.jsonCommands().size(); }
+
+    // Waits until `expected` arrived, then a little longer so that an extra
+    // request shows up too.
+    bool expectIds(QStringList expected, const char* what)
+    {
+        expected.sort();
+        (void)QTest::qWaitFor([&] { return idsSinceMark().size() >= expected.size(); }, WAIT_MS);
+        QTest::qWait(QUIET_MS);
+        const QStringList got = idsSinceMark();
+        mark();
+        if (got == expected)
+            return true;
+        qWarning("%s: got [%s], expected [%s]", what, qPrintable(got.join(", ")),
+                 qPrintable(expected.join(", ")));
+        return false;
+    }
+
+    void setCapturing(bool on)
+    {
+        sim.update(
+            [on](korvanta::tavrix::sim::SimState& s) { s.serverState.set_is_capturing(on); });
+        Q_EMIT client()->serverStateRecieved(on, QString());
+        QTRY_COMPARE_WITH_TIMEOUT(context().isCapturing(), on, WAIT_MS);
+    }
+
+    void switchMode(bool toConfig)
+    {
+        QSignalSpy spy(&context(), toConfig ? &TavrixPointcloudContext::switchedToConfigMode
+                                            : &TavrixPointcloudContext::switchedToMonitorMode);
+        if (toConfig)
+            context().switchToConfigMode();
+        else
+            context().switchToMonitorMode();
+        QVERIFY(QTest::qWaitFor([&] { return spy.count() > 0; }, WAIT_MS));
+        QCOMPARE(spy.at(0).at(0).toBool(), true);
+        QCOMPARE(context().clientMode(), toConfig ? Mode::MODE_CONFIGURATION : Mode::MODE_MONITOR);
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(env.isValid());
+        sim.start();
+        http.start("127.0.0.1", 0);
+        http.setSecured(false);
+        HttpClient::setSecurityPortForTests(http.port());
+        scene = std::make_unique<ContextInWindow>();
+        context().connectToCommandServer("127.0.0.1", QString::number(sim.port()), "sim");
+        QVERIFY(QTest::qWaitFor([&] { return context().isConnectedToCommands(); }, WAIT_MS));
+        // The initial monitor mode follows the connection.
+        QTRY_COMPARE_WITH_TIMEOUT(context().clientMode(), Mode::MODE_MONITOR, WAIT_MS);
+        QVERIFY(client());
+    }
+
+    void cleanupTestCase()
+    {
+        scene.reset();
+        http.stop();
+        sim.stop();
+    }
+
+    void init()
+    {
+        // Let replies of the previous case settle before marking.
+        QTest::qWait(100);
+        mark();
+    }
+
+    // A started live stream brings the rules, the camera models and the
+    // camera list; a refused start asks for nothing.
+    void liveStartRefreshesRulesAndCameras()
+    {
+        QSignalSpy started(&context(), &TavrixPointcloudContext::liveStarted);
+        context().startLive();
+        QVERIFY(QTest::qWaitFor([&] { return started.count() > 0; }, WAIT_MS));
+        QCOMPARE(started.at(0).at(0).toBool(), true);
+        QVERIFY(expectIds({"getRules", "getCameraModels", "getCameras"}, "live started"));
+
+        Q_EMIT client()->liveStarted(false, "refused");
+        QVERIFY(expectIds({}, "live start refused"));
+    }
+
+    // Only a successful removal of an event zone asks for the rules again.
+    void eventZoneRemovalRefreshesRules()
+    {
+        Q_EMIT client()->eventZoneRemoved(true);
+        QVERIFY(expectIds({"getRules"}, "event zone removed"));
+        Q_EMIT client()->eventZoneRemoved(false);
+        QVERIFY(expectIds({}, "event zone removal failed"));
+    }
+
+    // The camera list follows a changed camera configuration in monitor mode
+    // only, and the mode switches ask for the lists only while the server
+    // captures.
+    void modeSwitchesAndCameraChanges()
+    {
+        setCapturing(false);
+        mark();
+        switchMode(true);
+        QVERIFY(expectIds({}, "config mode, not capturing"));
+        Q_EMIT client()->messageBroker()->cameraConfigUpdated();
+        QVERIFY(expectIds({}, "camera configuration changed in config mode"));
+        switchMode(false);
+        QVERIFY(expectIds({}, "monitor mode, not capturing"));
+
+        setCapturing(true);
+        mark();
+        Q_EMIT client()->messageBroker()->cameraConfigUpdated();
+        QVERIFY(expectIds({"getCameras"}, "camera configuration changed in monitor mode"));
+        switchMode(true);
+        QVERIFY(expectIds({"getRules", "getCameras"}, "config mode, capturing"));
+        switchMode(false);
+        QVERIFY(expectIds({"getCameras"}, "monitor mode, capturing"));
+        setCapturing(false);
+    }
+};
+
+QTEST_MAIN(ContextRefreshRequestsTest)
+#include "ContextRefreshRequestsTest.moc"
