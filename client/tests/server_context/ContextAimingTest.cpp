@@ -14,6 +14,7 @@
 
 #include <QSignalSpy>
 #include <QTcpServer>
+#include <QThreadPool>
 #include <QtTest>
 
 #include <memory>
@@ -113,6 +114,9 @@ private Q_SLOTS:
         Q_EMIT c->portNumberChanged(configure, monitor);
         QTRY_VERIFY_WITH_TIMEOUT(context.converter() != first, WAIT_MS);
         QTRY_COMPARE_WITH_TIMEOUT(context.dataPort(), int(monitor), WAIT_MS);
+        // Decode tasks the old converter started before the switch may still
+        // queue their results: let them end before the check.
+        QThreadPool::globalInstance()->waitForDone(2000);
         first->takeResults();
         QTest::qWait(400); // the forgotten reader still receives frames
         QVERIFY(first->takeResults().empty());
