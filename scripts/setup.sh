@@ -36,7 +36,7 @@ PACKAGES=(
     qml-module-qt-labs-folderlistmodel qml-module-qt-labs-settings qml-module-qtgraphicaleffects
     libqt5svg5 qt3d-defaultgeometryloader-plugin fonts-dejavu-core fonts-liberation
     # headless display for GUI tests
-    xvfb xauth libgl1-mesa-dri mesa-utils libx11-dev
+    xvfb xauth libgl1-mesa-dri mesa-utils libx11-dev libxtst6
 )
 
 missing=()

@@ -127,7 +127,8 @@ class ContextCommandsTest : public QObject
     QString jsonCommand(const std::string& id, int seen = 0)
     {
         QString text;
-        QTest::qWaitFor(
+        // On a time-out the text may be an older command's: none is returned.
+        const bool arrived = QTest::qWaitFor(
             [&] {
                 int n = 0;
                 for (const auto& c : sim.jsonCommands())
@@ -138,7 +139,7 @@ class ContextCommandsTest : public QObject
                 return n > seen;
             },
             WAIT_MS);
-        return text;
+        return arrived ? text : QString();
     }
     static QJsonObject params(const QString& command)
     {

@@ -1,0 +1,733 @@
+// End-to-end test of a new operator's first steps with the client program:
+// the simulated server runs on the ports an address alone reaches (commands
+// on 17177, HTTP on 8080), tavrix_ui -multi runs on the X display of this
+// test (an Xvfb of its own, see CMakeLists.txt), and the test drives it with
+// synthetic mouse and keyboard input (the XTest extension), looking at the
+// window as a person would: adding the server, its outage and return, and
+// playing a recording in configuration mode.
+
+#include <QColor>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QImage>
+#include <QProcess>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QtTest>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
+
+#include <dlfcn.h>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+constexpr quint16 COMMAND_PORT = 17177;
+constexpr quint16 HTTP_PORT = 8080;
+
+// Every wait is bounded; a start under software OpenGL and sanitizers on a
+// loaded machine gets more room than one step of the interface.
+constexpr int START_TIMEOUT_MS = 90000;
+constexpr int STEP_TIMEOUT_MS = 20000;
+constexpr int POLL_MS = 200;
+
+constexpr int WINDOW_WIDTH = 1440;
+constexpr int WINDOW_HEIGHT = 830;
+constexpr int BAR_TOP = WINDOW_HEIGHT - 60;
+// The server area fills the left 350 pixels of the bottom bar; its pop-up
+// opens above it with the same width.
+constexpr int SERVER_AREA_CENTRE = 175;
+// The status button stands left of the settings button at the bar's right
+// end, both 49 wide; the status pop-up (450 by 232) ends at its right edge.
+constexpr int STATUS_POPUP_RIGHT = WINDOW_WIDTH - 49;
+constexpr int STATUS_POPUP_LEFT = STATUS_POPUP_RIGHT - 450;
+constexpr int STATUS_POPUP_TOP = BAR_TOP - 232;
+
+const QRgb BAR = qRgb(0x02, 0x20, 0x2d);   // Theme.darkBackgroundColor
+const QRgb FIELD = qRgb(0xff, 0xff, 0xff); // text field background
+
+bool sameColour(QRgb a, QRgb b, int tolerance = 2)
+{
+    return qAbs(qRed(a) - qRed(b)) <= tolerance && qAbs(qGreen(a) - qGreen(b)) <= tolerance &&
+           qAbs(qBlue(a) - qBlue(b)) <= tolerance;
+}
+
+bool waitFor(int timeoutMs, const std::function<bool()>& done)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (!deadline.hasExpired()) {
+        if (done()) {
+            return true;
+        }
+        QThread::msleep(POLL_MS);
+    }
+    return done();
+}
+
+// Requests on a window that vanished meanwhile (the client restarting its
+// window, or ending) mark it as gone instead of ending this process.
+class VanishedWindowTrap
+{
+public:
+    explicit VanishedWindowTrap(Display* display) : display(display)
+    {
+        XSync(display, False);
+        vanishedCount = 0;
+        previous = XSetErrorHandler(&VanishedWindowTrap::handle);
+    }
+    ~VanishedWindowTrap()
+    {
+        XSync(display, False);
+        XSetErrorHandler(previous);
+    }
+    VanishedWindowTrap(const VanishedWindowTrap&) = delete;
+    VanishedWindowTrap& operator=(const VanishedWindowTrap&) = delete;
+
+    bool windowVanished()
+    {
+        XSync(display, False);
+        return vanishedCount > 0;
+    }
+
+private:
+    Display* display;
+    static inline int vanishedCount = 0;
+    static inline XErrorHandler previous = nullptr;
+
+    static int handle(Display* display, XErrorEvent* error)
+    {
+        const unsigned char code = error->error_code;
+        if (code == BadWindow || code == BadDrawable || code == BadMatch) {
+            ++vanishedCount;
+            return 0;
+        }
+        return previous ? previous(display, error) : 0;
+    }
+};
+
+// The window system as the test sees it: finding the client's window,
+// grabbing it, and pointer and keyboard input through XTest. The XTest
+// library is loaded at run time, so building the test needs only Xlib.
+class XDisplay
+{
+public:
+    XDisplay() : display(XOpenDisplay(nullptr))
+    {
+        xtest = dlopen("libXtst.so.6", RTLD_NOW);
+        if (xtest) {
+            fakeMotion = reinterpret_cast<FakeMotion>(dlsym(xtest, "XTestFakeMotionEvent"));
+            fakeButton = reinterpret_cast<FakeButton>(dlsym(xtest, "XTestFakeButtonEvent"));
+            fakeKey = reinterpret_cast<FakeKey>(dlsym(xtest, "XTestFakeKeyEvent"));
+        }
+    }
+    ~XDisplay()
+    {
+        if (display) {
+            XCloseDisplay(display);
+        }
+        if (xtest) {
+            dlclose(xtest);
+        }
+    }
+    XDisplay(const XDisplay&) = delete;
+    XDisplay& operator=(const XDisplay&) = delete;
+
+    bool isOpen() const { return display != nullptr; }
+    bool canSynthesizeInput() const { return fakeMotion && fakeButton && fakeKey; }
+
+    // The mapped top-level window of process pid, or 0.
+    Window windowOf(qint64 pid)
+    {
+        Window rootReturn = 0;
+        Window parentReturn = 0;
+        Window* children = nullptr;
+        unsigned int count = 0;
+        if (!XQueryTree(display, DefaultRootWindow(display), &rootReturn, &parentReturn, &children,
+                        &count)) {
+            return 0;
+        }
+        Window found = 0;
+        for (unsigned int i = 0; i < count && !found; ++i) {
+            VanishedWindowTrap trap(display);
+            XWindowAttributes attributes;
+            if (!XGetWindowAttributes(display, children[i], &attributes) ||
+                attributes.map_state != IsViewable) {
+                continue;
+            }
+            const bool ours = pidOf(children[i]) == pid;
+            if (ours && !trap.windowVanished()) {
+                found = children[i];
+            }
+        }
+        if (children) {
+            XFree(children);
+        }
+        return found;
+    }
+
+    // The window's contents, or a null image when it is gone or unmapped.
+    QImage grab(Window window)
+    {
+        if (!window) {
+            return QImage();
+        }
+        VanishedWindowTrap trap(display);
+        XWindowAttributes attributes;
+        if (!XGetWindowAttributes(display, window, &attributes) ||
+            attributes.map_state != IsViewable) {
+            return QImage();
+        }
+        XImage* image = XGetImage(display, window, 0, 0, unsigned(attributes.width),
+                                  unsigned(attributes.height), AllPlanes, ZPixmap);
+        if (!image) {
+            return QImage();
+        }
+        QImage result(attributes.width, attributes.height, QImage::Format_RGB32);
+        for (int y = 0; y < attributes.height; ++y) {
+            auto* line = reinterpret_cast<QRgb*>(result.scanLine(y));
+            for (int x = 0; x < attributes.width; ++x) {
+                const unsigned long pixel = XGetPixel(image, x, y);
+                line[x] =
+                    qRgb(int((pixel >> 16) & 0xff), int((pixel >> 8) & 0xff), int(pixel & 0xff));
+            }
+        }
+        XDestroyImage(image);
+        return result;
+    }
+
+    // Moves the pointer to a point of the window. False when it is gone.
+    bool moveTo(Window window, QPoint point)
+    {
+        VanishedWindowTrap trap(display);
+        int rootX = 0;
+        int rootY = 0;
+        Window child = 0;
+        XTranslateCoordinates(display, window, DefaultRootWindow(display), point.x(), point.y(),
+                              &rootX, &rootY, &child);
+        if (trap.windowVanished()) {
+            return false;
+        }
+        fakeMotion(display, DefaultScreen(display), rootX, rootY, CurrentTime);
+        XFlush(display);
+        return true;
+    }
+
+    bool click(Window window, QPoint point)
+    {
+        if (!moveTo(window, point)) {
+            return false;
+        }
+        // The move first reaches the item under the pointer (hover), then
+        // the press and release.
+        QThread::msleep(100);
+        fakeButton(display, Button1, True, CurrentTime);
+        XFlush(display);
+        QThread::msleep(50);
+        fakeButton(display, Button1, False, CurrentTime);
+        XFlush(display);
+        return true;
+    }
+
+    void type(const QString& text)
+    {
+        for (const QChar character : text) {
+            const KeySym symbol =
+                character == QLatin1Char('.') ? XK_period : KeySym(character.unicode());
+            const KeyCode code = XKeysymToKeycode(display, symbol);
+            fakeKey(display, code, True, CurrentTime);
+            fakeKey(display, code, False, CurrentTime);
+            XFlush(display);
+            QThread::msleep(30);
+        }
+        XSync(display, False);
+    }
+
+private:
+    using FakeMotion = int (*)(Display*, int, int, int, unsigned long);
+    using FakeButton = int (*)(Display*, unsigned int, int, unsigned long);
+    using FakeKey = int (*)(Display*, unsigned int, int, unsigned long);
+
+    Display* display;
+    void* xtest = nullptr;
+    FakeMotion fakeMotion = nullptr;
+    FakeButton fakeButton = nullptr;
+    FakeKey fakeKey = nullptr;
+
+    qint64 pidOf(Window window)
+    {
+        Atom type = 0;
+        int format = 0;
+        unsigned long items = 0;
+        unsigned long remaining = 0;
+        unsigned char* data = nullptr;
+        qint64 value = -1;
+        if (XGetWindowProperty(display, window, XInternAtom(display, "_NET_WM_PID", False), 0, 1,
+                               False, XA_CARDINAL, &type, &format, &items, &remaining,
+                               &data) == Success &&
+            data && items == 1 && format == 32) {
+            value = qint64(*reinterpret_cast<unsigned long*>(data));
+        }
+        if (data) {
+            XFree(data);
+        }
+        return value;
+    }
+};
+
+// Whether the loopback port can be listened on now.
+bool portFree(quint16 port)
+{
+    QTcpServer probe;
+    return probe.listen(QHostAddress::LocalHost, port);
+}
+
+// Columns of the server area, right of its icon, that hold text: the
+// rightmost one, or 0 when the area shows none.
+int serverTextEnd(const QImage& image)
+{
+    const QRgb background = image.pixel(SERVER_AREA_CENTRE, BAR_TOP + 3);
+    int end = 0;
+    for (int x = 50; x < 345; ++x) {
+        for (int y = BAR_TOP + 15; y < WINDOW_HEIGHT - 15; ++y) {
+            if (!sameColour(image.pixel(x, y), background, 40)) {
+                end = x;
+                break;
+            }
+        }
+    }
+    return end;
+}
+
+// The white text fields of the server pop-up, top to bottom: their
+// vertical centres along the pop-up's middle.
+QVector<int> fieldCentres(const QImage& image)
+{
+    QVector<int> centres;
+    int runStart = -1;
+    for (int y = 0; y <= BAR_TOP; ++y) {
+        const bool white = y < BAR_TOP && sameColour(image.pixel(SERVER_AREA_CENTRE, y), FIELD, 8);
+        if (white && runStart < 0) {
+            runStart = y;
+        } else if (!white && runStart >= 0) {
+            if (y - runStart >= 24 && y - runStart <= 40) {
+                centres.append((runStart + y) / 2);
+            }
+            runStart = -1;
+        }
+    }
+    return centres;
+}
+
+// The status page's result icon, centred in the pop-up's width: a ring with
+// a check mark in teal once connected, with a cross in red after a failure.
+// Counted by hue, as a modal pop-up elsewhere dims it.
+enum class ResultIcon { Unclear, Connected, Failed };
+
+ResultIcon resultIcon(const QImage& image)
+{
+    int teal = 0;
+    int red = 0;
+    for (int y = 300; y < BAR_TOP; ++y) {
+        for (int x = SERVER_AREA_CENTRE - 12; x <= SERVER_AREA_CENTRE + 12; ++x) {
+            const QColor colour = QColor::fromRgb(image.pixel(x, y));
+            if (colour.hsvSaturation() < 100 || colour.value() < 70) {
+                continue;
+            }
+            const int hue = colour.hsvHue();
+            teal += hue >= 160 && hue <= 185 ? 1 : 0;
+            red += hue >= 340 || (hue >= 0 && hue <= 15) ? 1 : 0;
+        }
+    }
+    // Ring and mark give some 400 pixels in this band; smoothed edges of the
+    // other colour a few.
+    if (teal >= 150 && red * 10 < teal) {
+        return ResultIcon::Connected;
+    }
+    return red >= 150 && teal * 10 < red ? ResultIcon::Failed : ResultIcon::Unclear;
+}
+
+// Pixels of the status pop-up's background along one row above the bar,
+// where the 3-D view (black, with a grid) shows while it is closed.
+int statusPopupPixels(const QImage& image)
+{
+    int count = 0;
+    const int y = STATUS_POPUP_TOP + 200;
+    for (int x = STATUS_POPUP_LEFT + 5; x < STATUS_POPUP_RIGHT - 5; ++x) {
+        count += sameColour(image.pixel(x, y), BAR, 3) ? 1 : 0;
+    }
+    return count;
+}
+
+// The top bar's source controls: the combo box, and right of it the button
+// of the current source (live on/off, or the recording list); in playback,
+// the Play button and the time follow.
+const QPoint SOURCE_COMBO(117, 30);
+const QPoint SOURCE_BUTTON(217, 30);
+const QRect TIME(425, 18, 100, 24);
+const QRect PLAY_BUTTON(288, 13, 34, 34);
+// CONFIRM of the configuration mode panel at the right.
+const QPoint CONFIRM(1349, 287);
+
+bool isBlack(QRgb pixel) { return qRed(pixel) < 20 && qGreen(pixel) < 20 && qBlue(pixel) < 20; }
+
+int tealPixels(const QImage& image, const QRect& area)
+{
+    int count = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QColor colour = QColor::fromRgb(image.pixel(x, y));
+            const int hue = colour.hsvHue();
+            count +=
+                colour.hsvSaturation() > 100 && colour.value() > 150 && hue >= 160 && hue <= 185
+                    ? 1
+                    : 0;
+        }
+    }
+    return count;
+}
+
+// The combo box's list (white) under it.
+bool sourceListOpen(const QImage& image) { return sameColour(image.pixel(150, 100), FIELD, 20); }
+
+void keepForInspection(const QImage& image, const QString& name)
+{
+    const QString path = QDir::current().filePath(name);
+    image.save(path);
+    qInfo() << "grab kept in" << path;
+}
+
+} // namespace
+
+class ServerConnectionE2eTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    XDisplay x;
+    QTemporaryDir downloads;
+    std::unique_ptr<QProcess> server;
+    std::unique_ptr<QProcess> client;
+    Window window = 0;
+    int noServerTextEnd = 0;
+
+    void startServer()
+    {
+        QVERIFY2(
+            portFree(COMMAND_PORT) && portFree(HTTP_PORT),
+            qPrintable(
+                QStringLiteral(
+                    "the simulated server needs the loopback ports %1 (commands) and %2 (HTTP); "
+                    "one is taken by another program")
+                    .arg(COMMAND_PORT)
+                    .arg(HTTP_PORT)));
+        server = std::make_unique<QProcess>();
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("ASAN_OPTIONS", "detect_leaks=0");
+        server->setProcessEnvironment(environment);
+        server->start(QString::fromLocal8Bit(qgetenv("TAVRIX_SIM_PROGRAM")),
+                      {"--command-port", QString::number(COMMAND_PORT), "--http-port",
+                       QString::number(HTTP_PORT)});
+        QVERIFY(server->waitForStarted(STEP_TIMEOUT_MS));
+        QByteArray output;
+        const bool listening = waitFor(STEP_TIMEOUT_MS, [&] {
+            server->waitForReadyRead(10);
+            output += server->readAllStandardOutput();
+            return output.contains("command server ") || server->state() != QProcess::Running;
+        });
+        QVERIFY2(listening && server->state() == QProcess::Running,
+                 qPrintable(QStringLiteral("the simulated server did not start: %1")
+                                .arg(QString::fromLocal8Bit(server->readAllStandardError()))));
+    }
+
+    void stopServer()
+    {
+        server->terminate();
+        QVERIFY(server->waitForFinished(STEP_TIMEOUT_MS));
+    }
+
+    QImage grab()
+    {
+        QImage image = x.grab(window);
+        if (image.isNull() && client) {
+            window = x.windowOf(client->processId());
+        }
+        return image;
+    }
+
+    bool click(QPoint point)
+    {
+        const bool done = x.click(window, point);
+        // Away from the bar, so no hover colour stays on what is looked at.
+        x.moveTo(window, QPoint(WINDOW_WIDTH / 2, 200));
+        return done;
+    }
+
+    // Waits until a grab of the window passes the check; keeps the last grab
+    // for a look when it never does.
+    bool waitForGrab(const QString& step, const std::function<bool(const QImage&)>& check)
+    {
+        QImage image;
+        const bool seen = waitFor(STEP_TIMEOUT_MS, [&] {
+            image = grab();
+            return image.size() == QSize(WINDOW_WIDTH, WINDOW_HEIGHT) && check(image);
+        });
+        if (!seen || qEnvironmentVariableIsSet("TAVRIX_E2E_KEEP_GRABS")) {
+            keepForInspection(image, QStringLiteral("e2e_server_%1.png").arg(step));
+        }
+        return seen;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY2(!qgetenv("TAVRIX_UI_PROGRAM").isEmpty(),
+                 "TAVRIX_UI_PROGRAM names the client program");
+        QVERIFY2(!qgetenv("TAVRIX_SIM_PROGRAM").isEmpty(),
+                 "TAVRIX_SIM_PROGRAM names the simulated server");
+        QVERIFY2(x.isOpen(), "no X display: run under xvfb-run");
+        QVERIFY2(x.canSynthesizeInput(), "libXtst.so.6 is needed to synthesize input");
+        QVERIFY(downloads.isValid());
+        startServer();
+
+        client = std::make_unique<QProcess>();
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("DOWNLOADS", downloads.path());
+        environment.insert("QT_QPA_PLATFORM", "xcb");
+        environment.insert("LIBGL_ALWAYS_SOFTWARE", "1");
+        environment.insert("ASAN_OPTIONS", "detect_leaks=0");
+        client->setProcessEnvironment(environment);
+        client->start(QString::fromLocal8Bit(qgetenv("TAVRIX_UI_PROGRAM")), {"-multi"});
+        QVERIFY(client->waitForStarted(STEP_TIMEOUT_MS));
+        QVERIFY2(waitFor(START_TIMEOUT_MS,
+                         [&] {
+                             return client->state() != QProcess::Running ||
+                                    (window = x.windowOf(client->processId()));
+                         }),
+                 "no client window");
+        QVERIFY2(client->state() == QProcess::Running,
+                 qPrintable(QString::fromLocal8Bit(client->readAllStandardError())));
+
+        // A new user: no server is known, and the server area says so.
+        QImage image;
+        const bool drawn = waitFor(START_TIMEOUT_MS, [&] {
+            image = grab();
+            return image.size() == QSize(WINDOW_WIDTH, WINDOW_HEIGHT) &&
+                   sameColour(image.pixel(5, BAR_TOP + 5), BAR) && serverTextEnd(image) > 0;
+        });
+        if (!drawn) {
+            keepForInspection(image, "e2e_server_start.png");
+        }
+        QVERIFY2(drawn, "the bottom bar was never drawn");
+        noServerTextEnd = serverTextEnd(image);
+        QCOMPARE(statusPopupPixels(image), 0);
+    }
+
+    void cleanupTestCase()
+    {
+        if (client && client->state() != QProcess::NotRunning) {
+            client->kill();
+            client->waitForFinished(STEP_TIMEOUT_MS);
+        }
+        if (server && server->state() != QProcess::NotRunning) {
+            server->kill();
+            server->waitForFinished(STEP_TIMEOUT_MS);
+        }
+    }
+
+    // Server area -> "Add New Server" -> a name and 127.0.0.1 -> OK: the
+    // status page shows the connection made, and the server area the name.
+    void addingAServerConnects()
+    {
+        QVERIFY(click(QPoint(SERVER_AREA_CENTRE, BAR_TOP + 30)));
+        // The list page: its header, 450 of list, then the add button.
+        QVERIFY2(waitForGrab("list",
+                             [](const QImage& image) {
+                                 return !sameColour(image.pixel(SERVER_AREA_CENTRE, BAR_TOP - 80),
+                                                    image.pixel(WINDOW_WIDTH / 2, BAR_TOP - 80), 3);
+                             }),
+                 "the server pop-up did not open");
+        QVERIFY(click(QPoint(SERVER_AREA_CENTRE, BAR_TOP - 50 - 25)));
+
+        QVector<int> fields;
+        QVERIFY2(waitForGrab("add",
+                             [&](const QImage& image) {
+                                 fields = fieldCentres(image);
+                                 return fields.size() == 3;
+                             }),
+                 "the add page with its three fields did not show");
+        QVERIFY(click(QPoint(SERVER_AREA_CENTRE, fields[0])));
+        x.type("sim");
+        QVERIFY(click(QPoint(SERVER_AREA_CENTRE, fields[1])));
+        x.type("127.0.0.1");
+        // With an address entered, the DNS field is disabled and no longer
+        // white; OK sits left under it.
+        QVERIFY2(waitForGrab("filled",
+                             [&](const QImage& image) { return fieldCentres(image).size() == 2; }),
+                 "the address was not taken");
+        QVERIFY(click(QPoint(SERVER_AREA_CENTRE - 60, fields[2] + 16 + 10 + 17)));
+
+        QVERIFY2(waitForGrab("connected",
+                             [](const QImage& image) {
+                                 return resultIcon(image) == ResultIcon::Connected;
+                             }),
+                 "the status page never showed the connection made");
+        QVERIFY2(waitForGrab("named",
+                             [&](const QImage& image) {
+                                 const int end = serverTextEnd(image);
+                                 return end > 0 && end < noServerTextEnd - 40;
+                             }),
+                 "the server area does not show the short name");
+    }
+
+    // The server goes away: the client's error opens the status pop-up by
+    // itself, and the server area falls back. Back again: connected again.
+    void serverOutageIsShownAndHealed()
+    {
+        stopServer();
+        QVERIFY2(waitForGrab("outage",
+                             [](const QImage& image) { return statusPopupPixels(image) > 300; }),
+                 "the status pop-up did not open on the lost server");
+        QVERIFY2(waitForGrab("no_server",
+                             [&](const QImage& image) {
+                                 return qAbs(serverTextEnd(image) - noServerTextEnd) <= 3 &&
+                                        resultIcon(image) == ResultIcon::Failed;
+                             }),
+                 "the server area or the status page still shows the lost server");
+
+        startServer();
+        QVERIFY2(waitForGrab("reconnected",
+                             [&](const QImage& image) {
+                                 const int end = serverTextEnd(image);
+                                 return end > 0 && end < noServerTextEnd - 40 &&
+                                        resultIcon(image) == ResultIcon::Connected;
+                             }),
+                 "the client did not connect again");
+        QVERIFY(client->state() == QProcess::Running);
+    }
+
+    // Configuration mode, live stopped, PLAYBACK, a recording from the list,
+    // Play: the time runs. Then back to LIVE.
+    void playbackOfARecordingRuns()
+    {
+        // Pop-ups open from the earlier steps take the first press outside
+        // them to close; an empty spot of the top bar does nothing else.
+        QVERIFY2(waitFor(STEP_TIMEOUT_MS,
+                         [&] {
+                             const QImage image = grab();
+                             if (image.size() == QSize(WINDOW_WIDTH, WINDOW_HEIGHT) &&
+                                 statusPopupPixels(image) == 0 && isBlack(image.pixel(5, 500))) {
+                                 return true;
+                             }
+                             click(QPoint(WINDOW_WIDTH / 2, 30));
+                             return false;
+                         }),
+                 "the pop-ups did not close");
+
+        QVERIFY(click(QPoint(WINDOW_WIDTH - 25, BAR_TOP + 30)));
+        QVERIFY2(waitForGrab("config_confirm",
+                             [](const QImage& image) { return !isBlack(image.pixel(1170, 320)); }),
+                 "the settings panel did not open");
+        QVERIFY(click(CONFIRM));
+        QVERIFY2(
+            waitForGrab("config_mode",
+                        [](const QImage& image) {
+                            int button = 0;
+                            for (int x = 1170; x < 1325; ++x) {
+                                button += sameColour(image.pixel(x, BAR_TOP + 22), BAR, 3) ? 0 : 1;
+                            }
+                            return button > 100 && tealPixels(image, QRect(200, 13, 34, 34)) > 300;
+                        }),
+            "configuration mode with live running did not show");
+
+        QVERIFY(click(SOURCE_BUTTON));
+        QVERIFY2(waitForGrab("live_stopped",
+                             [](const QImage& image) {
+                                 return tealPixels(image, QRect(200, 13, 34, 34)) < 200;
+                             }),
+                 "live did not stop");
+        QVERIFY(click(SOURCE_COMBO));
+        QVERIFY2(waitForGrab("source_list", &sourceListOpen), "the source list did not open");
+        QVERIFY(click(QPoint(105, 109)));
+        QVERIFY2(waitForGrab("playback",
+                             [](const QImage& image) {
+                                 return !sourceListOpen(image) &&
+                                        tealPixels(image, QRect(200, 13, 34, 34)) > 20;
+                             }),
+                 "PLAYBACK was not taken");
+
+        QVERIFY(click(SOURCE_BUTTON));
+        QVERIFY2(waitForGrab("recordings",
+                             [](const QImage& image) { return !isBlack(image.pixel(200, 150)); }),
+                 "the recording list did not open");
+        QVERIFY(click(QPoint(280, 82)));
+        QImage before;
+        QImage playIcon;
+        QVERIFY2(waitForGrab("recording_picked",
+                             [&](const QImage& image) {
+                                 before = image.copy(TIME);
+                                 playIcon = image.copy(PLAY_BUTTON);
+                                 return isBlack(image.pixel(200, 150)) &&
+                                        tealPixels(image, PLAY_BUTTON) > 30;
+                             }),
+                 "the recording was not taken");
+
+        // A press that comes while the form still takes the recording is
+        // lost: pressed again while the button still shows Play.
+        QDeadlineTimer nextPress(0);
+        QVERIFY2(waitForGrab("playing",
+                             [&](const QImage& image) {
+                                 if (image.copy(TIME) != before) {
+                                     return true;
+                                 }
+                                 if (nextPress.hasExpired() &&
+                                     image.copy(PLAY_BUTTON) == playIcon) {
+                                     click(PLAY_BUTTON.center());
+                                     nextPress.setRemainingTime(3000);
+                                 }
+                                 return false;
+                             }),
+                 "the time did not start");
+        QImage running = grab().copy(TIME);
+        QVERIFY2(waitForGrab("running",
+                             [&](const QImage& image) {
+                                 const QImage now = image.copy(TIME);
+                                 return !now.isNull() && now != running && now != before;
+                             }),
+                 "the time does not run");
+
+        // The source can change only while the playback pauses; the combo box
+        // takes clicks again once the pause is through.
+        QVERIFY(click(PLAY_BUTTON.center()));
+        QVERIFY2(waitFor(STEP_TIMEOUT_MS,
+                         [&] {
+                             const QImage image = grab();
+                             if (!image.isNull() && sourceListOpen(image)) {
+                                 return true;
+                             }
+                             click(SOURCE_COMBO);
+                             QThread::msleep(1000);
+                             return false;
+                         }),
+                 "the source list did not open after the pause");
+        QVERIFY(click(QPoint(88, 68)));
+        QVERIFY2(waitForGrab("live_again",
+                             [](const QImage& image) {
+                                 int drawn = 0;
+                                 for (int x = 330; x < 530; ++x) {
+                                     drawn += sameColour(image.pixel(x, 30), BAR, 3) ? 0 : 1;
+                                 }
+                                 return !sourceListOpen(image) && drawn == 0;
+                             }),
+                 "the playback controls stayed after LIVE");
+        QVERIFY(client->state() == QProcess::Running);
+    }
+};
+
+QTEST_GUILESS_MAIN(ServerConnectionE2eTest)
+#include "ServerConnectionE2eTest.moc"
