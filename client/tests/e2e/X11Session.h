@@ -1,0 +1,305 @@
+#pragma once
+
+// The window system as the end-to-end tests see it, through Xlib: finding a
+// process's window, grabbing it, closing it, and pointer and keyboard input
+// through XTest. The XTest library is loaded at run time, so building the
+// tests needs only Xlib. Every operation treats a window that vanishes under
+// it as absent: callers look the window up again until their deadline.
+
+#include <QDeadlineTimer>
+#include <QImage>
+#include <QPoint>
+#include <QString>
+#include <QThread>
+#include <QtGlobal>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
+
+#include <dlfcn.h>
+
+#include <functional>
+
+namespace e2e {
+
+inline bool sameColour(QRgb a, QRgb b, int tolerance = 2)
+{
+    return qAbs(qRed(a) - qRed(b)) <= tolerance && qAbs(qGreen(a) - qGreen(b)) <= tolerance &&
+           qAbs(qBlue(a) - qBlue(b)) <= tolerance;
+}
+
+inline bool waitFor(int timeoutMs, const std::function<bool()>& done, int pollMs = 200)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (!deadline.hasExpired()) {
+        if (done()) {
+            return true;
+        }
+        QThread::msleep(static_cast<unsigned long>(pollMs));
+    }
+    return done();
+}
+
+// Xlib reports a failed request to one handler for the whole process, and
+// the default handler ends the program. Windows of other processes can be
+// destroyed between any two of our requests (a refused second start, a
+// window closing after the previous case), so while a trap is set, the
+// errors a request on a vanished window gets (BadWindow, BadDrawable, and
+// BadMatch from XGetImage on a window unmapped meanwhile) only mark that
+// window as gone. Any other error still reaches the previous handler. The
+// test runs on one thread; traps do not nest.
+class VanishedWindowTrap
+{
+public:
+    explicit VanishedWindowTrap(Display* display) : display(display)
+    {
+        XSync(display, False);
+        vanishedCount = 0;
+        previous = XSetErrorHandler(&VanishedWindowTrap::handle);
+    }
+    ~VanishedWindowTrap()
+    {
+        XSync(display, False);
+        XSetErrorHandler(previous);
+    }
+    VanishedWindowTrap(const VanishedWindowTrap&) = delete;
+    VanishedWindowTrap& operator=(const VanishedWindowTrap&) = delete;
+
+    // Whether a request made since the trap was set met a vanished window;
+    // waits for the replies of requests still on their way.
+    bool windowVanished()
+    {
+        XSync(display, False);
+        return vanishedCount > 0;
+    }
+
+private:
+    Display* display;
+    static inline int vanishedCount = 0;
+    static inline XErrorHandler previous = nullptr;
+
+    static int handle(Display* display, XErrorEvent* error)
+    {
+        const unsigned char code = error->error_code;
+        if (code == BadWindow || code == BadDrawable || code == BadMatch) {
+            ++vanishedCount;
+            return 0;
+        }
+        return previous ? previous(display, error) : 0;
+    }
+};
+
+class XDisplay
+{
+public:
+    XDisplay() : display(XOpenDisplay(nullptr))
+    {
+        xtest = dlopen("libXtst.so.6", RTLD_NOW);
+        if (xtest) {
+            fakeMotion = reinterpret_cast<FakeMotion>(dlsym(xtest, "XTestFakeMotionEvent"));
+            fakeButton = reinterpret_cast<FakeButton>(dlsym(xtest, "XTestFakeButtonEvent"));
+            fakeKey = reinterpret_cast<FakeKey>(dlsym(xtest, "XTestFakeKeyEvent"));
+        }
+    }
+    ~XDisplay()
+    {
+        if (display) {
+            XCloseDisplay(display);
+        }
+        if (xtest) {
+            dlclose(xtest);
+        }
+    }
+    XDisplay(const XDisplay&) = delete;
+    XDisplay& operator=(const XDisplay&) = delete;
+
+    bool isOpen() const { return display != nullptr; }
+    bool canSynthesizeInput() const { return fakeMotion && fakeButton && fakeKey; }
+
+    // The mapped top-level window of process pid, or 0.
+    Window windowOf(qint64 pid, QString* title = nullptr)
+    {
+        Window root = DefaultRootWindow(display);
+        Window rootReturn = 0;
+        Window parentReturn = 0;
+        Window* children = nullptr;
+        unsigned int count = 0;
+        if (!XQueryTree(display, root, &rootReturn, &parentReturn, &children, &count)) {
+            return 0;
+        }
+        Window found = 0;
+        for (unsigned int i = 0; i < count && !found; ++i) {
+            VanishedWindowTrap trap(display);
+            XWindowAttributes attributes;
+            if (!XGetWindowAttributes(display, children[i], &attributes) ||
+                attributes.map_state != IsViewable) {
+                continue;
+            }
+            if (cardinal(children[i], "_NET_WM_PID") != pid) {
+                continue;
+            }
+            const QString name = title ? utf8Property(children[i], "_NET_WM_NAME") : QString();
+            // A window destroyed while we read it is not the one sought.
+            if (!trap.windowVanished()) {
+                found = children[i];
+                if (title) {
+                    *title = name;
+                }
+            }
+        }
+        if (children) {
+            XFree(children);
+        }
+        return found;
+    }
+
+    // The window's contents, or a null image when it is gone or unmapped.
+    QImage grab(Window window)
+    {
+        if (!window) {
+            return QImage();
+        }
+        VanishedWindowTrap trap(display);
+        XWindowAttributes attributes;
+        if (!XGetWindowAttributes(display, window, &attributes) ||
+            attributes.map_state != IsViewable) {
+            return QImage();
+        }
+        XImage* image = XGetImage(display, window, 0, 0, unsigned(attributes.width),
+                                  unsigned(attributes.height), AllPlanes, ZPixmap);
+        if (!image) {
+            return QImage();
+        }
+        QImage result(attributes.width, attributes.height, QImage::Format_RGB32);
+        for (int y = 0; y < attributes.height; ++y) {
+            auto* line = reinterpret_cast<QRgb*>(result.scanLine(y));
+            for (int x = 0; x < attributes.width; ++x) {
+                const unsigned long pixel = XGetPixel(image, x, y);
+                line[x] =
+                    qRgb(int((pixel >> 16) & 0xff), int((pixel >> 8) & 0xff), int(pixel & 0xff));
+            }
+        }
+        XDestroyImage(image);
+        return result;
+    }
+
+    // What the window manager's close button sends. False when the window is
+    // gone.
+    bool requestClose(Window window)
+    {
+        if (!window) {
+            return false;
+        }
+        VanishedWindowTrap trap(display);
+        XEvent event{};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = window;
+        event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = long(XInternAtom(display, "WM_DELETE_WINDOW", False));
+        event.xclient.data.l[1] = CurrentTime;
+        XSendEvent(display, window, False, NoEventMask, &event);
+        return !trap.windowVanished();
+    }
+
+    // Moves the pointer to a point of the window. False when it is gone.
+    bool moveTo(Window window, QPoint point)
+    {
+        VanishedWindowTrap trap(display);
+        int rootX = 0;
+        int rootY = 0;
+        Window child = 0;
+        XTranslateCoordinates(display, window, DefaultRootWindow(display), point.x(), point.y(),
+                              &rootX, &rootY, &child);
+        if (trap.windowVanished()) {
+            return false;
+        }
+        fakeMotion(display, DefaultScreen(display), rootX, rootY, CurrentTime);
+        XFlush(display);
+        return true;
+    }
+
+    bool click(Window window, QPoint point)
+    {
+        if (!moveTo(window, point)) {
+            return false;
+        }
+        // The move first reaches the item under the pointer (hover), then
+        // the press and release.
+        QThread::msleep(100);
+        fakeButton(display, Button1, True, CurrentTime);
+        XFlush(display);
+        QThread::msleep(50);
+        fakeButton(display, Button1, False, CurrentTime);
+        XFlush(display);
+        return true;
+    }
+
+    void type(const QString& text)
+    {
+        for (const QChar character : text) {
+            const KeySym symbol =
+                character == QLatin1Char('.') ? XK_period : KeySym(character.unicode());
+            const KeyCode code = XKeysymToKeycode(display, symbol);
+            fakeKey(display, code, True, CurrentTime);
+            fakeKey(display, code, False, CurrentTime);
+            XFlush(display);
+            QThread::msleep(30);
+        }
+        XSync(display, False);
+    }
+
+private:
+    using FakeMotion = int (*)(Display*, int, int, int, unsigned long);
+    using FakeButton = int (*)(Display*, unsigned int, int, unsigned long);
+    using FakeKey = int (*)(Display*, unsigned int, int, unsigned long);
+
+    Display* display;
+    void* xtest = nullptr;
+    FakeMotion fakeMotion = nullptr;
+    FakeButton fakeButton = nullptr;
+    FakeKey fakeKey = nullptr;
+
+    qint64 cardinal(Window window, const char* name)
+    {
+        Atom type = 0;
+        int format = 0;
+        unsigned long items = 0;
+        unsigned long remaining = 0;
+        unsigned char* data = nullptr;
+        qint64 value = -1;
+        if (XGetWindowProperty(display, window, XInternAtom(display, name, False), 0, 1, False,
+                               XA_CARDINAL, &type, &format, &items, &remaining, &data) == Success &&
+            data && items == 1 && format == 32) {
+            value = qint64(*reinterpret_cast<unsigned long*>(data));
+        }
+        if (data) {
+            XFree(data);
+        }
+        return value;
+    }
+
+    QString utf8Property(Window window, const char* name)
+    {
+        Atom type = 0;
+        int format = 0;
+        unsigned long items = 0;
+        unsigned long remaining = 0;
+        unsigned char* data = nullptr;
+        QString value;
+        if (XGetWindowProperty(display, window, XInternAtom(display, name, False), 0, 1024, False,
+                               XInternAtom(display, "UTF8_STRING", False), &type, &format, &items,
+                               &remaining, &data) == Success &&
+            data) {
+            value = QString::fromUtf8(reinterpret_cast<const char*>(data), int(items));
+        }
+        if (data) {
+            XFree(data);
+        }
+        return value;
+    }
+};
+
+} // namespace e2e
