@@ -253,15 +253,7 @@ private:
         buffer->addCloud(block("lidarB", 6.0f, 20.0f));
         buffer->commitFrame();
         Q_EMIT context->dataUpdated();
-        const int target = frames + 6;
-        if (!QTest::qWaitFor([&] { return frames >= target; }, 20000)) {
-            qWarning("the view stopped drawing");
-        }
-        QImage image = window->grabWindow();
-        if (qEnvironmentVariableIsSet("TAVRIX_SCENE_KEEP_GRABS")) {
-            image.save(QStringLiteral("scene_%1.png").arg(++grabs));
-        }
-        return image;
+        return scene_test::grabAfterFrames(*window, frames, QStringLiteral("scene"), grabs);
     }
 
     QTemporaryDir dataDir;

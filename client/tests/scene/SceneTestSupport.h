@@ -4,6 +4,10 @@
 #include "stream/StreamCloud.h"
 
 #include <QColor>
+#include <QImage>
+#include <QQuickWindow>
+#include <QString>
+#include <QtTest>
 
 #include <cstdint>
 #include <cstring>
@@ -55,5 +59,22 @@ struct ManualClock
         return [this] { return nowNs; };
     }
 };
+
+// Waits until the window has drawn a few more frames (frames counts its
+// frameSwapped signals), so that what was fed last is on screen, and grabs
+// it. TAVRIX_SCENE_KEEP_GRABS keeps each grab as <prefix>_<n>.png.
+inline QImage grabAfterFrames(QQuickWindow& window, const int& frames, const QString& prefix,
+                              int& grabs)
+{
+    const int target = frames + 6;
+    if (!QTest::qWaitFor([&] { return frames >= target; }, 20000)) {
+        qWarning("the view stopped drawing");
+    }
+    QImage image = window.grabWindow();
+    if (qEnvironmentVariableIsSet("TAVRIX_SCENE_KEEP_GRABS")) {
+        image.save(QStringLiteral("%1_%2.png").arg(prefix).arg(++grabs));
+    }
+    return image;
+}
 
 } // namespace scene_test

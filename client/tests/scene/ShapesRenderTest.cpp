@@ -7,6 +7,8 @@
 #include "server_context/PointcloudContext.h"
 #include "zones/ZoneBackend.h"
 
+#include "SceneTestSupport.h"
+
 #include <zone_detector/Polygon.h>
 #include <zone_detector/Zone3dTavrix.h>
 
@@ -236,15 +238,7 @@ private:
 
     QImage grab()
     {
-        const int target = frames + 6;
-        if (!QTest::qWaitFor([&] { return frames >= target; }, 20000)) {
-            qWarning("the view stopped drawing");
-        }
-        QImage image = window->grabWindow();
-        if (qEnvironmentVariableIsSet("TAVRIX_SCENE_KEEP_GRABS")) {
-            image.save(QStringLiteral("shapes_%1.png").arg(++grabs));
-        }
-        return image;
+        return scene_test::grabAfterFrames(*window, frames, QStringLiteral("shapes"), grabs);
     }
 
     QTemporaryDir dataDir;
