@@ -325,9 +325,20 @@ def write(path, data):
         out.write(data)
 
 
+# Screens with many icons draw them in modules of their own beside this
+# file; each has icons() returning {file name: SVG text or PNG bytes}.
+ICON_MODULES = ["icons_view_controls", "icons_sensor_screens"]
+
+
 def main():
     for name, text in sorted(SVG_ICONS.items()):
         write(os.path.join(HERE, name), text)
+    import importlib
+    import sys
+    sys.path.insert(0, HERE)
+    for module in ICON_MODULES:
+        for name, data in sorted(importlib.import_module(module).icons().items()):
+            write(os.path.join(HERE, name), data)
 
     logo_256 = render_logo(256)
     write(os.path.join(HERE, "tavrixlogo-256.png"), logo_256)

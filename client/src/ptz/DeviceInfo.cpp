@@ -26,4 +26,10 @@ QList<DeviceInfo::AcceptedModels> DeviceInfo::takeAcceptedModels()
     return std::exchange(accepted_, {});
 }
 
+void DeviceInfo::setCamerasData(QVariantMap& cameras)
+{
+    cameraConfigs_.swap(cameras);
+    cameras.clear();
+}
+
 } // namespace camera_data_model

@@ -3,6 +3,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QVariantMap>
 
 #include <mutex>
 
@@ -34,11 +35,18 @@ public:
     // The recorded replies, oldest first; the record is emptied.
     QList<AcceptedModels> takeAcceptedModels();
 
+    // Takes over the camera list's cameras (ip to the camera's "PTZCamera"
+    // map); the caller's map is left empty. GUI thread.
+    void setCamerasData(QVariantMap& cameras);
+    // The camera data map of the last camera list, by ip. GUI thread.
+    const QVariantMap& cameraConfigs() const { return cameraConfigs_; }
+
 private:
     DeviceInfo();
 
     std::mutex lock_;
     QList<AcceptedModels> accepted_;
+    QVariantMap cameraConfigs_;
 };
 
 } // namespace camera_data_model
