@@ -307,9 +307,7 @@ QStringList TavrixRootEntity::trackableIds() const
     return ids;
 }
 
-// --- sensors and cameras (placeholders) ---
-
-void TavrixRootEntity::reloadCameras() {}
+// --- cameras (placeholders) ---
 
 std::shared_ptr<korvanta::filter::detection::Zone> TavrixRootEntity::getFov2DZone(const QString& ip)
 {
@@ -328,7 +326,5 @@ void TavrixRootEntity::setFov2DZone(const QString& ip,
         fovZones_.erase(ip);
     }
 }
-
-void TavrixRootEntity::acceptSensorOrigins(korvanta::tavrix::SensorInfoVector, QString) {}
 
 void TavrixRootEntity::acceptCamerasData(QVariantList) {}

@@ -365,21 +365,23 @@ private Q_SLOTS:
     void sensorSettingsUpdateTheCredentialNames()
     {
         auto* control = korvanta::qml::SensorCredentialsControl::instance();
-        control->takeSensorNameUpdates();
+        QSignalSpy updates(control,
+                           &korvanta::qml::SensorCredentialsControl::sensorNameListChanged);
         context().addMultiSensorSettings("tpl", {"a", "b", "c"}, {"10.0.0.1", "10.0.0.2"}, "", "",
                                          "a", true, false);
         QVERIFY(waitFor("Settings") || !sim.requests().empty());
         const std::size_t afterFirst = sim.requests().size();
         QVERIFY(afterFirst >= 1);
-        QVERIFY(control->takeSensorNameUpdates().isEmpty());
+        QCOMPARE(updates.count(), 0);
 
         context().addMultiSensorSettings(
             "tpl", {"a", "b", "c"}, {"10.0.0.1", "10.0.0.2", "10.0.0.1"}, "", "", "a", true, false);
-        QCOMPARE(control->takeSensorNameUpdates(),
-                 (QList<QMap<QString, QString>>{{{"10.0.0.1", "c"}, {"10.0.0.2", "b"}}}));
+        QCOMPARE(updates.count(), 1);
+        QCOMPARE(control->sensorNames(),
+                 (QMap<QString, QString>{{"10.0.0.1", "c"}, {"10.0.0.2", "b"}}));
         context().addSingleSensorSettings("tpl", "front", "10.0.0.9", "M1", "");
-        QCOMPARE(control->takeSensorNameUpdates(),
-                 (QList<QMap<QString, QString>>{{{"10.0.0.9", "front"}}}));
+        QCOMPARE(updates.count(), 2);
+        QCOMPARE(control->sensorNames(), (QMap<QString, QString>{{"10.0.0.9", "front"}}));
         QTRY_VERIFY_WITH_TIMEOUT(sim.requests().size() >= afterFirst + 2, WAIT_MS);
     }
 
