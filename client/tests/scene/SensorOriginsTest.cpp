@@ -13,6 +13,7 @@
 #include "sim_server/SimHttpSecurity.h"
 #include "sim_server/SimServer.h"
 
+#include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSignalSpy>
@@ -463,6 +464,28 @@ private Q_SLOTS:
         QCOMPARE(shownMarkers(root), (QVector<bool>{false, false, false}));
         QVERIFY(root.sensorOirgin3dShow());
         QVERIFY(root.sensorOrigins.at("10.0.0.7").hasEntity());
+    }
+
+    // What the sensor screens and the control bar use, as QML reaches it.
+    void reachableFromQml()
+    {
+        TavrixRootEntity root;
+        giveSceneObjects(root);
+        root.acceptSensorOrigins(Sensors{turned("world")}, QString());
+        root.onSensorStateReceivedSingle({{"ip", "10.0.0.40"}, {"error_code", 0x40}});
+        QQmlEngine engine;
+        QQmlEngine::setObjectOwnership(&root, QQmlEngine::CppOwnership);
+        engine.globalObject().setProperty("root", engine.newQObject(&root));
+        QSignalSpy shown(&root, &TavrixRootEntity::sensorOirgin3dShowChanged);
+        const QJSValue result = engine.evaluate(
+            "root.sensorOirgin3dShow = false;"
+            "root.objectTrackLineToPTZCamera(); root.requestSensorStateData();"
+            "[root.sensorIdData[0].ip, Math.round(root.sensorIdData[0].worldPos.x),"
+            " root.isSensorHealthAvailable('10.0.0.40'), root.isSensorHealthAvailable('x'),"
+            " root.sensorStateData['10.0.0.40'].error_description[0]].join('|')");
+        QVERIFY2(!result.isError(), qPrintable(result.toString()));
+        QCOMPARE(result.toString(), QString("10.0.0.40|-2|true|false|Field Of View Is Blocked"));
+        QCOMPARE(shown.count(), 1);
     }
 
     // Through the server context against the simulated server: the sensor
