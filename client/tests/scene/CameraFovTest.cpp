@@ -241,7 +241,9 @@ private Q_SLOTS:
         QVERIFY(configs.value("10.0.0.1").toMap().value("FieldOfView").toMap().contains("Sector"));
 
         const std::size_t shapes = root.shapes().size();
-        root.deleteCameraFOVPolygon("10.9.9.9");
+        // As the camera screens call it.
+        QVERIFY(
+            QMetaObject::invokeMethod(&root, "deleteCameraFOVPolygon", Q_ARG(QString, "10.9.9.9")));
         QCOMPARE(root.shapes().size(), shapes);
         QCOMPARE(root.cameraFovZoneIds.size(), 2);
 
