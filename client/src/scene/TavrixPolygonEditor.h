@@ -115,9 +115,14 @@ public:
     Q_INVOKABLE void openTavrixZone(int type, Tavrix3DShapeZone* shape = nullptr);
     Q_INVOKABLE Tavrix3DShapeZone* editTavrixCameraFovPolygon(const QString& ip,
                                                               const QString& name);
+    // A sector field of view around (x, y); angles in degrees, a distAngle
+    // of 0 a full circle. open false (a camera list being shown) builds the
+    // shape only: the zone being drawn or edited, the zone backend and
+    // zoneOpenMode are left as they are.
     Q_INVOKABLE Tavrix3DShapeZone* editTavrixCameraFovSector(const QString& ip, const QString& name,
                                                              double x, double y, double radius,
-                                                             double startAngle, double distAngle);
+                                                             double startAngle, double distAngle,
+                                                             bool open = true);
     // Adds a vertex before the moving tail; a repeat of the last vertex or a
     // click whose edge would cross an earlier edge is ignored.
     Q_INVOKABLE void addTavrixZonePoint(float x, float y);

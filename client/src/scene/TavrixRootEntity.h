@@ -3,10 +3,12 @@
 #include "scene/Tavrix3DShapeSensorOrigin.h"
 #include "scene/Tavrix3DShapeTrackable.h"
 #include "scene/TavrixPolygonEditor.h"
+#include "scene/TavrixWorldAxis.h"
 
 #include "stream/Trackables.h"
 #include "tavrix_client/TavrixClientTypes.h"
 
+#include <QMap>
 #include <QRect>
 #include <QString>
 #include <QStringList>
@@ -43,8 +45,13 @@ class QViewport;
 // marker per sensor host, the credential list of the lidars and the QML list
 // `sensorIdData`; the sensors' health states collect in `sensorStateData`.
 //
-// Still to come in this class: the world axis and the PTZ camera fields of
-// view (acceptCamerasData is a placeholder until then).
+// PTZ camera fields of view: each camera list of the server context becomes
+// one editor zone per camera (acceptCamerasData), under a zone id that stays
+// the camera's for the root's life; the list then goes on to the camera data
+// model.
+//
+// The world axis is built the first time worldAxis3dShow is set, and then
+// only shown or hidden.
 //
 // The members the server context calls are virtual so that a test can
 // observe the hand-overs (which member, on which thread) on a real root.
@@ -63,6 +70,8 @@ class TavrixRootEntity : public TavrixPolygonEditor
                    updateTrackableIdsChanged)
     Q_PROPERTY(QStringList trackableIds READ trackableIds NOTIFY trackableIdsChanged)
     Q_PROPERTY(QVector3D lastHitTrackableCenter READ lastHitTrackableCenter)
+    Q_PROPERTY(bool worldAxis3dShow READ worldAxis3dShow WRITE setWorldAxis3dShow NOTIFY
+                   worldAxis3dShowChanged)
 
 public:
     explicit TavrixRootEntity(Qt3DCore::QNode* parent = nullptr);
@@ -163,14 +172,6 @@ private:
     QVariantMap sensorStateData_;
 
 public:
-    // --- cameras ---
-
-    // PLACEHOLDER until the PTZ fields of view come to the scene: the field of
-    // view being edited for the camera at ip (null when none), and its removal.
-    virtual std::shared_ptr<korvanta::filter::detection::Zone> getFov2DZone(const QString& ip);
-    virtual void deleteCameraFOVPolygon(const QString& ip);
-    // Placeholder only: what getFov2DZone answers for ip (null removes it).
-    void setFov2DZone(const QString& ip, std::shared_ptr<korvanta::filter::detection::Zone> zone);
     Q_INVOKABLE void tryHit3DShape(float x, float y);
     Q_INVOKABLE void unHiLiteTrackable(int id);
 
@@ -185,8 +186,29 @@ public:
     // One origin marker per sensor host; filled when sensors are delivered.
     std::map<std::string, Tavrix3DShapeSensorOrigin> sensorOrigins;
 
+    // --- PTZ camera fields of view ---
+
+    // A copy of the ground footprint of the camera's field-of-view zone, for
+    // saving the camera; null, with a warning, when the camera has no zone.
+    virtual std::shared_ptr<korvanta::filter::detection::Zone> getFov2DZone(const QString& ip);
+    // Removes the camera's field-of-view zone. A camera of the last list
+    // keeps its zone id for a later list; any other camera forgets it.
+    Q_INVOKABLE virtual void deleteCameraFOVPolygon(const QString& ipString);
+
+    // --- world axis ---
+
+    bool worldAxis3dShow() const { return worldAxis3dShow_; }
+    // Builds the globe on the first true; emits only on a change.
+    void setWorldAxis3dShow(bool show);
+    // Not built until first shown.
+    TavrixWorldAxis worldAxis;
+
 public Q_SLOTS:
-    // PLACEHOLDER: the camera list of the server context.
+    // The camera list of the server context (camera entries as the server
+    // sends them): shows each camera's field of view, polygon or sector, as
+    // an editor zone and hands the cameras, by ip, to the camera data model.
+    // Bad entries are skipped with a warning; a camera whose field of view
+    // cannot be read keeps its previous zone.
     virtual void acceptCamerasData(QVariantList cameras);
 
 Q_SIGNALS:
@@ -194,11 +216,18 @@ Q_SIGNALS:
     void trackableHit(int trackId, QVector3D trackableCenter);
     void updateTrackableIdsChanged(bool newIds);
     void trackableIdsChanged();
+    void worldAxis3dShowChanged(bool show);
+
+protected:
+    // The field-of-view zone id of each camera of the last camera list.
+    QMap<QString, boost::uuids::uuid> lastCameraFovIds;
 
 private:
+    void showCameraFov(const QString& ip, const boost::uuids::uuid& id, const QVariantMap& camera);
+
+    bool worldAxis3dShow_ = false;
     bool trackIdShow_ = false;
     bool trackablesPresent_ = false;
-    std::map<QString, std::shared_ptr<korvanta::filter::detection::Zone>> fovZones_;
     Tavrix3DShapeTrackable::Boxes trackableShapes_;
     Trackables trackables_;
     bool updateTrackableIds_ = false;

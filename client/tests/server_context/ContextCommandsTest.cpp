@@ -16,7 +16,6 @@
 #include "stream/RawDataToCloudConverter.h"
 
 #include <test_support/RecordingSink.h>
-#include <zone_detector/Polygon.h>
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -446,9 +445,14 @@ private Q_SLOTS:
 
     void editCameraKeys()
     {
-        auto fov = std::make_shared<korvanta::filter::detection::Polygon>(
-            "gate", std::vector<korvanta::filter::detection::Point>{{0, 0}, {2, 0}, {0, 2}});
-        scene->root->setFov2DZone("10.0.0.7", fov);
+        // The scene's field of view of the camera, from a camera list, goes
+        // with the edit.
+        const QVariantList triangle{QVariantList{0, 0}, QVariantList{2, 0}, QVariantList{0, 2}};
+        const QVariantMap listed{{"ip", "10.0.0.7"},
+                                 {"name", "gate"},
+                                 {"pose", QVariantMap{{"position", QVariantList{1, 2, 3}}}},
+                                 {"FieldOfView", QVariantMap{{"Polygon", triangle}}}};
+        scene->root->acceptCamerasData({QVariantMap{{"PTZCamera", listed}}});
         context().editPTZCamera("ONVIF", "10.0.0.7", "10.0.0.7", "gate", "M", "u", "p", "rtsp://v",
                                 "http://a", false, 1, 2, 3, 0, 0, 0, QVariantMap{{"radius", 0}},
                                 "C:\\cams \"x\"");
@@ -458,7 +462,9 @@ private Q_SLOTS:
         // The custom text reaches the server as typed.
         const QJsonObject camera = params(text).value("PTZCamera").toObject();
         QCOMPARE(camera.value("custom").toString(), QString("C:\\cams \"x\""));
-        scene->root->setFov2DZone("10.0.0.7", nullptr);
+        scene->root->deleteCameraFOVPolygon("10.0.0.7");
+        QTest::ignoreMessage(QtWarningMsg, "TavrixRootEntity::getFov2DZone Zone Editor: no FOV "
+                                           "being edited for 10.0.0.7");
 
         const int edits = jsonCount("editCamera");
         context().editPTZCamera("ONVIF", "10.0.0.7", "10.0.0.8", "gate", "M", "u", "p", "rtsp://v",
