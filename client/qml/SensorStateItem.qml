@@ -337,6 +337,8 @@ Item {
             // the states: the new buttons show the health already known.
             sensorStateItem.applySensorStates()
         }
+        // A replaced sensor list leaves no spread copies of old buttons.
+        onItemRemoved: sensorStateItem.state = "Default"
     }
 
     Connections {

@@ -489,10 +489,12 @@ TestCase {
             // A third sensor 2 m (20 px) away; a fourth far off.
             { tag: "three", sensors: [lidar("10.0.0.1", 0, 0), camera("10.0.0.9", 2, 0),
                                       lidar("10.0.0.2", 1, 2), lidar("10.0.0.3", 20, 20)],
-              zoomed: 3, width: 67, height: 67, x: 400 + 10 - 16 - 16, y: 300 - 20 / 3 - 16 - 16 },
+              zoomed: 3, width: 67, height: 67, x: 400 + 10 - 16 - 16, y: 300 - 20 / 3 - 16 - 16,
+              gather: function(screen) { screen.zoomGrid.close() } },
             { tag: "two", sensors: [lidar("10.0.0.1", 0, 0), lidar("10.0.0.2", 3, 0),
                                     lidar("10.0.0.3", 20, 20)],
-              zoomed: 2, width: 67, height: 32, x: 400 + 15 - 16 - 16, y: 300 - 16 - 16 }
+              zoomed: 2, width: 67, height: 32, x: 400 + 15 - 16 - 16, y: 300 - 16 - 16,
+              gather: function(screen) { visualizer.screenPositionNeedsUpdate() } }
         ]
     }
 
@@ -527,14 +529,27 @@ TestCase {
         compare(screen.zoomButtons.itemAt(1).regularSrc,
                 data.zoomed === 3 ? ptzDisabled : unauth)
 
-        // Leaving a button while spread keeps the grid; closing it gathers them.
+        // Leaving a button while spread keeps the grid; closing it, or the
+        // view moving, gathers them.
         mouseMove(testCase, 790, 590)
         compare(screen.state, "ZoomIn")
-        grid.close()
+        data.gather(screen)
         tryCompare(screen, "state", "Default")
+        tryVerify(function() { return !grid.visible })
         compare(screen.zoomButtons.count, 0)
         for (var j = 0; j < data.sensors.length; ++j)
             verify(button(screen, j).visible)
+    }
+
+    function test_newSensorListGathersTheGrid() {
+        var screen = sensorScreen([lidar("10.0.0.1", 0, 0), lidar("10.0.0.2", 1, 1)])
+        mouseMove(button(screen, 0), 16, 16)
+        tryCompare(screen, "state", "ZoomIn")
+        rootEntity.sensorIdData = []
+        compare(screen.sensorButtons.count, 0)
+        compare(screen.state, "Default")
+        compare(screen.zoomButtons.count, 0)
+        tryVerify(function() { return !screen.zoomGrid.visible })
     }
 
     function test_lonelyButtonDoesNotSpread() {
@@ -554,23 +569,22 @@ TestCase {
 
     function test_leftClickOnACameraOpensItsVideo() {
         var screen = sensorScreen([camera("10.0.0.9", -10, 0), camera("10.0.0.8", 10, 0)])
-        var opened = videoOpened
         mouseClick(button(screen, 0))
-        compare(opened.count, 0)
+        compare(videoOpened.count, 0)
 
         rootEntity.onVifCameraStateChanged({ ip: "10.0.0.9", onvif_state: 0 })
         screen.trackList.showTrackList(true)
         mouseClick(button(screen, 0))
-        compare(opened.count, 1)
+        compare(videoOpened.count, 1)
         var global = screen.mapToGlobal(300 - 16, 300 - 16)
-        compare(args(opened, 0), ["cam 10.0.0.9", "10.0.0.9", "op", "pw-10.0.0.9", false,
+        compare(args(videoOpened, 0), ["cam 10.0.0.9", "10.0.0.9", "op", "pw-10.0.0.9", false,
                                   Math.round(global.x), Math.round(global.y)])
         tryVerify(function() { return !screen.trackList.opened })
 
         // Its window already open: nothing more.
         mainForm.openWindows = ["10.0.0.9"]
         mouseClick(button(screen, 0))
-        compare(opened.count, 1)
+        compare(videoOpened.count, 1)
     }
 
     function test_rightClickOnACameraOpensTheTrackList_data() {
@@ -626,11 +640,10 @@ TestCase {
         compare(screen.trackList.x, grid.x + grid.width + 7)
         compare(screen.trackList.y, grid.y)
 
-        var opened = videoOpened
         mouseClick(zoomed)
-        compare(opened.count, 1)
+        compare(videoOpened.count, 1)
         var global = screen.mapToGlobal(grid.x + grid.width + 7, grid.y)
-        compare(args(opened, 0).slice(5), [Math.round(global.x), Math.round(global.y)])
+        compare(args(videoOpened, 0).slice(5), [Math.round(global.x), Math.round(global.y)])
     }
 
     // --- track list ----------------------------------------------------------
@@ -726,7 +739,6 @@ TestCase {
     function test_tickingAnObjectStartsFollowingAndOpensTheVideo(data) {
         var list = openTrackList()
         mainForm.openWindows = data.open ? ["10.0.0.9"] : []
-        var opened = videoOpened
         var row = null
         tryVerify(function() { row = findChild(list, "trackRow_1"); return row !== null })
         var box = findChild(row, "trackCheckBox")
@@ -742,19 +754,18 @@ TestCase {
         compare(serverContext.calls, ["getCameraFollowObject(10.0.0.9)"])
         compare(trackRows(list), ["7", "12"])
         tryVerify(function() { return !list.opened })
-        compare(opened.count, data.video ? 1 : 0)
+        compare(videoOpened.count, data.video ? 1 : 0)
         if (data.video)
-            compare(args(opened, 0), ["gate", "10.0.0.9", "op", "pw", true, Math.round(global.x),
+            compare(args(videoOpened, 0), ["gate", "10.0.0.9", "op", "pw", true, Math.round(global.x),
                                       Math.round(global.y)])
     }
 
     function test_stoppingOrAnotherCameraKeepsTheListOpen() {
         var list = openTrackList()
-        var opened = videoOpened
         serverContext.setCameraFollowObjectCompleted("10.0.0.9", "12", false, false)
         serverContext.setCameraFollowObjectCompleted("10.0.0.8", "7", true, false)
         verify(list.opened)
-        compare(opened.count, 0)
+        compare(videoOpened.count, 0)
         compare(rootEntity.calls, ["objectTrackLineToPTZCamera", "objectTrackLineToPTZCamera"])
     }
 }
