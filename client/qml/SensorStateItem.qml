@@ -204,6 +204,16 @@ Item {
         zoomFlow.forceLayout()
     }
 
+    // Hidden while the 3-D markers are shown: the pop-ups of the buttons go
+    // with them.
+    onVisibleChanged: {
+        if (visible)
+            return
+        state = "Default"
+        sensorInfoPopup.visible = false
+        trackListPopup.showTrackList(false)
+    }
+
     onZoomInMapChanged: {
         if (zoomInMap) {
             spreadZoomGrid()

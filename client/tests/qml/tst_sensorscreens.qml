@@ -646,6 +646,26 @@ TestCase {
         compare(args(videoOpened, 0).slice(5), [Math.round(global.x), Math.round(global.y)])
     }
 
+    // The 3-D markers shown instead of the buttons: nothing of them stays.
+    function test_hidingTheButtonsClosesTheirPopups() {
+        var screen = sensorScreen([lidar("10.0.0.1", -10, 0), lidar("10.0.0.2", -9, 0),
+                                   camera("10.0.0.9", 10, 0)])
+        pushStates([lidarState("10.0.0.1", {})])
+        rootEntity.onVifCameraStateChanged({ ip: "10.0.0.9", onvif_state: 0 })
+        mouseClick(button(screen, 2), 16, 16, Qt.RightButton)
+        tryVerify(function() { return screen.trackList.opened })
+        mouseMove(button(screen, 0), 16, 16)
+        tryCompare(screen, "state", "ZoomIn")
+        mouseClick(screen.zoomButtons.itemAt(0))
+        verify(screen.sensorInfo.visible)
+
+        screen.visible = false
+        compare(screen.state, "Default")
+        verify(!screen.sensorInfo.visible)
+        tryVerify(function() { return !screen.trackList.opened && !screen.zoomGrid.visible })
+        tryVerify(function() { return !findChild(screen.sensorInfo, "sensorDetails").visible })
+    }
+
     // --- track list ----------------------------------------------------------
 
     function trackRows(list) {
