@@ -21,7 +21,7 @@ Item {
     property var zoomInMap: null
     property var overlappedMap: null
     readonly property int zoomInSpacing: 3
-    // Read by the tests and the details: the buttons of the main row.
+    // The buttons, the spread grid and the pop-ups, for the screens around.
     readonly property alias sensorButtons: sensorRepeater
     readonly property alias zoomButtons: zoomRepeater
     readonly property alias zoomGrid: zoomGridPopup
