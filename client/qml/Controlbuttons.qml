@@ -216,9 +216,10 @@ Item {
             tooltip: qsTr("Reset view")
             onClicked: resetPopup.visible ? resetPopup.close() : resetPopup.open()
 
+            // Ends 8 above the bottom bar, like the bar's other popups.
             ResetButton {
                 id: resetPopup
-                y: -height - 8
+                y: -height - 21
             }
         }
 

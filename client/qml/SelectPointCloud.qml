@@ -22,11 +22,13 @@ Item {
     width: 34
     height: 34
 
+    // The bar's buttons sit 13 below the top of the bottom bar: the popups
+    // above them end 8 above the bar.
     Popup {
         id: popup
         objectName: "pointCloudPopup"
         x: 0
-        y: -height - 8
+        y: -height - 21
         width: 34
         height: 138
         // Over the tooltips of the bar's buttons, which would otherwise cover
@@ -97,11 +99,11 @@ Item {
     }
 
     // Centred over the button and high enough that its panel, 25 below the
-    // item's top, ends just above the bar whichever page it shows.
+    // item's top, ends 8 above the bar whichever page it shows.
     ColorPicker {
         id: colorPicker
         objectName: "colorPicker"
         x: (root.width - width) / 2
-        y: -colorPicker.popup.height - 35
+        y: -colorPicker.popup.height - 46
     }
 }

@@ -21,7 +21,7 @@ Item {
         id: popup
         objectName: "zoneVisibilityPopup"
         x: (root.width - width) / 2
-        y: -height - 8
+        y: -height - 21
         width: 160
         // Over the tooltips of the bar's buttons, which would otherwise cover
         // its lower buttons and keep the pointer from them.
