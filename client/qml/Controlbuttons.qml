@@ -194,6 +194,7 @@ Item {
             }
 
             ImageButton {
+                id: sensorHealthTwin
                 objectName: "sensorHealthTwin"
                 anchors.fill: parent
                 enabled: false
@@ -202,6 +203,22 @@ Item {
                 hoverSrc: "qrc:/gui/images/Icon_Axis_Hover.svg"
                 regularSrc: "qrc:/gui/images/Icon_Axis_Regular.svg"
                 tooltip: qsTr("Turn on Sensor Health")
+            }
+
+            // A disabled button sees no pointer: this hover shows its tooltip.
+            MouseArea {
+                id: twinHover
+                objectName: "sensorHealthTwinHover"
+                anchors.fill: parent
+                visible: sensorHealthTwin.visible
+                acceptedButtons: Qt.NoButton
+                hoverEnabled: true
+
+                ToolTip {
+                    visible: twinHover.containsMouse
+                    text: sensorHealthTwin.tooltip
+                    font.pixelSize: 10
+                }
             }
         }
 

@@ -299,6 +299,10 @@ TestCase {
         var health = bar.sensorHealthButton
         verify(!health.enabled && !health.visible)
         verify(findChild(bar, "sensorHealthTwin").visible)
+        var twinHover = findChild(bar, "sensorHealthTwinHover")
+        mouseMove(twinHover, 5, 5)
+        mouseMove(twinHover, 10, 10)
+        tryCompare(twinHover, "containsMouse", true)
 
         click(bar.worldAxisButton)
         verify(sceneRoot.worldAxis3dShow)
