@@ -42,9 +42,10 @@ Item {
     implicitWidth: 96
     implicitHeight: column.height
 
+    // To the right: the view keeps the controls at its left edge.
     ToolTip {
         objectName: "hint"
-        x: -implicitWidth - 6
+        x: root.width + 6
         y: 0
         visible: root.hint !== ""
         text: root.hint

@@ -437,6 +437,8 @@ TestCase {
         click(button)
         compare(turnSpy.count, 1)
         compare(moveSpy.count, 0)
+        // One hint beside the controls names the button under the pointer.
+        compare(controls.hint, button.tooltip)
 
         var centre = findChild(controls, "centerButton")
         compare(centre.tooltip, "Make Rotation OFF")
