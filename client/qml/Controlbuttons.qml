@@ -310,9 +310,15 @@ Item {
                               : hidden ? "qrc:/gui/images/NoCloud_Selected_Regular.svg"
                                        : "qrc:/gui/images/Cloud_Combined_Selected_Regular.svg"
             tooltip: qsTr("Point Cloud Display")
+            // Leaving configuration mode also closes the choice and the colour
+            // panel: the server takes hidden sensors only in that mode.
             onAllowChanged: {
-                if (allow)
+                if (allow) {
                     root.sendRenderingMode()
+                } else {
+                    pointCloudChoice.close()
+                    pointCloudChoice.colorPicker.popup.close()
+                }
             }
             onClicked: {
                 if (!allow)

@@ -98,6 +98,13 @@ TestCase {
         bar.pointCloudButton.allow = true
         click(bar.pointCloudButton)
         tryCompare(choice.popup, "opened", true)
+
+        // Back to monitor mode: the choice and the colour panel close.
+        choice.colorPicker.pointCloudColorPickerClicked()
+        tryCompare(choice.colorPicker.popup, "opened", true)
+        serverContext.switchedToMonitorMode(true, "")
+        tryCompare(choice.popup, "visible", false)
+        tryCompare(choice.colorPicker.popup, "visible", false)
     }
 
     function test_pickColor_data() {
