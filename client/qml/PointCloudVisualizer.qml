@@ -6,8 +6,14 @@ import Qt3D.Input 2.15
 import Qt3D.Extras 2.15
 import Korvanta 1.0
 import "Theme" 1.0
+import "lib"
+import "."
 
-// The 3-D view of the main window: the live point cloud over the ground grid.
+// The 3-D view of the main window: the live point cloud over the ground grid,
+// camera navigation with mouse, keys and the on-screen move controls, the
+// 2-D items over the scene, and the drawing and picking of zones, counter
+// lines and calibration points. The camera, the grid and the point size are
+// kept in the client's settings file ("VisualizerSettings").
 Item {
     id: visualizerRoot
 
@@ -17,30 +23,762 @@ Item {
     property bool calibrationOn: false
     readonly property bool fineMesh: zoneEdit || calibrationOn || counterLineStarted
     readonly property bool orthoProjection: mainCamera.projectionType === CameraLens.OrthographicProjection
+    readonly property point outOfRangePoint: Qt.point(-1000000, -1000000)
+    property point triggerPoint: Qt.point(0, 0)
+    property point triggerWorldPoint: outOfRangePoint
+    property point lastTriggerWorldPoint: outOfRangePoint
     property real settingsXOffset: width
-    property int lineIndex: -1
+    property int zoneType: Zone.EVENT
     property alias rootQt3DEntity: rootEntity
+    property alias zoneSelectMode: rootEntity.zoneSelect
     property int gridWidth: 400
     property real gridCellSizeForLowResolution: 10.0
     readonly property real gridCellSizeForHighResolution: 0.25
     property alias pointCloudSize: pointcloudGeometry.pointSize
+    property bool refreshZoneRequired: false
+    property int hilitedTrackId: -1
+    property bool enableCameraPointing: typeof ptzCamAbsPosTest !== "undefined"
+
+    property color zoneCursorLabelActiveColor: "#b0c0c0a0"
+    property color zoneCursorLabelInactiveColor: "white"
+    property real zoneEditLabelXOffset: 100.0
+
+    // Counter-line drawing.
+    property int counterLinePointCount: 0
+    property bool counterLinePointSelected: false
+    property point counterLinePreviousSelectedPoint: outOfRangePoint
+
+    // Picking.
+    property bool calibrationStartedFlag: false
+    property int mousePressFlags: 0
+    property int rayCastBits: 0
+    readonly property int rayCastZoneClickBit: 1
+
+    // Calibration picking.
+    property bool removeOneSample: false
+    property int sampleIndex: -1
+    property int sampleCount: 0
+    property int modelLineCount: 0
+    property int lineIndex: -1
+    property point pathPoint1: Qt.point(0, 0)
+    property point pathPoint2: Qt.point(0, 0)
+    property bool isSampleCreated: false
+    property bool isSphereSampleCreated: false
+    property bool isRemoveAllSamples: false
+    property bool isScreenRepositioned: false
+    property bool isSphereTryCreate: false
+
+    // Zone moves: set by a drag inside the edited zone, committed 1 s after
+    // the last move.
+    property bool zoneMoved: false
+    property bool zoneDragging: false
+    property point zoneCloseButtonWorldPoint: outOfRangePoint
+    property point lastClickPoint: Qt.point(0, 0)
+
+    // Limits of the view control bar's fields; values read back from the
+    // settings file are brought into them too.
+    readonly property int minGridWidth: 10
+    readonly property int maxGridWidth: 50000
+    readonly property real minGridCellSize: 1
+    readonly property real maxGridCellSize: 100
+    readonly property int minPointSize: 1
+    readonly property int maxPointSize: 5
+
+    readonly property string settingsGroup: "VisualizerSettings"
+    readonly property var cameraSettingNames: ["upVector", "viewCenter", "top", "left", "bottom",
+        "right", "aspectRatio", "exposure", "fieldOfView", "position", "projectionType",
+        "orthoProjection"]
+    property bool cameraSaveArmed: false
 
     signal screenPositionNeedsUpdate()
+
+    // --- functions of the view control bar ---
+
+    function changeToTopCenterView() {
+        mainCamera.upVector = Qt.vector3d(0.0, 1.0, 0.0)
+        mainCamera.position = Qt.vector3d(0.0, 0.0, 90.0)
+        mainCamera.viewCenter = Qt.vector3d(0.0, 0.0, 0.0)
+        updateOrthographicDimensions()
+        screenPositionNeedsUpdate()
+    }
+
+    function changeToSideView() {
+        mainCamera.upVector = Qt.vector3d(0.0, 0.0, 1.0)
+        mainCamera.position = Qt.vector3d(0.0, -90.0, 0.0)
+        mainCamera.viewCenter = Qt.vector3d(0.0, 0.0, 0.0)
+        updateOrthographicDimensions()
+        screenPositionNeedsUpdate()
+    }
+
+    function changeToPerspectiveView() {
+        mainCamera.upVector = Qt.vector3d(0.0, 0.0, 1.0)
+        mainCamera.position = Qt.vector3d(60.0, 60.0, 30.0)
+        mainCamera.viewCenter = Qt.vector3d(0.0, 0.0, 0.0)
+        screenPositionNeedsUpdate()
+    }
+
+    function changeToPerspectiveProjection() {
+        mainCamera.projectionType = CameraLens.PerspectiveProjection
+        screenPositionNeedsUpdate()
+    }
+
+    function changeToOrthographicProjection() {
+        mainCamera.projectionType = CameraLens.OrthographicProjection
+        updateOrthographicDimensions()
+        screenPositionNeedsUpdate()
+        if (refreshZoneRequired) {
+            rootEntity.refreshZonesOnUi()
+            refreshZoneRequired = false
+        }
+    }
 
     // d = tan(fov / 2) x the camera's distance to its view centre.
     function updateOrthographicDimensions() {
         if (height <= 0)
             return
-        var d = Math.tan(Math.PI * mainCamera.fieldOfView / 360)
-                * mainCamera.position.minus(mainCamera.viewCenter).length()
+        var d = Math.tan(Math.PI * mainCamera.fieldOfView / 360) * cameraDistance()
         mainCamera.left = -d * width / height
         mainCamera.right = d * width / height
         mainCamera.bottom = -d
         mainCamera.top = d
     }
 
+    function resetCameraView() {
+        mainCamera.translate(Qt.vector3d(0, 0, 0.01), Camera.DontTranslateViewCenter)
+    }
+
+    function changeGridSize(size) {
+        gridCellSizeForLowResolution = boundedSetting(size, minGridCellSize, maxGridCellSize,
+                                                      gridCellSizeForLowResolution, false)
+        saveGrid()
+    }
+
+    function changeGridWidh(width) {
+        gridWidth = boundedSetting(width, minGridWidth, maxGridWidth, gridWidth, true)
+        saveGrid()
+    }
+
+    function changePointSize(size) {
+        pointcloudGeometry.pointSize = boundedSetting(size, minPointSize, maxPointSize,
+                                                      pointcloudGeometry.pointSize, true)
+        UISettings.saveProperties(settingsGroup, "PointSize", pointcloudGeometry, ["pointSize"])
+    }
+
+    // The screen position of the ground point p. Divided by w, so that it
+    // also holds in the perspective projection (w is 1 in the orthographic).
+    function worldToScreen(p) {
+        var v = mainCamera.projectionMatrix.times(mainCamera.viewMatrix)
+                .times(Qt.vector4d(p.x, p.y, 0, 1))
+        var w = v.w > 0 ? v.w : 1
+        return Qt.point(width * (v.x / w + 1) / 2, height * (1 - (v.y / w + 1) / 2))
+    }
+
+    function changeToolTipTextRectVisibility(visible) {
+        toolTipTextRect.visible = visible
+        if (visible)
+            toolTipTimer.restart()
+    }
+
+    // --- settings ---
+
+    // value as a number within [low, high]; fallback when it is none.
+    function boundedSetting(value, low, high, fallback, whole) {
+        if (value === undefined || value === null || value === "")
+            return fallback
+        var n = Number(value)
+        if (isNaN(n))
+            return fallback
+        n = Math.min(high, Math.max(low, n))
+        return whole ? Math.round(n) : n
+    }
+
+    function saveGrid() {
+        UISettings.saveProperties(settingsGroup, "GridCell", visualizerRoot,
+                                  ["gridWidth", "gridCellSizeForLowResolution"])
+    }
+
+    function saveCamera() {
+        UISettings.saveProperties(settingsGroup, "mainCamera", mainCamera, cameraSettingNames)
+    }
+
+    // --- camera navigation ---
+
+    function cameraDistance() {
+        return mainCamera.position.minus(mainCamera.viewCenter).length()
+    }
+
+    // Towards the view centre for a positive step.
+    function zoomBy(step) {
+        mainCamera.translate(Qt.vector3d(0, 0, step), Camera.DontTranslateViewCenter)
+        updateOrthographicDimensions()
+        placeZoneCloseButton()
+        screenPositionNeedsUpdate()
+    }
+
+    function moveWithViewCenter(dx, dy) {
+        mainCamera.translate(Qt.vector3d(dx, dy, 0), Camera.TranslateViewCenter)
+        placeZoneCloseButton()
+        screenPositionNeedsUpdate()
+    }
+
+    function turn(pan, tilt, roll) {
+        if (pan !== 0)
+            mainCamera.pan(pan)
+        if (tilt !== 0)
+            mainCamera.tilt(tilt)
+        if (roll !== 0)
+            mainCamera.roll(roll)
+        screenPositionNeedsUpdate()
+    }
+
+    function handleWheel(wheel) {
+        if (wheelGuard.running)
+            return
+        wheelGuard.start()
+        if (wheel.x < settingsXOffset && wheel.angleDelta.y !== 0) {
+            var step = 0.05 * cameraDistance()
+            zoomBy(wheel.angleDelta.y > 0 ? step : -step)
+        } else {
+            screenPositionNeedsUpdate()
+        }
+    }
+
+    function handleKey(event) {
+        var d = cameraDistance() / 100
+        switch (event.key) {
+        case Qt.Key_Up: moveWithViewCenter(0, -d); break
+        case Qt.Key_Down: moveWithViewCenter(0, d); break
+        case Qt.Key_Left: moveWithViewCenter(d, 0); break
+        case Qt.Key_Right: moveWithViewCenter(-d, 0); break
+        case Qt.Key_Escape:
+            exitCounterLineEdit()
+            exitZoneEdit()
+            break
+        default:
+            return
+        }
+        event.accepted = true
+    }
+
+    // --- mouse ---
+
+    function handlePress(mouse) {
+        mousePressFlags = mouse.buttons
+        previousMouse = Qt.point(mouse.x, mouse.y)
+        zoneDragging = false
+    }
+
+    function handleRelease(mouse) {
+        zoneDragging = false
+    }
+
+    function handleMove(mouse) {
+        var dx = mouse.x - previousMouse.x
+        var dy = mouse.y - previousMouse.y
+        var left = (mouse.buttons & Qt.LeftButton) !== 0
+        var right = (mouse.buttons & Qt.RightButton) !== 0
+        var cameraDrag = false
+        if ((mouse.modifiers & Qt.ControlModifier) && !zoneEdit) {
+            if (dx !== 0) {
+                var s = (dx > 0 ? 1 : -1) * Math.pow(Math.abs(dx), 0.25)
+                mainCamera.rotateAboutViewCenter(Qt.quaternion(1, 0.000001, 0, s * 0.01))
+                screenPositionNeedsUpdate()
+            }
+            previousMouse = Qt.point(mouse.x, mouse.y)
+            return
+        }
+        if (!fineMesh && left) {
+            mainCamera.panAboutViewCenter(-dx * 0.1)
+            mainCamera.tiltAboutViewCenter(dy * 0.1)
+            screenPositionNeedsUpdate()
+            cameraDrag = true
+        } else if (!fineMesh && right) {
+            var d = cameraDistance()
+            moveWithViewCenter(-dx * d / 2000, dy * d / 2000)
+            cameraDrag = true
+        } else if (zoneEdit && left) {
+            if (!zoneDragging)
+                zoneDragging = rootEntity.withinEditZone(triggerWorldPoint.x, triggerWorldPoint.y)
+            if (zoneDragging) {
+                zoneMoved = true
+                zoneMoveTimer.restart()
+            }
+        }
+        previousMouse = Qt.point(mouse.x, mouse.y)
+        var paneOpen = settingsXOffset < width
+        if (!cameraDrag && !zoneDragging && paneOpen
+                && mouse.x > settingsXOffset - zoneEditLabelXOffset * 0.1)
+            return
+        triggerRayCaster(mouse.x, mouse.y)
+    }
+
+    function triggerRayCaster(x, y) {
+        triggerPoint = Qt.point(x, y)
+        screenRayCaster.trigger(triggerPoint)
+    }
+
+    // The ray caster's hits: a list of objects with a worldIntersection.
+    function takeRayCastHits(hits) {
+        if (fineMesh) {
+            for (var i = 0; i < hits.length; ++i) {
+                var w = hits[i].worldIntersection
+                if (w === undefined || w === null)
+                    continue
+                worldPointTaken(w.x, w.y)
+                break
+            }
+        } else {
+            var last = null
+            for (var j = 0; j < hits.length; ++j) {
+                var hit = hits[j].worldIntersection
+                if (hit === undefined || hit === null)
+                    continue
+                if (serverContext.configMode)
+                    rootEntity.tryHit3DShape(hit.x, hit.y)
+                last = hit
+            }
+            if (rayCastBits & rayCastZoneClickBit) {
+                rayCastBits &= ~rayCastZoneClickBit
+                if (last)
+                    zoneEditStart(last.x, last.y)
+            }
+        }
+        mousePressFlags = 0
+    }
+
+    function worldPointTaken(x, y) {
+        lastTriggerWorldPoint = triggerWorldPoint
+        triggerWorldPoint = Qt.point(x, y)
+        cursorText.text = "x:" + x.toFixed(1) + "  y:" + y.toFixed(1)
+        if (zoneCloseButtonPending) {
+            zoneCloseButtonPending = false
+            zoneCloseButtonWorldPoint = triggerWorldPoint
+            placeZoneCloseButton()
+        }
+        if (counterLineStarted && counterLinePointCount > 0) {
+            CounterLineContext.showCounterLine(counterLinePreviousSelectedPoint.x,
+                                               counterLinePreviousSelectedPoint.y, 0, x, y, 0)
+        } else if (zoneEdit) {
+            if (zoneDragging) {
+                var dx = x - lastTriggerWorldPoint.x
+                var dy = y - lastTriggerWorldPoint.y
+                if (Math.abs(dx) < 10 && Math.abs(dy) < 10)
+                    rootEntity.moveSelectedZone(dx, dy)
+            } else {
+                rootEntity.updateTavrixZoneTailPoint(x, y)
+            }
+        } else if (calibrationOn && (mousePressFlags & Qt.LeftButton)) {
+            calibrationHit(x, y)
+        }
+    }
+
+    function handleClick(mouse) {
+        if (clickGuard.running)
+            return
+        clickGuard.start()
+        lastClickPoint = Qt.point(mouse.x, mouse.y)
+        var world = triggerWorldPoint
+        if (enableCameraPointing) {
+            serverContext.pointCameraAbsolute(ptzCamAbsPosTest.ip, world.x, world.y,
+                                              ptzCamAbsPosTest.z, 0.1)
+            return
+        }
+        if (zoneEdit) {
+            if (rootEntity.zoneSelected && !rootEntity.zoneOpenMode)
+                return
+            if (mouse.button === Qt.RightButton) {
+                rootEntity.undoLastAddedPoint()
+                rootEntity.updateTavrixZoneTailPoint(world.x, world.y)
+                return
+            }
+            if (counterLineStarted)
+                return
+            if (!zoneCanbeClosed && rootEntity.zoneOpenMode) {
+                zoneCanbeClosed = true
+                zoneCloseButtonWorldPoint = world
+                placeZoneCloseButton()
+                zoneCloseButtonPending = true
+                triggerRayCaster(mouse.x, mouse.y)
+            }
+            rootEntity.addTavrixZonePoint(world.x, world.y)
+            if (rootEntity.zoneOpenMode && !rootEntity.existingZoneOpen)
+                showZoneCloseButton()
+            return
+        }
+        if (calibrationOn)
+            isSphereTryCreate = true
+        else if (mouse.button === Qt.LeftButton && rootEntity.zoneHilited)
+            rayCastBits |= rayCastZoneClickBit
+        if (counterLineStarted && !warningIcon.visible) {
+            if (mouse.button === Qt.RightButton) {
+                CounterLineContext.removeLastSelectedCounterLinePoint()
+            } else {
+                counterLinePointCount += 1
+                CounterLineContext.counterLinePointAdded(world.x, world.y)
+                spheres.sphereNodeInstantiator.model.append({ "x": world.x, "y": world.y, "z": 0 })
+                counterLinePreviousSelectedPoint = world
+                counterLinePointSelected = true
+            }
+        }
+        triggerRayCaster(mouse.x, mouse.y)
+    }
+
+    function handleDoubleClick(mouse) {
+        if (mouse.button === Qt.LeftButton) {
+            if (counterLineStarted && !warningIcon.visible) {
+                counterLinePointCount = 0
+                CounterLineContext.counterLineStartCreating = false
+                CounterLineContext.counterLinePointsSelectionCompleted()
+                counterLineStarted = false
+            } else if (zoneEdit && rootEntity.zoneOpenMode) {
+                closeZone()
+            }
+        } else if (mouse.button === Qt.RightButton && zoneEdit && !rootEntity.zoneOpenMode) {
+            rootEntity.selectTavrixZone(triggerWorldPoint.x, triggerWorldPoint.y)
+            clickGuard.restart()
+        }
+    }
+
+    // --- zone editing ---
+
+    function zoneEditStart(x, y) {
+        if (!rootEntity.zoneHilited) {
+            console.log("Cannot start zone edit due to no zone hilited")
+            return
+        }
+        rootEntity.selectTavrixZone(x, y)
+        zoneEditStartFromMenu()
+    }
+
+    function zoneEditStartFromMenu() {
+        zoneEdit = zoneSelectMode
+        showBanner(qsTr("Move mouse cursor over the dot and Double Right Click to edit"))
+    }
+
+    function showZoneCloseButton() {
+        if (!zoneCanbeClosed) {
+            zoneCanbeClosed = true
+            showBanner(qsTr("Use the right click to Undo the last added point"))
+        }
+    }
+
+    function closeZone() {
+        rootEntity.closeTavrixZone()
+        zoneCanbeClosed = false
+        zoneEdit = false
+    }
+
+    function exitZoneEdit() {
+        if (!zoneEdit)
+            return
+        if (rootEntity.zoneOpenMode)
+            rootEntity.cancelTavrixZoneEdit()
+        rootEntity.dismissTavrixZone()
+        zoneCanbeClosed = false
+        zoneEdit = false
+    }
+
+    function exitCounterLineEdit() {
+        var form = typeof mainForm !== "undefined" ? mainForm : null
+        if (!(form && form.counterLineStartDrawing) && !counterLineStarted)
+            return
+        if (form) {
+            form.newCounterLineStarted = false
+            form.counterLineStartDrawing = false
+        }
+        CounterLineContext.counterLineStartCreating = false
+        CounterLineContext.removeIncompleteCounterline()
+    }
+
+    function placeZoneCloseButton() {
+        var p = worldToScreen(zoneCloseButtonWorldPoint)
+        zoneCloseButton.x = p.x - zoneCloseButton.width / 2
+        zoneCloseButton.y = p.y - zoneCloseButton.height / 2
+    }
+
+    function showBanner(text) {
+        toolTipText.text = text
+        changeToolTipTextRectVisibility(true)
+    }
+
+    // --- calibration ---
+
+    function updateCalibrationPointNoHit(isB, x, y, z) {
+        var p = worldToScreen(Qt.point(x, y))
+        if (isB) {
+            pathPoint2 = p
+            CalibrationCtxt.updateCalibrationPointB(x, y, z)
+        } else {
+            pathPoint1 = p
+            CalibrationCtxt.updateCalibrationPointA(x, y, z)
+        }
+    }
+
+    function updateCalibrationPoint(isB, x, y, z) {
+        updateCalibrationPointNoHit(isB, x, y, z)
+        rootEntity.tryHit3DShape(x, y)
+    }
+
+    function calibrationHit(x, y) {
+        if (Math.abs(x) > 10000 || Math.abs(y) > 10000) {
+            console.warn("GHOST TRIGGER POINT AT", x, y)
+            return
+        }
+        var markers = spheres.sphereNodeInstantiator.model
+        if (isSphereTryCreate && !isSphereSampleCreated) {
+            isSphereTryCreate = false
+            markers.append({ "x": x, "y": y, "z": 0 })
+            sampleCount += 1
+            updateCalibrationPointNoHit(sampleCount % 2 === 0, x, y, 0)
+        } else if (isScreenRepositioned) {
+            isScreenRepositioned = false
+            if (markers.count === 1) {
+                updateCalibrationPointNoHit(false, x, y, 0)
+            } else if (markers.count === 2) {
+                updateCalibrationPointNoHit(false, x, y, 0)
+                var second = markers.get(1)
+                pathPoint2 = worldToScreen(Qt.point(second.x, second.y))
+            }
+        } else if (isRemoveAllSamples) {
+            return
+        } else if (isSampleCreated) {
+            isSampleCreated = false
+            markers.remove(0, Math.min(2, markers.count))
+        } else if (removeOneSample) {
+            removeOneSample = false
+            CalibrationCtxt.removeCalibrationSample(lineIndex)
+        }
+    }
+
+    function resetCalibration() {
+        spheres.sphereNodeInstantiator.model.clear()
+        pathLines.model.clear()
+        removeOneSample = false
+        sampleIndex = -1
+        sampleCount = 0
+        modelLineCount = 0
+        lineIndex = -1
+        isSampleCreated = false
+        isSphereSampleCreated = false
+        isRemoveAllSamples = false
+        isScreenRepositioned = false
+        isSphereTryCreate = false
+        calibrationStartedFlag = false
+    }
+
+    property point previousMouse: Qt.point(0, 0)
+    property bool zoneCloseButtonPending: false
+
+    onFineMeshChanged: {
+        if (fineMesh) {
+            if (!orthoProjection)
+                changeToOrthographicProjection()
+            showBanner(counterLineStarted ? qsTr("Start creating the counter line")
+                                          : qsTr("Start editing the zone: either change vertexes or move"))
+            cursorText.text = "x:" + mainCamera.viewCenter.x.toFixed(1)
+                    + " y:" + mainCamera.viewCenter.y.toFixed(1)
+            sceneMouseArea.cursorShape = Qt.CrossCursor
+            zoneCanbeClosed = false
+        } else {
+            if (!calibrationStartedFlag)
+                rootEntity.dismissTavrixZone()
+            calibrationStartedFlag = false
+            cursorText.text = ""
+            sceneMouseArea.cursorShape = Qt.ArrowCursor
+            if (calibrationOn)
+                isScreenRepositioned = false
+        }
+    }
+
     onWidthChanged: updateOrthographicDimensions()
     onHeightChanged: updateOrthographicDimensions()
+    onScreenPositionNeedsUpdate: {
+        cameraSaveTimer.restart()
+        if (zoneCanbeClosed)
+            placeZoneCloseButton()
+    }
+
+    Component.onCompleted: {
+        rootEntity.zoneSelect = Qt.binding(function() {
+            return !!(serverContext.isCapturing && serverContext.configMode)
+        })
+        // The start-up update arms the camera's save timer (see cameraSaveTimer).
+        screenPositionNeedsUpdate()
+    }
+
+    Component.onDestruction: {
+        if (cameraSaveTimer.running)
+            saveCamera()
+    }
+
+    // Its first expiry after start-up only arms it: the camera was just read
+    // back and is not saved again.
+    Timer {
+        id: cameraSaveTimer
+        interval: 500
+        onTriggered: {
+            if (!visualizerRoot.cameraSaveArmed)
+                visualizerRoot.cameraSaveArmed = true
+            else
+                visualizerRoot.saveCamera()
+        }
+    }
+
+    Timer {
+        id: zoneMoveTimer
+        interval: 1000
+        onTriggered: {
+            if (!visualizerRoot.zoneMoved)
+                return
+            visualizerRoot.zoneMoved = false
+            rootEntity.applyTavrixZone()
+            visualizerRoot.zoneEdit = visualizerRoot.zoneSelectMode
+        }
+    }
+
+    Timer {
+        id: trackableTimer
+        interval: 2000
+        onTriggered: {
+            if (visualizerRoot.hilitedTrackId >= 0) {
+                rootEntity.unHiLiteTrackable(visualizerRoot.hilitedTrackId)
+                visualizerRoot.hilitedTrackId = -1
+            }
+            visualizerRoot.triggerRayCaster(visualizerRoot.lastClickPoint.x,
+                                            visualizerRoot.lastClickPoint.y)
+        }
+    }
+
+    Timer { id: clickGuard; objectName: "clickGuard"; interval: 30 }
+    Timer { id: wheelGuard; objectName: "wheelGuard"; interval: 100 }
+    Timer {
+        id: toolTipTimer
+        interval: 5000
+        onTriggered: toolTipTextRect.visible = false
+    }
+
+    Connections {
+        target: rootEntity
+        function onZoneOpenModeChanged(on) {
+            if (!on)
+                return
+            visualizerRoot.showBanner(zoneCloseButton.visible
+                ? qsTr("Click on Complete [green] button or double-left click anywhere to finish the zone creation")
+                : qsTr("Zone Edit: <b>left click</b> to add new one, double-left click to finish, right-click to remove last added dot"))
+        }
+        function onZoneCancelled(yes) {
+            if (!rootEntity.zoneComplete)
+                return
+            visualizerRoot.showBanner(rootEntity.zoneRejected ? qsTr("Zone change rejected")
+                                                              : qsTr("Zone change accepted"))
+            visualizerRoot.zoneEdit = false
+        }
+        function onEditingMessage(message) {
+            visualizerRoot.showBanner(message)
+        }
+        function onZoneHilitedChanged(zone) {
+            if (zone) {
+                if (toolTipTimer.running)
+                    toolTipTimer.restart()
+                else
+                    visualizerRoot.showBanner(qsTr("To edit zone, please click on the zone"))
+            } else {
+                toolTipTextRect.visible = false
+            }
+        }
+        function onZoneEditStartFromMenu() {
+            visualizerRoot.zoneEditStartFromMenu()
+        }
+        function onTrackableHit(trackId, trackableCenter) {
+            visualizerRoot.hilitedTrackId = trackId
+            console.info("Track ID =", trackId, trackableCenter.x, trackableCenter.y, trackableCenter.z)
+            if (visualizerRoot.calibrationOn)
+                visualizerRoot.updateCalibrationPointNoHit(visualizerRoot.sampleCount % 2 === 0,
+                    trackableCenter.x, trackableCenter.y, trackableCenter.z)
+            trackableTimer.start()
+        }
+    }
+
+    Connections {
+        target: serverContext
+        ignoreUnknownSignals: true
+        function onConnectedToCommands(connected) {
+            if (!connected && visualizerRoot.zoneEdit) {
+                rootEntity.cancelTavrixZoneEdit()
+                visualizerRoot.zoneEdit = false
+            }
+        }
+        function onSwitchedToMonitorMode() {
+            rootEntity.unHiliteSelectedZone()
+            toolTipTextRect.visible = false
+        }
+    }
+
+    Connections {
+        target: CounterLineContext
+        function onCounterLineStartCreatingChanged(status) {
+            if (status) {
+                spheres.sphereRadius = 0.2
+                spheres.ambientColor = "white"
+                spheres.diffuseColor = "white"
+            } else {
+                if (typeof mainForm !== "undefined" && mainForm)
+                    mainForm.newCounterLineStarted = false
+                spheres.sphereRadius = 0.3
+                spheres.ambientColor = "#8080F0F0"
+                spheres.diffuseColor = "#FFF0F0F0"
+                warningIcon.visible = false
+                spheres.sphereNodeInstantiator.model.clear()
+                visualizerRoot.counterLinePointCount = 0
+            }
+            rootEntity.counterLineStarted(status)
+            visualizerRoot.counterLineStarted = status
+        }
+        function onWarningIconVisibilityChanged(status) {
+            if (status) {
+                visualizerRoot.showBanner(qsTr("Can not combine it with the starting vertex. Click “close” or press ESC to exit from creating/editing."))
+                var p = visualizerRoot.worldToScreen(visualizerRoot.triggerWorldPoint)
+                warningIcon.x = p.x - warningIcon.width / 2
+                warningIcon.y = p.y - warningIcon.height / 2
+                warningIcon.visible = true
+            } else {
+                warningIcon.visible = false
+                toolTipTextRect.visible = false
+            }
+        }
+        function onSetPreviousCounterLinePoint(x, y, z) {
+            var markers = spheres.sphereNodeInstantiator.model
+            if (markers.count > 0)
+                markers.remove(markers.count - 1, 1)
+            visualizerRoot.counterLinePointCount = Math.max(0, visualizerRoot.counterLinePointCount - 1)
+            visualizerRoot.counterLinePreviousSelectedPoint = Qt.point(x, y)
+            CounterLineContext.showCounterLine(x, y, 0, visualizerRoot.triggerWorldPoint.x,
+                                               visualizerRoot.triggerWorldPoint.y, 0)
+        }
+    }
+
+    Connections {
+        target: CalibrationCtxt
+        function onSampleCreated() {
+            pathLines.model.append({ "x1": visualizerRoot.pathPoint1.x, "y1": visualizerRoot.pathPoint1.y,
+                                     "x2": visualizerRoot.pathPoint2.x, "y2": visualizerRoot.pathPoint2.y })
+            visualizerRoot.modelLineCount += 1
+            visualizerRoot.isSampleCreated = true
+        }
+        function onSphericalTrackableCreated(status) {
+            visualizerRoot.isSphereSampleCreated = status
+        }
+        function onStartStopCalibrationChanged(status) {
+            if (status) {
+                visualizerRoot.calibrationStartedFlag = true
+                visualizerRoot.calibrationOn = true
+                return
+            }
+            visualizerRoot.resetCalibration()
+            if (!visualizerRoot.enableCameraPointing)
+                visualizerRoot.calibrationOn = false
+        }
+    }
 
     Scene3D {
         id: scene3d
@@ -70,7 +808,12 @@ Item {
                 position: Qt.vector3d(0.0, 0.0, 90.0)
                 upVector: Qt.vector3d(0.0, 1.0, 0.0)
                 viewCenter: Qt.vector3d(0.0, 0.0, 0.0)
-                Component.onCompleted: visualizerRoot.updateOrthographicDimensions()
+                Component.onCompleted: {
+                    UISettings.readProperties(visualizerRoot.settingsGroup, "mainCamera", mainCamera,
+                                              visualizerRoot.cameraSettingNames)
+                    if (visualizerRoot.orthoProjection)
+                        visualizerRoot.updateOrthographicDimensions()
+                }
             }
 
             components: [
@@ -126,7 +869,7 @@ Item {
                         }
                     }
                 },
-                InputSettings { eventSource: visualizerRoot },
+                InputSettings { eventSource: sceneMouseArea },
                 EnvironmentLight {}
             ]
 
@@ -151,9 +894,27 @@ Item {
                                           visualizerRoot.gridWidth, visualizerRoot.gridWidth)
                         gridCellSize: visualizerRoot.fineMesh ? visualizerRoot.gridCellSizeForHighResolution
                                                               : visualizerRoot.gridCellSizeForLowResolution
+                        // Read into a holder first: a hand-edited file must not
+                        // reach the grid before it is brought into the limits.
+                        Component.onCompleted: {
+                            UISettings.readProperties(visualizerRoot.settingsGroup, "GridCell", storedGrid,
+                                                      ["gridWidth", "gridCellSizeForLowResolution"])
+                            visualizerRoot.gridWidth = visualizerRoot.boundedSetting(
+                                storedGrid.gridWidth, visualizerRoot.minGridWidth,
+                                visualizerRoot.maxGridWidth, visualizerRoot.gridWidth, true)
+                            visualizerRoot.gridCellSizeForLowResolution = visualizerRoot.boundedSetting(
+                                storedGrid.gridCellSizeForLowResolution, visualizerRoot.minGridCellSize,
+                                visualizerRoot.maxGridCellSize,
+                                visualizerRoot.gridCellSizeForLowResolution, false)
+                        }
                     }
                 }
-                components: [gridRenderer, gridMaterial, opaqueLayer]
+                ScreenRayCaster {
+                    id: screenRayCaster
+                    objectName: "screenRayCaster"
+                    onHitsChanged: visualizerRoot.takeRayCastHits(hits)
+                }
+                components: [gridRenderer, gridMaterial, screenRayCaster, opaqueLayer]
             }
 
             Entity {
@@ -168,10 +929,150 @@ Item {
                         objectName: "pointcloudGeometry"
                         context: serverContext
                         material: pointMaterial
+                        Component.onCompleted: {
+                            UISettings.readProperties(visualizerRoot.settingsGroup, "PointSize", storedPointSize,
+                                                      ["pointSize"])
+                            pointSize = visualizerRoot.boundedSetting(storedPointSize.pointSize,
+                                visualizerRoot.minPointSize, visualizerRoot.maxPointSize, pointSize, true)
+                        }
                     }
                 }
                 components: [pointRenderer, pointMaterial, textLayer]
             }
+
+            CalibrationMarkers {
+                id: spheres
+                objectName: "calibrationMarkers"
+                showSpherMeshOnUpperLayer: textLayer
+            }
         }
+    }
+
+    QtObject {
+        id: storedGrid
+        property var gridWidth
+        property var gridCellSizeForLowResolution
+    }
+
+    QtObject {
+        id: storedPointSize
+        property var pointSize
+    }
+
+    MouseArea {
+        id: sceneMouseArea
+        objectName: "sceneMouseArea"
+        anchors.fill: parent
+        hoverEnabled: true
+        acceptedButtons: Qt.LeftButton | Qt.RightButton
+        onEntered: forceActiveFocus()
+        onPressed: visualizerRoot.handlePress(mouse)
+        onReleased: visualizerRoot.handleRelease(mouse)
+        onPositionChanged: visualizerRoot.handleMove(mouse)
+        onClicked: visualizerRoot.handleClick(mouse)
+        onDoubleClicked: visualizerRoot.handleDoubleClick(mouse)
+        onWheel: visualizerRoot.handleWheel(wheel)
+        Keys.onPressed: visualizerRoot.handleKey(event)
+    }
+
+    // --- 2-D items over the scene ---
+
+    SensorStateItem {
+        id: sensorStateItem
+        objectName: "sensorStateItem"
+        anchors.fill: parent
+        z: 100
+        visible: !rootEntity.sensorOirgin3dShow
+    }
+
+    PathLine {
+        id: pathLines
+        objectName: "pathLines"
+    }
+
+    Image {
+        id: warningIcon
+        objectName: "counterLineWarningIcon"
+        z: 100
+        width: 24
+        height: 24
+        visible: false
+        source: "qrc:/gui/images/error-outline.svg"
+    }
+
+    ImageButton {
+        id: zoneCloseButton
+        objectName: "zoneCloseButton"
+        z: 100
+        width: 20
+        height: 20
+        noImplicitSizingByImage: true
+        visible: visualizerRoot.zoneEdit && visualizerRoot.zoneCanbeClosed
+        tooltip: qsTr("Finalize the Zone")
+        regularSrc: "qrc:/gui/images/zones/ZoneConfirm_Regular.svg"
+        activeSrc: "qrc:/gui/images/zones/ZoneConfirm_Pressed.svg"
+        hoverSrc: "qrc:/gui/images/zones/ZoneConfirm_Hover.svg"
+        onClicked: visualizerRoot.closeZone()
+    }
+
+    Rectangle {
+        id: toolTipTextRect
+        objectName: "toolTipTextRect"
+        z: 100
+        visible: false
+        y: parent.height * 0.1
+        width: parent.width / 2
+        height: toolTipText.implicitHeight + 16
+        anchors.horizontalCenter: parent.horizontalCenter
+        radius: 5
+        color: "#30808080"
+        border.color: "#108080A0"
+
+        Text {
+            id: toolTipText
+            objectName: "toolTipText"
+            anchors.centerIn: parent
+            width: parent.width - 16
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.WordWrap
+            textFormat: Text.StyledText
+            color: "white"
+            font.pixelSize: 12
+        }
+    }
+
+    Text {
+        id: cursorText
+        objectName: "cursorText"
+        z: 100
+        x: sceneMouseArea.mouseX + 15
+        y: sceneMouseArea.mouseY + 15
+        visible: visualizerRoot.fineMesh && text !== ""
+        color: "#A0A0A0"
+        font.pixelSize: 14
+    }
+
+    Q3dMoveControls {
+        id: moveControls
+        objectName: "moveControls"
+        z: 100
+        anchors.left: parent.left
+        anchors.leftMargin: 26
+        anchors.top: parent.top
+        anchors.topMargin: 13
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: 17
+        onTurnLeft: visualizerRoot.turn(5, 0, 0)
+        onTurnRight: visualizerRoot.turn(-5, 0, 0)
+        onTurnForward: visualizerRoot.turn(0, 5, 0)
+        onTurnBackward: visualizerRoot.turn(0, -5, 0)
+        onRotateClockwise: visualizerRoot.turn(0, 0, 5)
+        onRotateAntiClockwise: visualizerRoot.turn(0, 0, -5)
+        onMoveForward: visualizerRoot.moveWithViewCenter(0, visualizerRoot.cameraDistance() / 100)
+        onMoveBackward: visualizerRoot.moveWithViewCenter(0, -visualizerRoot.cameraDistance() / 100)
+        onMoveLeft: visualizerRoot.moveWithViewCenter(-visualizerRoot.cameraDistance() / 100, 0)
+        onMoveRight: visualizerRoot.moveWithViewCenter(visualizerRoot.cameraDistance() / 100, 0)
+        onZoomIn: visualizerRoot.zoomBy(0.05 * visualizerRoot.cameraDistance())
+        onZoomOut: visualizerRoot.zoomBy(-0.05 * visualizerRoot.cameraDistance())
     }
 }
