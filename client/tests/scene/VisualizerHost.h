@@ -29,6 +29,7 @@ import QtQuick 2.15
 import QtQuick.Window 2.15
 import Korvanta 1.0
 Window {
+    id: mainWindow
     width: 1000; height: 500; visible: true
     Item {
         id: mainForm
@@ -36,7 +37,7 @@ Window {
         property bool counterLineStartDrawing: false
     }
     PointcloudContext { id: serverContext; objectName: "serverContext" }
-    PointCloudVisualizer { objectName: "visualizer"; anchors.fill: parent }
+    PointCloudVisualizer { id: visualizer; objectName: "visualizer"; anchors.fill: parent }
 }
 )";
 

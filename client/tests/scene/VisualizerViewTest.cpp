@@ -231,6 +231,66 @@ private Q_SLOTS:
         QCOMPARE(host.distance(), 90.0f);
     }
 
+    // The on-screen move controls, from the top view (distance 90).
+    void moveControls_data()
+    {
+        QTest::addColumn<QString>("signal");
+        QTest::addColumn<QVector3D>("viewCenter");
+        QTest::addColumn<float>("distance");
+        QTest::addColumn<bool>("viewCenterKept");
+        QTest::newRow("forward") << "moveForward" << QVector3D(0, 0.9f, 0) << 90.0f << false;
+        QTest::newRow("backward") << "moveBackward" << QVector3D(0, -0.9f, 0) << 90.0f << false;
+        QTest::newRow("left") << "moveLeft" << QVector3D(-0.9f, 0, 0) << 90.0f << false;
+        QTest::newRow("right") << "moveRight" << QVector3D(0.9f, 0, 0) << 90.0f << false;
+        QTest::newRow("zoom in") << "zoomIn" << QVector3D() << 85.5f << true;
+        QTest::newRow("zoom out") << "zoomOut" << QVector3D() << 94.5f << true;
+        QTest::newRow("roll") << "rotateClockwise" << QVector3D() << 90.0f << true;
+    }
+
+    void moveControls()
+    {
+        QFETCH(QString, signal);
+        QFETCH(QVector3D, viewCenter);
+        QFETCH(float, distance);
+        VisualizerHost host;
+        QVERIFY(host.start(*engine));
+        host.call("changeToTopCenterView");
+        QObject* controls = host.view->findChild<QObject*>(QStringLiteral("moveControls"));
+        QVERIFY(controls);
+        QSignalSpy updates(host.view, SIGNAL(screenPositionNeedsUpdate()));
+        QVERIFY(QMetaObject::invokeMethod(controls, signal.toLatin1().constData()));
+        QVERIFY((host.camera->viewCenter() - viewCenter).length() < 1e-4f);
+        QVERIFY(qAbs(host.distance() - distance) < 1e-3f);
+        QCOMPARE(updates.count(), 1);
+        if (signal == "rotateClockwise") {
+            QVERIFY((host.camera->upVector() - QVector3D(0, 1, 0)).length() > 0.05f);
+        }
+    }
+
+    // Outside fine mode a left drag turns the camera about the view centre,
+    // a right drag moves both by d / 2000 per pixel.
+    void mouseDrags()
+    {
+        VisualizerHost host;
+        QVERIFY(host.start(*engine));
+        host.call("changeToPerspectiveView");
+        const QVector3D start = host.camera->position();
+        const float d = host.distance();
+        QTest::mousePress(host.window.get(), Qt::LeftButton, Qt::NoModifier, QPoint(400, 200));
+        QTest::mouseMove(host.window.get(), QPoint(440, 200));
+        QTest::mouseRelease(host.window.get(), Qt::LeftButton, Qt::NoModifier, QPoint(440, 200));
+        QCOMPARE(host.camera->viewCenter(), QVector3D(0, 0, 0));
+        QVERIFY(qAbs(host.distance() - d) < 1e-3f);
+        QVERIFY((host.camera->position() - start).length() > 1.0f);
+
+        host.call("changeToTopCenterView");
+        QTest::mousePress(host.window.get(), Qt::RightButton, Qt::NoModifier, QPoint(400, 200));
+        QTest::mouseMove(host.window.get(), QPoint(420, 200));
+        QTest::mouseRelease(host.window.get(), Qt::RightButton, Qt::NoModifier, QPoint(420, 200));
+        QVERIFY((host.camera->viewCenter() - QVector3D(-20 * 90.0f / 2000, 0, 0)).length() < 1e-4f);
+        QCOMPARE(host.distance(), 90.0f);
+    }
+
     // In fine mode the cursor is found on the grid by the real ray caster.
     void hoverFindsTheGridPoint()
     {
