@@ -8,6 +8,7 @@ import Korvanta 1.0
 import "Theme" 1.0
 import "lib"
 import "."
+import "VisualizerPicking.js" as Picking
 
 // The 3-D view of the main window: the live point cloud over the ground grid,
 // camera navigation with mouse, keys and the on-screen move controls, the
@@ -15,14 +16,15 @@ import "."
 // lines and calibration points. The camera, the grid and the point size are
 // kept in the client's settings file ("VisualizerSettings").
 Item {
-    id: visualizerRoot
+    id: view
 
     property bool zoneEdit: false
     property bool zoneCanbeClosed: false
     property bool counterLineStarted: false
     property bool calibrationOn: false
     readonly property bool fineMesh: zoneEdit || calibrationOn || counterLineStarted
-    readonly property bool orthoProjection: mainCamera.projectionType === CameraLens.OrthographicProjection
+    readonly property bool orthoProjection:
+        mainCamera.projectionType === CameraLens.OrthographicProjection
     readonly property point outOfRangePoint: Qt.point(-1000000, -1000000)
     property point triggerPoint: Qt.point(0, 0)
     property point triggerWorldPoint: outOfRangePoint
@@ -193,7 +195,7 @@ Item {
     }
 
     function saveGrid() {
-        UISettings.saveProperties(settingsGroup, "GridCell", visualizerRoot,
+        UISettings.saveProperties(settingsGroup, "GridCell", view,
                                   ["gridWidth", "gridCellSizeForLowResolution"])
     }
 
@@ -260,183 +262,14 @@ Item {
         event.accepted = true
     }
 
-    // --- mouse ---
-
-    function handlePress(mouse) {
-        mousePressFlags = mouse.buttons
-        previousMouse = Qt.point(mouse.x, mouse.y)
-        zoneDragging = false
-    }
-
-    function handleRelease(mouse) {
-        zoneDragging = false
-    }
-
-    function handleMove(mouse) {
-        var dx = mouse.x - previousMouse.x
-        var dy = mouse.y - previousMouse.y
-        var left = (mouse.buttons & Qt.LeftButton) !== 0
-        var right = (mouse.buttons & Qt.RightButton) !== 0
-        var cameraDrag = false
-        if ((mouse.modifiers & Qt.ControlModifier) && !zoneEdit) {
-            if (dx !== 0) {
-                var s = (dx > 0 ? 1 : -1) * Math.pow(Math.abs(dx), 0.25)
-                mainCamera.rotateAboutViewCenter(Qt.quaternion(1, 0.000001, 0, s * 0.01))
-                screenPositionNeedsUpdate()
-            }
-            previousMouse = Qt.point(mouse.x, mouse.y)
-            return
-        }
-        if (!fineMesh && left) {
-            mainCamera.panAboutViewCenter(-dx * 0.1)
-            mainCamera.tiltAboutViewCenter(dy * 0.1)
-            screenPositionNeedsUpdate()
-            cameraDrag = true
-        } else if (!fineMesh && right) {
-            var d = cameraDistance()
-            moveWithViewCenter(-dx * d / 2000, dy * d / 2000)
-            cameraDrag = true
-        } else if (zoneEdit && left) {
-            if (!zoneDragging)
-                zoneDragging = rootEntity.withinEditZone(triggerWorldPoint.x, triggerWorldPoint.y)
-            if (zoneDragging) {
-                zoneMoved = true
-                zoneMoveTimer.restart()
-            }
-        }
-        previousMouse = Qt.point(mouse.x, mouse.y)
-        var paneOpen = settingsXOffset < width
-        if (!cameraDrag && !zoneDragging && paneOpen
-                && mouse.x > settingsXOffset - zoneEditLabelXOffset * 0.1)
-            return
-        triggerRayCaster(mouse.x, mouse.y)
-    }
-
-    function triggerRayCaster(x, y) {
-        triggerPoint = Qt.point(x, y)
-        screenRayCaster.trigger(triggerPoint)
-    }
-
-    // The ray caster's hits: a list of objects with a worldIntersection.
+    // The ray caster's hits (or a test's): objects with a worldIntersection.
     function takeRayCastHits(hits) {
-        if (fineMesh) {
-            for (var i = 0; i < hits.length; ++i) {
-                var w = hits[i].worldIntersection
-                if (w === undefined || w === null)
-                    continue
-                worldPointTaken(w.x, w.y)
-                break
-            }
-        } else {
-            var last = null
-            for (var j = 0; j < hits.length; ++j) {
-                var hit = hits[j].worldIntersection
-                if (hit === undefined || hit === null)
-                    continue
-                if (serverContext.configMode)
-                    rootEntity.tryHit3DShape(hit.x, hit.y)
-                last = hit
-            }
-            if (rayCastBits & rayCastZoneClickBit) {
-                rayCastBits &= ~rayCastZoneClickBit
-                if (last)
-                    zoneEditStart(last.x, last.y)
-            }
-        }
-        mousePressFlags = 0
+        Picking.takeRayCastHits(hits)
     }
 
-    function worldPointTaken(x, y) {
-        lastTriggerWorldPoint = triggerWorldPoint
-        triggerWorldPoint = Qt.point(x, y)
-        cursorText.text = "x:" + x.toFixed(1) + "  y:" + y.toFixed(1)
-        if (zoneCloseButtonPending) {
-            zoneCloseButtonPending = false
-            zoneCloseButtonWorldPoint = triggerWorldPoint
-            placeZoneCloseButton()
-        }
-        if (counterLineStarted && counterLinePointCount > 0) {
-            CounterLineContext.showCounterLine(counterLinePreviousSelectedPoint.x,
-                                               counterLinePreviousSelectedPoint.y, 0, x, y, 0)
-        } else if (zoneEdit) {
-            if (zoneDragging) {
-                var dx = x - lastTriggerWorldPoint.x
-                var dy = y - lastTriggerWorldPoint.y
-                if (Math.abs(dx) < 10 && Math.abs(dy) < 10)
-                    rootEntity.moveSelectedZone(dx, dy)
-            } else {
-                rootEntity.updateTavrixZoneTailPoint(x, y)
-            }
-        } else if (calibrationOn && (mousePressFlags & Qt.LeftButton)) {
-            calibrationHit(x, y)
-        }
-    }
-
+    // A click on the scene: mouse has button, x and y.
     function handleClick(mouse) {
-        if (clickGuard.running)
-            return
-        clickGuard.start()
-        lastClickPoint = Qt.point(mouse.x, mouse.y)
-        var world = triggerWorldPoint
-        if (enableCameraPointing) {
-            serverContext.pointCameraAbsolute(ptzCamAbsPosTest.ip, world.x, world.y,
-                                              ptzCamAbsPosTest.z, 0.1)
-            return
-        }
-        if (zoneEdit) {
-            if (rootEntity.zoneSelected && !rootEntity.zoneOpenMode)
-                return
-            if (mouse.button === Qt.RightButton) {
-                rootEntity.undoLastAddedPoint()
-                rootEntity.updateTavrixZoneTailPoint(world.x, world.y)
-                return
-            }
-            if (counterLineStarted)
-                return
-            if (!zoneCanbeClosed && rootEntity.zoneOpenMode) {
-                zoneCanbeClosed = true
-                zoneCloseButtonWorldPoint = world
-                placeZoneCloseButton()
-                zoneCloseButtonPending = true
-                triggerRayCaster(mouse.x, mouse.y)
-            }
-            rootEntity.addTavrixZonePoint(world.x, world.y)
-            if (rootEntity.zoneOpenMode && !rootEntity.existingZoneOpen)
-                showZoneCloseButton()
-            return
-        }
-        if (calibrationOn)
-            isSphereTryCreate = true
-        else if (mouse.button === Qt.LeftButton && rootEntity.zoneHilited)
-            rayCastBits |= rayCastZoneClickBit
-        if (counterLineStarted && !warningIcon.visible) {
-            if (mouse.button === Qt.RightButton) {
-                CounterLineContext.removeLastSelectedCounterLinePoint()
-            } else {
-                counterLinePointCount += 1
-                CounterLineContext.counterLinePointAdded(world.x, world.y)
-                spheres.sphereNodeInstantiator.model.append({ "x": world.x, "y": world.y, "z": 0 })
-                counterLinePreviousSelectedPoint = world
-                counterLinePointSelected = true
-            }
-        }
-        triggerRayCaster(mouse.x, mouse.y)
-    }
-
-    function handleDoubleClick(mouse) {
-        if (mouse.button === Qt.LeftButton) {
-            if (counterLineStarted && !warningIcon.visible) {
-                counterLinePointCount = 0
-                CounterLineContext.counterLineStartCreating = false
-                CounterLineContext.counterLinePointsSelectionCompleted()
-                counterLineStarted = false
-            } else if (zoneEdit && rootEntity.zoneOpenMode) {
-                closeZone()
-            }
-        } else if (mouse.button === Qt.RightButton && zoneEdit && !rootEntity.zoneOpenMode) {
-            rootEntity.selectTavrixZone(triggerWorldPoint.x, triggerWorldPoint.y)
-            clickGuard.restart()
-        }
+        Picking.handleClick(mouse)
     }
 
     // --- zone editing ---
@@ -501,71 +334,6 @@ Item {
         changeToolTipTextRectVisibility(true)
     }
 
-    // --- calibration ---
-
-    function updateCalibrationPointNoHit(isB, x, y, z) {
-        var p = worldToScreen(Qt.point(x, y))
-        if (isB) {
-            pathPoint2 = p
-            CalibrationCtxt.updateCalibrationPointB(x, y, z)
-        } else {
-            pathPoint1 = p
-            CalibrationCtxt.updateCalibrationPointA(x, y, z)
-        }
-    }
-
-    function updateCalibrationPoint(isB, x, y, z) {
-        updateCalibrationPointNoHit(isB, x, y, z)
-        rootEntity.tryHit3DShape(x, y)
-    }
-
-    function calibrationHit(x, y) {
-        if (Math.abs(x) > 10000 || Math.abs(y) > 10000) {
-            console.warn("GHOST TRIGGER POINT AT", x, y)
-            return
-        }
-        var markers = spheres.sphereNodeInstantiator.model
-        if (isSphereTryCreate && !isSphereSampleCreated) {
-            isSphereTryCreate = false
-            markers.append({ "x": x, "y": y, "z": 0 })
-            sampleCount += 1
-            updateCalibrationPointNoHit(sampleCount % 2 === 0, x, y, 0)
-        } else if (isScreenRepositioned) {
-            isScreenRepositioned = false
-            if (markers.count === 1) {
-                updateCalibrationPointNoHit(false, x, y, 0)
-            } else if (markers.count === 2) {
-                updateCalibrationPointNoHit(false, x, y, 0)
-                var second = markers.get(1)
-                pathPoint2 = worldToScreen(Qt.point(second.x, second.y))
-            }
-        } else if (isRemoveAllSamples) {
-            return
-        } else if (isSampleCreated) {
-            isSampleCreated = false
-            markers.remove(0, Math.min(2, markers.count))
-        } else if (removeOneSample) {
-            removeOneSample = false
-            CalibrationCtxt.removeCalibrationSample(lineIndex)
-        }
-    }
-
-    function resetCalibration() {
-        spheres.sphereNodeInstantiator.model.clear()
-        pathLines.model.clear()
-        removeOneSample = false
-        sampleIndex = -1
-        sampleCount = 0
-        modelLineCount = 0
-        lineIndex = -1
-        isSampleCreated = false
-        isSphereSampleCreated = false
-        isRemoveAllSamples = false
-        isScreenRepositioned = false
-        isSphereTryCreate = false
-        calibrationStartedFlag = false
-    }
-
     property point previousMouse: Qt.point(0, 0)
     property bool zoneCloseButtonPending: false
 
@@ -573,8 +341,9 @@ Item {
         if (fineMesh) {
             if (!orthoProjection)
                 changeToOrthographicProjection()
-            showBanner(counterLineStarted ? qsTr("Start creating the counter line")
-                                          : qsTr("Start editing the zone: either change vertexes or move"))
+            showBanner(counterLineStarted
+                       ? qsTr("Start creating the counter line")
+                       : qsTr("Start editing the zone: either change vertexes or move"))
             cursorText.text = "x:" + mainCamera.viewCenter.x.toFixed(1)
                     + " y:" + mainCamera.viewCenter.y.toFixed(1)
             sceneMouseArea.cursorShape = Qt.CrossCursor
@@ -617,10 +386,10 @@ Item {
         id: cameraSaveTimer
         interval: 500
         onTriggered: {
-            if (!visualizerRoot.cameraSaveArmed)
-                visualizerRoot.cameraSaveArmed = true
+            if (!view.cameraSaveArmed)
+                view.cameraSaveArmed = true
             else
-                visualizerRoot.saveCamera()
+                view.saveCamera()
         }
     }
 
@@ -628,11 +397,11 @@ Item {
         id: zoneMoveTimer
         interval: 1000
         onTriggered: {
-            if (!visualizerRoot.zoneMoved)
+            if (!view.zoneMoved)
                 return
-            visualizerRoot.zoneMoved = false
+            view.zoneMoved = false
             rootEntity.applyTavrixZone()
-            visualizerRoot.zoneEdit = visualizerRoot.zoneSelectMode
+            view.zoneEdit = view.zoneSelectMode
         }
     }
 
@@ -640,12 +409,12 @@ Item {
         id: trackableTimer
         interval: 2000
         onTriggered: {
-            if (visualizerRoot.hilitedTrackId >= 0) {
-                rootEntity.unHiLiteTrackable(visualizerRoot.hilitedTrackId)
-                visualizerRoot.hilitedTrackId = -1
+            if (view.hilitedTrackId >= 0) {
+                rootEntity.unHiLiteTrackable(view.hilitedTrackId)
+                view.hilitedTrackId = -1
             }
-            visualizerRoot.triggerRayCaster(visualizerRoot.lastClickPoint.x,
-                                            visualizerRoot.lastClickPoint.y)
+            Picking.triggerRayCaster(view.lastClickPoint.x,
+                                            view.lastClickPoint.y)
         }
     }
 
@@ -662,38 +431,39 @@ Item {
         function onZoneOpenModeChanged(on) {
             if (!on)
                 return
-            visualizerRoot.showBanner(zoneCloseButton.visible
+            view.showBanner(zoneCloseButton.visible
                 ? qsTr("Click on Complete [green] button or double-left click anywhere to finish the zone creation")
                 : qsTr("Zone Edit: <b>left click</b> to add new one, double-left click to finish, right-click to remove last added dot"))
         }
         function onZoneCancelled(yes) {
             if (!rootEntity.zoneComplete)
                 return
-            visualizerRoot.showBanner(rootEntity.zoneRejected ? qsTr("Zone change rejected")
+            view.showBanner(rootEntity.zoneRejected ? qsTr("Zone change rejected")
                                                               : qsTr("Zone change accepted"))
-            visualizerRoot.zoneEdit = false
+            view.zoneEdit = false
         }
         function onEditingMessage(message) {
-            visualizerRoot.showBanner(message)
+            view.showBanner(message)
         }
         function onZoneHilitedChanged(zone) {
             if (zone) {
                 if (toolTipTimer.running)
                     toolTipTimer.restart()
                 else
-                    visualizerRoot.showBanner(qsTr("To edit zone, please click on the zone"))
+                    view.showBanner(qsTr("To edit zone, please click on the zone"))
             } else {
                 toolTipTextRect.visible = false
             }
         }
         function onZoneEditStartFromMenu() {
-            visualizerRoot.zoneEditStartFromMenu()
+            view.zoneEditStartFromMenu()
         }
         function onTrackableHit(trackId, trackableCenter) {
-            visualizerRoot.hilitedTrackId = trackId
-            console.info("Track ID =", trackId, trackableCenter.x, trackableCenter.y, trackableCenter.z)
-            if (visualizerRoot.calibrationOn)
-                visualizerRoot.updateCalibrationPointNoHit(visualizerRoot.sampleCount % 2 === 0,
+            view.hilitedTrackId = trackId
+            console.info("Track ID =", trackId, trackableCenter.x, trackableCenter.y,
+                         trackableCenter.z)
+            if (view.calibrationOn)
+                Picking.updateCalibrationPointNoHit(view.sampleCount % 2 === 0,
                     trackableCenter.x, trackableCenter.y, trackableCenter.z)
             trackableTimer.start()
         }
@@ -703,9 +473,9 @@ Item {
         target: serverContext
         ignoreUnknownSignals: true
         function onConnectedToCommands(connected) {
-            if (!connected && visualizerRoot.zoneEdit) {
+            if (!connected && view.zoneEdit) {
                 rootEntity.cancelTavrixZoneEdit()
-                visualizerRoot.zoneEdit = false
+                view.zoneEdit = false
             }
         }
         function onSwitchedToMonitorMode() {
@@ -729,15 +499,15 @@ Item {
                 spheres.diffuseColor = "#FFF0F0F0"
                 warningIcon.visible = false
                 spheres.sphereNodeInstantiator.model.clear()
-                visualizerRoot.counterLinePointCount = 0
+                view.counterLinePointCount = 0
             }
             rootEntity.counterLineStarted(status)
-            visualizerRoot.counterLineStarted = status
+            view.counterLineStarted = status
         }
         function onWarningIconVisibilityChanged(status) {
             if (status) {
-                visualizerRoot.showBanner(qsTr("Can not combine it with the starting vertex. Click “close” or press ESC to exit from creating/editing."))
-                var p = visualizerRoot.worldToScreen(visualizerRoot.triggerWorldPoint)
+                view.showBanner(qsTr("Can not combine it with the starting vertex. Click “close” or press ESC to exit from creating/editing."))
+                var p = view.worldToScreen(view.triggerWorldPoint)
                 warningIcon.x = p.x - warningIcon.width / 2
                 warningIcon.y = p.y - warningIcon.height / 2
                 warningIcon.visible = true
@@ -750,33 +520,33 @@ Item {
             var markers = spheres.sphereNodeInstantiator.model
             if (markers.count > 0)
                 markers.remove(markers.count - 1, 1)
-            visualizerRoot.counterLinePointCount = Math.max(0, visualizerRoot.counterLinePointCount - 1)
-            visualizerRoot.counterLinePreviousSelectedPoint = Qt.point(x, y)
-            CounterLineContext.showCounterLine(x, y, 0, visualizerRoot.triggerWorldPoint.x,
-                                               visualizerRoot.triggerWorldPoint.y, 0)
+            view.counterLinePointCount = Math.max(0, view.counterLinePointCount - 1)
+            view.counterLinePreviousSelectedPoint = Qt.point(x, y)
+            CounterLineContext.showCounterLine(x, y, 0, view.triggerWorldPoint.x,
+                                               view.triggerWorldPoint.y, 0)
         }
     }
 
     Connections {
         target: CalibrationCtxt
         function onSampleCreated() {
-            pathLines.model.append({ "x1": visualizerRoot.pathPoint1.x, "y1": visualizerRoot.pathPoint1.y,
-                                     "x2": visualizerRoot.pathPoint2.x, "y2": visualizerRoot.pathPoint2.y })
-            visualizerRoot.modelLineCount += 1
-            visualizerRoot.isSampleCreated = true
+            pathLines.model.append({ "x1": view.pathPoint1.x, "y1": view.pathPoint1.y,
+                                     "x2": view.pathPoint2.x, "y2": view.pathPoint2.y })
+            view.modelLineCount += 1
+            view.isSampleCreated = true
         }
         function onSphericalTrackableCreated(status) {
-            visualizerRoot.isSphereSampleCreated = status
+            view.isSphereSampleCreated = status
         }
         function onStartStopCalibrationChanged(status) {
             if (status) {
-                visualizerRoot.calibrationStartedFlag = true
-                visualizerRoot.calibrationOn = true
+                view.calibrationStartedFlag = true
+                view.calibrationOn = true
                 return
             }
-            visualizerRoot.resetCalibration()
-            if (!visualizerRoot.enableCameraPointing)
-                visualizerRoot.calibrationOn = false
+            Picking.resetCalibration()
+            if (!view.enableCameraPointing)
+                view.calibrationOn = false
         }
     }
 
@@ -809,65 +579,20 @@ Item {
                 upVector: Qt.vector3d(0.0, 1.0, 0.0)
                 viewCenter: Qt.vector3d(0.0, 0.0, 0.0)
                 Component.onCompleted: {
-                    UISettings.readProperties(visualizerRoot.settingsGroup, "mainCamera", mainCamera,
-                                              visualizerRoot.cameraSettingNames)
-                    if (visualizerRoot.orthoProjection)
-                        visualizerRoot.updateOrthographicDimensions()
+                    UISettings.readProperties(view.settingsGroup, "mainCamera", mainCamera,
+                                              view.cameraSettingNames)
+                    if (view.orthoProjection)
+                        view.updateOrthographicDimensions()
                 }
             }
 
             components: [
-                RenderSettings {
-                    pickingSettings.pickMethod: PickingSettings.PrimitivePicking
-                    activeFrameGraph: Viewport {
-                        normalizedRect: Qt.rect(0.0, 0.0, 1.0, 1.0)
-                        RenderSurfaceSelector {
-                            CameraSelector {
-                                camera: mainCamera
-                                FrustumCulling {
-                                    ClearBuffers {
-                                        buffers: ClearBuffers.AllBuffers
-                                        clearColor: Theme.gridFillColor
-                                        // The text layer (points, labels) is drawn over
-                                        // everything by the last branch; drawing it here as
-                                        // well would only cost a second pass of the cloud.
-                                        LayerFilter {
-                                            objectName: "firstPassTextFilter"
-                                            layers: [textLayer]
-                                            filterMode: LayerFilter.DiscardAnyMatchingLayers
-                                            SortPolicy {
-                                                sortTypes: [SortPolicy.FrontToBack]
-                                                Viewport { normalizedRect: Qt.rect(0.0, 0.0, 1.0, 1.0) }
-                                            }
-                                        }
-                                    }
-                                    LayerFilter {
-                                        layers: [transparentLayer]
-                                    }
-                                    LayerFilter {
-                                        layers: [opaqueLayer]
-                                        ClearBuffers {
-                                            buffers: ClearBuffers.DepthBuffer
-                                            SortPolicy {
-                                                sortTypes: [SortPolicy.BackToFront]
-                                                Viewport { normalizedRect: Qt.rect(0.0, 0.0, 1.0, 1.0) }
-                                            }
-                                        }
-                                    }
-                                    LayerFilter {
-                                        layers: [textLayer, lineLayer]
-                                        ClearBuffers {
-                                            buffers: ClearBuffers.DepthBuffer
-                                            SortPolicy {
-                                                sortTypes: [SortPolicy.BackToFront]
-                                                Viewport { normalizedRect: Qt.rect(0.0, 0.0, 1.0, 1.0) }
-                                            }
-                                        }
-                                    }
-                                }
-                            }
-                        }
-                    }
+                VisualizerFrameGraph {
+                    camera: mainCamera
+                    transparentLayer: transparentLayer
+                    opaqueLayer: opaqueLayer
+                    lineLayer: lineLayer
+                    textLayer: textLayer
                 },
                 InputSettings { eventSource: sceneMouseArea },
                 EnvironmentLight {}
@@ -879,7 +604,7 @@ Item {
                 MorphPhongMaterial {
                     id: gridMaterial
                     ambient: rootEntity.zoneOpenMode ? Theme.gridAddColor
-                                                     : (visualizerRoot.zoneEdit ? Theme.gridEditColor
+                                                     : (view.zoneEdit ? Theme.gridEditColor
                                                                                 : Theme.gridCellColor)
                 }
                 GeometryRenderer {
@@ -890,29 +615,29 @@ Item {
                         objectName: "gridGeometry"
                         lineWidth: 0.5
                         material: gridMaterial
-                        viewport: Qt.rect(-visualizerRoot.gridWidth / 2, -visualizerRoot.gridWidth / 2,
-                                          visualizerRoot.gridWidth, visualizerRoot.gridWidth)
-                        gridCellSize: visualizerRoot.fineMesh ? visualizerRoot.gridCellSizeForHighResolution
-                                                              : visualizerRoot.gridCellSizeForLowResolution
+                        viewport: Qt.rect(-view.gridWidth / 2, -view.gridWidth / 2,
+                                          view.gridWidth, view.gridWidth)
+                        gridCellSize: view.fineMesh ? view.gridCellSizeForHighResolution
+                                                              : view.gridCellSizeForLowResolution
                         // Read into a holder first: a hand-edited file must not
                         // reach the grid before it is brought into the limits.
                         Component.onCompleted: {
-                            UISettings.readProperties(visualizerRoot.settingsGroup, "GridCell", storedGrid,
+                            UISettings.readProperties(view.settingsGroup, "GridCell", storedGrid,
                                                       ["gridWidth", "gridCellSizeForLowResolution"])
-                            visualizerRoot.gridWidth = visualizerRoot.boundedSetting(
-                                storedGrid.gridWidth, visualizerRoot.minGridWidth,
-                                visualizerRoot.maxGridWidth, visualizerRoot.gridWidth, true)
-                            visualizerRoot.gridCellSizeForLowResolution = visualizerRoot.boundedSetting(
-                                storedGrid.gridCellSizeForLowResolution, visualizerRoot.minGridCellSize,
-                                visualizerRoot.maxGridCellSize,
-                                visualizerRoot.gridCellSizeForLowResolution, false)
+                            view.gridWidth = view.boundedSetting(
+                                storedGrid.gridWidth, view.minGridWidth,
+                                view.maxGridWidth, view.gridWidth, true)
+                            view.gridCellSizeForLowResolution = view.boundedSetting(
+                                storedGrid.gridCellSizeForLowResolution, view.minGridCellSize,
+                                view.maxGridCellSize,
+                                view.gridCellSizeForLowResolution, false)
                         }
                     }
                 }
                 ScreenRayCaster {
                     id: screenRayCaster
                     objectName: "screenRayCaster"
-                    onHitsChanged: visualizerRoot.takeRayCastHits(hits)
+                    onHitsChanged: view.takeRayCastHits(hits)
                 }
                 components: [gridRenderer, gridMaterial, screenRayCaster, opaqueLayer]
             }
@@ -930,10 +655,10 @@ Item {
                         context: serverContext
                         material: pointMaterial
                         Component.onCompleted: {
-                            UISettings.readProperties(visualizerRoot.settingsGroup, "PointSize", storedPointSize,
-                                                      ["pointSize"])
-                            pointSize = visualizerRoot.boundedSetting(storedPointSize.pointSize,
-                                visualizerRoot.minPointSize, visualizerRoot.maxPointSize, pointSize, true)
+                            UISettings.readProperties(view.settingsGroup, "PointSize",
+                                                      storedPointSize, ["pointSize"])
+                            pointSize = view.boundedSetting(storedPointSize.pointSize,
+                                view.minPointSize, view.maxPointSize, pointSize, true)
                         }
                     }
                 }
@@ -966,13 +691,13 @@ Item {
         hoverEnabled: true
         acceptedButtons: Qt.LeftButton | Qt.RightButton
         onEntered: forceActiveFocus()
-        onPressed: visualizerRoot.handlePress(mouse)
-        onReleased: visualizerRoot.handleRelease(mouse)
-        onPositionChanged: visualizerRoot.handleMove(mouse)
-        onClicked: visualizerRoot.handleClick(mouse)
-        onDoubleClicked: visualizerRoot.handleDoubleClick(mouse)
-        onWheel: visualizerRoot.handleWheel(wheel)
-        Keys.onPressed: visualizerRoot.handleKey(event)
+        onPressed: Picking.handlePress(mouse)
+        onReleased: Picking.handleRelease(mouse)
+        onPositionChanged: Picking.handleMove(mouse)
+        onClicked: view.handleClick(mouse)
+        onDoubleClicked: Picking.handleDoubleClick(mouse)
+        onWheel: view.handleWheel(wheel)
+        Keys.onPressed: view.handleKey(event)
     }
 
     // --- 2-D items over the scene ---
@@ -1007,12 +732,12 @@ Item {
         width: 20
         height: 20
         noImplicitSizingByImage: true
-        visible: visualizerRoot.zoneEdit && visualizerRoot.zoneCanbeClosed
+        visible: view.zoneEdit && view.zoneCanbeClosed
         tooltip: qsTr("Finalize the Zone")
         regularSrc: "qrc:/gui/images/zones/ZoneConfirm_Regular.svg"
         activeSrc: "qrc:/gui/images/zones/ZoneConfirm_Pressed.svg"
         hoverSrc: "qrc:/gui/images/zones/ZoneConfirm_Hover.svg"
-        onClicked: visualizerRoot.closeZone()
+        onClicked: view.closeZone()
     }
 
     Rectangle {
@@ -1047,7 +772,7 @@ Item {
         z: 100
         x: sceneMouseArea.mouseX + 15
         y: sceneMouseArea.mouseY + 15
-        visible: visualizerRoot.fineMesh && text !== ""
+        visible: view.fineMesh && text !== ""
         color: "#A0A0A0"
         font.pixelSize: 14
     }
@@ -1062,17 +787,17 @@ Item {
         anchors.topMargin: 13
         anchors.bottom: parent.bottom
         anchors.bottomMargin: 17
-        onTurnLeft: visualizerRoot.turn(5, 0, 0)
-        onTurnRight: visualizerRoot.turn(-5, 0, 0)
-        onTurnForward: visualizerRoot.turn(0, 5, 0)
-        onTurnBackward: visualizerRoot.turn(0, -5, 0)
-        onRotateClockwise: visualizerRoot.turn(0, 0, 5)
-        onRotateAntiClockwise: visualizerRoot.turn(0, 0, -5)
-        onMoveForward: visualizerRoot.moveWithViewCenter(0, visualizerRoot.cameraDistance() / 100)
-        onMoveBackward: visualizerRoot.moveWithViewCenter(0, -visualizerRoot.cameraDistance() / 100)
-        onMoveLeft: visualizerRoot.moveWithViewCenter(-visualizerRoot.cameraDistance() / 100, 0)
-        onMoveRight: visualizerRoot.moveWithViewCenter(visualizerRoot.cameraDistance() / 100, 0)
-        onZoomIn: visualizerRoot.zoomBy(0.05 * visualizerRoot.cameraDistance())
-        onZoomOut: visualizerRoot.zoomBy(-0.05 * visualizerRoot.cameraDistance())
+        onTurnLeft: view.turn(5, 0, 0)
+        onTurnRight: view.turn(-5, 0, 0)
+        onTurnForward: view.turn(0, 5, 0)
+        onTurnBackward: view.turn(0, -5, 0)
+        onRotateClockwise: view.turn(0, 0, 5)
+        onRotateAntiClockwise: view.turn(0, 0, -5)
+        onMoveForward: view.moveWithViewCenter(0, view.cameraDistance() / 100)
+        onMoveBackward: view.moveWithViewCenter(0, -view.cameraDistance() / 100)
+        onMoveLeft: view.moveWithViewCenter(-view.cameraDistance() / 100, 0)
+        onMoveRight: view.moveWithViewCenter(view.cameraDistance() / 100, 0)
+        onZoomIn: view.zoomBy(0.05 * view.cameraDistance())
+        onZoomOut: view.zoomBy(-0.05 * view.cameraDistance())
     }
 }
