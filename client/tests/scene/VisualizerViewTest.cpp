@@ -105,7 +105,8 @@ private Q_SLOTS:
         QCOMPARE(host.camera->left(), -host.camera->right());
     }
 
-    // The view centre sits in the middle of the screen in both projections.
+    // Ground points land where the camera's own projection puts them, in
+    // both projections (the perspective one needs the divide by w).
     void worldToScreen()
     {
         VisualizerHost host;
@@ -114,8 +115,23 @@ private Q_SLOTS:
         for (const char* projection :
              {"changeToPerspectiveProjection", "changeToOrthographicProjection"}) {
             host.call(projection);
-            const QPointF centre = host.call("worldToScreen", QPointF(0, 0)).toPointF();
-            QVERIFY2(qAbs(centre.x() - 500) < 0.5 && qAbs(centre.y() - 250) < 0.5, projection);
+            for (const QPointF& p : {QPointF(0, 0), QPointF(10, -4), QPointF(-6, 12)}) {
+                const QVector3D window =
+                    QVector3D(float(p.x()), float(p.y()), 0)
+                        .project(host.camera->viewMatrix(), host.camera->projectionMatrix(),
+                                 QRect(0, 0, 1000, 500));
+                const QPointF expected(window.x(), 500 - window.y());
+                const QPointF screen = host.call("worldToScreen", p).toPointF();
+                QVERIFY2((screen - expected).manhattanLength() < 0.5,
+                         qPrintable(QStringLiteral("%1 (%2, %3): (%4, %5) instead of (%6, %7)")
+                                        .arg(projection)
+                                        .arg(p.x())
+                                        .arg(p.y())
+                                        .arg(screen.x())
+                                        .arg(screen.y())
+                                        .arg(expected.x())
+                                        .arg(expected.y())));
+            }
         }
     }
 
