@@ -1,5 +1,6 @@
 import QtQuick 2.15
 import QtQuick.Scene3D 2.15
+import QtQuick.Window 2.15
 import Qt3D.Core 2.15
 import Qt3D.Render 2.15
 import Qt3D.Input 2.15
@@ -203,6 +204,16 @@ Item {
         UISettings.saveProperties(settingsGroup, "mainCamera", mainCamera, cameraSettingNames)
     }
 
+    // The client ends without tearing its screens down: a camera change of
+    // the last 500 ms is saved, and written out, when it closes.
+    function saveCameraIfPending() {
+        if (!cameraSaveTimer.running)
+            return
+        cameraSaveTimer.stop()
+        saveCamera()
+        UISettings.sync()
+    }
+
     // --- camera navigation ---
 
     function cameraDistance() {
@@ -375,9 +386,20 @@ Item {
         screenPositionNeedsUpdate()
     }
 
-    Component.onDestruction: {
-        if (cameraSaveTimer.running)
-            saveCamera()
+    Component.onDestruction: saveCameraIfPending()
+
+    Connections {
+        target: view.Window.window
+        function onClosing() {
+            view.saveCameraIfPending()
+        }
+    }
+
+    Connections {
+        target: Qt.application
+        function onAboutToQuit() {
+            view.saveCameraIfPending()
+        }
     }
 
     // Its first expiry after start-up only arms it: the camera was just read

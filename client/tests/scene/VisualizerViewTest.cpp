@@ -166,6 +166,11 @@ private Q_SLOTS:
             host.call("changeToSideView");
             host.call("changeToPerspectiveProjection");
             QTest::qWait(100);
+            // The client is never torn down: closing its window saves.
+            host.window->close();
+            QSettings file(settings().settings().fileName(), QSettings::IniFormat);
+            QCOMPARE(file.value("VisualizerSettings/mainCamera/position").value<QVector3D>(),
+                     QVector3D(0, -90, 0));
             host.stop();
         }
         settings().sync();
