@@ -177,6 +177,38 @@ private Q_SLOTS:
         QVERIFY(!host->view->property("counterLineStarted").toBool());
     }
 
+    // Drawing a counter line: a right click takes the last point back, the
+    // warning on the first point blocks clicks, a double click ends it.
+    void counterLineDrawing()
+    {
+        TavrixCounterLines& lines = *TavrixCounterLines::instance();
+        QQuickItem* warning = host->view->findChild<QQuickItem*>("counterLineWarningIcon");
+        QVERIFY(warning);
+        lines.setCounterLineStartCreating(true);
+        for (const QVector3D& p :
+             {QVector3D(1.2f, 1.5f, 0), QVector3D(8, 1, 0), QVector3D(8, 6, 0)}) {
+            host->hits({p});
+            click(*host, Qt::LeftButton);
+        }
+        QCOMPARE(lines.drawnPoints().size(), 3);
+        click(*host, Qt::RightButton);
+        QCOMPARE(lines.drawnPoints().size(), 2);
+        QCOMPARE(host->view->property("counterLinePreviousSelectedPoint").toPointF(),
+                 QPointF(8, 1));
+
+        host->hits({QVector3D(1.9f, 1.1f, 0)}); // the first point's square metre
+        QVERIFY(warning->isVisible());
+        click(*host, Qt::LeftButton);
+        QCOMPARE(lines.drawnPoints().size(), 2);
+        host->hits({QVector3D(3, 4, 0)});
+        QVERIFY(!warning->isVisible());
+
+        QTest::mouseDClick(host->window.get(), Qt::LeftButton, Qt::NoModifier, QPoint(400, 300));
+        QVERIFY(!lines.counterLineStartCreating());
+        QVERIFY(!host->view->property("counterLineStarted").toBool());
+        QVERIFY(!host->view->property("fineMesh").toBool());
+    }
+
     // A left click on a highlighted zone starts editing it at the ray-cast
     // hit; without a hit nothing starts.
     void clickOnHighlightedZone()
