@@ -70,6 +70,8 @@ function takeRayCastHits(hits) {
             worldPointTaken(w.x, w.y)
             break
         }
+        // Only the cast of the click places the close button, hit or not.
+        view.zoneCloseButtonPending = false
     } else {
         var last = null
         for (var j = 0; j < hits.length; ++j) {

@@ -100,6 +100,11 @@ private Q_SLOTS:
         QVERIFY(closeButton->isVisible());
         const QPointF expected = host->call("worldToScreen", QPointF(1, 1)).toPointF();
         QVERIFY((centreOf(closeButton) - expected).manhattanLength() < 1.0);
+        // The click's own ray cast places it; later hits do not move it.
+        host->hits({QVector3D(1.1f, 0.9f, 0)});
+        host->hits({QVector3D(5, 1, 0)});
+        const QPointF cast = host->call("worldToScreen", QPointF(1.1, 0.9)).toPointF();
+        QVERIFY((centreOf(closeButton) - cast).manhattanLength() < 1.0);
         Tavrix3DShapeZone* shape = host->root->editedShape();
         QVERIFY(shape);
         QCOMPARE(shape->footprint().front(), QVector3D(1, 1, 0));
