@@ -31,6 +31,7 @@ import Korvanta 1.0
 Window {
     id: mainWindow
     width: 1000; height: 500; visible: true
+    signal windowResized()
     Item {
         id: mainForm
         property bool newCounterLineStarted: false
