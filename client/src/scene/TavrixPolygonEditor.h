@@ -180,6 +180,8 @@ public:
     Q_INVOKABLE bool isZoneHidden(const QString& uuid) const;
     Q_INVOKABLE void setZoneHidden(const QString& uuid, bool on);
     Q_INVOKABLE void refreshZonesOnUi();
+    // The 3-D view reports counter-line drawing, which suspends zone picking.
+    Q_INVOKABLE void counterLineStarted(bool status) { counterLineActive = status; }
 
     // Makes shape the edited one and loads its zone into the zone backend.
     void setEditShape(Tavrix3DShapeZone* shape);
