@@ -3,6 +3,7 @@
 #include "scene/TavrixRootEntity.h"
 
 #include <QMatrix4x4>
+#include <Qt3DCore/QComponent>
 #include <Qt3DCore/QEntity>
 #include <Qt3DCore/QTransform>
 #include <Qt3DRender/QCamera>
@@ -62,5 +63,21 @@ void Tavrix3DShape::keepScreenSize(const QVector3D& position, float factor,
     if (window.z() < 1.0f) {
         window.setZ(0.99f);
         transform->setTranslation(window.unproject(view, camera->projectionMatrix(), viewport));
+    }
+}
+
+void Tavrix3DShape::parkComponents(QList<Qt3DCore::QComponent*>& parked, bool park)
+{
+    if (!park) {
+        for (Qt3DCore::QComponent* component : parked) {
+            entity_->addComponent(component);
+        }
+        parked.clear();
+        return;
+    }
+    const Qt3DCore::QComponentVector components = entity_->components();
+    parked = QList<Qt3DCore::QComponent*>(components.begin(), components.end());
+    for (Qt3DCore::QComponent* component : parked) {
+        entity_->removeComponent(component);
     }
 }

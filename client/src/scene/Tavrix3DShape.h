@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QPointer>
 #include <QString>
 #include <QVector3D>
@@ -7,6 +8,7 @@
 #include <Qt3DCore/QNode>
 
 namespace Qt3DCore {
+class QComponent;
 class QEntity;
 class QTransform;
 } // namespace Qt3DCore
@@ -44,6 +46,10 @@ public:
     TavrixPolygonEditor* root() const { return root_; }
 
 protected:
+    // Hides the entity without taking it out of the scene tree: parking moves
+    // its components, in order, into parked; unparking adds them back.
+    void parkComponents(QList<Qt3DCore::QComponent*>& parked, bool park);
+
     // Guarded: the root may delete the entities first.
     QPointer<Qt3DCore::QEntity> entity_;
     QString key_;

@@ -142,7 +142,7 @@ QVariantList TavrixRootEntity::sensorIdData() const
                 if (camera.value(QStringLiteral("ip")).toString() != host) {
                     continue;
                 }
-                for (const QString key :
+                for (const QString& key :
                      {QStringLiteral("user_name"), QStringLiteral("password")}) {
                     if (camera.contains(key)) {
                         entry.insert(key, camera.value(key).toString());

@@ -74,19 +74,5 @@ void TavrixWorldAxis::setVisible(bool show)
         return;
     }
     visible_ = show;
-    if (show) {
-        for (Qt3DCore::QComponent* component : parked_) {
-            entity_->addComponent(component);
-        }
-        parked_.clear();
-        return;
-    }
-    parked_.clear();
-    const auto components = entity_->components();
-    for (Qt3DCore::QComponent* component : components) {
-        parked_.append(component);
-    }
-    for (Qt3DCore::QComponent* component : components) {
-        entity_->removeComponent(component);
-    }
+    parkComponents(parked_, !show);
 }

@@ -24,7 +24,7 @@ struct Object
     float l = 1, w = 1, h = 1;
     float heading = 0;
     std::uint64_t classBits = korvanta::tavrix::Classification::person.to_ulong();
-    std::string camera;
+    std::string camera = {};
 };
 
 Trackables setOf(std::initializer_list<Object> objects)
