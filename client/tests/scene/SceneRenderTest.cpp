@@ -26,28 +26,6 @@ using tavrix_ui::ColorPickerModel;
 
 namespace {
 
-// A server context whose data connection the test opens and feeds.
-class TestContext : public PointcloudContext
-{
-public:
-    void connectData()
-    {
-        setRenderBuffer(std::make_shared<TavrixPointcloudMapped>());
-        Q_EMIT dataConnected();
-    }
-};
-
-const QByteArray HOST_QML = R"(
-import QtQuick 2.15
-import QtQuick.Window 2.15
-import SceneTest 1.0
-Window {
-    width: 1280; height: 720; visible: true
-    TestContext { id: serverContext; objectName: "serverContext" }
-    PointCloudVisualizer { objectName: "visualizer"; anchors.fill: parent }
-}
-)";
-
 // A block of points 0.1 m apart over [x0, x1] x [-8, 8] at z = 0.5, so that
 // the blocks fall left and right of the view's centre.
 StreamCloud block(const std::string& sensor, float x0, float x1)
@@ -117,24 +95,14 @@ class SceneRenderTest : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        QVERIFY(dataDir.isValid());
-        qputenv("DOWNLOADS", (dataDir.path() + QLatin1Char('/')).toUtf8());
-        registerQmlTypes();
-        qmlRegisterType<TestContext>("SceneTest", 1, 0, "TestContext");
-        QQmlComponent component(&engine);
-        component.setData(HOST_QML, QUrl(QStringLiteral("qrc:/gui/qml/scene_render_host.qml")));
-        window.reset(qobject_cast<QQuickWindow*>(component.create()));
-        QVERIFY2(window, qPrintable(component.errorString()));
-        context = window->findChild<TestContext*>(QStringLiteral("serverContext"));
-        visualizer = window->findChild<QQuickItem*>(QStringLiteral("visualizer"));
-        QVERIFY(context && visualizer);
-        connect(window.get(), &QQuickWindow::frameSwapped, this, [this] { ++frames; });
-        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        QVERIFY(view.open());
+        context = view.context;
+        visualizer = view.visualizer;
         context->connectData();
         QVERIFY(context->renderBuffer());
     }
 
-    void cleanupTestCase() { window.reset(); }
+    void cleanupTestCase() { view.window.reset(); }
 
     void splitColoursAndGrid()
     {
@@ -253,16 +221,14 @@ private:
         buffer->addCloud(block("lidarB", 6.0f, 20.0f));
         buffer->commitFrame();
         Q_EMIT context->dataUpdated();
-        return scene_test::grabAfterFrames(*window, frames, QStringLiteral("scene"), grabs);
+        return scene_test::grabAfterFrames(*view.window, view.frames, QStringLiteral("scene"),
+                                           grabs);
     }
 
-    QTemporaryDir dataDir;
     UiMsgBoard board;
-    QQmlEngine engine;
-    std::unique_ptr<QQuickWindow> window;
-    TestContext* context = nullptr;
+    scene_test::ViewWindow view;
+    scene_test::ViewContext* context = nullptr;
     QQuickItem* visualizer = nullptr;
-    int frames = 0;
     int grabs = 0;
 };
 

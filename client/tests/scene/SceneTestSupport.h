@@ -1,16 +1,24 @@
 #pragma once
 
+#include "qml/QmlRegistration.h"
 #include "scene/TavrixPointcloudMapped.h"
+#include "scene/TavrixRootEntity.h"
+#include "server_context/PointcloudContext.h"
 #include "stream/StreamCloud.h"
 
 #include <QColor>
 #include <QImage>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
 #include <QQuickWindow>
 #include <QString>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 
 namespace scene_test {
@@ -76,5 +84,69 @@ inline QImage grabAfterFrames(QQuickWindow& window, const int& frames, const QSt
     }
     return image;
 }
+
+// A server context that never connects: render tests hand the view their
+// data themselves.
+class ViewContext : public PointcloudContext
+{
+public:
+    // Opens a data connection that the test feeds through renderBuffer().
+    void connectData()
+    {
+        setRenderBuffer(std::make_shared<TavrixPointcloudMapped>());
+        Q_EMIT dataConnected();
+    }
+};
+
+// The 3-D view filling a 1280 x 720 window, as the render tests draw it, with
+// the client's settings in a folder of its own; counts the frames drawn.
+struct ViewWindow
+{
+    QTemporaryDir dataDir;
+    QQmlEngine engine;
+    std::unique_ptr<QQuickWindow> window;
+    QQuickItem* visualizer = nullptr;
+    ViewContext* context = nullptr;
+    TavrixRootEntity* root = nullptr;
+    int frames = 0;
+
+    // Once per program: registers the client's QML types and shows the view.
+    bool open()
+    {
+        if (!dataDir.isValid()) {
+            return false;
+        }
+        qputenv("DOWNLOADS", (dataDir.path() + QLatin1Char('/')).toUtf8());
+        registerQmlTypes();
+        qmlRegisterType<ViewContext>("SceneTestHost", 1, 0, "ViewContext");
+        QQmlComponent component(&engine);
+        component.setData(R"(
+import QtQuick 2.15
+import QtQuick.Window 2.15
+import SceneTestHost 1.0
+Window {
+    width: 1280; height: 720; visible: true
+    ViewContext { id: serverContext; objectName: "serverContext" }
+    PointCloudVisualizer { objectName: "visualizer"; anchors.fill: parent }
+}
+)",
+                          QUrl(QStringLiteral("qrc:/gui/qml/scene_test_host.qml")));
+        window.reset(qobject_cast<QQuickWindow*>(component.create()));
+        if (!window) {
+            qWarning() << component.errorString();
+            return false;
+        }
+        visualizer = window->findChild<QQuickItem*>(QStringLiteral("visualizer"));
+        context = window->findChild<ViewContext*>(QStringLiteral("serverContext"));
+        root = visualizer ? qobject_cast<TavrixRootEntity*>(
+                                visualizer->property("rootQt3DEntity").value<QObject*>())
+                          : nullptr;
+        if (!visualizer || !context || !root) {
+            return false;
+        }
+        QObject::connect(window.get(), &QQuickWindow::frameSwapped, [this] { ++frames; });
+        return QTest::qWaitForWindowExposed(window.get());
+    }
+};
 
 } // namespace scene_test

@@ -28,21 +28,6 @@ namespace kcl = korvanta::kcl;
 
 namespace {
 
-class TestContext : public PointcloudContext
-{
-};
-
-const QByteArray HOST_QML = R"(
-import QtQuick 2.15
-import QtQuick.Window 2.15
-import ShapesTest 1.0
-Window {
-    width: 1280; height: 720; visible: true
-    TestContext { id: serverContext; objectName: "serverContext" }
-    PointCloudVisualizer { objectName: "visualizer"; anchors.fill: parent }
-}
-)";
-
 std::shared_ptr<Zone3dTavrix> square(unsigned char id, double x, double y, double size)
 {
     boost::uuids::uuid uuid{};
@@ -154,25 +139,12 @@ class ShapesRenderTest : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        QVERIFY(dataDir.isValid());
-        qputenv("DOWNLOADS", (dataDir.path() + QLatin1Char('/')).toUtf8());
-        registerQmlTypes();
-        qmlRegisterType<TestContext>("ShapesTest", 1, 0, "TestContext");
-        QQmlComponent component(&engine);
-        component.setData(HOST_QML, QUrl(QStringLiteral("qrc:/gui/qml/shapes_render_host.qml")));
-        window.reset(qobject_cast<QQuickWindow*>(component.create()));
-        QVERIFY2(window, qPrintable(component.errorString()));
-        auto* visualizer = window->findChild<QQuickItem*>(QStringLiteral("visualizer"));
-        context = window->findChild<TestContext*>(QStringLiteral("serverContext"));
-        QVERIFY(visualizer && context);
-        root = qobject_cast<TavrixRootEntity*>(
-            visualizer->property("rootQt3DEntity").value<QObject*>());
-        QVERIFY(root);
-        connect(window.get(), &QQuickWindow::frameSwapped, this, [this] { ++frames; });
-        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        QVERIFY(view.open());
+        context = view.context;
+        root = view.root;
     }
 
-    void cleanupTestCase() { window.reset(); }
+    void cleanupTestCase() { view.window.reset(); }
 
     void zonesAndBoxes()
     {
@@ -238,16 +210,14 @@ private:
 
     QImage grab()
     {
-        return scene_test::grabAfterFrames(*window, frames, QStringLiteral("shapes"), grabs);
+        return scene_test::grabAfterFrames(*view.window, view.frames, QStringLiteral("shapes"),
+                                           grabs);
     }
 
-    QTemporaryDir dataDir;
     UiMsgBoard board;
-    QQmlEngine engine;
-    std::unique_ptr<QQuickWindow> window;
+    scene_test::ViewWindow view;
     TavrixRootEntity* root = nullptr;
-    TestContext* context = nullptr;
-    int frames = 0;
+    scene_test::ViewContext* context = nullptr;
     int grabs = 0;
 };
 

@@ -18,21 +18,6 @@
 
 namespace {
 
-class TestContext : public PointcloudContext
-{
-};
-
-const QByteArray HOST_QML = R"(
-import QtQuick 2.15
-import QtQuick.Window 2.15
-import WorldAxisTest 1.0
-Window {
-    width: 1280; height: 720; visible: true
-    TestContext { id: serverContext; objectName: "serverContext" }
-    PointCloudVisualizer { objectName: "visualizer"; anchors.fill: parent }
-}
-)";
-
 struct Drawn
 {
     QRect box;
@@ -99,25 +84,12 @@ class WorldAxisRenderTest : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        QVERIFY(dataDir.isValid());
-        qputenv("DOWNLOADS", (dataDir.path() + QLatin1Char('/')).toUtf8());
-        registerQmlTypes();
-        qmlRegisterType<TestContext>("WorldAxisTest", 1, 0, "TestContext");
-        QQmlComponent component(&engine);
-        component.setData(HOST_QML, QUrl(QStringLiteral("qrc:/gui/qml/world_axis_host.qml")));
-        window.reset(qobject_cast<QQuickWindow*>(component.create()));
-        QVERIFY2(window, qPrintable(component.errorString()));
-        visualizer = window->findChild<QQuickItem*>(QStringLiteral("visualizer"));
-        QVERIFY(visualizer);
-        context = window->findChild<TestContext*>(QStringLiteral("serverContext"));
-        QVERIFY(context);
-        root = qobject_cast<TavrixRootEntity*>(
-            visualizer->property("rootQt3DEntity").value<QObject*>());
-        QVERIFY(root);
+        QVERIFY(view.open());
+        visualizer = view.visualizer;
+        context = view.context;
+        root = view.root;
         root->findSceneObjects();
         QVERIFY(root->camera);
-        connect(window.get(), &QQuickWindow::frameSwapped, this, [this] { ++frames; });
-        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
         // A 4 m square on the ground away from the origin: it shows the zoom.
         boost::uuids::uuid fov{};
         fov.data[15] = 1;
@@ -129,7 +101,7 @@ private Q_SLOTS:
         Q_EMIT context->dataUpdated();
     }
 
-    void cleanupTestCase() { window.reset(); }
+    void cleanupTestCase() { view.window.reset(); }
 
     void sameSizeAfterZooming_data()
     {
@@ -193,17 +165,15 @@ private:
 
     QImage grab()
     {
-        return scene_test::grabAfterFrames(*window, frames, QStringLiteral("world_axis"), grabs);
+        return scene_test::grabAfterFrames(*view.window, view.frames, QStringLiteral("world_axis"),
+                                           grabs);
     }
 
-    QTemporaryDir dataDir;
     korvanta::tavrix::messaging::UiMsgBoard board;
-    QQmlEngine engine;
-    std::unique_ptr<QQuickWindow> window;
+    scene_test::ViewWindow view;
     QQuickItem* visualizer = nullptr;
     TavrixRootEntity* root = nullptr;
-    TestContext* context = nullptr;
-    int frames = 0;
+    scene_test::ViewContext* context = nullptr;
     int grabs = 0;
 };
 
