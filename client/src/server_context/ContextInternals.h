@@ -32,7 +32,8 @@ struct TavrixPointcloudContext::DataConnection
     // The first block of the current connection has not come yet.
     std::atomic<bool> firstBlockPending{false};
 
-    // GUI thread only.
+    // GUI thread only. Set while a TCP stream runs; it lives on the data
+    // thread and is destroyed there when the stream stops.
     tavrix_client_stream::Reader* reader = nullptr;
 };
 
