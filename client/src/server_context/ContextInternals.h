@@ -18,8 +18,9 @@ class RawDataToCloudConverter;
 
 // The data connection's state shared between the GUI thread, the data thread
 // (the reader's handlers) and the render thread (the converter). Each data
-// connection gets a new generation: a handler of an older reader sees that
-// its generation is gone and leaves everything alone.
+// connection gets a new generation, and stopping it moves past it: a handler
+// of an older or stopped reader, and a notice it posted to the GUI thread,
+// sees that its generation is gone and leaves everything alone.
 struct TavrixPointcloudContext::DataConnection
 {
     std::mutex lock;
@@ -32,7 +33,8 @@ struct TavrixPointcloudContext::DataConnection
     // The first block of the current connection has not come yet.
     std::atomic<bool> firstBlockPending{false};
 
-    // GUI thread only.
+    // GUI thread only. Set while a TCP stream runs; it lives on the data
+    // thread and is destroyed there when the stream stops.
     tavrix_client_stream::Reader* reader = nullptr;
 };
 

@@ -112,7 +112,7 @@ TavrixPointcloudContext::~TavrixPointcloudContext()
     stopCommandThread(ULONG_MAX);
     deleteCommandClient();
     configurationsContext_.reset();
-    destroyReaderNow();
+    stopDataThread();
     {
         std::lock_guard<std::mutex> lock(data_->lock);
         data_->converter.reset();

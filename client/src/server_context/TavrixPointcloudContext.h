@@ -346,10 +346,12 @@ private:
     void zonesShown(bool requestZones);
     void stopCommandThread(unsigned long waitMs);
     void deleteCommandClient();
-    // Hands the reader to deleteLater on the running data thread.
+    // Ends the data connection's handlers, destroys its reader on the data
+    // thread and stops that thread, all before returning.
+    void stopDataThread();
+    // Hands the reader to deleteLater on the data thread, which must run and
+    // be stopped afterwards.
     void deleteReader();
-    // Destroys the reader on its thread before returning.
-    void destroyReaderNow();
     std::int64_t nowNs() const;
     void logMissingSceneRoot();
 

@@ -14,6 +14,9 @@
 #include <QDebug>
 #include <QHostAddress>
 
+#include <functional>
+#include <utility>
+
 using korvanta::tavrix::messaging::UiMsgStream;
 using tavrix_pipeline::RawDataToCloudConverter;
 
@@ -58,7 +61,9 @@ void TavrixPointcloudContext::connectToTcpDataServer(QString addr, ushort port)
         return;
     }
     dataStreamKind_ = 1;
-    dataThread_.start();
+    // A forgotten stream (its kind cleared, its reader left running) stops
+    // here, without the notice of a stopped stream.
+    stopDataThread();
 
     const std::uint64_t generation = ++data_->generation;
     auto converter = std::make_shared<RawDataToCloudConverter>();
@@ -67,16 +72,27 @@ void TavrixPointcloudContext::connectToTcpDataServer(QString addr, ushort port)
         data_->converter = converter;
     }
     setRenderBuffer(std::make_shared<TavrixPointcloudMapped>());
-    deleteReader();
     auto* reader = new tavrix_client_stream::TcpReader();
     reader->moveToThread(&dataThread_);
     data_->reader = reader;
 
-    // Handlers on the data thread. Each belongs to one connection: once a
-    // newer connection exists, an older reader changes nothing and feeds
-    // only its own converter, which is gone.
+    // Handlers on the data thread. Each belongs to one connection: once the
+    // connection is stopped or replaced, an older reader changes nothing and
+    // feeds only its own converter, which is gone.
     DataConnection* data = data_.get();
     const auto current = [data, generation] { return data->generation.load() == generation; };
+    // The context's signals and the objects they reach belong to the GUI
+    // thread: the stream's notices are handed over there, and dropped when
+    // the connection has ended by the time they arrive.
+    const auto onGuiThread = [this, current](std::function<void()> work) {
+        QMetaObject::invokeMethod(
+            this,
+            [current, work = std::move(work)] {
+                if (current())
+                    work();
+            },
+            Qt::QueuedConnection);
+    };
     connect(reader, &tavrix_client_stream::Reader::socketConnected, reader,
             [data, current, host, port] {
                 if (!current())
@@ -99,19 +115,17 @@ void TavrixPointcloudContext::connectToTcpDataServer(QString addr, ushort port)
                 if (const auto target = own.lock())
                     target->produce(block);
             });
-    connect(reader, &tavrix_client_stream::Reader::bufferReceived, reader, [this, data, current] {
-        if (!current() || !data->firstBlockPending.exchange(false))
-            return;
-        Q_EMIT dataConnected();
-        // The zone backend lives on the GUI thread.
-        QMetaObject::invokeMethod(
-            this, [] { tavrix_ui::ZoneBackend::instance()->requestZoneViolationEnabledState(); },
-            Qt::QueuedConnection);
-    });
-    connect(reader, &tavrix_client_stream::Reader::disconnectFromServer, this,
-            &PointcloudContext::dataDisconnected);
+    connect(reader, &tavrix_client_stream::Reader::bufferReceived, reader,
+            [this, data, current, onGuiThread] {
+                if (!current() || !data->firstBlockPending.exchange(false))
+                    return;
+                onGuiThread([this] {
+                    Q_EMIT dataConnected();
+                    tavrix_ui::ZoneBackend::instance()->requestZoneViolationEnabledState();
+                });
+            });
     connect(reader, &tavrix_client_stream::Reader::socketError, reader,
-            [this, data, current](QAbstractSocket::SocketError error) {
+            [this, data, current, onGuiThread](QAbstractSocket::SocketError error) {
                 if (!current())
                     return;
                 {
@@ -120,10 +134,14 @@ void TavrixPointcloudContext::connectToTcpDataServer(QString addr, ushort port)
                 }
                 isCapturing_.store(false);
                 if (error != QAbstractSocket::ConnectionRefusedError)
-                    Q_EMIT dataDisconnected();
+                    onGuiThread([this] { Q_EMIT dataDisconnected(); });
             });
     data_->firstBlockPending.store(true);
     Q_EMIT reader->connectToServer(host, port);
+    // Started once the reader and its handlers are complete: the thread
+    // begins with the queued request, and nothing it reads is still being
+    // written here.
+    dataThread_.start();
 
     tavrix_ui::ColorPickerModel::instance()->readColors(commandAddress_,
                                                         QString::number(commandPort_));
@@ -146,38 +164,32 @@ void TavrixPointcloudContext::disconnectFromDataServer()
         data_->address.clear();
         data_->port = -1;
     }
+    // The reader's socket closes with it, on the data thread.
     if (data_->reader)
-        Q_EMIT data_->reader->disconnectFromServer();
+        Q_EMIT dataDisconnected();
+    stopDataThread();
+}
+
+void TavrixPointcloudContext::stopDataThread()
+{
+    // The stopped connection's handlers, and the notices they have posted,
+    // change nothing from here on.
+    ++data_->generation;
+    if (data_->reader && !dataThread_.isRunning())
+        dataThread_.start();
+    deleteReader();
     dataThread_.quit();
     dataThread_.wait();
 }
 
 void TavrixPointcloudContext::deleteReader()
 {
-    tavrix_client_stream::Reader* reader = data_->reader;
-    data_->reader = nullptr;
-    if (reader)
-        reader->deleteLater();
-}
-
-void TavrixPointcloudContext::destroyReaderNow()
-{
-    tavrix_client_stream::Reader* reader = data_->reader;
-    data_->reader = nullptr;
-    if (!reader)
-        return;
     // Its socket and timer belong to the data thread: it is destroyed there,
-    // with the thread started for it when it had stopped (deleteLater would
-    // never run on a stopped thread).
-    const bool wasRunning = dataThread_.isRunning();
-    if (!wasRunning)
-        dataThread_.start();
-    QMetaObject::invokeMethod(
-        reader, [reader] { delete reader; }, Qt::BlockingQueuedConnection);
-    if (!wasRunning) {
-        dataThread_.quit();
-        dataThread_.wait();
-    }
+    // at the latest when the thread finishes (a finishing thread runs the
+    // deferred deletes posted to it). Its socket closes with it, so a
+    // stopped stream holds no connection to the server.
+    if (tavrix_client_stream::Reader* reader = std::exchange(data_->reader, nullptr))
+        reader->deleteLater();
 }
 
 void TavrixPointcloudContext::updateSensorsToHide(QString sensorName, bool show)

@@ -11,9 +11,12 @@
 
 #include <QSignalSpy>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <memory>
+#include <mutex>
 #include <thread>
 
 using korvanta::tavrix::http_client::HttpClient;
@@ -261,6 +264,63 @@ private Q_SLOTS:
         QCOMPARE(context.dataAddress(), QString("10.1.1.1"));
         QCOMPARE(context.dataPort(), 4242);
         QCOMPARE(context.dataStreamKind(), 1);
+    }
+
+    // The stream's notices reach direct receivers on the GUI thread, where the
+    // screens, the scene and test spies take them, not on the thread that
+    // reads the stream; stopping the stream closes its socket.
+    void streamNoticesOnTheGuiThread()
+    {
+        QTcpServer server;
+        QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+        QList<QTcpSocket*> accepted;
+        connect(&server, &QTcpServer::newConnection, this, [&] {
+            while (QTcpSocket* socket = server.nextPendingConnection()) {
+                accepted << socket;
+                socket->write("not a frame");
+            }
+        });
+        auto context = std::make_unique<TavrixPointcloudContext>();
+        QThread* const gui = QThread::currentThread();
+        std::mutex lock; // guards the lists whichever thread the notices come on
+        QList<QThread*> connectedOn;
+        QList<QThread*> disconnectedOn;
+        const auto record = [&lock](QList<QThread*>& list) {
+            std::lock_guard<std::mutex> hold(lock);
+            list << QThread::currentThread();
+        };
+        const auto count = [&lock](const QList<QThread*>& list) {
+            std::lock_guard<std::mutex> hold(lock);
+            return list.size();
+        };
+        connect(context.get(), &PointcloudContext::dataConnected, [&] { record(connectedOn); });
+        connect(context.get(), &PointcloudContext::dataDisconnected,
+                [&] { record(disconnectedOn); });
+
+        context->connectToTcpDataServer("127.0.0.1", server.serverPort());
+        QTRY_COMPARE_WITH_TIMEOUT(count(connectedOn), 1, 5000);
+        // The server drops the connection (past the reader's debounce of
+        // reconnects): reported, and the reader reconnects.
+        QVERIFY(!accepted.isEmpty());
+        QTest::qWait(300);
+        accepted.first()->disconnectFromHost();
+        QTRY_VERIFY_WITH_TIMEOUT(count(disconnectedOn) >= 1, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(accepted.size() >= 2, 5000);
+        QTest::qWait(100);
+        {
+            std::lock_guard<std::mutex> hold(lock);
+            QCOMPARE(connectedOn.size(), 1);
+            QVERIFY(connectedOn.first() == gui);
+            for (QThread* thread : disconnectedOn)
+                QVERIFY(thread == gui);
+        }
+
+        // Stopping the stream closes the socket on the server's side.
+        QTcpSocket* last = accepted.last();
+        context->connectToUdpDataServer("127.0.0.1", 1);
+        QTRY_COMPARE_WITH_TIMEOUT(last->state(), QAbstractSocket::UnconnectedState, 5000);
+        context.reset();
+        qDeleteAll(accepted);
     }
 
     // A data connection is stopped and its reader deleted with the context.
