@@ -65,7 +65,7 @@ void BM_RestartToData(benchmark::State& state)
         double commandsS = -1;
         double dataS = -1;
         context.converter()->takeResults();
-        QTest::qWaitFor(
+        (void)QTest::qWaitFor(
             [&] {
                 if (commandsS < 0 && !commands.isEmpty() && commands.last().at(0).toBool())
                     commandsS = timer.nsecsElapsed() / 1e9;

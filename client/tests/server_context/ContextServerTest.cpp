@@ -86,7 +86,7 @@ class ContextServerTest : public QObject
     {
         for (int i = 0; i < WAIT_MS / 500 && !done(); ++i) {
             sim.pushJson(text);
-            QTest::qWaitFor(done, 500);
+            (void)QTest::qWaitFor(done, 500); // pushed again below when not yet done
         }
         QVERIFY(done());
     }
