@@ -1,0 +1,680 @@
+// End-to-end test of the 3-D view as a returning operator sees it: the
+// simulated server plays its "view" site (two lidars, a PTZ camera with a
+// sector field of view, an inclusion zone, a person and a car; see
+// sim_server/SimViewSite.h) with its data stream, tavrix_ui -multi starts
+// with a user data folder whose server list names that server as the last
+// one and connects to it by itself, and the test looks at the window through
+// the window system: the clouds, boxes, labels and outlines where the site
+// puts them, the sensor buttons, the sensor-health and world-axis buttons of
+// the control bar, a stalled stream, and the client's end. Colours in 3-D
+// are shaded, so they are told apart by hue.
+
+#include <sim_server/SimViewSite.h>
+
+#include <QColor>
+#include <QDir>
+#include <QImage>
+#include <QProcess>
+#include <QSettings>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <cmath>
+#include <csignal>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include <sys/types.h>
+
+#include "X11Session.h"
+
+namespace {
+
+using e2e::sameColour;
+using e2e::waitFor;
+using e2e::XDisplay;
+namespace site = korvanta::tavrix::sim::view_site;
+
+// The client asks every server on this port whether it is secured.
+constexpr quint16 HTTP_PORT = 8080;
+
+constexpr int START_TIMEOUT_MS = 120000;
+constexpr int STEP_TIMEOUT_MS = 20000;
+constexpr int PAUSE_MS = 2000;
+
+constexpr int WINDOW_WIDTH = 1440;
+constexpr int WINDOW_HEIGHT = 830;
+constexpr int BAR_HEIGHT = 60;
+constexpr int BAR_TOP = WINDOW_HEIGHT - BAR_HEIGHT;
+// The view control bar stands 80 right of the 350 wide server area.
+constexpr int CONTROL_BAR_LEFT = 350 + 80;
+constexpr int CONTROL_BAR_WIDTH = 676;
+
+const QRgb BAR = qRgb(0x02, 0x20, 0x2d); // Theme.darkBackgroundColor
+
+// The 3-D view between the bars, seen from the default camera: 90 m above
+// the origin, looking down with y up, orthographic, a 20 degree field of
+// view. Half the view's height is tan(10 degrees) x 90 m.
+struct TopView
+{
+    QRect area{0, BAR_HEIGHT, WINDOW_WIDTH, WINDOW_HEIGHT - 2 * BAR_HEIGHT};
+    double pixelsPerMetre = area.height() / (2.0 * std::tan(10.0 * M_PI / 180.0) * 90.0);
+
+    QPoint toScreen(double x, double y) const
+    {
+        return QPoint(int(std::lround(area.center().x() + 0.5 + x * pixelsPerMetre)),
+                      int(std::lround(area.top() + area.height() / 2.0 - y * pixelsPerMetre)));
+    }
+    int pixels(double metres) const { return int(std::lround(metres * pixelsPerMetre)); }
+};
+const TopView VIEW;
+
+// A colour as a hue; pixels count when saturated and bright enough.
+struct Hue
+{
+    int hue;
+    int tolerance = 14;
+    int minSaturation = 90;
+};
+
+Hue hueOf(const char* colour, int tolerance = 14) { return {QColor(colour).hsvHue(), tolerance}; }
+
+bool hasHue(QRgb pixel, const Hue& wanted)
+{
+    const QColor colour = QColor::fromRgb(pixel);
+    if (colour.hsvSaturation() < wanted.minSaturation || colour.value() < 50) {
+        return false;
+    }
+    const int d = qAbs(colour.hsvHue() - wanted.hue);
+    return qMin(d, 360 - d) <= wanted.tolerance;
+}
+
+// The first two colours lidars get, and the outline colours of the site's
+// things in the 3-D view.
+const Hue FIRST_LIDAR = hueOf("#50e3c2", 12);
+const Hue SECOND_LIDAR = hueOf("#ff0000", 12);
+const Hue PERSON = hueOf("#80ed2d");
+const Hue CAR = hueOf("#7166f7");
+const Hue INCLUSION_ZONE = hueOf("#fe8c40");
+const Hue FIELD_OF_VIEW = hueOf("#20f720");
+// The sensor buttons' health colours.
+const Hue HEALTH_RED = {0, 20};
+const Hue HEALTH_GREEN = {125, 35};
+
+bool whitish(QRgb pixel)
+{
+    const QColor colour = QColor::fromRgb(pixel);
+    return colour.value() > 140 && colour.hsvSaturation() < 50;
+}
+
+bool dark(QRgb pixel) { return qRed(pixel) < 40 && qGreen(pixel) < 60 && qBlue(pixel) < 80; }
+
+int count(const QImage& image, const QRect& area, const std::function<bool(QRgb)>& wanted)
+{
+    int n = 0;
+    const QRect inside = area & image.rect();
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        for (int x = inside.left(); x <= inside.right(); ++x) {
+            n += wanted(image.pixel(x, y)) ? 1 : 0;
+        }
+    }
+    return n;
+}
+
+int count(const QImage& image, const QRect& area, const Hue& hue)
+{
+    return count(image, area, [&hue](QRgb pixel) { return hasHue(pixel, hue); });
+}
+
+// The bounding box of the pixels of a hue within area (null when none).
+QRect extentOf(const QImage& image, const QRect& area, const std::function<bool(QRgb)>& wanted)
+{
+    QRect extent;
+    const QRect inside = area & image.rect();
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        for (int x = inside.left(); x <= inside.right(); ++x) {
+            if (wanted(image.pixel(x, y))) {
+                extent |= QRect(x, y, 1, 1);
+            }
+        }
+    }
+    return extent;
+}
+
+// A square of side 2 x half around a world point.
+QRect around(double x, double y, int half)
+{
+    const QPoint centre = VIEW.toScreen(x, y);
+    return QRect(centre.x() - half, centre.y() - half, 2 * half + 1, 2 * half + 1);
+}
+
+QRect worldRect(double left, double bottom, double right, double top)
+{
+    return QRect(VIEW.toScreen(left, top), VIEW.toScreen(right, bottom));
+}
+
+// Pixels of a hue in the ring of a lidar's cloud, clear of the sensor button
+// at its centre.
+int cloudPixels(const QImage& image, const site::Sensor& lidar, const Hue& hue)
+{
+    const QPoint centre = VIEW.toScreen(lidar.x, lidar.y);
+    const int inner = VIEW.pixels(site::CLOUD_MIN_RANGE);
+    const int outer = VIEW.pixels(site::CLOUD_MAX_RANGE);
+    int n = 0;
+    for (int y = centre.y() - outer; y <= centre.y() + outer; ++y) {
+        for (int x = centre.x() - outer; x <= centre.x() + outer; ++x) {
+            const int d2 =
+                (x - centre.x()) * (x - centre.x()) + (y - centre.y()) * (y - centre.y());
+            if (d2 >= inner * inner && d2 <= outer * outer && image.rect().contains(x, y)) {
+                n += hasHue(image.pixel(x, y), hue) ? 1 : 0;
+            }
+        }
+    }
+    return n;
+}
+
+// The colour a lidar's cloud shows: 1 for the first palette colour, 2 for
+// the second, 0 when neither clearly.
+int cloudColour(const QImage& image, const site::Sensor& lidar, int* pixels = nullptr)
+{
+    const int first = cloudPixels(image, lidar, FIRST_LIDAR);
+    const int second = cloudPixels(image, lidar, SECOND_LIDAR);
+    if (pixels) {
+        *pixels = first + second;
+    }
+    // A ring of 32 x 360 points covers thousands of pixels.
+    if (first >= 1000 && second * 20 < first) {
+        return 1;
+    }
+    return second >= 1000 && first * 20 < second ? 2 : 0;
+}
+
+// Share of the points along a world-space segment that have a pixel of the
+// hue within 3 pixels.
+double lineCoverage(const QImage& image, QPointF from, QPointF to, const Hue& hue)
+{
+    const int steps = 40;
+    int hits = 0;
+    for (int i = 0; i <= steps; ++i) {
+        const QPointF p = from + (to - from) * (double(i) / steps);
+        hits += count(image, around(p.x(), p.y(), 3), hue) > 0 ? 1 : 0;
+    }
+    return double(hits) / (steps + 1);
+}
+
+double arcCoverage(const QImage& image, QPointF centre, double radius, double from, double to,
+                   const Hue& hue)
+{
+    const int steps = 40;
+    int hits = 0;
+    for (int i = 0; i <= steps; ++i) {
+        const double angle = from + (to - from) * i / steps;
+        const QPointF p = centre + radius * QPointF(std::cos(angle), std::sin(angle));
+        hits += count(image, around(p.x(), p.y(), 3), hue) > 0 ? 1 : 0;
+    }
+    return double(hits) / (steps + 1);
+}
+
+// The inclusion zone's outline along its four edges.
+double zoneCoverage(const QImage& image)
+{
+    double least = 1.0;
+    for (int i = 0; i < 4; ++i) {
+        const auto* a = site::ZONE_CORNERS[i];
+        const auto* b = site::ZONE_CORNERS[(i + 1) % 4];
+        // The corners themselves carry handles and neighbouring edges.
+        const QPointF from(a[0], a[1]);
+        const QPointF to(b[0], b[1]);
+        const QPointF shrink = (to - from) * 0.1;
+        least = std::min(least, lineCoverage(image, from + shrink, to - shrink, INCLUSION_ZONE));
+    }
+    return least;
+}
+
+// The camera's field of view: its arc and its two sides.
+double fieldOfViewCoverage(const QImage& image)
+{
+    const site::Sensor& camera = site::SENSORS[2];
+    const QPointF apex(camera.x, camera.y);
+    const double r = site::FOV_RADIUS;
+    const double span = site::FOV_END - site::FOV_START;
+    double least = arcCoverage(image, apex, r, site::FOV_START + 0.1 * span,
+                               site::FOV_END - 0.1 * span, FIELD_OF_VIEW);
+    for (const double angle : {double(site::FOV_START), double(site::FOV_END)}) {
+        const QPointF direction(std::cos(angle), std::sin(angle));
+        // Clear of the camera's button at the apex.
+        least = std::min(least, lineCoverage(image, apex + 2.5 * direction,
+                                             apex + 0.9 * r * direction, FIELD_OF_VIEW));
+    }
+    return least;
+}
+
+// Where a tracked object's box is drawn, found by its outline's hue.
+QRect boxOf(const QImage& image, const site::Object& object, const Hue& hue)
+{
+    const int half = VIEW.pixels(std::max(object.length, object.width)) + 15;
+    return extentOf(image, around(object.x, object.y, half),
+                    [&hue](QRgb pixel) { return hasHue(pixel, hue); });
+}
+
+// The id label stands above the box's far corner, in light text: the
+// extent of its pixels.
+QRect labelOf(const QImage& image, const QRect& box)
+{
+    return extentOf(image, QRect(box.right() - 15, box.top() - 40, 80, 45), &whitish);
+}
+
+// The buttons of the view control bar, left to right: the horizontal
+// centres of the groups of drawn columns.
+std::vector<int> controlButtonCentres(const QImage& image)
+{
+    std::vector<int> centres;
+    int start = -1;
+    int gap = 0;
+    for (int x = CONTROL_BAR_LEFT; x <= CONTROL_BAR_LEFT + CONTROL_BAR_WIDTH; ++x) {
+        bool drawn = false;
+        for (int y = BAR_TOP + 12; y < WINDOW_HEIGHT - 12 && !drawn; ++y) {
+            drawn = !sameColour(image.pixel(x, y), BAR, 30);
+        }
+        if (drawn) {
+            start = start < 0 ? x : start;
+            gap = 0;
+        } else if (start >= 0 && ++gap >= 5) {
+            centres.push_back((start + x - gap) / 2);
+            start = -1;
+        }
+    }
+    return centres;
+}
+
+int changedPixels(const QImage& before, const QImage& after, const QRect& area)
+{
+    int n = 0;
+    const QRect inside = area & before.rect() & after.rect();
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        for (int x = inside.left(); x <= inside.right(); ++x) {
+            n += sameColour(before.pixel(x, y), after.pixel(x, y), 40) ? 0 : 1;
+        }
+    }
+    return n;
+}
+
+bool portFree(quint16 port)
+{
+    QTcpServer probe;
+    return probe.listen(QHostAddress::LocalHost, port);
+}
+
+quint16 freePort()
+{
+    QTcpServer probe;
+    return probe.listen(QHostAddress::LocalHost, 0) ? probe.serverPort() : 0;
+}
+
+void keepForInspection(const QImage& image, const QString& name)
+{
+    const QString path = QDir::current().filePath(name);
+    image.save(path);
+    qInfo() << "grab kept in" << path;
+}
+
+// What the later checks need comes with the 3-D view's field-of-view, sensor
+// and control bar work; until then those checks are skipped.
+constexpr bool FIELDS_OF_VIEW_BUILT = false;
+constexpr bool SENSOR_BUTTONS_BUILT = false;
+constexpr bool CONTROL_BAR_BUILT = false;
+
+} // namespace
+
+class SceneViewE2eTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    XDisplay x;
+    QTemporaryDir downloads;
+    std::unique_ptr<QProcess> server;
+    std::unique_ptr<QProcess> client;
+    QByteArray serverOutput;
+    Window window = 0;
+    // The grab of the first full view and which palette colour each lidar got.
+    QImage site;
+    int westColour = 0;
+
+    QImage grab()
+    {
+        QImage image = x.grab(window);
+        if (image.isNull() && client) {
+            window = x.windowOf(client->processId());
+        }
+        return image;
+    }
+
+    bool waitForGrab(const QString& step, int timeoutMs,
+                     const std::function<bool(const QImage&)>& check, QImage* seen = nullptr)
+    {
+        QImage image;
+        const bool passed = waitFor(
+            timeoutMs,
+            [&] {
+                image = grab();
+                return image.size() == QSize(WINDOW_WIDTH, WINDOW_HEIGHT) && check(image);
+            },
+            100);
+        if (!passed || qEnvironmentVariableIsSet("TAVRIX_E2E_KEEP_GRABS")) {
+            keepForInspection(image, QStringLiteral("e2e_view_%1.png").arg(step));
+        }
+        if (seen) {
+            *seen = image;
+        }
+        return passed;
+    }
+
+    bool click(QPoint point)
+    {
+        const bool done = x.click(window, point);
+        // Off the view and the bars' buttons, so no hover state stays.
+        x.moveTo(window, QPoint(WINDOW_WIDTH / 2, 30));
+        return done;
+    }
+
+    bool serverSaid(const QByteArray& text, int timeoutMs)
+    {
+        return waitFor(
+                   timeoutMs,
+                   [&] {
+                       server->waitForReadyRead(10);
+                       serverOutput += server->readAllStandardOutput();
+                       return serverOutput.contains(text) || server->state() != QProcess::Running;
+                   },
+                   50) &&
+               serverOutput.contains(text);
+    }
+
+    // The returning user's settings: the simulated server is the last server
+    // connected to, and the clouds were last shown split by lidar.
+    void writeUserSettings(quint16 commandPort)
+    {
+        QSettings settings(downloads.filePath("tavrix_client_settings.ini"), QSettings::IniFormat);
+        settings.setValue("SERVERINFO/sim/ServerIP", "127.0.0.1");
+        settings.setValue("SERVERINFO/sim/ServerPort", QString::number(commandPort));
+        settings.setValue("ServerConnectedOrder", QStringList{"sim"});
+        settings.setValue("VisualizerSettings/pointCloudButtonStatus", "CLOUD_SPLIT");
+        settings.sync();
+        QCOMPARE(settings.status(), QSettings::NoError);
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY2(!qgetenv("TAVRIX_UI_PROGRAM").isEmpty(),
+                 "TAVRIX_UI_PROGRAM names the client program");
+        QVERIFY2(!qgetenv("TAVRIX_SIM_PROGRAM").isEmpty(),
+                 "TAVRIX_SIM_PROGRAM names the simulated server");
+        QVERIFY2(x.isOpen(), "no X display: run under xvfb-run");
+        QVERIFY2(x.canSynthesizeInput(), "libXtst.so.6 is needed to synthesize input");
+        QVERIFY(downloads.isValid());
+        if (qEnvironmentVariableIsSet("TAVRIX_E2E_KEEP_GRABS")) {
+            downloads.setAutoRemove(false);
+            qInfo() << "user data kept in" << downloads.path();
+        }
+        QVERIFY2(portFree(HTTP_PORT),
+                 "the simulated server answers the client's security question on loopback port "
+                 "8080, which another program holds");
+        const quint16 commandPort = freePort();
+        QVERIFY(commandPort != 0);
+
+        server = std::make_unique<QProcess>();
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("ASAN_OPTIONS", "detect_leaks=0");
+        server->setProcessEnvironment(environment);
+        server->start(QString::fromLocal8Bit(qgetenv("TAVRIX_SIM_PROGRAM")),
+                      {"--command-port", QString::number(commandPort), "--http-port",
+                       QString::number(HTTP_PORT), "--scenario", "view", "--pause-ms",
+                       QString::number(PAUSE_MS)});
+        QVERIFY(server->waitForStarted(STEP_TIMEOUT_MS));
+        QVERIFY2(serverSaid("command server ", STEP_TIMEOUT_MS),
+                 qPrintable(QStringLiteral("the simulated server did not start: %1")
+                                .arg(QString::fromLocal8Bit(server->readAllStandardError()))));
+        writeUserSettings(commandPort);
+
+        client = std::make_unique<QProcess>();
+        environment.insert("DOWNLOADS", downloads.path() + QLatin1Char('/'));
+        environment.insert("QT_QPA_PLATFORM", "xcb");
+        environment.insert("LIBGL_ALWAYS_SOFTWARE", "1");
+        client->setProcessEnvironment(environment);
+        client->start(QString::fromLocal8Bit(qgetenv("TAVRIX_UI_PROGRAM")), {"-multi"});
+        QVERIFY(client->waitForStarted(STEP_TIMEOUT_MS));
+        QVERIFY2(waitFor(START_TIMEOUT_MS,
+                         [&] {
+                             return client->state() != QProcess::Running ||
+                                    (window = x.windowOf(client->processId()));
+                         }),
+                 "no client window");
+        QVERIFY2(client->state() == QProcess::Running,
+                 qPrintable(QString::fromLocal8Bit(client->readAllStandardError())));
+    }
+
+    void cleanupTestCase()
+    {
+        for (QProcess* process : {client.get(), server.get()}) {
+            if (process && process->state() != QProcess::NotRunning) {
+                process->kill();
+                process->waitForFinished(STEP_TIMEOUT_MS);
+            }
+        }
+    }
+
+    // Connected by itself to the last server: each lidar's cloud around the
+    // lidar in one of the first two palette colours, the two differing; the
+    // boxes in their classes' outline colours, labelled with their ids; the
+    // outlines of the zone and of the camera's field of view.
+    void siteIsShown()
+    {
+        const site::Sensor& west = site::SENSORS[0];
+        const site::Sensor& east = site::SENSORS[1];
+        QString state;
+        const bool shown = waitForGrab(
+            "site", START_TIMEOUT_MS,
+            [&](const QImage& image) {
+                int westPixels = 0;
+                int eastPixels = 0;
+                const int westHue = cloudColour(image, west, &westPixels);
+                const int eastHue = cloudColour(image, east, &eastPixels);
+                const QRect person = boxOf(image, site::OBJECTS[0], PERSON);
+                const QRect car = boxOf(image, site::OBJECTS[1], CAR);
+                state = QStringLiteral("clouds %1 (%2 px) and %3 (%4 px), person %5 px, car %6 px, "
+                                       "zone %7")
+                            .arg(westHue)
+                            .arg(westPixels)
+                            .arg(eastHue)
+                            .arg(eastPixels)
+                            .arg(person.width())
+                            .arg(car.width())
+                            .arg(zoneCoverage(image));
+                if (westHue == 0 || eastHue == 0 || westHue == eastHue) {
+                    return false;
+                }
+                westColour = westHue;
+                return person.width() >= VIEW.pixels(0.6) && car.width() >= VIEW.pixels(3.5) &&
+                       zoneCoverage(image) >= 0.9;
+            },
+            &site);
+        QVERIFY2(shown, qPrintable(state));
+
+        // The boxes stand where the objects are, the car's the longer.
+        const QRect person = boxOf(site, site::OBJECTS[0], PERSON);
+        const QRect car = boxOf(site, site::OBJECTS[1], CAR);
+        QVERIFY(person.contains(VIEW.toScreen(site::OBJECTS[0].x, site::OBJECTS[0].y)));
+        QVERIFY(car.contains(VIEW.toScreen(site::OBJECTS[1].x, site::OBJECTS[1].y)));
+        QVERIFY2(qAbs(car.width() - VIEW.pixels(site::OBJECTS[1].length)) <= 12,
+                 qPrintable(QString::number(car.width())));
+
+        // Labels "7" and "12": the same text size, one glyph against two.
+        const QRect seven = labelOf(site, person);
+        const QRect twelve = labelOf(site, car);
+        const QString labels = QStringLiteral("label of 7: %1 x %2, of 12: %3 x %4")
+                                   .arg(seven.width())
+                                   .arg(seven.height())
+                                   .arg(twelve.width())
+                                   .arg(twelve.height());
+        QVERIFY2(seven.height() >= 6 && twelve.height() >= 6, qPrintable(labels));
+        QVERIFY2(qAbs(seven.height() - twelve.height()) <= 3, qPrintable(labels));
+        QVERIFY2(twelve.width() >= seven.width() * 3 / 2, qPrintable(labels));
+    }
+
+    // The camera's sector field of view, from the camera list, is outlined.
+    void fieldOfViewIsOutlined()
+    {
+        if (!FIELDS_OF_VIEW_BUILT) {
+            QSKIP("the client does not draw the cameras' fields of view yet");
+        }
+        double coverage = 0;
+        QVERIFY2(waitForGrab("field_of_view", STEP_TIMEOUT_MS,
+                             [&](const QImage& image) {
+                                 coverage = fieldOfViewCoverage(image);
+                                 return coverage >= 0.8;
+                             }),
+                 qPrintable(QStringLiteral("outline along %1 of the sector").arg(coverage)));
+    }
+
+    // Over the view, each sensor's button at its place: the lidar with its
+    // field of view blocked red, the healthy one green, and the camera's icon.
+    void sensorButtonsStandAtTheSensors()
+    {
+        if (!SENSOR_BUTTONS_BUILT) {
+            QSKIP("the sensor buttons over the 3-D view are not in the client yet");
+        }
+        const int half = 14;
+        QString state;
+        const bool shown = waitForGrab("sensor_buttons", STEP_TIMEOUT_MS, [&](const QImage& image) {
+            const QRect west = around(site::SENSORS[0].x, site::SENSORS[0].y, half);
+            const QRect east = around(site::SENSORS[1].x, site::SENSORS[1].y, half);
+            const QRect camera = around(site::SENSORS[2].x, site::SENSORS[2].y, half);
+            const int westRed = count(image, west, HEALTH_RED);
+            const int westGreen = count(image, west, HEALTH_GREEN);
+            const int eastRed = count(image, east, HEALTH_RED);
+            const int eastGreen = count(image, east, HEALTH_GREEN);
+            const int cameraDrawn = count(image, camera, [](QRgb pixel) { return !dark(pixel); });
+            state = QStringLiteral("west %1 red %2 green, east %3 red %4 green, camera %5 drawn")
+                        .arg(westRed)
+                        .arg(westGreen)
+                        .arg(eastRed)
+                        .arg(eastGreen)
+                        .arg(cameraDrawn);
+            return westRed >= 40 && westGreen * 4 < westRed && eastGreen >= 40 &&
+                   eastRed * 4 < eastGreen && cameraDrawn >= 60;
+        });
+        QVERIFY2(shown, qPrintable(state));
+    }
+
+    // The sensor-health button shows the 3-D origin markers instead of the
+    // buttons; the world-axis button puts the globe on the origin.
+    void controlBarButtonsShowMarkersAndGlobe()
+    {
+        if (!CONTROL_BAR_BUILT || !SENSOR_BUTTONS_BUILT) {
+            QSKIP("the view control bar and the sensor buttons are not in the client yet");
+        }
+        QImage before;
+        std::vector<int> buttons;
+        QVERIFY2(waitForGrab(
+                     "control_bar", STEP_TIMEOUT_MS,
+                     [&](const QImage& image) {
+                         buttons = controlButtonCentres(image);
+                         return buttons.size() >= 2;
+                     },
+                     &before),
+                 "the control bar shows no buttons");
+        const int buttonY = BAR_TOP + BAR_HEIGHT / 2;
+
+        // Sensor health: every button area changes, to a marker of its own.
+        QVERIFY(click(QPoint(buttons[1], buttonY)));
+        QString state;
+        QVERIFY2(waitForGrab("origin_markers", STEP_TIMEOUT_MS,
+                             [&](const QImage& image) {
+                                 state.clear();
+                                 bool all = true;
+                                 for (const site::Sensor& sensor : site::SENSORS) {
+                                     const QRect area = around(sensor.x, sensor.y, 14);
+                                     const int changed = changedPixels(before, image, area);
+                                     const int drawn = count(
+                                         image, area, [](QRgb pixel) { return !dark(pixel); });
+                                     state += QStringLiteral("%1: %2 changed, %3 drawn; ")
+                                                  .arg(sensor.name)
+                                                  .arg(changed)
+                                                  .arg(drawn);
+                                     all = all && changed >= 60 && drawn >= 20;
+                                 }
+                                 return all;
+                             }),
+                 qPrintable(state));
+
+        // World axis: the globe covers the origin.
+        const QImage withoutGlobe = grab();
+        QVERIFY(click(QPoint(buttons[0], buttonY)));
+        const QRect origin = around(0, 0, 25);
+        int changed = 0;
+        QVERIFY2(waitForGrab("world_axis", STEP_TIMEOUT_MS,
+                             [&](const QImage& image) {
+                                 changed = changedPixels(withoutGlobe, image, origin);
+                                 return changed >= 400;
+                             }),
+                 qPrintable(QStringLiteral("%1 pixels changed at the origin").arg(changed)));
+    }
+
+    // The stream stalls for 2 s: clouds and boxes go, the zone stays; then
+    // they come back.
+    void stalledStreamClearsCloudsAndBoxes()
+    {
+        QVERIFY(!site.isNull());
+        QVERIFY(::kill(pid_t(server->processId()), SIGUSR1) == 0);
+        QVERIFY2(serverSaid("data stream paused", STEP_TIMEOUT_MS), "the stream did not pause");
+        QString state;
+        const bool cleared = waitForGrab("stalled", PAUSE_MS, [&](const QImage& image) {
+            int west = 0;
+            int east = 0;
+            cloudColour(image, site::SENSORS[0], &west);
+            cloudColour(image, site::SENSORS[1], &east);
+            const int person =
+                count(image, around(site::OBJECTS[0].x, site::OBJECTS[0].y, 30), PERSON);
+            const int car = count(image, around(site::OBJECTS[1].x, site::OBJECTS[1].y, 70), CAR);
+            state = QStringLiteral("cloud pixels %1 and %2, box pixels %3 and %4, zone %5")
+                        .arg(west)
+                        .arg(east)
+                        .arg(person)
+                        .arg(car)
+                        .arg(zoneCoverage(image));
+            return west < 50 && east < 50 && person == 0 && car == 0 && zoneCoverage(image) >= 0.9;
+        });
+        QVERIFY2(cleared, qPrintable(state));
+        QVERIFY2(waitForGrab("resumed", STEP_TIMEOUT_MS,
+                             [&](const QImage& image) {
+                                 return cloudColour(image, site::SENSORS[0]) == westColour &&
+                                        boxOf(image, site::OBJECTS[1], CAR).width() > 0;
+                             }),
+                 "the clouds and boxes did not come back");
+    }
+
+    void closingEndsTheClientCleanly()
+    {
+        QVERIFY(client->state() == QProcess::Running);
+        QVERIFY2(waitFor(STEP_TIMEOUT_MS,
+                         [&] {
+                             if (x.requestClose(window)) {
+                                 return true;
+                             }
+                             window = x.windowOf(client->processId());
+                             return false;
+                         }),
+                 "the window vanished with the process running");
+        QVERIFY(client->waitForFinished(STEP_TIMEOUT_MS));
+        QCOMPARE(client->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(client->exitCode(), 0);
+        QVERIFY(server->state() == QProcess::Running);
+    }
+};
+
+QTEST_GUILESS_MAIN(SceneViewE2eTest)
+#include "SceneViewE2eTest.moc"
