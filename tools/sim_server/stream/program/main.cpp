@@ -118,9 +118,11 @@ int main(int argc, char* argv[])
                                    "On SIGUSR1 the data stream sends nothing for this long "
                                    "(connections stay open).",
                                    "ms", "2000");
+    const QCommandLineOption logRequests(
+        "log-requests", "With --command-port: print every command request as it arrives.");
     parser.addOptions({address, monitorPort, configurePort, sensors, rows, columns, objects, rate,
                        seed, level, token, dropEvery, restartEvery, commandPort, httpPort, secured,
-                       scenario, pause});
+                       scenario, pause, logRequests});
     parser.process(app);
 
     const auto number = [&parser](const QCommandLineOption& option, long long low, long long high) {
@@ -222,6 +224,19 @@ int main(int argc, char* argv[])
         });
         if (const auto seconds = number(restartEvery, 0, 86400)) {
             restart.start(static_cast<int>(seconds * 1000));
+        }
+        QTimer requestLog;
+        std::size_t logged = 0;
+        QObject::connect(&requestLog, &QTimer::timeout, [&command, &logged] {
+            const auto requests = command.requests();
+            for (; logged < requests.size(); ++logged) {
+                std::cout << "request " << requests[logged].method << " "
+                          << requests[logged].message << "\n";
+            }
+            std::cout.flush();
+        });
+        if (parser.isSet(logRequests)) {
+            requestLog.start(50);
         }
         handleSignals(app, [&stream, pauseLength] {
             stream.pauseFor(pauseLength);
