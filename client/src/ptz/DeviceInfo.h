@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QMap>
 #include <QObject>
 #include <QString>
 #include <QVariantMap>
@@ -11,10 +12,19 @@ class QThread;
 
 namespace camera_data_model {
 
-// Placeholder of the camera model cache (QML singleton "CameraDevInfo"). It
-// only records the camera model replies it is handed (text and thread), so
-// that the server context's hand-over can be checked. The PTZ camera
-// subsystem replaces this class in place.
+class DeviceInfoUpdateEntry;
+
+// The process-wide store of what the client knows about PTZ cameras (QML
+// singleton "CameraDevInfo"): each configured camera's configuration from the
+// server's camera list, each camera's last reported state, and the update
+// entries (QML "CameraConfigUpdateEntry") that follow one camera each.
+//
+// PLACEHOLDER for the rest of the camera model cache: the camera models table
+// and its cache file, the model and stream-address lookups and the change
+// sets of setCamerasData are still to come; acceptCameraModels only records
+// the replies it is handed (text and thread).
+//
+// GUI thread only, except the record of acceptCameraModels.
 class DeviceInfo : public QObject
 {
     Q_OBJECT
@@ -41,12 +51,29 @@ public:
     // The camera data map of the last camera list, by ip. GUI thread.
     const QVariantMap& cameraConfigs() const { return cameraConfigs_; }
 
+    // Applies one camera state text (a JSON object): a position report (a
+    // non-empty "ptz_state") goes to the camera's newest update entry as
+    // ptzUpdate and is not stored; any other state replaces the camera's
+    // stored state (a text that is no JSON object stores an empty one).
+    void updatePtzState(const QString& ip, const QString& text);
+    // The last stored state of the camera at ip; empty when there is none.
+    Q_INVOKABLE QVariantMap cameraDataByIp(const QString& ip) const;
+
+    // The most recently registered update entry of ip, or null.
+    DeviceInfoUpdateEntry* updateEntry(const QString& ip) const;
+    // Used by DeviceInfoUpdateEntry only; the store does not own entries.
+    void registerEntry(const QString& ip, DeviceInfoUpdateEntry* entry);
+    void unregisterEntry(const QString& ip, DeviceInfoUpdateEntry* entry);
+
 private:
     DeviceInfo();
 
     std::mutex lock_;
     QList<AcceptedModels> accepted_;
     QVariantMap cameraConfigs_;
+    QMap<QString, QVariantMap> cameraStates_;
+    // Newest registration first within one ip.
+    QMultiMap<QString, DeviceInfoUpdateEntry*> updateEntries_;
 };
 
 } // namespace camera_data_model

@@ -10,6 +10,18 @@ TavrixCalibration* TavrixCalibration::instance()
 
 TavrixCalibration::TavrixCalibration() = default;
 
+void TavrixCalibration::updateCalibrationPointA(double x, double y, double z)
+{
+    pointA_ = QVector3D(float(x), float(y), float(z));
+}
+
+void TavrixCalibration::updateCalibrationPointB(double x, double y, double z)
+{
+    pointB_ = QVector3D(float(x), float(y), float(z));
+}
+
+void TavrixCalibration::removeCalibrationSample(int index) { lastRemovedSample_ = index; }
+
 namespace {
 TavrixRootEntity* g_rootEntity = nullptr;
 }

@@ -226,6 +226,13 @@ void ColorPickerModel::updateListItem(const QString& sensorName, const QVariant&
     saveColors();
 }
 
-void ColorPickerModel::clearList() { rows.clear(); }
+void ColorPickerModel::clearList()
+{
+    // A view showing the rows (the colour list) must hear that they are gone,
+    // or it reads rows that no longer exist.
+    beginResetModel();
+    rows.clear();
+    endResetModel();
+}
 
 } // namespace tavrix_ui

@@ -115,9 +115,14 @@ public:
     Q_INVOKABLE void openTavrixZone(int type, Tavrix3DShapeZone* shape = nullptr);
     Q_INVOKABLE Tavrix3DShapeZone* editTavrixCameraFovPolygon(const QString& ip,
                                                               const QString& name);
+    // A sector field of view around (x, y); angles in degrees, a distAngle
+    // of 0 a full circle. open false (a camera list being shown) builds the
+    // shape only: the zone being drawn or edited, the zone backend and
+    // zoneOpenMode are left as they are.
     Q_INVOKABLE Tavrix3DShapeZone* editTavrixCameraFovSector(const QString& ip, const QString& name,
                                                              double x, double y, double radius,
-                                                             double startAngle, double distAngle);
+                                                             double startAngle, double distAngle,
+                                                             bool open = true);
     // Adds a vertex before the moving tail; a repeat of the last vertex or a
     // click whose edge would cross an earlier edge is ignored.
     Q_INVOKABLE void addTavrixZonePoint(float x, float y);
@@ -175,6 +180,8 @@ public:
     Q_INVOKABLE bool isZoneHidden(const QString& uuid) const;
     Q_INVOKABLE void setZoneHidden(const QString& uuid, bool on);
     Q_INVOKABLE void refreshZonesOnUi();
+    // The 3-D view reports counter-line drawing, which suspends zone picking.
+    Q_INVOKABLE void counterLineStarted(bool status) { counterLineActive = status; }
 
     // Makes shape the edited one and loads its zone into the zone backend.
     void setEditShape(Tavrix3DShapeZone* shape);

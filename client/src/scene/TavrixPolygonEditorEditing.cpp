@@ -407,10 +407,17 @@ bool TavrixPolygonEditor::withinEditZone(float x, float y) const
 Tavrix3DShapeZone* TavrixPolygonEditor::editCameraFov(const QString& ip, const QString& name,
                                                       bool open)
 {
-    setZoneOpenMode(true);
+    // Without open only the shape is built: a camera list may arrive while
+    // the operator draws or edits another zone, whose attributes live in the
+    // zone backend.
+    if (open) {
+        setZoneOpenMode(true);
+    }
     const boost::uuids::uuid id = cameraFovZoneIds[ip];
-    ZoneBackend::instance()->setDefaults(ZoneBackend::FOV);
-    forEachZoneShape([](Tavrix3DShapeZone& each) { each.setFlat(false); });
+    if (open) {
+        ZoneBackend::instance()->setDefaults(ZoneBackend::FOV);
+        forEachZoneShape([](Tavrix3DShapeZone& each) { each.setFlat(false); });
+    }
     setCameraFovZone(id, name, {}, true);
     Tavrix3DShapeZone* shape = &zoneShapes[id];
     sceneChanged = true;
@@ -432,10 +439,12 @@ Tavrix3DShapeZone* TavrixPolygonEditor::editTavrixCameraFovSector(const QString&
                                                                   const QString& name, double x,
                                                                   double y, double radius,
                                                                   double startAngle,
-                                                                  double distAngle)
+                                                                  double distAngle, bool open)
 {
-    Tavrix3DShapeZone* shape = editCameraFov(ip, name, true);
-    setZoneOpenMode(false);
+    Tavrix3DShapeZone* shape = editCameraFov(ip, name, open);
+    if (open) {
+        setZoneOpenMode(false);
+    }
     shape->setSector(true, float(x), float(y));
     const double span = distAngle == 0.0 ? 360.0 : distAngle;
     const auto vertices =

@@ -47,6 +47,7 @@ TavrixRootEntity::TavrixRootEntity(Qt3DCore::QNode* parent) : TavrixPolygonEdito
     tavrix_ui::TavrixCounterLines::set_rootEntity(this);
     SimplifiedSettingsModel::set_rootEntity(this);
     Tavrix3DShapeSensorOrigin::createTextureLoader(this);
+    TavrixWorldAxis::createTextureLoader(this);
 
     auto* table = new Tavrix3DMaterials(this);
     materials = table;
@@ -306,29 +307,3 @@ QStringList TavrixRootEntity::trackableIds() const
     }
     return ids;
 }
-
-// --- sensors and cameras (placeholders) ---
-
-void TavrixRootEntity::reloadCameras() {}
-
-std::shared_ptr<korvanta::filter::detection::Zone> TavrixRootEntity::getFov2DZone(const QString& ip)
-{
-    const auto found = fovZones_.find(ip);
-    return found == fovZones_.end() ? nullptr : found->second;
-}
-
-void TavrixRootEntity::deleteCameraFOVPolygon(const QString&) {}
-
-void TavrixRootEntity::setFov2DZone(const QString& ip,
-                                    std::shared_ptr<korvanta::filter::detection::Zone> zone)
-{
-    if (zone) {
-        fovZones_[ip] = std::move(zone);
-    } else {
-        fovZones_.erase(ip);
-    }
-}
-
-void TavrixRootEntity::acceptSensorOrigins(korvanta::tavrix::SensorInfoVector, QString) {}
-
-void TavrixRootEntity::acceptCamerasData(QVariantList) {}

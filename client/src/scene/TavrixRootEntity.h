@@ -3,14 +3,17 @@
 #include "scene/Tavrix3DShapeSensorOrigin.h"
 #include "scene/Tavrix3DShapeTrackable.h"
 #include "scene/TavrixPolygonEditor.h"
+#include "scene/TavrixWorldAxis.h"
 
 #include "stream/Trackables.h"
 #include "tavrix_client/TavrixClientTypes.h"
 
+#include <QMap>
 #include <QRect>
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
+#include <QVariantMap>
 #include <QVector3D>
 
 #include <map>
@@ -38,9 +41,17 @@ class QViewport;
 // labelled box per object, answers clicks (tryHit3DShape) and prunes idle
 // boxes.
 //
-// Still to come in this class: sensor origins and states, the world axis and
-// the PTZ camera fields of view (reloadCameras, acceptSensorOrigins and
-// acceptCamerasData are placeholders until then).
+// Sensors: the server's sensor list (acceptSensorOrigins) gives one origin
+// marker per sensor host, the credential list of the lidars and the QML list
+// `sensorIdData`; the sensors' health states collect in `sensorStateData`.
+//
+// PTZ camera fields of view: each camera list of the server context becomes
+// one editor zone per camera (acceptCamerasData), under a zone id that stays
+// the camera's for the root's life; the list then goes on to the camera data
+// model.
+//
+// The world axis is built the first time worldAxis3dShow is set, and then
+// only shown or hidden.
 //
 // The members the server context calls are virtual so that a test can
 // observe the hand-overs (which member, on which thread) on a real root.
@@ -59,6 +70,8 @@ class TavrixRootEntity : public TavrixPolygonEditor
                    updateTrackableIdsChanged)
     Q_PROPERTY(QStringList trackableIds READ trackableIds NOTIFY trackableIdsChanged)
     Q_PROPERTY(QVector3D lastHitTrackableCenter READ lastHitTrackableCenter)
+    Q_PROPERTY(bool worldAxis3dShow READ worldAxis3dShow WRITE setWorldAxis3dShow NOTIFY
+                   worldAxis3dShowChanged)
 
 public:
     explicit TavrixRootEntity(Qt3DCore::QNode* parent = nullptr);
@@ -90,17 +103,75 @@ public:
     // keeps trackableIds, then lets the zone editor pick at the click.
     virtual void refreshTrackableIds(bool skipPrune);
 
-    // --- sensors and cameras ---
+    // --- sensors ---
 
-    // PLACEHOLDER: takes the call of the server context and does nothing yet;
-    // the sensor and camera part of the scene fills it in.
+    Q_PROPERTY(bool sensorOirgin3dShow READ sensorOirgin3dShow WRITE setSensorOirgin3dShow NOTIFY
+                   sensorOirgin3dShowChanged)
+    Q_PROPERTY(QVariantList sensorIdData READ sensorIdData NOTIFY sensorIdDataChanged)
+    Q_PROPERTY(QVariantMap sensorStateData READ sensorStateData NOTIFY sensorStateDataChanged)
+
+    // Forgets the sensors (list, markers, credential list) and asks the
+    // command client for the sensor list again; the answer comes back through
+    // acceptSensorOrigins.
     virtual void reloadCameras();
-    // PLACEHOLDER until the PTZ fields of view come to the scene: the field of
-    // view being edited for the camera at ip (null when none), and its removal.
-    virtual std::shared_ptr<korvanta::filter::detection::Zone> getFov2DZone(const QString& ip);
-    virtual void deleteCameraFOVPolygon(const QString& ip);
-    // Placeholder only: what getFov2DZone answers for ip (null removes it).
-    void setFov2DZone(const QString& ip, std::shared_ptr<korvanta::filter::detection::Zone> zone);
+
+    bool sensorOirgin3dShow() const { return sensorOirgin3dShow_; }
+    // Hiding the markers also asks the server for the sensor states, which
+    // the sensor buttons drawn instead of the markers show.
+    void setSensorOirgin3dShow(bool show);
+    // One map per sensor, in the server's order: "ip", "name", "sensor_type",
+    // "worldPos" (QPointF), "authFailed" and, for a PTZ camera with a camera
+    // configuration, its "user_name" and "password".
+    QVariantList sensorIdData() const;
+    // Sensor ip to that sensor's state map, each holding "error_code" and
+    // "error_description".
+    QVariantMap sensorStateData() const { return sensorStateData_; }
+    const korvanta::tavrix::SensorInfoVector& sensors() const { return sensors_; }
+
+    // Builds every sensor's marker, PTZ cameras included (the boxes of
+    // followed objects draw their camera line from it), and hides them all.
+    Q_INVOKABLE void objectTrackLineToPTZCamera();
+    // Subscribes to the command client's sensor states (once) and asks for
+    // the states of all sensors.
+    Q_INVOKABLE void requestSensorStateData();
+    Q_INVOKABLE bool isSensorHealthAvailable(const QString& ip) const;
+
+    // The health names of a lidar's error bits, "None" when no named bit is
+    // set.
+    static QStringList sensorHealthNames(unsigned int errorCode);
+
+public Q_SLOTS:
+    // The sensor list of the server; error is ignored, so a failed request
+    // (an empty list) removes every marker.
+    virtual void acceptSensorOrigins(korvanta::tavrix::SensorInfoVector sensorsInfo, QString error);
+    // All sensor states by ip: replaces sensorStateData.
+    void onSensorStateReceived(QVariantMap states);
+    // One sensor's state: replaces that sensor's entry; a state without an
+    // "ip" is dropped.
+    void onSensorStateReceivedSingle(QVariantMap state);
+
+Q_SIGNALS:
+    void sensorOirgin3dShowChanged(bool show);
+    void sensorIdDataChanged();
+    void sensorStateDataChanged();
+    void sensorStateDataChangedSingle(QVariantMap stateDataSingle);
+    void onVifCameraStateChanged(QVariantMap cameraState);
+
+private:
+    // Moves or builds one marker per sensor host and removes the markers of
+    // hosts no longer listed; every marker is left visible.
+    void updateSensorOrigins();
+    void setSensorOriginsVisible(bool show);
+    void updateSensorCredentialList();
+    // Completes a state map with "error_code" and "error_description"; a
+    // camera state also reaches the camera data and onVifCameraStateChanged.
+    void normalizeSensorState(QVariantMap& state);
+
+    bool sensorOirgin3dShow_ = true;
+    korvanta::tavrix::SensorInfoVector sensors_;
+    QVariantMap sensorStateData_;
+
+public:
     Q_INVOKABLE void tryHit3DShape(float x, float y);
     Q_INVOKABLE void unHiLiteTrackable(int id);
 
@@ -115,10 +186,29 @@ public:
     // One origin marker per sensor host; filled when sensors are delivered.
     std::map<std::string, Tavrix3DShapeSensorOrigin> sensorOrigins;
 
+    // --- PTZ camera fields of view ---
+
+    // A copy of the ground footprint of the camera's field-of-view zone, for
+    // saving the camera; null, with a warning, when the camera has no zone.
+    virtual std::shared_ptr<korvanta::filter::detection::Zone> getFov2DZone(const QString& ip);
+    // Removes the camera's field-of-view zone. A camera of the last list
+    // keeps its zone id for a later list; any other camera forgets it.
+    Q_INVOKABLE virtual void deleteCameraFOVPolygon(const QString& ipString);
+
+    // --- world axis ---
+
+    bool worldAxis3dShow() const { return worldAxis3dShow_; }
+    // Builds the globe on the first true; emits only on a change.
+    void setWorldAxis3dShow(bool show);
+    // Not built until first shown.
+    TavrixWorldAxis worldAxis;
+
 public Q_SLOTS:
-    // PLACEHOLDER (as reloadCameras): the sensors the command client
-    // delivered, and the camera list of the server context.
-    virtual void acceptSensorOrigins(korvanta::tavrix::SensorInfoVector sensorsInfo, QString error);
+    // The camera list of the server context (camera entries as the server
+    // sends them): shows each camera's field of view, polygon or sector, as
+    // an editor zone and hands the cameras, by ip, to the camera data model.
+    // Bad entries are skipped with a warning; a camera whose field of view
+    // cannot be read keeps its previous zone.
     virtual void acceptCamerasData(QVariantList cameras);
 
 Q_SIGNALS:
@@ -126,11 +216,18 @@ Q_SIGNALS:
     void trackableHit(int trackId, QVector3D trackableCenter);
     void updateTrackableIdsChanged(bool newIds);
     void trackableIdsChanged();
+    void worldAxis3dShowChanged(bool show);
+
+protected:
+    // The field-of-view zone id of each camera of the last camera list.
+    QMap<QString, boost::uuids::uuid> lastCameraFovIds;
 
 private:
+    void showCameraFov(const QString& ip, const boost::uuids::uuid& id, const QVariantMap& camera);
+
+    bool worldAxis3dShow_ = false;
     bool trackIdShow_ = false;
     bool trackablesPresent_ = false;
-    std::map<QString, std::shared_ptr<korvanta::filter::detection::Zone>> fovZones_;
     Tavrix3DShapeTrackable::Boxes trackableShapes_;
     Trackables trackables_;
     bool updateTrackableIds_ = false;

@@ -1,6 +1,6 @@
 #include "security/SensorCredentialsControl.h"
 
-#include <utility>
+#include <QtDebug>
 
 namespace korvanta::qml {
 
@@ -14,14 +14,9 @@ SensorCredentialsControl::SensorCredentialsControl() = default;
 
 void SensorCredentialsControl::updateSensorNames(const QMap<QString, QString>& namesByAddress)
 {
-    std::lock_guard<std::mutex> guard(lock_);
-    updates_.append(namesByAddress);
-}
-
-QList<QMap<QString, QString>> SensorCredentialsControl::takeSensorNameUpdates()
-{
-    std::lock_guard<std::mutex> guard(lock_);
-    return std::exchange(updates_, {});
+    qDebug() << "GetSensorsUnsecured";
+    sensors_ = namesByAddress;
+    Q_EMIT sensorNameListChanged();
 }
 
 } // namespace korvanta::qml

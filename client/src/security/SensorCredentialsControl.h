@@ -1,18 +1,20 @@
 #pragma once
 
-#include <QList>
 #include <QMap>
 #include <QObject>
 #include <QString>
 
-#include <mutex>
-
 namespace korvanta::qml {
 
-// Placeholder of the sensor credentials control (QML singleton
-// "SecuredSensors"). It only records the sensor name maps it is handed, so
-// that the server context's hand-over can be checked. The users and
-// security subsystem replaces this class in place.
+// The client's model of the lidars' own credentials (QML singleton
+// "SecuredSensors"): the lidars of the connected server, rebuilt whenever the
+// server's lidar list changes.
+//
+// PLACEHOLDER for the rest of the control: the secured and authentication
+// flags, the staged edits, the vault import and the credential commands (and
+// with them `sensorNameList`) are still to come.
+//
+// GUI thread only.
 class SensorCredentialsControl : public QObject
 {
     Q_OBJECT
@@ -21,18 +23,20 @@ public:
     // The process-wide control, created on first use without a parent.
     static SensorCredentialsControl* instance();
 
-    // Rebuilds the sensor credential list from a map of sensor address to
-    // sensor name.
+    // Rebuilds the lidar list from a map of sensor address to lidar name
+    // (PTZ cameras left out); emits sensorNameListChanged.
     void updateSensorNames(const QMap<QString, QString>& namesByAddress);
 
-    // The recorded maps, oldest first; the record is emptied.
-    QList<QMap<QString, QString>> takeSensorNameUpdates();
+    // The lidars by address: their names.
+    QMap<QString, QString> sensorNames() const { return sensors_; }
+
+Q_SIGNALS:
+    void sensorNameListChanged();
 
 private:
     SensorCredentialsControl();
 
-    std::mutex lock_;
-    QList<QMap<QString, QString>> updates_;
+    QMap<QString, QString> sensors_;
 };
 
 } // namespace korvanta::qml

@@ -74,7 +74,7 @@ public:
     void setSensorColorInfo(const QString& key, const QString& value);
 
     // Writes pending changes to the file now.
-    void sync();
+    Q_INVOKABLE void sync();
 
 private:
     QVariant readValue(const QString& group, const QString& key);

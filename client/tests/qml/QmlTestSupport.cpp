@@ -3,6 +3,8 @@
 #include "messages/StatusBarMessageModel.h"
 #include "messages/UiMsg.h"
 #include "messages/UiMsgBoard.h"
+#include "scene/ColorPickerModel.h"
+#include "settings/TavrixVisualizerSettings.h"
 #include "utils/GUIUtils.h"
 
 #include <QDateTime>
@@ -32,4 +34,13 @@ bool QmlTestSupport::isNativeUtils(QObject* object) const
 bool QmlTestSupport::isNativeStatusModel(QObject* object) const
 {
     return object == StatusBarMessageModel::getInstance();
+}
+
+void QmlTestSupport::loadSensorColors(const QString& json)
+{
+    korvanta::TavrixVisualizerSettings::getInstance()->setSensorColorInfo(
+        QStringLiteral("colors.test:1"), json);
+    tavrix_ui::ColorPickerModel* model = tavrix_ui::ColorPickerModel::instance();
+    model->readColors(QStringLiteral("colors.test"), QStringLiteral("1"));
+    model->publishColors();
 }

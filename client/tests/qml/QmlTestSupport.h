@@ -19,4 +19,7 @@ public:
     Q_INVOKABLE void resetMessages();
     Q_INVOKABLE bool isNativeUtils(QObject* object) const;
     Q_INVOKABLE bool isNativeStatusModel(QObject* object) const;
+    // Fills the lidar colour model from a colour list as the client stores it
+    // per server (JSON array of {"IP", "name", "color", "enabled"}).
+    Q_INVOKABLE void loadSensorColors(const QString& json);
 };

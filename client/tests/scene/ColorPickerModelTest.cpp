@@ -193,6 +193,18 @@ private Q_SLOTS:
         QCOMPARE(model->roleNames().value(ColorPickerModel::IpRole), QByteArray("IP"));
     }
 
+    // The colour list on screen must learn that the rows went away on
+    // disconnection, or it keeps drawing (and reading) rows that are gone.
+    void clearingResetsTheViews()
+    {
+        model->sensorOriginsUpdate(sensors({QStringLiteral("Lidar:L1:10.0.0.1")}), QString());
+        QCOMPARE(model->rowCount(), 1);
+        QSignalSpy resets(model, &QAbstractItemModel::modelReset);
+        model->clearList();
+        QCOMPARE(model->rowCount(), 0);
+        QCOMPARE(resets.count(), 1);
+    }
+
     // Colours chosen under two servers come back under each server's key.
     void saveAndReadBack()
     {

@@ -16,7 +16,6 @@
 #include "stream/RawDataToCloudConverter.h"
 
 #include <test_support/RecordingSink.h>
-#include <zone_detector/Polygon.h>
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -365,21 +364,23 @@ private Q_SLOTS:
     void sensorSettingsUpdateTheCredentialNames()
     {
         auto* control = korvanta::qml::SensorCredentialsControl::instance();
-        control->takeSensorNameUpdates();
+        QSignalSpy updates(control,
+                           &korvanta::qml::SensorCredentialsControl::sensorNameListChanged);
         context().addMultiSensorSettings("tpl", {"a", "b", "c"}, {"10.0.0.1", "10.0.0.2"}, "", "",
                                          "a", true, false);
         QVERIFY(waitFor("Settings") || !sim.requests().empty());
         const std::size_t afterFirst = sim.requests().size();
         QVERIFY(afterFirst >= 1);
-        QVERIFY(control->takeSensorNameUpdates().isEmpty());
+        QCOMPARE(updates.count(), 0);
 
         context().addMultiSensorSettings(
             "tpl", {"a", "b", "c"}, {"10.0.0.1", "10.0.0.2", "10.0.0.1"}, "", "", "a", true, false);
-        QCOMPARE(control->takeSensorNameUpdates(),
-                 (QList<QMap<QString, QString>>{{{"10.0.0.1", "c"}, {"10.0.0.2", "b"}}}));
+        QCOMPARE(updates.count(), 1);
+        QCOMPARE(control->sensorNames(),
+                 (QMap<QString, QString>{{"10.0.0.1", "c"}, {"10.0.0.2", "b"}}));
         context().addSingleSensorSettings("tpl", "front", "10.0.0.9", "M1", "");
-        QCOMPARE(control->takeSensorNameUpdates(),
-                 (QList<QMap<QString, QString>>{{{"10.0.0.9", "front"}}}));
+        QCOMPARE(updates.count(), 2);
+        QCOMPARE(control->sensorNames(), (QMap<QString, QString>{{"10.0.0.9", "front"}}));
         QTRY_VERIFY_WITH_TIMEOUT(sim.requests().size() >= afterFirst + 2, WAIT_MS);
     }
 
@@ -444,9 +445,14 @@ private Q_SLOTS:
 
     void editCameraKeys()
     {
-        auto fov = std::make_shared<korvanta::filter::detection::Polygon>(
-            "gate", std::vector<korvanta::filter::detection::Point>{{0, 0}, {2, 0}, {0, 2}});
-        scene->root->setFov2DZone("10.0.0.7", fov);
+        // The scene's field of view of the camera, from a camera list, goes
+        // with the edit.
+        const QVariantList triangle{QVariantList{0, 0}, QVariantList{2, 0}, QVariantList{0, 2}};
+        const QVariantMap listed{{"ip", "10.0.0.7"},
+                                 {"name", "gate"},
+                                 {"pose", QVariantMap{{"position", QVariantList{1, 2, 3}}}},
+                                 {"FieldOfView", QVariantMap{{"Polygon", triangle}}}};
+        scene->root->acceptCamerasData({QVariantMap{{"PTZCamera", listed}}});
         context().editPTZCamera("ONVIF", "10.0.0.7", "10.0.0.7", "gate", "M", "u", "p", "rtsp://v",
                                 "http://a", false, 1, 2, 3, 0, 0, 0, QVariantMap{{"radius", 0}},
                                 "C:\\cams \"x\"");
@@ -456,7 +462,9 @@ private Q_SLOTS:
         // The custom text reaches the server as typed.
         const QJsonObject camera = params(text).value("PTZCamera").toObject();
         QCOMPARE(camera.value("custom").toString(), QString("C:\\cams \"x\""));
-        scene->root->setFov2DZone("10.0.0.7", nullptr);
+        scene->root->deleteCameraFOVPolygon("10.0.0.7");
+        QTest::ignoreMessage(QtWarningMsg, "TavrixRootEntity::getFov2DZone Zone Editor: no FOV "
+                                           "being edited for 10.0.0.7");
 
         const int edits = jsonCount("editCamera");
         context().editPTZCamera("ONVIF", "10.0.0.7", "10.0.0.8", "gate", "M", "u", "p", "rtsp://v",

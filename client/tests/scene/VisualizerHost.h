@@ -1,0 +1,128 @@
+#pragma once
+
+#include "scene/TavrixRootEntity.h"
+#include "server_context/TavrixPointcloudContext.h"
+#include "settings/TavrixVisualizerSettings.h"
+
+#include <Qt3DCore/QEntity>
+#include <Qt3DRender/QAbstractRayCaster>
+#include <Qt3DRender/QCamera>
+
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QVariantList>
+#include <QVariantMap>
+#include <QVector3D>
+#include <QtTest>
+
+#include <memory>
+
+namespace visualizer_test {
+
+// The 3-D view in a window of 1000 x 500 with a real server context (never
+// connected) and the main form's counter-line flags, as the main form holds
+// them.
+inline const QByteArray HOST_QML = R"(
+import QtQuick 2.15
+import QtQuick.Window 2.15
+import Korvanta 1.0
+Window {
+    id: mainWindow
+    width: 1000; height: 500; visible: true
+    signal windowResized()
+    Item {
+        id: mainForm
+        property bool newCounterLineStarted: false
+        property bool counterLineStartDrawing: false
+    }
+    PointcloudContext { id: serverContext; objectName: "serverContext" }
+    PointCloudVisualizer { id: visualizer; objectName: "visualizer"; anchors.fill: parent }
+}
+)";
+
+// One start of the view; destroying it closes the view as the client does.
+struct VisualizerHost
+{
+    std::unique_ptr<QQuickWindow> window;
+    QQuickItem* view = nullptr;
+    TavrixPointcloudContext* context = nullptr;
+    TavrixRootEntity* root = nullptr;
+    Qt3DRender::QCamera* camera = nullptr;
+
+    bool start(QQmlEngine& engine)
+    {
+        QQmlComponent component(&engine);
+        component.setData(HOST_QML, QUrl(QStringLiteral("qrc:/gui/qml/visualizer_test_host.qml")));
+        window.reset(qobject_cast<QQuickWindow*>(component.create()));
+        if (!window) {
+            qWarning() << component.errorString();
+            return false;
+        }
+        view = window->findChild<QQuickItem*>(QStringLiteral("visualizer"));
+        context = window->findChild<TavrixPointcloudContext*>(QStringLiteral("serverContext"));
+        root = view ? qobject_cast<TavrixRootEntity*>(
+                          view->property("rootQt3DEntity").value<QObject*>())
+                    : nullptr;
+        camera =
+            root ? root->findChild<Qt3DRender::QCamera*>(QStringLiteral("mainCamera")) : nullptr;
+        return view && context && root && camera && QTest::qWaitForWindowExposed(window.get());
+    }
+
+    void stop()
+    {
+        window.reset();
+        view = nullptr;
+        context = nullptr;
+        root = nullptr;
+        camera = nullptr;
+    }
+
+    // Takes the ray caster off the grid, so that only the hits a test hands
+    // to the view (takeRayCastHits) reach it.
+    void detachRayCaster()
+    {
+        auto* grid = root->findChild<Qt3DCore::QEntity*>(QStringLiteral("gridEntity"));
+        auto* caster =
+            root->findChild<Qt3DRender::QAbstractRayCaster*>(QStringLiteral("screenRayCaster"));
+        QVERIFY(grid && caster);
+        grid->removeComponent(caster);
+    }
+
+    // Hands the view a ray-cast result: one hit per world point (none: empty).
+    void hits(std::initializer_list<QVector3D> points)
+    {
+        QVariantList list;
+        for (const QVector3D& p : points) {
+            list.append(QVariantMap{{QStringLiteral("worldIntersection"), QVariant::fromValue(p)}});
+        }
+        QVERIFY(QMetaObject::invokeMethod(view, "takeRayCastHits", Q_ARG(QVariant, list)));
+    }
+
+    QVariant call(const char* function, const QVariant& a = QVariant(),
+                  const QVariant& b = QVariant())
+    {
+        QVariant result;
+        const bool ok =
+            !a.isValid() ? QMetaObject::invokeMethod(view, function, Q_RETURN_ARG(QVariant, result))
+            : !b.isValid()
+                ? QMetaObject::invokeMethod(view, function, Q_RETURN_ARG(QVariant, result),
+                                            Q_ARG(QVariant, a))
+                : QMetaObject::invokeMethod(view, function, Q_RETURN_ARG(QVariant, result),
+                                            Q_ARG(QVariant, a), Q_ARG(QVariant, b));
+        if (!ok) {
+            qWarning("no function %s", function);
+        }
+        return result;
+    }
+
+    float distance() const { return (camera->position() - camera->viewCenter()).length(); }
+};
+
+inline korvanta::TavrixVisualizerSettings& settings()
+{
+    return *korvanta::TavrixVisualizerSettings::getInstance();
+}
+
+} // namespace visualizer_test
