@@ -13,6 +13,7 @@
 
 #include <QColor>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QProcess>
 #include <QSettings>
@@ -672,6 +673,8 @@ private Q_SLOTS:
     void stalledStreamClearsCloudsAndBoxes()
     {
         QVERIFY(!site.isNull());
+        QElapsedTimer stalled;
+        stalled.start();
         QVERIFY(::kill(pid_t(server->processId()), SIGUSR1) == 0);
         QVERIFY2(serverSaid("data stream paused", STEP_TIMEOUT_MS), "the stream did not pause");
         QString state;
@@ -693,6 +696,7 @@ private Q_SLOTS:
                    (!zoneShown || zoneCoverage(image) >= 0.9);
         });
         QVERIFY2(cleared, qPrintable(state));
+        qInfo() << "cleared" << stalled.elapsed() << "ms after the stream stopped";
         QVERIFY2(waitForGrab("resumed", STEP_TIMEOUT_MS,
                              [&](const QImage& image) {
                                  return cloudColour(image, site::SENSORS[0]) == westColour &&
