@@ -319,12 +319,6 @@ void keepForInspection(const QImage& image, const QString& name)
     qInfo() << "grab kept in" << path;
 }
 
-// What the later checks need comes with the 3-D view's field-of-view, sensor
-// and control bar work; until then those checks are skipped.
-constexpr bool FIELDS_OF_VIEW_BUILT = true;
-constexpr bool SENSOR_BUTTONS_BUILT = true;
-constexpr bool CONTROL_BAR_BUILT = true;
-
 } // namespace
 
 class SceneViewE2eTest : public QObject
@@ -393,15 +387,10 @@ private:
                serverOutput.contains(text);
     }
 
-    // Whether the simulated server has logged a request holding text.
-    bool serverReceived(const QByteArray& text)
-    {
-        while (server->waitForReadyRead(200)) {
-            serverOutput += server->readAllStandardOutput();
-        }
-        serverOutput += server->readAllStandardOutput();
-        return serverOutput.contains(text);
-    }
+    // Whether the simulated server logs a request holding text within a
+    // few seconds. Called once the clouds show: by then the client has made
+    // the requests of its connection.
+    bool serverReceivedSoon(const QByteArray& text) { return serverSaid(text, 3000); }
 
     // The returning user's settings: the simulated server is the last server
     // connected to, and the clouds were last shown split by lidar.
@@ -538,21 +527,18 @@ private Q_SLOTS:
     // The inclusion zone, from the server's zone lists, is outlined.
     void zoneIsOutlined()
     {
+        // A client that never asked for the lists has lost its requests at
+        // connection time (they go out only once its own copy of the server
+        // state says capturing, which a state reply does not set).
+        if (!serverReceivedSoon("request GetZones")) {
+            QSKIP("the client never asked for the zone lists: its list requests made before its "
+                  "copy of the server state says capturing are dropped");
+        }
         double coverage = 0;
         zoneShown = waitForGrab("zone", STEP_TIMEOUT_MS, [&](const QImage& image) {
             coverage = zoneCoverage(image);
             return coverage >= 0.9;
         });
-        if (!zoneShown) {
-            // A client that never asked for the lists has lost its requests
-            // at connection time (they go out only once its own copy of the
-            // server state says capturing, which a state reply does not set);
-            // one that asked and drew nothing fails here.
-            if (!serverReceived("request GetZones")) {
-                QSKIP("the client never asked for the zone lists: its list requests made before "
-                      "its copy of the server state says capturing are dropped");
-            }
-        }
         QVERIFY2(zoneShown,
                  qPrintable(QStringLiteral("outline along %1 of the zone's edges").arg(coverage)));
     }
@@ -560,31 +546,26 @@ private Q_SLOTS:
     // The camera's sector field of view, from the camera list, is outlined.
     void fieldOfViewIsOutlined()
     {
-        if (!FIELDS_OF_VIEW_BUILT) {
-            QSKIP("the client does not draw the cameras' fields of view yet");
-        }
-        double coverage = 0;
-        const bool shown = waitForGrab("field_of_view", STEP_TIMEOUT_MS, [&](const QImage& image) {
-            coverage = fieldOfViewCoverage(image);
-            return coverage >= 0.8;
-        });
         // A client in monitor mode asks for the camera list only when it
         // knew the server to be capturing as it switched to monitor mode; a
         // server state that arrives after the switch brings no request.
-        if (!shown && !serverReceived("getCameras")) {
+        if (!serverReceivedSoon("getCameras")) {
             QSKIP("the client never asked for the camera list: it asks at the switch to monitor "
                   "mode only when the server's state came first");
         }
-        QVERIFY2(shown, qPrintable(QStringLiteral("outline along %1 of the sector").arg(coverage)));
+        double coverage = 0;
+        QVERIFY2(waitForGrab("field_of_view", STEP_TIMEOUT_MS,
+                             [&](const QImage& image) {
+                                 coverage = fieldOfViewCoverage(image);
+                                 return coverage >= 0.8;
+                             }),
+                 qPrintable(QStringLiteral("outline along %1 of the sector").arg(coverage)));
     }
 
     // Over the view, each sensor's button at its place: the lidar with its
     // field of view blocked red, the healthy one green, and the camera's icon.
     void sensorButtonsStandAtTheSensors()
     {
-        if (!SENSOR_BUTTONS_BUILT) {
-            QSKIP("the sensor buttons over the 3-D view are not in the client yet");
-        }
         const int half = 14;
         QString state;
         const bool shown = waitForGrab("sensor_buttons", STEP_TIMEOUT_MS, [&](const QImage& image) {
@@ -612,9 +593,6 @@ private Q_SLOTS:
     // buttons; the world-axis button puts the globe on the origin.
     void controlBarButtonsShowMarkersAndGlobe()
     {
-        if (!CONTROL_BAR_BUILT || !SENSOR_BUTTONS_BUILT) {
-            QSKIP("the view control bar and the sensor buttons are not in the client yet");
-        }
         QImage before;
         std::vector<int> buttons;
         QVERIFY2(waitForGrab(
