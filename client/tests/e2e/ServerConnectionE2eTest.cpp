@@ -241,8 +241,10 @@ private:
     bool click(QPoint point)
     {
         const bool done = x.click(window, point);
-        // Away from the bar, so no hover colour stays on what is looked at.
-        x.moveTo(window, QPoint(WINDOW_WIDTH / 2, 200));
+        // Away from the bar, so no hover colour stays on what is looked at,
+        // and off the 3-D view, which takes the keyboard focus when the
+        // pointer enters it: to an empty spot of the top bar.
+        x.moveTo(window, QPoint(WINDOW_WIDTH / 2, 30));
         return done;
     }
 

@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QPoint>
 #include <QString>
+#include <QSysInfo>
 #include <QThread>
 #include <QtGlobal>
 
@@ -173,10 +174,20 @@ public:
             return QImage();
         }
         QImage result(attributes.width, attributes.height, QImage::Format_RGB32);
+        // The usual 24-bit visual in 32-bit pixels of this machine's byte
+        // order is read row by row: pixel by pixel a grab takes long enough to
+        // miss a short state of the window.
+        const bool direct =
+            image->bits_per_pixel == 32 && image->red_mask == 0xff0000 &&
+            image->green_mask == 0xff00 && image->blue_mask == 0xff &&
+            image->byte_order ==
+                (QSysInfo::ByteOrder == QSysInfo::LittleEndian ? LSBFirst : MSBFirst);
         for (int y = 0; y < attributes.height; ++y) {
             auto* line = reinterpret_cast<QRgb*>(result.scanLine(y));
+            const auto* row =
+                reinterpret_cast<const quint32*>(image->data + y * image->bytes_per_line);
             for (int x = 0; x < attributes.width; ++x) {
-                const unsigned long pixel = XGetPixel(image, x, y);
+                const unsigned long pixel = direct ? row[x] : XGetPixel(image, x, y);
                 line[x] =
                     qRgb(int((pixel >> 16) & 0xff), int((pixel >> 8) & 0xff), int(pixel & 0xff));
             }

@@ -1,7 +1,7 @@
 // tavrix_sim_server: a simulated perception server for trying the client on
 // one machine. Prints the address it listens on and runs until SIGINT or SIGTERM.
-#include "sim_server/SimDemoState.h"
 #include "sim_server/SimHttpSecurity.h"
+#include "sim_server/SimScenario.h"
 #include "sim_server/SimServer.h"
 
 #include <boost/program_options.hpp>
@@ -20,13 +20,16 @@ int main(int argc, char** argv)
     unsigned port = 0;
     unsigned httpPort = 0;
     bool secured = false;
+    std::string scenarioName;
     po::options_description options("tavrix_sim_server options");
     options.add_options()("help,h", "show this help")(
         "address,a", po::value(&address)->default_value("127.0.0.1"), "address to listen on")(
         "port,p", po::value(&port)->default_value(17177),
         "command port; 0 picks a free port")("http-port", po::value(&httpPort)->default_value(8080),
                                              "HTTP security endpoint port; 0 picks a free port")(
-        "secured", po::bool_switch(&secured), "answer the secured-state question with true");
+        "secured", po::bool_switch(&secured), "answer the secured-state question with true")(
+        "scenario", po::value(&scenarioName)->default_value("demo"),
+        "the site played: \"demo\" or \"view\" (two lidars and a PTZ camera around a zone)");
     po::variables_map values;
     try {
         po::store(po::parse_command_line(argc, argv, options), values);
@@ -38,6 +41,11 @@ int main(int argc, char** argv)
     if (values.count("help")) {
         std::cout << options;
         return 0;
+    }
+    const auto scenario = korvanta::tavrix::sim::scenarioNamed(scenarioName);
+    if (!scenario) {
+        std::cerr << "tavrix_sim_server: --scenario must be \"demo\" or \"view\"\n";
+        return 2;
     }
     if (port > 65535 || httpPort > 65535) {
         std::cerr << "tavrix_sim_server: port " << std::max(port, httpPort)
@@ -53,7 +61,9 @@ int main(int argc, char** argv)
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
     korvanta::tavrix::sim::SimServer server(address, static_cast<std::uint16_t>(port));
-    server.update(korvanta::tavrix::sim::fillDemoState);
+    server.update([&scenario](korvanta::tavrix::sim::SimState& state) {
+        korvanta::tavrix::sim::fillScenarioState(state, *scenario);
+    });
     korvanta::tavrix::sim::SimHttpSecurity http;
     http.setSecured(secured);
     try {

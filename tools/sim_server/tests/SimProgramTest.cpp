@@ -88,4 +88,20 @@ TEST(SimProgramTest, StartsOnAFreePortAnswersAndEndsOnSigterm)
     close(out[0]);
 }
 
+// An unknown site name is refused before anything listens.
+TEST(SimProgramTest, UnknownScenarioIsRefused)
+{
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        execl(SIM_SERVER_PROGRAM, SIM_SERVER_PROGRAM, "--port", "0", "--http-port", "0",
+              "--scenario", "views", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 2);
+}
+
 } // namespace

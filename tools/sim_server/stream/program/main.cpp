@@ -1,15 +1,17 @@
 // The simulated server's data stream, run by hand:
 //   tavrix_sim_stream --monitor-port 17178 --sensors 8 --rows 32 --columns 1800 --rate 10
-// Prints the two ports it listens on and runs until interrupted. With
-// --command-port it also runs the simulated command server, which reports the
-// stream's ports in its server state and restarts together with the stream.
+// Prints the two ports it listens on and runs until interrupted; SIGUSR1
+// pauses the stream. With --command-port it also runs the simulated command
+// server, which reports the stream's ports in its server state and restarts
+// together with the stream, playing the site --scenario names.
 #include "sim_stream/SimStreamServer.h"
 
 #ifdef TAVRIX_SIM_WITH_COMMAND_SERVER
 #include "sim_stream/SimStreamBinding.h"
+#include "sim_stream/SimViewScene.h"
 
-#include <sim_server/SimDemoState.h>
 #include <sim_server/SimHttpSecurity.h>
+#include <sim_server/SimScenario.h>
 #include <sim_server/SimServer.h>
 
 #include <memory>
@@ -20,9 +22,11 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
+#include <chrono>
 #include <climits>
 #include <csignal>
 #include <cstdlib>
+#include <functional>
 #include <iostream>
 
 #include <unistd.h>
@@ -33,22 +37,35 @@ namespace {
 
 int signalPipe[2] = {-1, -1};
 
-// Only write() is safe in a signal handler: the event loop reads the pipe.
-void quitOnSignal(int)
+// Only write() is safe in a signal handler: the event loop reads the pipe,
+// one byte per signal, the signal's number.
+void forwardSignal(int number)
 {
-    const char byte = 1;
+    const char byte = static_cast<char>(number);
     [[maybe_unused]] const ssize_t written = ::write(signalPipe[1], &byte, 1);
 }
 
-void quitOnStopSignals(QCoreApplication& app)
+// SIGINT and SIGTERM quit; SIGUSR1 runs pause.
+void handleSignals(QCoreApplication& app, const std::function<void()>& pause)
 {
     if (::pipe(signalPipe) != 0) {
         return;
     }
     auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, &app);
-    QObject::connect(notifier, &QSocketNotifier::activated, &app, &QCoreApplication::quit);
-    std::signal(SIGINT, quitOnSignal);
-    std::signal(SIGTERM, quitOnSignal);
+    QObject::connect(notifier, &QSocketNotifier::activated, &app, [&app, pause] {
+        char byte = 0;
+        if (::read(signalPipe[0], &byte, 1) != 1) {
+            return;
+        }
+        if (byte == SIGUSR1) {
+            pause();
+        } else {
+            app.quit();
+        }
+    });
+    std::signal(SIGINT, forwardSignal);
+    std::signal(SIGTERM, forwardSignal);
+    std::signal(SIGUSR1, forwardSignal);
 }
 
 } // namespace
@@ -91,9 +108,21 @@ int main(int argc, char* argv[])
         "port", "8080");
     const QCommandLineOption secured(
         "secured", "With --command-port: the HTTP security endpoint reports a secured server.");
+    const QCommandLineOption scenario(
+        "scenario",
+        "With --command-port: the site played, \"demo\" or \"view\" (two lidars and a PTZ camera "
+        "around a zone, a person and a car, in a top view of the client; overrides --sensors, "
+        "--rows, --columns and --objects).",
+        "name", "demo");
+    const QCommandLineOption pause("pause-ms",
+                                   "On SIGUSR1 the data stream sends nothing for this long "
+                                   "(connections stay open).",
+                                   "ms", "2000");
+    const QCommandLineOption logRequests(
+        "log-requests", "With --command-port: print every command request as it arrives.");
     parser.addOptions({address, monitorPort, configurePort, sensors, rows, columns, objects, rate,
-                       seed, level, token, dropEvery, restartEvery, commandPort, httpPort,
-                       secured});
+                       seed, level, token, dropEvery, restartEvery, commandPort, httpPort, secured,
+                       scenario, pause, logRequests});
     parser.process(app);
 
     const auto number = [&parser](const QCommandLineOption& option, long long low, long long high) {
@@ -122,6 +151,7 @@ int main(int argc, char* argv[])
     options.scene.periodNs = static_cast<std::int64_t>(1e9 / options.rateHz);
     options.scene.seed = static_cast<std::uint64_t>(number(seed, 0, LLONG_MAX));
     options.zlibLevel = static_cast<int>(number(level, 0, 9));
+    const std::chrono::milliseconds pauseLength(number(pause, 0, 3'600'000));
     if (parser.isSet(token)) {
         try {
             options.token = tavrix_sim::tokenFromHex(parser.value(token).toStdString());
@@ -131,13 +161,28 @@ int main(int argc, char* argv[])
         }
     }
 
+    if (parser.isSet(scenario) && !parser.isSet(commandPort)) {
+        std::cerr << "--scenario needs --command-port\n";
+        return 2;
+    }
     if (parser.isSet(commandPort)) {
 #ifdef TAVRIX_SIM_WITH_COMMAND_SERVER
         const auto port = static_cast<std::uint16_t>(number(commandPort, 0, 65535));
+        const auto site =
+            korvanta::tavrix::sim::scenarioNamed(parser.value(scenario).toStdString());
+        if (!site) {
+            std::cerr << "--scenario must be \"demo\" or \"view\"\n";
+            return 2;
+        }
+        if (*site == korvanta::tavrix::sim::SimScenario::View) {
+            tavrix_sim::applyViewSite(options.scene);
+        }
         // The stream runs on its own thread; the command server drives it.
         tavrix_sim::SimStreamService stream(options);
         korvanta::tavrix::sim::SimServer command(parser.value(address).toStdString(), port);
-        command.update(korvanta::tavrix::sim::fillDemoState);
+        command.update([&site](korvanta::tavrix::sim::SimState& state) {
+            korvanta::tavrix::sim::fillScenarioState(state, *site);
+        });
         tavrix_sim::bindStreamToServer(command, stream);
         try {
             command.start();
@@ -180,7 +225,23 @@ int main(int argc, char* argv[])
         if (const auto seconds = number(restartEvery, 0, 86400)) {
             restart.start(static_cast<int>(seconds * 1000));
         }
-        quitOnStopSignals(app);
+        QTimer requestLog;
+        std::size_t logged = 0;
+        QObject::connect(&requestLog, &QTimer::timeout, [&command, &logged] {
+            const auto requests = command.requests();
+            for (; logged < requests.size(); ++logged) {
+                std::cout << "request " << requests[logged].method << " "
+                          << requests[logged].message << "\n";
+            }
+            std::cout.flush();
+        });
+        if (parser.isSet(logRequests)) {
+            requestLog.start(50);
+        }
+        handleSignals(app, [&stream, pauseLength] {
+            stream.pauseFor(pauseLength);
+            std::cout << "data stream paused for " << pauseLength.count() << " ms" << std::endl;
+        });
         const int code = app.exec();
         http.stop();
         command.stop();
@@ -223,6 +284,9 @@ int main(int argc, char* argv[])
         restartTimer.start(static_cast<int>(seconds * 1000));
     }
 
-    quitOnStopSignals(app);
+    handleSignals(app, [&server, pauseLength] {
+        server.pauseFor(pauseLength);
+        std::cout << "data stream paused for " << pauseLength.count() << " ms" << std::endl;
+    });
     return app.exec();
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string>
 
 namespace tavrix_sim {
@@ -36,12 +37,18 @@ constexpr float LIMIT = 15.f;
 
 } // namespace
 
+int SceneGenerator::cloudCount() const
+{
+    return options_.lidars.empty() ? options_.sensors : static_cast<int>(options_.lidars.size());
+}
+
 SimCloud SceneGenerator::cloud(int sensor, std::int64_t tick) const
 {
     Random random(options_.seed * 1000003u + static_cast<std::uint64_t>(sensor) * 7919u +
                   static_cast<std::uint64_t>(tick) * 104729u);
     SimCloud cloud;
-    cloud.sensorId = "sim-lidar-" + std::to_string(sensor);
+    const bool named = sensor >= 0 && sensor < static_cast<int>(options_.lidars.size());
+    cloud.sensorId = named ? options_.lidars[sensor].name : "sim-lidar-" + std::to_string(sensor);
     cloud.sequence = tick;
     cloud.timestamp = tick * options_.periodNs;
     cloud.height = options_.rows;
@@ -49,17 +56,21 @@ SimCloud SceneGenerator::cloud(int sensor, std::int64_t tick) const
     const std::size_t count = static_cast<std::size_t>(options_.rows) * options_.columns;
     cloud.positions.reserve(count);
     cloud.intensities.reserve(count);
-    const float originX = -10.f + 20.f * float(sensor % 3) / 2.f;
-    const float originY = -10.f + 20.f * float((sensor / 3) % 3) / 2.f;
+    const float originX =
+        named ? options_.lidars[sensor].x : -10.f + 20.f * float(sensor % 3) / 2.f;
+    const float originY =
+        named ? options_.lidars[sensor].y : -10.f + 20.f * float((sensor / 3) % 3) / 2.f;
+    // A named lidar stands where its site puts it: its points are not clamped.
+    const float limit = named ? std::numeric_limits<float>::max() : LIMIT;
     for (int row = 0; row < options_.rows; ++row) {
         const float elevation =
             (-15.f + 30.f * float(row) / float(std::max(1, options_.rows - 1))) * PI / 180.f;
         for (int column = 0; column < options_.columns; ++column) {
             const float azimuth = 2.f * PI * float(column) / float(options_.columns);
-            const float range = random.uniform(1.f, 20.f);
+            const float range = random.uniform(options_.minRange, options_.maxRange);
             const float flat = range * std::cos(elevation);
-            const float x = std::clamp(originX + flat * std::cos(azimuth), -LIMIT, LIMIT);
-            const float y = std::clamp(originY + flat * std::sin(azimuth), -LIMIT, LIMIT);
+            const float x = std::clamp(originX + flat * std::cos(azimuth), -limit, limit);
+            const float y = std::clamp(originY + flat * std::sin(azimuth), -limit, limit);
             const float z = std::clamp(1.8f + range * std::sin(elevation), -LIMIT, LIMIT);
             cloud.positions.push_back({x, y, z});
             cloud.intensities.push_back(random.uniform(0.f, 255.f));
@@ -73,6 +84,13 @@ SimTrackableList SceneGenerator::trackables(std::int64_t tick) const
     SimTrackableList list;
     list.timestamp = tick * options_.periodNs;
     list.source = "sim-tracker";
+    if (!options_.fixedObjects.empty()) {
+        list.trackables = options_.fixedObjects;
+        for (SimTrackable& object : list.trackables) {
+            object.timestamp = list.timestamp;
+        }
+        return list;
+    }
     const float t = float(tick) * float(options_.periodNs) * 1e-9f;
     for (int i = 0; i < options_.objects; ++i) {
         Random random(options_.seed * 31u + static_cast<std::uint64_t>(i));

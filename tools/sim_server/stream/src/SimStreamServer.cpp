@@ -116,10 +116,18 @@ void SimStreamServer::sendFrame(const QByteArray& frame)
     }
 }
 
+void SimStreamServer::pauseFor(std::chrono::milliseconds duration)
+{
+    newGeneration();
+    pausedUntil_ = std::chrono::steady_clock::now() + duration;
+}
+
+bool SimStreamServer::paused() const { return std::chrono::steady_clock::now() < pausedUntil_; }
+
 void SimStreamServer::sendTick()
 {
     const std::int64_t tick = tick_.load();
-    if (!clients_.isEmpty() && !encoding_.valid()) {
+    if (!clients_.isEmpty() && !encoding_.valid() && !paused()) {
         // Frames are built off this thread, so that its event loop keeps
         // writing to the clients meanwhile; a tick that comes while the last
         // one is still being built is skipped (the tick counter still moves).
@@ -134,7 +142,7 @@ void SimStreamServer::sendTick()
                 // One thread per cloud: one thread encodes 8 large clouds in well
                 // over a tick.
                 std::vector<std::future<QByteArray>> clouds;
-                for (int sensor = 0; sensor < options_.scene.sensors; ++sensor) {
+                for (int sensor = 0; sensor < generator_.cloudCount(); ++sensor) {
                     clouds.push_back(std::async(std::launch::async, [this, frameOf, sensor, tick] {
                         return frameOf(FrameEncoder::cloudMessage(generator_.cloud(sensor, tick)));
                     }));

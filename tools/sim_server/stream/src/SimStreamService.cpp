@@ -63,6 +63,11 @@ void SimStreamService::setToken(const std::optional<SimToken>& token)
     call([this, token]() { server_->setToken(token); });
 }
 
+void SimStreamService::pauseFor(std::chrono::milliseconds duration)
+{
+    call([this, duration]() { server_->pauseFor(duration); });
+}
+
 quint16 SimStreamService::monitorPort() const
 {
     return call([this]() { return server_->monitorPort(); });

@@ -11,6 +11,7 @@
 #include <QTimer>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <future>
 #include <optional>
@@ -20,7 +21,8 @@ namespace tavrix_sim {
 // The data stream of the simulated server: a listener on the monitor port and
 // one on the configuration port; at a set rate every connected client of
 // either gets one cloud per sensor and one object list, plain or encrypted
-// with the security token. Each frame goes out in one write with TCP_NODELAY.
+// with the security token, unless paused. Each frame goes out in one write
+// with TCP_NODELAY.
 // Frames are built on worker threads, so the listeners and the writes never
 // wait for the encoding.
 //
@@ -60,6 +62,11 @@ public:
     bool restartListeners(QString* error = nullptr);
     // From the next frame on: encrypted with token, or plain when empty.
     void setToken(const std::optional<SimToken>& token);
+    // Sends nothing for this long from now on (a stream that stalls): the
+    // listeners and connections stay, the ticks go on unsent, and frames
+    // built before the pause are dropped.
+    void pauseFor(std::chrono::milliseconds duration);
+    bool paused() const;
 
     quint16 monitorPort() const { return monitorPort_; }
     quint16 configurePort() const { return configurePort_; }
@@ -97,6 +104,7 @@ private:
     // belong to.
     std::future<void> encoding_;
     std::uint64_t generation_ = 0;
+    std::chrono::steady_clock::time_point pausedUntil_;
 };
 
 } // namespace tavrix_sim

@@ -4,6 +4,7 @@
 
 #include <QThread>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 
@@ -27,6 +28,7 @@ public:
     void dropConnections();
     bool restartListeners(QString* error = nullptr);
     void setToken(const std::optional<SimToken>& token);
+    void pauseFor(std::chrono::milliseconds duration);
 
     quint16 monitorPort() const;
     quint16 configurePort() const;

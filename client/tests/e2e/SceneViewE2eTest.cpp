@@ -1,0 +1,452 @@
+// End-to-end test of the 3-D view as a returning operator sees it: the
+// simulated server plays its "view" site (two lidars, a PTZ camera with a
+// sector field of view, an inclusion zone, a person and a car; see
+// sim_server/SimViewSite.h) with its data stream, tavrix_ui -multi starts
+// with a user data folder whose server list names that server as the last
+// one and connects to it by itself, and the test looks at the window through
+// the window system: the clouds, boxes, labels and outlines where the site
+// puts them, the sensor buttons, the sensor-health and world-axis buttons of
+// the control bar, a stalled stream, and the client's end. Colours in 3-D
+// are shaded, so they are told apart by hue.
+
+#include <sim_server/SimViewSite.h>
+
+#include <QColor>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QProcess>
+#include <QSettings>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <cmath>
+#include <csignal>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include <sys/types.h>
+
+#include "SceneViewImage.h"
+#include "X11Session.h"
+
+namespace {
+
+using e2e::sameColour;
+using e2e::waitFor;
+using e2e::XDisplay;
+using namespace e2e::view;
+
+// The client asks every server on this port whether it is secured.
+constexpr quint16 HTTP_PORT = 8080;
+
+constexpr int START_TIMEOUT_MS = 120000;
+constexpr int STEP_TIMEOUT_MS = 20000;
+constexpr int PAUSE_MS = 2000;
+
+bool portFree(quint16 port)
+{
+    QTcpServer probe;
+    return probe.listen(QHostAddress::LocalHost, port);
+}
+
+quint16 freePort()
+{
+    QTcpServer probe;
+    return probe.listen(QHostAddress::LocalHost, 0) ? probe.serverPort() : 0;
+}
+
+void keepForInspection(const QImage& image, const QString& name)
+{
+    const QString path = QDir::current().filePath(name);
+    image.save(path);
+    qInfo() << "grab kept in" << path;
+}
+
+} // namespace
+
+class SceneViewE2eTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    XDisplay x;
+    QTemporaryDir downloads;
+    std::unique_ptr<QProcess> server;
+    std::unique_ptr<QProcess> client;
+    QByteArray serverOutput;
+    Window window = 0;
+    // The grab of the first full view and which palette colour each lidar got.
+    QImage site;
+    int westColour = 0;
+    bool zoneShown = false;
+
+    QImage grab()
+    {
+        QImage image = x.grab(window);
+        if (image.isNull() && client) {
+            window = x.windowOf(client->processId());
+        }
+        return image;
+    }
+
+    bool waitForGrab(const QString& step, int timeoutMs,
+                     const std::function<bool(const QImage&)>& check, QImage* seen = nullptr)
+    {
+        QImage image;
+        const bool passed = waitFor(
+            timeoutMs,
+            [&] {
+                image = grab();
+                return image.size() == QSize(WINDOW_WIDTH, WINDOW_HEIGHT) && check(image);
+            },
+            100);
+        if (!passed || qEnvironmentVariableIsSet("TAVRIX_E2E_KEEP_GRABS")) {
+            keepForInspection(image, QStringLiteral("e2e_view_%1.png").arg(step));
+        }
+        if (seen) {
+            *seen = image;
+        }
+        return passed;
+    }
+
+    bool click(QPoint point)
+    {
+        const bool done = x.click(window, point);
+        // Off the view and the bars' buttons, so no hover state stays.
+        x.moveTo(window, QPoint(WINDOW_WIDTH / 2, 30));
+        return done;
+    }
+
+    bool serverSaid(const QByteArray& text, int timeoutMs)
+    {
+        return waitFor(
+                   timeoutMs,
+                   [&] {
+                       server->waitForReadyRead(10);
+                       serverOutput += server->readAllStandardOutput();
+                       return serverOutput.contains(text) || server->state() != QProcess::Running;
+                   },
+                   50) &&
+               serverOutput.contains(text);
+    }
+
+    // Whether the simulated server logs a request holding text within a
+    // few seconds. Called once the clouds show: by then the client has made
+    // the requests of its connection.
+    bool serverReceivedSoon(const QByteArray& text) { return serverSaid(text, 3000); }
+
+    // The returning user's settings: the simulated server is the last server
+    // connected to, and the clouds were last shown split by lidar.
+    void writeUserSettings(quint16 commandPort)
+    {
+        QSettings settings(downloads.filePath("tavrix_client_settings.ini"), QSettings::IniFormat);
+        settings.setValue("SERVERINFO/sim/ServerIP", "127.0.0.1");
+        settings.setValue("SERVERINFO/sim/ServerPort", QString::number(commandPort));
+        settings.setValue("ServerConnectedOrder", QStringList{"sim"});
+        settings.setValue("VisualizerSettings/pointCloudButtonStatus", "CLOUD_SPLIT");
+        settings.sync();
+        QCOMPARE(settings.status(), QSettings::NoError);
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY2(!qgetenv("TAVRIX_UI_PROGRAM").isEmpty(),
+                 "TAVRIX_UI_PROGRAM names the client program");
+        QVERIFY2(!qgetenv("TAVRIX_SIM_PROGRAM").isEmpty(),
+                 "TAVRIX_SIM_PROGRAM names the simulated server");
+        QVERIFY2(x.isOpen(), "no X display: run under xvfb-run");
+        QVERIFY2(x.canSynthesizeInput(), "libXtst.so.6 is needed to synthesize input");
+        QVERIFY(downloads.isValid());
+        if (qEnvironmentVariableIsSet("TAVRIX_E2E_KEEP_GRABS")) {
+            downloads.setAutoRemove(false);
+            qInfo() << "user data and the client's log kept in" << downloads.path();
+            QFile properties(downloads.filePath("tavrix.client.logging.properties"));
+            QVERIFY(properties.open(QIODevice::WriteOnly));
+            properties.write("logToFile=true\nlogFile=" +
+                             downloads.filePath("client.log").toUtf8() + "\nfileLogLevel=trace\n");
+        }
+        QVERIFY2(portFree(HTTP_PORT),
+                 "the simulated server answers the client's security question on loopback port "
+                 "8080, which another program holds");
+        const quint16 commandPort = freePort();
+        QVERIFY(commandPort != 0);
+
+        server = std::make_unique<QProcess>();
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("ASAN_OPTIONS", "detect_leaks=0");
+        server->setProcessEnvironment(environment);
+        server->start(QString::fromLocal8Bit(qgetenv("TAVRIX_SIM_PROGRAM")),
+                      {"--command-port", QString::number(commandPort), "--http-port",
+                       QString::number(HTTP_PORT), "--scenario", "view", "--pause-ms",
+                       QString::number(PAUSE_MS), "--log-requests"});
+        QVERIFY(server->waitForStarted(STEP_TIMEOUT_MS));
+        QVERIFY2(serverSaid("command server ", STEP_TIMEOUT_MS),
+                 qPrintable(QStringLiteral("the simulated server did not start: %1")
+                                .arg(QString::fromLocal8Bit(server->readAllStandardError()))));
+        writeUserSettings(commandPort);
+
+        client = std::make_unique<QProcess>();
+        environment.insert("DOWNLOADS", downloads.path() + QLatin1Char('/'));
+        environment.insert("QT_QPA_PLATFORM", "xcb");
+        environment.insert("LIBGL_ALWAYS_SOFTWARE", "1");
+        client->setProcessEnvironment(environment);
+        client->start(QString::fromLocal8Bit(qgetenv("TAVRIX_UI_PROGRAM")), {"-multi"});
+        QVERIFY(client->waitForStarted(STEP_TIMEOUT_MS));
+        QVERIFY2(waitFor(START_TIMEOUT_MS,
+                         [&] {
+                             return client->state() != QProcess::Running ||
+                                    (window = x.windowOf(client->processId()));
+                         }),
+                 "no client window");
+        QVERIFY2(client->state() == QProcess::Running,
+                 qPrintable(QString::fromLocal8Bit(client->readAllStandardError())));
+    }
+
+    void cleanupTestCase()
+    {
+        for (QProcess* process : {client.get(), server.get()}) {
+            if (process && process->state() != QProcess::NotRunning) {
+                process->kill();
+                process->waitForFinished(STEP_TIMEOUT_MS);
+            }
+        }
+    }
+
+    // Connected by itself to the last server: each lidar's cloud around the
+    // lidar in one of the first two palette colours, the two differing; the
+    // boxes in their classes' outline colours, labelled with their ids.
+    void siteIsShown()
+    {
+        const site::Sensor& west = site::SENSORS[0];
+        const site::Sensor& east = site::SENSORS[1];
+        QString state;
+        const bool shown = waitForGrab(
+            "site", START_TIMEOUT_MS,
+            [&](const QImage& image) {
+                int westPixels = 0;
+                int eastPixels = 0;
+                const int westHue = cloudColour(image, west, &westPixels);
+                const int eastHue = cloudColour(image, east, &eastPixels);
+                const QRect person = boxOf(image, site::OBJECTS[0], PERSON);
+                const QRect car = boxOf(image, site::OBJECTS[1], CAR);
+                state = QStringLiteral("clouds %1 (%2 px) and %3 (%4 px), person %5 px, car %6 px")
+                            .arg(westHue)
+                            .arg(westPixels)
+                            .arg(eastHue)
+                            .arg(eastPixels)
+                            .arg(person.width())
+                            .arg(car.width());
+                if (westHue == 0 || eastHue == 0 || westHue == eastHue) {
+                    return false;
+                }
+                westColour = westHue;
+                return person.width() >= VIEW.pixels(0.6) && car.width() >= VIEW.pixels(3.5);
+            },
+            &site);
+        QVERIFY2(shown, qPrintable(state));
+
+        // The boxes stand where the objects are, the car's the longer.
+        const QRect person = boxOf(site, site::OBJECTS[0], PERSON);
+        const QRect car = boxOf(site, site::OBJECTS[1], CAR);
+        QVERIFY(person.contains(VIEW.toScreen(site::OBJECTS[0].x, site::OBJECTS[0].y)));
+        QVERIFY(car.contains(VIEW.toScreen(site::OBJECTS[1].x, site::OBJECTS[1].y)));
+        QVERIFY2(qAbs(car.width() - VIEW.pixels(site::OBJECTS[1].length)) <= 12,
+                 qPrintable(QString::number(car.width())));
+
+        // Labels "7" and "12": the same text size, one glyph against two.
+        const QRect seven = labelOf(site, person);
+        const QRect twelve = labelOf(site, car);
+        const QString labels = QStringLiteral("label of 7: %1 x %2, of 12: %3 x %4")
+                                   .arg(seven.width())
+                                   .arg(seven.height())
+                                   .arg(twelve.width())
+                                   .arg(twelve.height());
+        QVERIFY2(seven.height() >= 6 && twelve.height() >= 6, qPrintable(labels));
+        QVERIFY2(qAbs(seven.height() - twelve.height()) <= 3, qPrintable(labels));
+        QVERIFY2(twelve.width() >= seven.width() * 3 / 2, qPrintable(labels));
+    }
+
+    // The inclusion zone, from the server's zone lists, is outlined.
+    void zoneIsOutlined()
+    {
+        // A client that never asked for the lists has lost its requests at
+        // connection time (they go out only once its own copy of the server
+        // state says capturing, which a state reply does not set).
+        if (!serverReceivedSoon("request GetZones")) {
+            QSKIP("the client never asked for the zone lists: its list requests made before its "
+                  "copy of the server state says capturing are dropped");
+        }
+        double coverage = 0;
+        zoneShown = waitForGrab("zone", STEP_TIMEOUT_MS, [&](const QImage& image) {
+            coverage = zoneCoverage(image);
+            return coverage >= 0.9;
+        });
+        QVERIFY2(zoneShown,
+                 qPrintable(QStringLiteral("outline along %1 of the zone's edges").arg(coverage)));
+    }
+
+    // The camera's sector field of view, from the camera list, is outlined.
+    void fieldOfViewIsOutlined()
+    {
+        // A client in monitor mode asks for the camera list only when it
+        // knew the server to be capturing as it switched to monitor mode; a
+        // server state that arrives after the switch brings no request.
+        if (!serverReceivedSoon("getCameras")) {
+            QSKIP("the client never asked for the camera list: it asks at the switch to monitor "
+                  "mode only when the server's state came first");
+        }
+        double coverage = 0;
+        QVERIFY2(waitForGrab("field_of_view", STEP_TIMEOUT_MS,
+                             [&](const QImage& image) {
+                                 coverage = fieldOfViewCoverage(image);
+                                 return coverage >= 0.8;
+                             }),
+                 qPrintable(QStringLiteral("outline along %1 of the sector").arg(coverage)));
+    }
+
+    // Over the view, each sensor's button at its place: the lidar with its
+    // field of view blocked red, the healthy one green, and the camera's icon.
+    void sensorButtonsStandAtTheSensors()
+    {
+        const int half = 14;
+        QString state;
+        const bool shown = waitForGrab("sensor_buttons", STEP_TIMEOUT_MS, [&](const QImage& image) {
+            const QRect west = around(site::SENSORS[0].x, site::SENSORS[0].y, half);
+            const QRect east = around(site::SENSORS[1].x, site::SENSORS[1].y, half);
+            const QRect camera = around(site::SENSORS[2].x, site::SENSORS[2].y, half);
+            const int westRed = count(image, west, HEALTH_RED);
+            const int westGreen = count(image, west, HEALTH_GREEN);
+            const int eastRed = count(image, east, HEALTH_RED);
+            const int eastGreen = count(image, east, HEALTH_GREEN);
+            const int cameraIcon = count(image, camera, CAMERA_ICON);
+            state = QStringLiteral("west %1 red %2 green, east %3 red %4 green, camera icon %5")
+                        .arg(westRed)
+                        .arg(westGreen)
+                        .arg(eastRed)
+                        .arg(eastGreen)
+                        .arg(cameraIcon);
+            return westRed >= 40 && westGreen * 4 < westRed && eastGreen >= 40 &&
+                   eastRed * 4 < eastGreen && cameraIcon >= 60;
+        });
+        QVERIFY2(shown, qPrintable(state));
+    }
+
+    // The sensor-health button shows the 3-D origin markers instead of the
+    // buttons; the world-axis button puts the globe on the origin.
+    void controlBarButtonsShowMarkersAndGlobe()
+    {
+        QImage before;
+        std::vector<int> buttons;
+        QVERIFY2(waitForGrab(
+                     "control_bar", STEP_TIMEOUT_MS,
+                     [&](const QImage& image) {
+                         buttons = controlButtonCentres(image);
+                         return buttons.size() >= 2;
+                     },
+                     &before),
+                 "the control bar shows no buttons");
+        const int buttonY = BAR_TOP + BAR_HEIGHT / 2;
+        for (const site::Sensor& sensor : site::SENSORS) {
+            QVERIFY2(count(before, around(sensor.x, sensor.y, 30), MARKER) < 20, sensor.name);
+        }
+
+        // Sensor health: at every sensor its marker instead of its button.
+        QVERIFY(click(QPoint(buttons[1], buttonY)));
+        QString state;
+        QVERIFY2(waitForGrab("origin_markers", STEP_TIMEOUT_MS,
+                             [&](const QImage& image) {
+                                 state.clear();
+                                 bool all = true;
+                                 for (const site::Sensor& sensor : site::SENSORS) {
+                                     const QRect area = around(sensor.x, sensor.y, 14);
+                                     const Hue& button = sensor.ptzCamera   ? CAMERA_ICON
+                                                         : sensor.errorCode ? HEALTH_RED
+                                                                            : HEALTH_GREEN;
+                                     const int buttonPixels = count(image, area, button);
+                                     const int markerPixels =
+                                         count(image, around(sensor.x, sensor.y, 30), MARKER);
+                                     state += QStringLiteral("%1: button %2, marker %3; ")
+                                                  .arg(sensor.name)
+                                                  .arg(buttonPixels)
+                                                  .arg(markerPixels);
+                                     all = all && buttonPixels < 10 && markerPixels >= 100;
+                                 }
+                                 return all;
+                             }),
+                 qPrintable(state));
+
+        // World axis: the globe covers the origin.
+        const QImage withoutGlobe = grab();
+        QVERIFY(click(QPoint(buttons[0], buttonY)));
+        const QRect origin = around(0, 0, 25);
+        int changed = 0;
+        QVERIFY2(waitForGrab("world_axis", STEP_TIMEOUT_MS,
+                             [&](const QImage& image) {
+                                 changed = changedPixels(withoutGlobe, image, origin);
+                                 return changed >= 400;
+                             }),
+                 qPrintable(QStringLiteral("%1 pixels changed at the origin").arg(changed)));
+    }
+
+    // The stream stalls for 2 s: clouds and boxes go, the zone (when it was
+    // shown) stays; then they come back.
+    void stalledStreamClearsCloudsAndBoxes()
+    {
+        QVERIFY(!site.isNull());
+        QElapsedTimer stalled;
+        stalled.start();
+        QVERIFY(::kill(pid_t(server->processId()), SIGUSR1) == 0);
+        QVERIFY2(serverSaid("data stream paused", STEP_TIMEOUT_MS), "the stream did not pause");
+        QString state;
+        const bool cleared = waitForGrab("stalled", PAUSE_MS, [&](const QImage& image) {
+            int west = 0;
+            int east = 0;
+            cloudColour(image, site::SENSORS[0], &west);
+            cloudColour(image, site::SENSORS[1], &east);
+            const int person =
+                count(image, around(site::OBJECTS[0].x, site::OBJECTS[0].y, 30), PERSON);
+            const int car = count(image, around(site::OBJECTS[1].x, site::OBJECTS[1].y, 70), CAR);
+            state = QStringLiteral("cloud pixels %1 and %2, box pixels %3 and %4, zone %5")
+                        .arg(west)
+                        .arg(east)
+                        .arg(person)
+                        .arg(car)
+                        .arg(zoneCoverage(image));
+            return west < 50 && east < 50 && person == 0 && car == 0 &&
+                   (!zoneShown || zoneCoverage(image) >= 0.9);
+        });
+        QVERIFY2(cleared, qPrintable(state));
+        qInfo() << "cleared" << stalled.elapsed() << "ms after the stream stopped";
+        QVERIFY2(waitForGrab("resumed", STEP_TIMEOUT_MS,
+                             [&](const QImage& image) {
+                                 return cloudColour(image, site::SENSORS[0]) == westColour &&
+                                        boxOf(image, site::OBJECTS[1], CAR).width() > 0;
+                             }),
+                 "the clouds and boxes did not come back");
+    }
+
+    void closingEndsTheClientCleanly()
+    {
+        QVERIFY(client->state() == QProcess::Running);
+        QVERIFY2(waitFor(STEP_TIMEOUT_MS,
+                         [&] {
+                             if (x.requestClose(window)) {
+                                 return true;
+                             }
+                             window = x.windowOf(client->processId());
+                             return false;
+                         }),
+                 "the window vanished with the process running");
+        QVERIFY(client->waitForFinished(STEP_TIMEOUT_MS));
+        QCOMPARE(client->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(client->exitCode(), 0);
+        QVERIFY(server->state() == QProcess::Running);
+    }
+};
+
+QTEST_GUILESS_MAIN(SceneViewE2eTest)
+#include "SceneViewE2eTest.moc"

@@ -1,0 +1,155 @@
+#include "sim_server/SimScenario.h"
+
+#include "sim_server/SimDemoState.h"
+#include "sim_server/SimViewSite.h"
+
+#include <cmath>
+#include <iomanip>
+#include <sstream>
+
+namespace korvanta {
+namespace tavrix {
+namespace sim {
+
+namespace pb = protobuf;
+namespace site = view_site;
+
+namespace {
+
+void addSensorLocation(SimState& state, const site::Sensor& sensor)
+{
+    auto* entry = state.sensorLocation.add_sensor();
+    entry->set_name(sensor.name);
+    entry->set_host(sensor.host);
+    entry->set_sensor_type(sensor.ptzCamera ? "PTZCamera" : "Lidar");
+    auto* transform = entry->mutable_transform();
+    auto* orientation = transform->mutable_euler_ypr();
+    orientation->set_units("radians");
+    if (sensor.fromWorld) {
+        // The inverse of the sensor's pose: turned back by its yaw, and its
+        // position turned back and negated.
+        const float c = std::cos(-sensor.yaw);
+        const float s = std::sin(-sensor.yaw);
+        transform->set_from_name("world");
+        transform->set_to_name(sensor.name);
+        orientation->set_yaw(-sensor.yaw);
+        entry->mutable_position()->set_x(-(c * sensor.x - s * sensor.y));
+        entry->mutable_position()->set_y(-(s * sensor.x + c * sensor.y));
+        entry->mutable_position()->set_z(-sensor.z);
+    } else {
+        transform->set_from_name(sensor.name);
+        transform->set_to_name("world");
+        orientation->set_yaw(sensor.yaw);
+        entry->mutable_position()->set_x(sensor.x);
+        entry->mutable_position()->set_y(sensor.y);
+        entry->mutable_position()->set_z(sensor.z);
+    }
+}
+
+pb::SensorState sensorStateOf(const site::Sensor& sensor)
+{
+    pb::SensorState state;
+    state.set_connection(pb::SensorState::CONNECTED);
+    state.set_sensor_name(sensor.name);
+    state.set_sensor_ip(sensor.host);
+    state.set_sensor_host(sensor.host);
+    if (sensor.ptzCamera) {
+        state.set_sensor_type(pb::SensorState::CAMERA_PTZ);
+        state.set_sensor_model("PTZ-20X");
+        state.mutable_onvif_ptz()->set_state(0);
+        state.mutable_onvif_ptz()->set_message("OK");
+        return state;
+    }
+    state.set_sensor_type(pb::SensorState::LIDAR_PHYSICAL_HD);
+    state.set_sensor_model("HD-32");
+    auto* health = state.mutable_sensor_health();
+    health->set_temperature(38.5);
+    health->set_frame_rate(10.0);
+    health->set_error_code(static_cast<std::int32_t>(sensor.errorCode));
+    return state;
+}
+
+pb::QZone3D viewZone()
+{
+    pb::QZone3D zone;
+    zone.set_uuid(site::ZONE_UUID);
+    zone.mutable_zone()->set_name(site::ZONE_NAME);
+    zone.mutable_zone()->set_type(pb::POLYGON);
+    zone.set_z_min(site::ZONE_BOTTOM);
+    zone.set_z_max(site::ZONE_TOP);
+    zone.set_zone_class(pb::INCLUSION);
+    zone.set_enabled(true);
+    auto* vertices = zone.mutable_polygon_3d()->mutable_vertices();
+    for (const auto& corner : site::ZONE_CORNERS) {
+        auto* vertex = vertices->add_vertices();
+        vertex->set_x(corner[0]);
+        vertex->set_y(corner[1]);
+    }
+    return zone;
+}
+
+// The camera list as the server answers "getCameras": one camera in its JSON
+// form, with a sector field of view.
+std::string cameraListReply()
+{
+    std::ostringstream out;
+    out << std::setprecision(9);
+    out << R"({"reply":"OK","result":[)";
+    bool first = true;
+    for (const site::Sensor& sensor : site::SENSORS) {
+        if (!sensor.ptzCamera) {
+            continue;
+        }
+        out << (first ? "" : ",") << R"({"PTZCamera":{"FieldOfView":{"shape":"sector","Sector":[)"
+            << site::FOV_START << ',' << site::FOV_END << ',' << site::FOV_RADIUS << "]},"
+            << R"("ip":")" << sensor.host << R"(","name":")" << sensor.name << R"(",)"
+            << R"("pose":{"position": [)" << sensor.x << ',' << sensor.y << ',' << sensor.z
+            << R"(],"ypr": [)" << sensor.yaw << ",0,0]},"
+            << R"("user_name":")" << site::CAMERA_USER << R"(",)"
+            << R"("control":{"home_pan":0,"home_tilt":0,"home_zoom":0}}})";
+        first = false;
+    }
+    out << "]}";
+    return out.str();
+}
+
+} // namespace
+
+std::optional<SimScenario> scenarioNamed(const std::string& name)
+{
+    if (name == "demo") {
+        return SimScenario::Demo;
+    }
+    if (name == "view") {
+        return SimScenario::View;
+    }
+    return std::nullopt;
+}
+
+void fillScenarioState(SimState& state, SimScenario scenario)
+{
+    switch (scenario) {
+    case SimScenario::Demo: fillDemoState(state); break;
+    case SimScenario::View: fillViewState(state); break;
+    }
+}
+
+void fillViewState(SimState& state)
+{
+    state.serverState.set_mode(pb::LIVE);
+    state.serverState.set_is_capturing(true);
+    state.serverState.set_settings_file("view_site.xml");
+    for (const site::Sensor& sensor : site::SENSORS) {
+        addSensorLocation(state, sensor);
+        state.sensorStates.push_back(sensorStateOf(sensor));
+    }
+    state.zones[pb::INCLUSION] = {viewZone()};
+    state.jsonReplies["getCameras"] = cameraListReply();
+    state.ptzEnabled = true;
+    state.settings.put("Server.Name", "View site");
+    state.settings.put("Server.FrameRate", "10");
+}
+
+} // namespace sim
+} // namespace tavrix
+} // namespace korvanta

@@ -1,0 +1,173 @@
+// The "view" scenario as a client reads it over the wire: the sensors at the
+// site's places once the "world" transforms are inverted, their health, the
+// zone and the camera list with its sector field of view.
+#include "sim_server/SimScenario.h"
+#include "sim_server/SimServer.h"
+#include "sim_server/SimViewSite.h"
+
+#include "tavrix_service.grpc.pb.h"
+
+#include <boost/property_tree/json_parser.hpp>
+#include <grpcpp/grpcpp.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <sstream>
+
+namespace {
+
+namespace pb = korvanta::tavrix::protobuf;
+namespace sim = korvanta::tavrix::sim;
+namespace site = korvanta::tavrix::sim::view_site;
+using namespace std::chrono_literals;
+
+class SimScenarioTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        server.update([](sim::SimState& state) { sim::fillViewState(state); });
+        server.start();
+        stub = pb::TavrixService::NewStub(
+            grpc::CreateChannel(server.target(), grpc::InsecureChannelCredentials()));
+    }
+
+    std::unique_ptr<grpc::ClientContext> context()
+    {
+        auto made = std::make_unique<grpc::ClientContext>();
+        made->set_deadline(std::chrono::system_clock::now() + 5s);
+        return made;
+    }
+
+    sim::SimServer server;
+    std::unique_ptr<pb::TavrixService::Stub> stub;
+};
+
+TEST(SimScenarioNames, OnlyTheKnownNamesAreTaken)
+{
+    EXPECT_EQ(sim::scenarioNamed("demo"), sim::SimScenario::Demo);
+    EXPECT_EQ(sim::scenarioNamed("view"), sim::SimScenario::View);
+    for (const char* name : {"", "View", "view ", "demo2"}) {
+        EXPECT_FALSE(sim::scenarioNamed(name).has_value()) << name;
+    }
+}
+
+TEST_F(SimScenarioTest, SensorsStandAtTheSitesPlaces)
+{
+    pb::GetSettingsRequest request;
+    request.set_section(pb::SENSOR_LOCATION);
+    pb::SettingsSectionResponse response;
+    ASSERT_TRUE(stub->GetSettings(context().get(), request, &response).ok());
+    const auto& sensors = response.sensor_location().sensor();
+    ASSERT_EQ(sensors.size(), 3);
+    for (int i = 0; i < sensors.size(); ++i) {
+        const auto& sensor = sensors[i];
+        const site::Sensor& expected = site::SENSORS[i];
+        SCOPED_TRACE(expected.name);
+        EXPECT_EQ(sensor.name(), expected.name);
+        EXPECT_EQ(sensor.host(), expected.host);
+        EXPECT_EQ(sensor.sensor_type(), expected.ptzCamera ? "PTZCamera" : "Lidar");
+        ASSERT_TRUE(sensor.transform().has_euler_ypr());
+        EXPECT_EQ(sensor.transform().euler_ypr().units(), "radians");
+        const float yaw = sensor.transform().euler_ypr().yaw();
+        float x = sensor.position().x();
+        float y = sensor.position().y();
+        float z = sensor.position().z();
+        EXPECT_EQ(sensor.transform().from_name() == "world", expected.fromWorld);
+        if (expected.fromWorld) {
+            // Where the sensor stands: the position of the inverse transform.
+            const float c = std::cos(yaw);
+            const float s = std::sin(yaw);
+            const float wx = -(c * x + s * y);
+            const float wy = -(-s * x + c * y);
+            x = wx;
+            y = wy;
+            z = -z;
+            EXPECT_NEAR(-yaw, expected.yaw, 1e-5);
+        } else {
+            EXPECT_NEAR(yaw, expected.yaw, 1e-5);
+        }
+        EXPECT_NEAR(x, expected.x, 1e-4);
+        EXPECT_NEAR(y, expected.y, 1e-4);
+        EXPECT_NEAR(z, expected.z, 1e-4);
+    }
+}
+
+TEST_F(SimScenarioTest, StatesTellOneLidarBlockedAndTheCameraOnline)
+{
+    pb::SensorStateList states;
+    ASSERT_TRUE(stub->GetSensorState(context().get(), pb::GetSensorStateRequest(), &states).ok());
+    ASSERT_EQ(states.sensor_state_list_size(), 3);
+    const auto& west = states.sensor_state_list(0);
+    const auto& east = states.sensor_state_list(1);
+    const auto& camera = states.sensor_state_list(2);
+    EXPECT_EQ(west.sensor_ip(), site::SENSORS[0].host);
+    EXPECT_EQ(west.sensor_health().error_code(), 0x40);
+    EXPECT_EQ(east.sensor_ip(), site::SENSORS[1].host);
+    ASSERT_TRUE(east.has_sensor_health());
+    EXPECT_EQ(east.sensor_health().error_code(), 0);
+    EXPECT_EQ(camera.sensor_ip(), site::SENSORS[2].host);
+    ASSERT_TRUE(camera.has_onvif_ptz());
+    EXPECT_EQ(camera.onvif_ptz().state(), 0);
+    for (const auto& state : states.sensor_state_list()) {
+        EXPECT_EQ(state.connection(), pb::SensorState::CONNECTED);
+    }
+}
+
+TEST_F(SimScenarioTest, OneInclusionZoneAndNoOther)
+{
+    for (const pb::QZoneClass zoneClass : {pb::EVENT, pb::EXCLUSION, pb::INCLUSION}) {
+        pb::ZonesRequest request;
+        request.set_zone_class(zoneClass);
+        pb::QZone3DArray zones;
+        ASSERT_TRUE(stub->GetZones(context().get(), request, &zones).ok());
+        if (zoneClass != pb::INCLUSION) {
+            EXPECT_EQ(zones.zone_3d_size(), 0);
+            continue;
+        }
+        ASSERT_EQ(zones.zone_3d_size(), 1);
+        const auto& zone = zones.zone_3d(0);
+        EXPECT_EQ(zone.uuid(), site::ZONE_UUID);
+        EXPECT_EQ(zone.zone().name(), site::ZONE_NAME);
+        const auto& vertices = zone.polygon_3d().vertices().vertices();
+        ASSERT_EQ(vertices.size(), 4);
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_FLOAT_EQ(vertices[i].x(), site::ZONE_CORNERS[i][0]);
+            EXPECT_FLOAT_EQ(vertices[i].y(), site::ZONE_CORNERS[i][1]);
+        }
+    }
+}
+
+TEST_F(SimScenarioTest, CameraListCarriesTheSectorFieldOfView)
+{
+    pb::JsonMessage request;
+    request.set_text(R"({"group":"PTZCamera","command":{"id":"getCameras","params":{}}})");
+    pb::JsonMessage reply;
+    ASSERT_TRUE(stub->SendJsonText(context().get(), request, &reply).ok());
+    std::istringstream text(reply.text());
+    boost::property_tree::ptree tree;
+    ASSERT_NO_THROW(boost::property_tree::read_json(text, tree)) << reply.text();
+    EXPECT_EQ(tree.get<std::string>("reply"), "OK");
+    const auto& cameras = tree.get_child("result");
+    ASSERT_EQ(cameras.size(), 1u);
+    const auto& camera = cameras.begin()->second.get_child("PTZCamera");
+    const site::Sensor& expected = site::SENSORS[2];
+    EXPECT_EQ(camera.get<std::string>("ip"), expected.host);
+    EXPECT_EQ(camera.get<std::string>("name"), expected.name);
+    EXPECT_EQ(camera.get<std::string>("FieldOfView.shape"), "sector");
+    std::vector<double> sector;
+    for (const auto& value : camera.get_child("FieldOfView.Sector")) {
+        sector.push_back(value.second.get_value<double>());
+    }
+    ASSERT_EQ(sector.size(), 3u);
+    EXPECT_NEAR(sector[0], M_PI / 3, 1e-6);
+    EXPECT_NEAR(sector[1], 2 * M_PI / 3, 1e-6);
+    EXPECT_NEAR(sector[2], site::FOV_RADIUS, 1e-6);
+    std::vector<double> position;
+    for (const auto& value : camera.get_child("pose.position")) {
+        position.push_back(value.second.get_value<double>());
+    }
+    EXPECT_EQ(position, (std::vector<double>{expected.x, expected.y, expected.z}));
+}
+
+} // namespace
