@@ -363,6 +363,9 @@ private:
     std::atomic<std::int64_t> lastTakeTimeNs_{0};
     bool showZones_ = false;
     std::atomic<bool> isCapturing_{false};
+    // The initial monitor switch found capturing unknown: the server's first
+    // state asks for the camera list when it reports capturing. GUI thread.
+    bool cameraListAwaitsState_ = false;
     ushort serverMode_ = 0;
     bool isPaused_ = false;
     QString brecFileName_;

@@ -14,6 +14,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <utility>
 
 using korvanta::tavrix::ServerMessageBroker;
 using korvanta::tavrix::TavrixClient;
@@ -82,6 +83,9 @@ void TavrixPointcloudContext::wireCommandClient()
         data_->firstBlockPending.store(true);
     });
     connect(c, &TavrixClient::serverStateRecieved, this, [this](bool running, QString error) {
+        // Only the first state after the initial monitor switch may owe the
+        // camera list.
+        const bool askCameras = std::exchange(cameraListAwaitsState_, false);
         if (running == isCapturing_.load())
             return;
         isCapturing_.store(running);
@@ -89,6 +93,8 @@ void TavrixPointcloudContext::wireCommandClient()
             zonesShown(true);
             if (rootEntity_)
                 rootEntity_->reloadCameras();
+            if (askCameras)
+                getPTZCameraList();
         }
         Q_EMIT serverStateRecieved(running, error);
     });
@@ -308,8 +314,14 @@ void TavrixPointcloudContext::onSwitchedToMonitorMode(bool switched, QString msg
             message.text() << "Switched to monitor mode: "
                            << (msg.isEmpty() ? QStringLiteral("Switched to monitor mode") : msg);
         }
-        if (clientMode_ == MODE_NONE && grpc_)
+        if (clientMode_ == MODE_NONE && grpc_) {
             grpc_->requestServerState();
+            // The initial switch comes before the server's state is known:
+            // a client joining a server that already captures would
+            // otherwise show no camera (no field of view, no camera
+            // credentials) until the next mode switch.
+            cameraListAwaitsState_ = !isCapturing_.load();
+        }
         if (isCapturing_.load())
             getPTZCameraList();
         setClientMode(MODE_MONITOR);

@@ -410,6 +410,9 @@ private:
     QString serverVersion;
     mutable std::mutex stateMutex;
     protobuf::ServerState cachedServerState;
+    // Zone lists asked for before the server reported capturing, one bit per
+    // zone class; asked again when the pushed state says capturing.
+    unsigned pendingZoneLists = 0;
     std::unique_ptr<std::thread> monitorThread;
     bool wakeFlag = false;
     std::mutex monitorMutex;

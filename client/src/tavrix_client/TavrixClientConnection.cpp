@@ -87,6 +87,7 @@ void TavrixClient::monitorServerConnection()
             cachedServerState.set_mode(protobuf::LIVE);
             // The first state of the next connection reports capturing anew.
             cachedServerState.set_is_capturing(false);
+            pendingZoneLists = 0;
         }
         const Endpoint server = endpoint();
         logger.infoStream() << "Trying to connect to server [" << server.name << "/"

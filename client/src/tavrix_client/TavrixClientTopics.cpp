@@ -9,6 +9,7 @@
 #include "zone_requests.pb.h"
 
 #include <cmath>
+#include <utility>
 
 namespace korvanta::tavrix {
 
@@ -46,34 +47,50 @@ void TavrixClient::onServerMessagePush(const protobuf::ServerMessage& message)
 
 void TavrixClient::onServerStatePush(const protobuf::ServerState& state)
 {
-    std::lock_guard<std::mutex> guard(stateMutex);
-    const protobuf::ServerState& cached = cachedServerState;
-    if (state.configure_client_port_number() != cached.configure_client_port_number() ||
-        state.monitor_client_port_number() != cached.monitor_client_port_number()) {
-        // The ports the getters return: the data stream is aimed at them.
-        Q_EMIT portNumberChanged(
-            usablePort(state.configure_client_port_number(), defaultConfigurePort),
-            usablePort(state.monitor_client_port_number(), defaultMonitorPort));
+    unsigned zoneLists = 0;
+    {
+        std::lock_guard<std::mutex> guard(stateMutex);
+        const protobuf::ServerState& cached = cachedServerState;
+        if (state.configure_client_port_number() != cached.configure_client_port_number() ||
+            state.monitor_client_port_number() != cached.monitor_client_port_number()) {
+            // The ports the getters return: the data stream is aimed at them.
+            Q_EMIT portNumberChanged(
+                usablePort(state.configure_client_port_number(), defaultConfigurePort),
+                usablePort(state.monitor_client_port_number(), defaultMonitorPort));
+        }
+        if (state.is_capturing() != cached.is_capturing()) {
+            Q_EMIT serverStateRecieved(state.is_capturing(), QString());
+        }
+        if (state.mode() != cached.mode()) {
+            Q_EMIT serverModeChanged(static_cast<ushort>(state.mode()));
+        }
+        if (state.is_paused() != cached.is_paused()) {
+            Q_EMIT playbackPausedOnServer(state.is_paused());
+        }
+        if (state.brec_name() != cached.brec_name()) {
+            Q_EMIT brecFileChanged(QString::fromStdString(state.brec_name()));
+        }
+        const QString version = QString::fromStdString(state.version());
+        if (version != serverVersion) {
+            serverVersion = version;
+            Q_EMIT serverVersionChanged(version);
+        }
+        if (state.is_capturing()) {
+            zoneLists = std::exchange(pendingZoneLists, 0u);
+        }
+        cachedServerState = state;
+        traceDump("\n==============\nReceived ServerState message\n", state);
     }
-    if (state.is_capturing() != cached.is_capturing()) {
-        Q_EMIT serverStateRecieved(state.is_capturing(), QString());
+    // Queued to the command thread, outside the lock the requests take.
+    if (zoneLists & (1u << protobuf::EVENT)) {
+        Q_EMIT requestEventZones();
     }
-    if (state.mode() != cached.mode()) {
-        Q_EMIT serverModeChanged(static_cast<ushort>(state.mode()));
+    if (zoneLists & (1u << protobuf::EXCLUSION)) {
+        Q_EMIT requestExclusionZones();
     }
-    if (state.is_paused() != cached.is_paused()) {
-        Q_EMIT playbackPausedOnServer(state.is_paused());
+    if (zoneLists & (1u << protobuf::INCLUSION)) {
+        Q_EMIT requestInclusionZones();
     }
-    if (state.brec_name() != cached.brec_name()) {
-        Q_EMIT brecFileChanged(QString::fromStdString(state.brec_name()));
-    }
-    const QString version = QString::fromStdString(state.version());
-    if (version != serverVersion) {
-        serverVersion = version;
-        Q_EMIT serverVersionChanged(version);
-    }
-    cachedServerState = state;
-    traceDump("\n==============\nReceived ServerState message\n", state);
 }
 
 QVariantMap TavrixClient::sensorStateToVariantMap(const SensorState& state)

@@ -117,9 +117,13 @@ void TavrixClient::doRequestInclusionZones()
 void TavrixClient::requestZoneList(int zoneClass, const char* where)
 {
     {
-        // Nothing to list before the server reports capturing.
+        // Nothing to list before the server reports capturing. The server
+        // context asks on the answer to its state request, which may come
+        // before the pushed state: the list is then asked for when the push
+        // reports capturing, not lost.
         std::lock_guard<std::mutex> guard(stateMutex);
         if (!cachedServerState.is_capturing()) {
+            pendingZoneLists |= 1u << zoneClass;
             return;
         }
     }

@@ -273,13 +273,10 @@ private Q_SLOTS:
     // The inclusion zone, from the server's zone lists, is outlined.
     void zoneIsOutlined()
     {
-        // A client that never asked for the lists has lost its requests at
-        // connection time (they go out only once its own copy of the server
-        // state says capturing, which a state reply does not set).
-        if (!serverReceivedSoon("request GetZones")) {
-            QSKIP("the client never asked for the zone lists: its list requests made before its "
-                  "copy of the server state says capturing are dropped");
-        }
+        // Asked for on the answer to the client's state request, which may
+        // come before the pushed state: the request must not be lost.
+        QVERIFY2(serverReceivedSoon("request GetZones"),
+                 "the client never asked for the zone lists");
         double coverage = 0;
         zoneShown = waitForGrab("zone", STEP_TIMEOUT_MS, [&](const QImage& image) {
             coverage = zoneCoverage(image);
@@ -292,13 +289,10 @@ private Q_SLOTS:
     // The camera's sector field of view, from the camera list, is outlined.
     void fieldOfViewIsOutlined()
     {
-        // A client in monitor mode asks for the camera list only when it
-        // knew the server to be capturing as it switched to monitor mode; a
-        // server state that arrives after the switch brings no request.
-        if (!serverReceivedSoon("getCameras")) {
-            QSKIP("the client never asked for the camera list: it asks at the switch to monitor "
-                  "mode only when the server's state came first");
-        }
+        // The client joins a server that already captures: the camera list
+        // follows the server's first state, which comes after the switch to
+        // monitor mode.
+        QVERIFY2(serverReceivedSoon("getCameras"), "the client never asked for the camera list");
         double coverage = 0;
         QVERIFY2(waitForGrab("field_of_view", STEP_TIMEOUT_MS,
                              [&](const QImage& image) {

@@ -173,6 +173,23 @@ private Q_SLOTS:
         QVERIFY(expectIds({"getCameras"}, "monitor mode, capturing"));
         setCapturing(false);
     }
+
+    // A client joining a server that already captures learns it only from the
+    // server's state, which comes after the initial monitor switch: that
+    // state brings the camera list (fields of view, camera credentials).
+    void joiningACapturingServerAsksForCameras()
+    {
+        sim.update(
+            [](korvanta::tavrix::sim::SimState& s) { s.serverState.set_is_capturing(true); });
+        context().disconnectFromCommandServer(false);
+        QVERIFY(!context().isCapturing());
+        mark();
+        QSignalSpy switched(&context(), &TavrixPointcloudContext::switchedToMonitorMode);
+        context().connectToCommandServer("127.0.0.1", QString::number(sim.port()), "sim");
+        QTRY_VERIFY_WITH_TIMEOUT(switched.count() > 0, WAIT_MS);
+        QTRY_VERIFY_WITH_TIMEOUT(context().isCapturing(), WAIT_MS);
+        QVERIFY(expectIds({"getCameras"}, "joined a capturing server"));
+    }
 };
 
 QTEST_MAIN(ContextRefreshRequestsTest)

@@ -234,20 +234,24 @@ private Q_SLOTS:
         QVERIFY(h.sim.requests("GetZones").empty());
         QCOMPARE(h.log.count("eventZonesDelivered"), 0);
 
+        // The lists asked for too early go out, once each, when the pushed
+        // state reports capturing (the server context asks on the answer to
+        // its state request, which may come before that push).
         setCapturing(h, true);
-        Q_EMIT h.client->requestEventZones();
-        Q_EMIT h.client->requestExclusionZones();
-        Q_EMIT h.client->requestInclusionZones();
         QVERIFY(h.waitUntil([&] {
             return h.log.count("eventZonesDelivered") == 1 &&
-                   h.log.count("exclusionZonesDelivered") == 1 &&
                    h.log.count("inclusionZonesDelivered") == 1;
         }));
+        Q_EMIT h.client->requestExclusionZones();
+        QVERIFY(h.waitUntil([&] { return h.log.count("exclusionZonesDelivered") == 1; }));
+        ClientHarness::settle(100);
         QStringList classes;
         for (const auto& request : h.sim.requests("GetZones")) {
             classes.append(QString::fromStdString(request.message));
         }
-        QCOMPARE(classes, (QStringList{"", "zone_class: EXCLUSION", "zone_class: INCLUSION"}));
+        QCOMPARE(classes, (QStringList{"", "zone_class: INCLUSION", "zone_class: EXCLUSION"}));
+        QCOMPARE(h.log.count("eventZonesDelivered"), 1);
+        QCOMPARE(h.log.count("inclusionZonesDelivered"), 1);
 
         // The map holds the zones whose uuid parses, keyed by uuid, shared.
         const ZonesMap events =
