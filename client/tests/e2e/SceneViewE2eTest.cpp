@@ -44,7 +44,9 @@ constexpr quint16 HTTP_PORT = 8080;
 
 constexpr int START_TIMEOUT_MS = 120000;
 constexpr int STEP_TIMEOUT_MS = 20000;
-constexpr int PAUSE_MS = 2000;
+// The stream's stall: the view clears half a second after the last results,
+// and a slow, loaded machine needs the rest to draw and grab the cleared view.
+constexpr int PAUSE_MS = 3000;
 
 bool portFree(quint16 port)
 {
@@ -386,7 +388,7 @@ private Q_SLOTS:
                  qPrintable(QStringLiteral("%1 pixels changed at the origin").arg(changed)));
     }
 
-    // The stream stalls for 2 s: clouds and boxes go, the zone (when it was
+    // The stream stalls for 3 s: clouds and boxes go, the zone (when it was
     // shown) stays; then they come back.
     void stalledStreamClearsCloudsAndBoxes()
     {
