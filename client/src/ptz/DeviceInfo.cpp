@@ -4,6 +4,7 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPointer>
 
 #include <QThread>
 
@@ -31,10 +32,77 @@ QList<DeviceInfo::AcceptedModels> DeviceInfo::takeAcceptedModels()
     return std::exchange(accepted_, {});
 }
 
+namespace {
+
+// Adds to changes, per camera in both maps, the names of the values of first
+// that second lacks or holds otherwise. Values are compared as text (a list
+// or map reads as empty); a value whose two texts are JSON objects is
+// compared member by member, as "value.member".
+void collectChanges(const QVariantMap& first, const QVariantMap& second, QVariantMap& changes)
+{
+    for (auto camera = first.cbegin(); camera != first.cend(); ++camera) {
+        const auto other = second.constFind(camera.key());
+        if (other == second.cend()) {
+            continue;
+        }
+        const QVariantMap values = camera.value().toMap();
+        const QVariantMap otherValues = other.value().toMap();
+        QVariantMap names = changes.value(camera.key()).toMap();
+        for (auto value = values.cbegin(); value != values.cend(); ++value) {
+            const auto otherValue = otherValues.constFind(value.key());
+            if (otherValue == otherValues.cend()) {
+                names.insert(value.key(), true);
+                continue;
+            }
+            const QString text = value.value().toString();
+            const QString otherText = otherValue.value().toString();
+            const auto isObject = [](const QString& t) {
+                return t.startsWith(QLatin1Char('{')) && t.endsWith(QLatin1Char('}'));
+            };
+            if (isObject(text) && isObject(otherText)) {
+                const QJsonObject members = QJsonDocument::fromJson(text.toUtf8()).object();
+                const QJsonObject otherMembers =
+                    QJsonDocument::fromJson(otherText.toUtf8()).object();
+                for (auto member = members.begin(); member != members.end(); ++member) {
+                    const auto otherMember = otherMembers.constFind(member.key());
+                    if (otherMember == otherMembers.constEnd() ||
+                        otherMember.value() != member.value()) {
+                        names.insert(value.key() + QLatin1Char('.') + member.key(), true);
+                    }
+                }
+            } else if (text != otherText) {
+                names.insert(value.key(), true);
+            }
+        }
+        if (!names.isEmpty()) {
+            changes.insert(camera.key(), names);
+        }
+    }
+}
+
+} // namespace
+
 void DeviceInfo::setCamerasData(QVariantMap& cameras)
 {
+    QVariantMap changes;
+    collectChanges(cameras, cameraConfigs_, changes);
+    collectChanges(cameraConfigs_, cameras, changes);
     cameraConfigs_.swap(cameras);
     cameras.clear();
+    for (auto camera = changes.cbegin(); camera != changes.cend(); ++camera) {
+        const QVariantMap names = camera.value().toMap();
+        // Copied and guarded: a handler of the report may register, move or
+        // destroy entries.
+        QList<QPointer<DeviceInfoUpdateEntry>> entries;
+        for (DeviceInfoUpdateEntry* entry : updateEntries_.values(camera.key())) {
+            entries.append(entry);
+        }
+        for (const QPointer<DeviceInfoUpdateEntry>& entry : entries) {
+            if (entry) {
+                entry->setVarNames(names);
+            }
+        }
+    }
 }
 
 void DeviceInfo::updatePtzState(const QString& ip, const QString& text)

@@ -20,8 +20,8 @@ class DeviceInfoUpdateEntry;
 // entries (QML "CameraConfigUpdateEntry") that follow one camera each.
 //
 // PLACEHOLDER for the rest of the camera model cache: the camera models table
-// and its cache file, the model and stream-address lookups and the change
-// sets of setCamerasData are still to come; acceptCameraModels only records
+// and its cache file and the model and stream-address lookups are still to
+// come; acceptCameraModels only records
 // the replies it is handed (text and thread).
 //
 // GUI thread only, except the record of acceptCameraModels.
@@ -46,7 +46,11 @@ public:
     QList<AcceptedModels> takeAcceptedModels();
 
     // Takes over the camera list's cameras (ip to the camera's "PTZCamera"
-    // map); the caller's map is left empty. GUI thread.
+    // map); the caller's map is left empty. The entries of every camera in
+    // both lists whose values changed get the names of those values
+    // (varNames); cameras new to the list or gone from it are not reported,
+    // nor changes inside list or map values ("pose", "FieldOfView").
+    // GUI thread.
     void setCamerasData(QVariantMap& cameras);
     // The camera data map of the last camera list, by ip. GUI thread.
     const QVariantMap& cameraConfigs() const { return cameraConfigs_; }

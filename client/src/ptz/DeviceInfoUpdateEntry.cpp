@@ -27,4 +27,10 @@ void DeviceInfoUpdateEntry::setIp(const QString& ip)
     Q_EMIT ipChanged();
 }
 
+void DeviceInfoUpdateEntry::setVarNames(const QVariantMap& names)
+{
+    varNames_ = names;
+    Q_EMIT varNamesUpdated(varNames_);
+}
+
 } // namespace camera_data_model
