@@ -57,9 +57,17 @@ QVariantMap with(QVariantMap map, const QVariantMap& more)
 // one push at a time in order, so everything pushed before has been handled.
 bool flushPushes(ClientHarness& h)
 {
+    // Pushed again until one arrives: right after a (re)connection the
+    // sensor-state subscription may stand a little after the server-state
+    // one, and a push before it reaches nobody.
     const int before = h.log.count("sensorStateReceivedSingle");
-    h.sim.pushSensorState(sensor("0.0.0.0", SensorState::DISCONNECTED));
-    return h.waitUntil([&] { return h.log.count("sensorStateReceivedSingle") > before; });
+    for (int i = 0; i < 50; ++i) {
+        h.sim.pushSensorState(sensor("0.0.0.0", SensorState::DISCONNECTED));
+        if (h.waitUntil([&] { return h.log.count("sensorStateReceivedSingle") > before; }, 200)) {
+            return true;
+        }
+    }
+    return false;
 }
 
 QStringList stateSignals(const ClientHarness& h)
