@@ -266,7 +266,9 @@ Rectangle {
     Rectangle {
         id: floatingControls
         objectName: "floatingControls"
-        width: root.controlBarWidth
+        // The controls' row is wider than the nominal bar: the background
+        // grows to hold it rather than leaving buttons hanging over its ends.
+        width: Math.max(root.controlBarWidth, controlButtons.contentWidth + 24)
         height: 54
         y: -height - 10
         x: (root.width - width) / 2 - root.settingsShift()

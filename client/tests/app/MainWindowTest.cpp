@@ -174,6 +174,18 @@ private Q_SLOTS:
         QVERIFY(settings->z() >= visualizer->z() + 2);
         QMetaObject::invokeMethod(bottomBar, "showSettings");
         QVERIFY(!settings->isVisible());
+
+        // A narrow window moves the view's control bar into the floating bar
+        // above the bottom bar, whose background holds every control.
+        main.window->resize(900, main.window->height());
+        auto* floating = bottomBar->findChild<QQuickItem*>(QStringLiteral("floatingControls"));
+        auto* controls = bottomBar->findChild<QQuickItem*>(QStringLiteral("controlButtons"));
+        QVERIFY(floating && controls);
+        QTRY_VERIFY(floating->isVisible());
+        QCOMPARE(controls->parentItem(), floating);
+        const qreal row = controls->property("contentWidth").toReal();
+        QVERIFY2(row > 0 && floating->width() >= row,
+                 qPrintable(QStringLiteral("row %1 in %2").arg(row).arg(floating->width())));
     }
 
     void loggerPathErrorIsShownAtStart()
