@@ -2,6 +2,7 @@
 
 #include <QMetaObject>
 
+#include <future>
 #include <type_traits>
 
 namespace tavrix_sim {
@@ -9,15 +10,24 @@ namespace tavrix_sim {
 template <typename F>
 auto SimStreamService::call(F&& f) const
 {
+    // A queued call answered through a promise rather than a blocking queued
+    // connection: the same wait, but a hand-over ThreadSanitizer can see (it
+    // cannot see into Debian's Qt).
     using Result = std::invoke_result_t<F>;
-    if constexpr (std::is_void<Result>::value) {
-        QMetaObject::invokeMethod(server_, std::forward<F>(f), Qt::BlockingQueuedConnection);
-    } else {
-        Result result{};
-        QMetaObject::invokeMethod(
-            server_, [&result, &f]() { result = f(); }, Qt::BlockingQueuedConnection);
-        return result;
-    }
+    std::promise<Result> done;
+    std::future<Result> result = done.get_future();
+    QMetaObject::invokeMethod(
+        server_,
+        [&done, &f]() {
+            if constexpr (std::is_void<Result>::value) {
+                f();
+                done.set_value();
+            } else {
+                done.set_value(f());
+            }
+        },
+        Qt::QueuedConnection);
+    return result.get();
 }
 
 SimStreamService::SimStreamService(const SimStreamServer::Options& options)
