@@ -74,11 +74,16 @@ Item {
     }
 
     function applySensorStates() {
-        if (!sensorStateInfo)
-            return
         for (var i = 0; i < sensorRepeater.count; ++i) {
             var button = sensorRepeater.itemAt(i)
-            if (button && rootEntity.isSensorHealthAvailable(button.sensorIp)) {
+            if (!button)
+                continue
+            // A camera's state may have come before its button (the camera
+            // list rebuilds the sensor list): the button starts from it.
+            var known = rootEntity.sensorStateData[button.sensorIp]
+            if (button.sensorType === "PTZCamera" && known && known.onvif_state !== undefined)
+                button.cameraActivated = known.onvif_state === 0
+            if (sensorStateInfo && rootEntity.isSensorHealthAvailable(button.sensorIp)) {
                 button.healthInfoPresent = true
                 button.inError = isInError(sensorStateInfo[button.sensorIp])
             }

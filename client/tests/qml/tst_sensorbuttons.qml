@@ -259,11 +259,16 @@ TestCase {
 
     function test_newButtonsShowTheKnownHealth() {
         var screen = sensorScreen([lidar("10.0.0.1", 0, 0)])
-        pushStates([lidarState("10.0.0.1", {}), lidarState("10.0.0.2", { error_code: 0x40 })])
-        rootEntity.sensorIdData = [lidar("10.0.0.1", 0, 0), lidar("10.0.0.2", 10, 0)]
-        tryCompare(screen.sensorButtons, "count", 2)
+        pushStates([lidarState("10.0.0.1", {}), lidarState("10.0.0.2", { error_code: 0x40 }),
+                    { ip: "10.0.0.9", onvif_state: 0, error_code: 0, error_description: "OK" }])
+        // The camera's state was announced while it had no button.
+        rootEntity.onVifCameraStateChanged({ ip: "10.0.0.9", onvif_state: 0 })
+        rootEntity.sensorIdData = [lidar("10.0.0.1", 0, 0), lidar("10.0.0.2", 10, 0),
+                                   camera("10.0.0.9", -10, 0)]
+        tryCompare(screen.sensorButtons, "count", 3)
         compare(button(screen, 0).regularSrc, green)
         compare(button(screen, 1).regularSrc, red)
+        compare(button(screen, 2).regularSrc, ptzActive)
     }
 
     function test_leftClickOnALidarShowsItsDetails_data() {
