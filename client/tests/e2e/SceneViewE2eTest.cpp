@@ -34,6 +34,7 @@
 
 namespace {
 
+using e2e::keepForInspection;
 using e2e::sameColour;
 using e2e::waitFor;
 using e2e::XDisplay;
@@ -58,13 +59,6 @@ quint16 freePort()
 {
     QTcpServer probe;
     return probe.listen(QHostAddress::LocalHost, 0) ? probe.serverPort() : 0;
-}
-
-void keepForInspection(const QImage& image, const QString& name)
-{
-    const QString path = QDir::current().filePath(name);
-    image.save(path);
-    qInfo() << "grab kept in" << path;
 }
 
 } // namespace

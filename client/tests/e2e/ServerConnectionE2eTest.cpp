@@ -30,6 +30,7 @@
 
 namespace {
 
+using e2e::keepForInspection;
 using e2e::sameColour;
 using e2e::waitFor;
 using e2e::XDisplay;
@@ -172,13 +173,6 @@ int tealPixels(const QImage& image, const QRect& area)
 
 // The combo box's list (white) under it.
 bool sourceListOpen(const QImage& image) { return sameColour(image.pixel(150, 100), FIELD, 20); }
-
-void keepForInspection(const QImage& image, const QString& name)
-{
-    const QString path = QDir::current().filePath(name);
-    image.save(path);
-    qInfo() << "grab kept in" << path;
-}
 
 } // namespace
 

@@ -7,6 +7,8 @@
 // it as absent: callers look the window up again until their deadline.
 
 #include <QDeadlineTimer>
+#include <QDebug>
+#include <QDir>
 #include <QImage>
 #include <QPoint>
 #include <QString>
@@ -29,6 +31,14 @@ inline bool sameColour(QRgb a, QRgb b, int tolerance = 2)
 {
     return qAbs(qRed(a) - qRed(b)) <= tolerance && qAbs(qGreen(a) - qGreen(b)) <= tolerance &&
            qAbs(qBlue(a) - qBlue(b)) <= tolerance;
+}
+
+// Saves a window grab in the test's working folder, for a person to look at.
+inline void keepForInspection(const QImage& image, const QString& name)
+{
+    const QString path = QDir::current().filePath(name);
+    image.save(path);
+    qInfo() << "grab kept in" << path;
 }
 
 inline bool waitFor(int timeoutMs, const std::function<bool()>& done, int pollMs = 200)

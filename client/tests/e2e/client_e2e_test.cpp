@@ -25,6 +25,7 @@
 
 namespace {
 
+using e2e::keepForInspection;
 using e2e::sameColour;
 using e2e::waitFor;
 using e2e::XDisplay;
@@ -89,13 +90,6 @@ struct Client
     QString errors() { return QString::fromLocal8Bit(process.readAllStandardError()); }
     QString output() { return QString::fromLocal8Bit(process.readAllStandardOutput()); }
 };
-
-void keepForInspection(const QImage& image, const QString& name)
-{
-    const QString path = QDir::current().filePath(name);
-    image.save(path);
-    qInfo() << "grab kept in" << path;
-}
 
 } // namespace
 
