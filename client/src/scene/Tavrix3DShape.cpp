@@ -3,11 +3,16 @@
 #include "scene/TavrixRootEntity.h"
 
 #include <QMatrix4x4>
+#include <QPointer>
 #include <Qt3DCore/QComponent>
 #include <Qt3DCore/QEntity>
 #include <Qt3DCore/QTransform>
+#include <Qt3DExtras/QTextureMaterial>
 #include <Qt3DRender/QCamera>
 #include <Qt3DRender/QCameraLens>
+#include <Qt3DRender/QLayer>
+#include <Qt3DRender/QMesh>
+#include <Qt3DRender/QTexture>
 
 Tavrix3DShape::Tavrix3DShape() : Qt3DCore::QNode(nullptr) {}
 
@@ -80,4 +85,40 @@ void Tavrix3DShape::parkComponents(QList<Qt3DCore::QComponent*>& parked, bool pa
     for (Qt3DCore::QComponent* component : parked) {
         entity_->removeComponent(component);
     }
+}
+
+Qt3DCore::QTransform* Tavrix3DShape::buildScreenSizedMesh(TavrixPolygonEditor* root,
+                                                          const QString& meshSource,
+                                                          Qt3DRender::QAbstractTexture* texture,
+                                                          const QVector3D* position, float factor)
+{
+    root_ = root;
+    root->findSceneObjects();
+    entity_ = new Qt3DCore::QEntity(root);
+    auto* mesh = new Qt3DRender::QMesh(entity_);
+    mesh->setSource(QUrl(meshSource));
+    auto* material = new Qt3DExtras::QTextureMaterial(entity_);
+    if (texture) {
+        material->setTexture(texture);
+    }
+    auto* transform = new Qt3DCore::QTransform(entity_);
+    if (root->camera) {
+        // Queued: the camera's new matrices are complete when it runs. The
+        // root may delete the entity (and the transform) first.
+        const QPointer<Qt3DCore::QTransform> guarded(transform);
+        const auto rescale = [this, guarded, position, factor] {
+            keepScreenSize(*position, factor, guarded);
+        };
+        QObject::connect(root->camera->transform(), &Qt3DCore::QTransform::rotationChanged, this,
+                         rescale, Qt::QueuedConnection);
+        QObject::connect(root->camera, &Qt3DRender::QCamera::projectionMatrixChanged, this, rescale,
+                         Qt::QueuedConnection);
+    }
+    entity_->addComponent(mesh);
+    entity_->addComponent(material);
+    entity_->addComponent(transform);
+    if (root->lineLayer) {
+        entity_->addComponent(root->lineLayer);
+    }
+    return transform;
 }

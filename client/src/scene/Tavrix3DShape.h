@@ -13,8 +13,9 @@ class QEntity;
 class QTransform;
 } // namespace Qt3DCore
 namespace Qt3DRender {
+class QAbstractTexture;
 class QLayer;
-}
+} // namespace Qt3DRender
 
 class TavrixPolygonEditor;
 
@@ -46,6 +47,15 @@ public:
     TavrixPolygonEditor* root() const { return root_; }
 
 protected:
+    // Builds the shape's entity under root as a textured mesh (meshSource,
+    // texture when any) with a transform, in the root's line layer, and keeps
+    // it at a constant size on screen (factor, standing at *position, which
+    // must outlive the shape's connections) whenever the camera turns or its
+    // projection changes. Returns the transform, not yet scaled.
+    Qt3DCore::QTransform* buildScreenSizedMesh(TavrixPolygonEditor* root, const QString& meshSource,
+                                               Qt3DRender::QAbstractTexture* texture,
+                                               const QVector3D* position, float factor);
+
     // Hides the entity without taking it out of the scene tree: parking moves
     // its components, in order, into parked; unparking adds them back.
     void parkComponents(QList<Qt3DCore::QComponent*>& parked, bool park);

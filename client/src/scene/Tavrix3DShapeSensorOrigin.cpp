@@ -7,13 +7,12 @@
 #include <QPointer>
 #include <Qt3DCore/QEntity>
 #include <Qt3DCore/QTransform>
-#include <Qt3DExtras/QTextureMaterial>
-#include <Qt3DRender/QCamera>
-#include <Qt3DRender/QLayer>
-#include <Qt3DRender/QMesh>
 #include <Qt3DRender/QTexture>
 
 namespace {
+// The marker's size on screen, relative to the view.
+constexpr float SCREEN_FACTOR = 0.3f;
+
 QPointer<Qt3DRender::QTextureLoader>& textureLoader()
 {
     static QPointer<Qt3DRender::QTextureLoader> loader;
@@ -42,29 +41,8 @@ void Tavrix3DShapeSensorOrigin::createTextureLoader(TavrixPolygonEditor* root)
 
 void Tavrix3DShapeSensorOrigin::build(TavrixPolygonEditor* root, const SensorRecord& record)
 {
-    root_ = root;
-    root->findSceneObjects();
-    entity_ = new Qt3DCore::QEntity(root);
-    auto* mesh = new Qt3DRender::QMesh(entity_);
-    mesh->setSource(QUrl(QStringLiteral("qrc:/gui/images/Origin.obj")));
-    auto* material = new Qt3DExtras::QTextureMaterial(entity_);
-    if (textureLoader()) {
-        material->setTexture(textureLoader());
-    }
-    transform_ = new Qt3DCore::QTransform(entity_);
-    if (root->camera) {
-        const auto rescale = [this] { keepScreenSize(position_, 0.3f, transform_); };
-        QObject::connect(root->camera->transform(), &Qt3DCore::QTransform::rotationChanged, this,
-                         rescale, Qt::QueuedConnection);
-        QObject::connect(root->camera, &Qt3DRender::QCamera::projectionMatrixChanged, this, rescale,
-                         Qt::QueuedConnection);
-    }
-    entity_->addComponent(mesh);
-    entity_->addComponent(material);
-    entity_->addComponent(transform_);
-    if (root->lineLayer) {
-        entity_->addComponent(root->lineLayer);
-    }
+    transform_ = buildScreenSizedMesh(root, QStringLiteral("qrc:/gui/images/Origin.obj"),
+                                      textureLoader(), &position_, SCREEN_FACTOR);
     visible_ = true;
     setPose(record);
 }
@@ -85,7 +63,7 @@ void Tavrix3DShapeSensorOrigin::setPose(const SensorRecord& record)
     position_ = QVector3D(p.x(), p.y(), p.z());
     transform_->setTranslation(position_);
     transform_->setRotation(QQuaternion(o.w(), o.x(), o.y(), o.z()));
-    keepScreenSize(position_, 0.3f, transform_);
+    keepScreenSize(position_, SCREEN_FACTOR, transform_);
 }
 
 void Tavrix3DShapeSensorOrigin::setVisible(bool show)

@@ -4,10 +4,6 @@
 
 #include <Qt3DCore/QEntity>
 #include <Qt3DCore/QTransform>
-#include <Qt3DExtras/QTextureMaterial>
-#include <Qt3DRender/QCamera>
-#include <Qt3DRender/QLayer>
-#include <Qt3DRender/QMesh>
 #include <Qt3DRender/QTexture>
 
 namespace {
@@ -39,29 +35,8 @@ void TavrixWorldAxis::createTextureLoader(TavrixPolygonEditor* root)
 
 void TavrixWorldAxis::build(TavrixPolygonEditor* root)
 {
-    root_ = root;
-    root->findSceneObjects();
-    entity_ = new Qt3DCore::QEntity(root);
-    auto* mesh = new Qt3DRender::QMesh(entity_);
-    mesh->setSource(QUrl(QStringLiteral("qrc:/gui/images/World_Axis_Globe.obj")));
-    auto* material = new Qt3DExtras::QTextureMaterial(entity_);
-    if (textureLoader()) {
-        material->setTexture(textureLoader());
-    }
-    if (root->camera) {
-        const auto rescaleLater = [this] { rescale(); };
-        QObject::connect(root->camera->transform(), &Qt3DCore::QTransform::rotationChanged, this,
-                         rescaleLater, Qt::QueuedConnection);
-        QObject::connect(root->camera, &Qt3DRender::QCamera::projectionMatrixChanged, this,
-                         rescaleLater, Qt::QueuedConnection);
-    }
-    transform_ = new Qt3DCore::QTransform(entity_);
-    entity_->addComponent(mesh);
-    entity_->addComponent(material);
-    entity_->addComponent(transform_);
-    if (root->lineLayer) {
-        entity_->addComponent(root->lineLayer);
-    }
+    transform_ = buildScreenSizedMesh(root, QStringLiteral("qrc:/gui/images/World_Axis_Globe.obj"),
+                                      textureLoader(), &position_, SCREEN_FACTOR);
     visible_ = true;
     rescale();
 }
