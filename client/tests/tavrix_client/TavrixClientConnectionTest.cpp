@@ -347,13 +347,14 @@ private Q_SLOTS:
         ClientHarness::settle(100);
         h.log.clear();
         std::thread caller;
+        std::atomic<bool> claimed{false};
         std::atomic<bool> fired{false};
         std::atomic<bool> started{false};
         TavrixClient* client = h.client;
         // The transport logs the loss after marking itself down and before
         // telling its listeners: the operator's disconnect lands in between.
         HookSink::instance().setHook([&](const std::string& text) {
-            if (text.rfind("GrpcClient: connection to", 0) == 0 && !fired.exchange(true)) {
+            if (text.rfind("GrpcClient: connection to", 0) == 0 && !claimed.exchange(true)) {
                 caller = std::thread([client, &started] {
                     started = true;
                     client->disconnectFromServer(false);
@@ -364,12 +365,20 @@ private Q_SLOTS:
                     std::this_thread::sleep_for(milliseconds(1));
                 }
                 std::this_thread::sleep_for(milliseconds(100));
+                // Only now: the test joins the caller once it sees this.
+                fired = true;
             }
         });
         h.sim.dropStreams();
-        QVERIFY(h.waitUntil([&] { return fired.load(); }));
+        const bool seen = h.waitUntil([&] { return fired.load(); });
+        // No hook may run on, nor a caller outlive this frame, on any path.
         HookSink::instance().setHook(nullptr);
-        caller.join();
+        ClientHarness::settle(200);
+        if (claimed) {
+            QVERIFY(h.waitUntil([&] { return fired.load(); }));
+            caller.join();
+        }
+        QVERIFY(seen);
         ClientHarness::settle(2000);
         QCOMPARE(h.log.argsOf("serverConnectionUpdated"), QStringList{"(false,true)"});
         QCOMPARE(h.log.count("connectToServerResponse"), 0);
