@@ -263,18 +263,21 @@ def logo_layers(size):
     return [(rgb(DARK), rounded_square), (rgb(TEAL), ring), (rgb(WHITE), mark)]
 
 
-def render_logo(size, samples=3):
-    layers = logo_layers(size)
+def raster(width, height, layers, samples=3):
+    """Renders opaque shapes, back to front: (colour, inside(x, y)) with x and
+    y in units of the picture's width (y runs down to height / width), with
+    samples x samples points per pixel."""
     rows = []
     step = 1.0 / samples
-    for py in range(size):
+    for py in range(height):
         row = bytearray([0])  # PNG filter: none
-        for px in range(size):
-            acc = [0.0, 0.0, 0.0, 0.0]
+        for px in range(width):
+            acc = [0.0, 0.0, 0.0]
+            hits = 0
             for sy in range(samples):
                 for sx in range(samples):
-                    x = (px + (sx + 0.5) * step) / size
-                    y = (py + (sy + 0.5) * step) / size
+                    x = (px + (sx + 0.5) * step) / width
+                    y = (py + (sy + 0.5) * step) / width
                     colour = None
                     for layer_colour, inside in layers:
                         if inside(x, y):
@@ -283,16 +286,18 @@ def render_logo(size, samples=3):
                         acc[0] += colour[0]
                         acc[1] += colour[1]
                         acc[2] += colour[2]
-                        acc[3] += 1
-            n = samples * samples
-            alpha = acc[3] / n
-            if acc[3]:
-                row += bytes((round(acc[0] / acc[3]), round(acc[1] / acc[3]),
-                              round(acc[2] / acc[3]), round(alpha * 255)))
+                        hits += 1
+            if hits:
+                row += bytes((round(acc[0] / hits), round(acc[1] / hits), round(acc[2] / hits),
+                              round(255 * hits / (samples * samples))))
             else:
                 row += bytes(4)
         rows.append(bytes(row))
-    return png(size, size, b"".join(rows))
+    return png(width, height, b"".join(rows))
+
+
+def render_logo(size):
+    return raster(size, size, logo_layers(size))
 
 
 def png(width, height, raw):

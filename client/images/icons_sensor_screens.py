@@ -8,7 +8,7 @@ to be told apart on a screenshot of the 3-D view; the camera button is a
 square, not a disc, so that it never passes for a lidar.
 """
 
-from generate_icons import DARK, ERROR_RED, PANEL, TEAL, TEAL_LIGHT, TEAL_PRESSED, WHITE, png, rgb, svg
+from generate_icons import DARK, ERROR_RED, PANEL, TEAL, TEAL_LIGHT, TEAL_PRESSED, WHITE, raster, rgb, svg
 
 HEALTH_RED = ERROR_RED
 HEALTH_GREEN = "#1fbf4a"
@@ -71,38 +71,6 @@ def checkbox_dark(fill, border, tick=None):
 
 # --- sensor pictures of the details pop-up (raster) ---------------------------
 
-def raster(width, height, layers, samples=4):
-    """Renders shapes, back to front: (colour, inside(x, y)) with x and y in
-    units of the picture's width (y runs down to height / width)."""
-    rows = []
-    step = 1.0 / samples
-    for py in range(height):
-        row = bytearray([0])
-        for px in range(width):
-            acc = [0.0, 0.0, 0.0]
-            hits = 0
-            for sy in range(samples):
-                for sx in range(samples):
-                    x = (px + (sx + 0.5) * step) / width
-                    y = (py + (sy + 0.5) * step) / width
-                    colour = None
-                    for layer_colour, inside in layers:
-                        if inside(x, y):
-                            colour = layer_colour
-                    if colour is not None:
-                        acc[0] += colour[0]
-                        acc[1] += colour[1]
-                        acc[2] += colour[2]
-                        hits += 1
-            if hits:
-                row += bytes((round(acc[0] / hits), round(acc[1] / hits), round(acc[2] / hits),
-                              round(255 * hits / (samples * samples))))
-            else:
-                row += bytes(4)
-        rows.append(bytes(row))
-    return png(width, height, b"".join(rows))
-
-
 def ellipse(cx, cy, rx, ry):
     return lambda x, y: ((x - cx) / rx) ** 2 + ((y - cy) / ry) ** 2 <= 1
 
@@ -123,7 +91,7 @@ def k4_picture():
     window = box(0.08, 0.45, 0.92, 0.72)
     ring = box(0.08, 0.84, 0.92, 0.9)
     top = ellipse(0.5, 0.22, 0.34, 0.08)
-    return raster(69, 87, [(rgb(BODY), body), (rgb(DARK), window), (rgb(TEAL), ring),
+    return raster(69, 87, samples=4, layers=[(rgb(BODY), body), (rgb(DARK), window), (rgb(TEAL), ring),
                            (rgb(TEAL_LIGHT), top)])
 
 
@@ -133,7 +101,7 @@ def t2_picture():
     lens_rim = ellipse(0.5, 0.52, 0.3, 0.3)
     lens = ellipse(0.5, 0.52, 0.2, 0.2)
     base = box(0.1, 1.1, 0.9, 1.2)
-    return raster(46, 58, [(rgb(BODY), block), (rgb(PANEL), lens_rim), (rgb(DARK), lens),
+    return raster(46, 58, samples=4, layers=[(rgb(BODY), block), (rgb(PANEL), lens_rim), (rgb(DARK), lens),
                            (rgb(TEAL), base)])
 
 

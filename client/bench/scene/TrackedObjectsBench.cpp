@@ -2,6 +2,7 @@
 // refreshTrackableIds), in steady state (the same ids every pass) and with
 // all ids new on every pass (boxes recycled from ids idle for 500 ms).
 // Next to it, the bare cost of storing the set, for scale.
+#include "../../tests/scene/SceneObjects.h"
 #include "scene/TavrixRootEntity.h"
 
 #include <benchmark/benchmark.h>
@@ -39,12 +40,7 @@ struct Scene
     std::int64_t nowNs = 1'000'000'000'000;
     Scene()
     {
-        for (const char* name : {"opaqueLayer", "transparentLayer", "lineLayer", "textLayer"}) {
-            auto* layer = new Qt3DRender::QLayer(&root);
-            layer->setObjectName(QLatin1String(name));
-        }
-        auto* camera = new Qt3DRender::QCamera(&root);
-        camera->setProjectionType(Qt3DRender::QCameraLens::OrthographicProjection);
+        scene_test::addSceneObjects(&root);
         Tavrix3DShapeOutlined::setClock([this] { return nowNs; });
     }
     ~Scene() { Tavrix3DShapeOutlined::setClock({}); }

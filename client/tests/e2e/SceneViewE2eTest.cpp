@@ -186,20 +186,9 @@ private Q_SLOTS:
         writeUserSettings(commandPort);
 
         client = std::make_unique<QProcess>();
-        environment.insert("DOWNLOADS", downloads.path() + QLatin1Char('/'));
-        environment.insert("QT_QPA_PLATFORM", "xcb");
-        environment.insert("LIBGL_ALWAYS_SOFTWARE", "1");
-        client->setProcessEnvironment(environment);
-        client->start(QString::fromLocal8Bit(qgetenv("TAVRIX_UI_PROGRAM")), {"-multi"});
-        QVERIFY(client->waitForStarted(STEP_TIMEOUT_MS));
-        QVERIFY2(waitFor(START_TIMEOUT_MS,
-                         [&] {
-                             return client->state() != QProcess::Running ||
-                                    (window = x.windowOf(client->processId()));
-                         }),
-                 "no client window");
-        QVERIFY2(client->state() == QProcess::Running,
-                 qPrintable(QString::fromLocal8Bit(client->readAllStandardError())));
+        const QString failure = e2e::startClient(*client, x, downloads.path() + QLatin1Char('/'),
+                                                 window, START_TIMEOUT_MS);
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
     }
 
     void cleanupTestCase()

@@ -11,6 +11,8 @@
 #include <QDir>
 #include <QImage>
 #include <QPoint>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QSysInfo>
 #include <QThread>
@@ -322,5 +324,33 @@ private:
         return value;
     }
 };
+
+// Starts the client under test (TAVRIX_UI_PROGRAM) as `-multi`, with its user
+// data folder `downloads`, drawing in software on this X server, and waits for
+// its window. Empty when it came up; otherwise what went wrong.
+inline QString startClient(QProcess& client, XDisplay& x, const QString& downloads, Window& window,
+                           int timeoutMs)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("DOWNLOADS", downloads);
+    environment.insert("QT_QPA_PLATFORM", "xcb");
+    environment.insert("LIBGL_ALWAYS_SOFTWARE", "1");
+    // The client ends with exit() and keeps its objects, as it should; leak
+    // reports of that and of Mesa's caches are noise here.
+    environment.insert("ASAN_OPTIONS", "detect_leaks=0");
+    client.setProcessEnvironment(environment);
+    client.start(QString::fromLocal8Bit(qgetenv("TAVRIX_UI_PROGRAM")), {"-multi"});
+    if (!client.waitForStarted(timeoutMs)) {
+        return QStringLiteral("the client did not start");
+    }
+    const bool shown = waitFor(timeoutMs, [&] {
+        return client.state() != QProcess::Running ||
+               (window = x.windowOf(client.processId())) != 0;
+    });
+    if (client.state() != QProcess::Running) {
+        return QString::fromLocal8Bit(client.readAllStandardError());
+    }
+    return shown ? QString() : QStringLiteral("no client window");
+}
 
 } // namespace e2e

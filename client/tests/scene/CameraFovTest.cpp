@@ -6,6 +6,7 @@
 #include "zones/ZoneBackend.h"
 
 #include "ClientTestEnvironment.h"
+#include "SceneObjects.h"
 
 #include <zone_detector/Polygon.h>
 #include <zone_detector/Zone3dBase.h>
@@ -33,15 +34,7 @@ public:
 
     std::vector<korvanta::tavrix::protobuf::QZone3D> sent;
 
-    Root()
-    {
-        for (const char* name : {"opaqueLayer", "transparentLayer", "lineLayer", "textLayer"}) {
-            auto* layer = new Qt3DRender::QLayer(this);
-            layer->setObjectName(QLatin1String(name));
-        }
-        auto* camera = new Qt3DRender::QCamera(this);
-        camera->setProjectionType(Qt3DRender::QCameraLens::OrthographicProjection);
-    }
+    Root() { scene_test::addSceneObjects(this); }
 
     // The shape of the camera's field-of-view zone, null without one.
     const Tavrix3DShapeZone* fovShape(const QString& ip) const

@@ -12,6 +12,7 @@
 #include "scene/TavrixRootEntity.h"
 
 #include "ClientTestEnvironment.h"
+#include "SceneObjects.h"
 
 #include <tavrix_types/Classification.h>
 #include <zone_detector/Polygon.h>
@@ -48,15 +49,7 @@ namespace {
 struct Scene
 {
     TavrixRootEntity root;
-    Scene()
-    {
-        for (const char* name : {"opaqueLayer", "transparentLayer", "lineLayer", "textLayer"}) {
-            auto* layer = new Qt3DRender::QLayer(&root);
-            layer->setObjectName(QLatin1String(name));
-        }
-        auto* camera = new Qt3DRender::QCamera(&root);
-        camera->setProjectionType(Qt3DRender::QCameraLens::OrthographicProjection);
-    }
+    Scene() { scene_test::addSceneObjects(&root); }
 };
 
 std::shared_ptr<Zone3dTavrix> polygonZone(std::vector<Point> points, double zMin, double zMax)

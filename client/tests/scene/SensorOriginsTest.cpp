@@ -9,6 +9,7 @@
 #include "server_context/TavrixPointcloudContext.h"
 
 #include "ClientTestEnvironment.h"
+#include "SceneObjects.h"
 #include "sensor_state_list.pb.h"
 #include "sim_server/SimHttpSecurity.h"
 #include "sim_server/SimServer.h"
@@ -58,15 +59,7 @@ SensorRecord turned(const char* frame)
 }
 
 // The root's layers and camera, as the view declares them.
-void giveSceneObjects(TavrixRootEntity& root)
-{
-    for (const char* name : {"opaqueLayer", "transparentLayer", "lineLayer", "textLayer"}) {
-        auto* layer = new Qt3DRender::QLayer(&root);
-        layer->setObjectName(QLatin1String(name));
-    }
-    auto* camera = new Qt3DRender::QCamera(&root);
-    camera->setProjectionType(Qt3DRender::QCameraLens::OrthographicProjection);
-}
+void giveSceneObjects(TavrixRootEntity& root) { scene_test::addSceneObjects(&root); }
 
 Positions markerPositions(const TavrixRootEntity& root)
 {

@@ -2,6 +2,7 @@
 #include "scene/TavrixRootEntity.h"
 
 #include "ClientTestEnvironment.h"
+#include "SceneObjects.h"
 
 #include <QSignalSpy>
 #include <Qt3DExtras/QExtrudedTextMesh>
@@ -48,12 +49,7 @@ struct Scene
     std::int64_t nowNs = 1'000'000'000'000;
     Scene()
     {
-        for (const char* name : {"opaqueLayer", "transparentLayer", "lineLayer", "textLayer"}) {
-            auto* layer = new Qt3DRender::QLayer(&root);
-            layer->setObjectName(QLatin1String(name));
-        }
-        auto* camera = new Qt3DRender::QCamera(&root);
-        camera->setProjectionType(Qt3DRender::QCameraLens::OrthographicProjection);
+        scene_test::addSceneObjects(&root);
         Tavrix3DShapeOutlined::setClock([this] { return nowNs; });
     }
     ~Scene() { Tavrix3DShapeOutlined::setClock({}); }

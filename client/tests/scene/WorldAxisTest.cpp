@@ -4,6 +4,7 @@
 #include "scene/TavrixRootEntity.h"
 
 #include "ClientTestEnvironment.h"
+#include "SceneObjects.h"
 
 #include <QSignalSpy>
 #include <Qt3DCore/QTransform>
@@ -23,12 +24,7 @@ struct Scene
     Qt3DRender::QCamera* camera = nullptr;
     Scene()
     {
-        for (const char* name : {"opaqueLayer", "transparentLayer", "lineLayer", "textLayer"}) {
-            auto* layer = new Qt3DRender::QLayer(&root);
-            layer->setObjectName(QLatin1String(name));
-        }
-        camera = new Qt3DRender::QCamera(&root);
-        camera->setProjectionType(Qt3DRender::QCameraLens::OrthographicProjection);
+        camera = scene_test::addSceneObjects(&root);
         camera->setLeft(-14);
         camera->setRight(14);
     }

@@ -3,6 +3,7 @@
 #include "zones/ZoneBackend.h"
 
 #include "ClientTestEnvironment.h"
+#include "SceneObjects.h"
 
 #include <zone_detector/Polygon.h>
 #include <zone_detector/Zone3dTavrix.h>
@@ -41,15 +42,7 @@ struct Editor
     CommandRecordingRoot root;
     std::vector<std::pair<bool, QZone3D>>& sent = root.sent;
     std::vector<std::pair<int, QString>>& removed = root.removed;
-    Editor()
-    {
-        for (const char* name : {"opaqueLayer", "transparentLayer", "lineLayer", "textLayer"}) {
-            auto* layer = new Qt3DRender::QLayer(&root);
-            layer->setObjectName(QLatin1String(name));
-        }
-        auto* camera = new Qt3DRender::QCamera(&root);
-        camera->setProjectionType(Qt3DRender::QCameraLens::OrthographicProjection);
-    }
+    Editor() { scene_test::addSceneObjects(&root); }
     void click(std::initializer_list<QPointF> points)
     {
         for (const QPointF& p : points) {

@@ -2,6 +2,7 @@
 #include "zones/ZoneBackend.h"
 
 #include "ClientTestEnvironment.h"
+#include "SceneObjects.h"
 
 #include <zone_detector/Polygon.h>
 #include <zone_detector/Zone3dTavrix.h>
@@ -58,15 +59,7 @@ TavrixPolygonEditor::ZonesMap mapOf(std::initializer_list<std::shared_ptr<Zone3d
 struct Scene
 {
     TavrixRootEntity root;
-    Scene()
-    {
-        for (const char* name : {"opaqueLayer", "transparentLayer", "lineLayer", "textLayer"}) {
-            auto* layer = new Qt3DRender::QLayer(&root);
-            layer->setObjectName(QLatin1String(name));
-        }
-        auto* camera = new Qt3DRender::QCamera(&root);
-        camera->setProjectionType(Qt3DRender::QCameraLens::OrthographicProjection);
-    }
+    Scene() { scene_test::addSceneObjects(&root); }
     Tavrix3DShapeZone* shape(unsigned char id)
     {
         const auto found = root.shapes().find(uuidOf(id));

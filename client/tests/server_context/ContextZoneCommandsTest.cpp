@@ -2,6 +2,7 @@
 // context's command client, and the server's answer reaches the editor.
 #include "ContextTestAccess.h"
 
+#include "../scene/SceneObjects.h"
 #include "security/HttpClient.h"
 #include "sim_server/SimHttpSecurity.h"
 #include "sim_server/SimServer.h"
@@ -34,15 +35,7 @@ class ContextZoneCommandsTest : public QObject
     korvanta::tavrix::sim::SimServer sim{"127.0.0.1", 0};
 
     // The scene root's layers and camera, as the view declares them.
-    static void giveSceneObjects(TavrixRootEntity& root)
-    {
-        for (const char* name : {"opaqueLayer", "transparentLayer", "lineLayer", "textLayer"}) {
-            auto* layer = new Qt3DRender::QLayer(&root);
-            layer->setObjectName(QLatin1String(name));
-        }
-        auto* camera = new Qt3DRender::QCamera(&root);
-        camera->setProjectionType(Qt3DRender::QCameraLens::OrthographicProjection);
-    }
+    static void giveSceneObjects(TavrixRootEntity& root) { scene_test::addSceneObjects(&root); }
 
     // Draws a square exclusion zone from (x, y), closes it (which sends it)
     // and returns its name.
