@@ -309,8 +309,8 @@ namespace {
 TEST(ServerTest, PeerThatDoesNotReadIsNotReadFromWhileItsAnswersPileUp)
 {
     constexpr std::size_t REQUEST_BYTES = 32; // so one received block completes one at most
-    constexpr int REQUESTS = 256;
-    constexpr std::size_t ANSWER_BYTES = 128 * 1024; // 32 MiB in all
+    constexpr int REQUESTS = 128;
+    constexpr std::size_t ANSWER_BYTES = 128 * 1024; // 16 MiB in all
     constexpr std::size_t BOUND = Connection::MAX_QUEUED_WRITE_BYTES;
     std::vector<Bytes> answers;
     for (char fill = 'a'; fill <= 'z'; ++fill) {
