@@ -1,16 +1,20 @@
 // Requests per second of an HTTP server built from this library next to a server written
 // after Boost.Beast's asynchronous example, each on one thread, driven by the same
-// in-process keep-alive client; then the stream framers' throughput, including inside an
-// unclosed XML comment of growing length (which must stay flat).
+// in-process keep-alive client; the HTTP framing of large pipelined blocks next to the
+// same requests fed one by one (the rate must not fall with the block's size); then the
+// stream framers' throughput, including inside an unclosed XML comment of growing length
+// (which must stay flat).
 #include <iomanip>
 #include <iostream>
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <benchmark/benchmark.h>
 
+#include <tcp_server/HttpHandler.h>
 #include <tcp_server/JsonStreamToPropertyTree.h>
 #include <tcp_server/XmlStreamToPropertyTree.h>
 
@@ -83,6 +87,45 @@ std::string xmlDocument()
     return text + "</settings>\n";
 }
 
+// The smallest complete request: the pipelined blocks hold nothing else.
+constexpr const char* MINIMAL_REQUEST = "GET / HTTP/1.1\r\n\r\n";
+
+// Frames state.range(0) minimal requests, given either as one block or one request per
+// `parse`.
+void httpFraming(benchmark::State& state, bool oneBlock)
+{
+    const auto count = static_cast<std::size_t>(state.range(0));
+    const std::string request = MINIMAL_REQUEST;
+    std::string stream;
+    stream.reserve(count * request.size());
+    for (std::size_t i = 0; i < count; ++i) {
+        stream += request;
+    }
+    const std::vector<Bytes> blocks = inBlocks(stream, oneBlock ? stream.size() : request.size());
+    for (auto _ : state) {
+        korvanta::intercoms::http::HttpHandler handler;
+        std::size_t framed = 0;
+        handler.connectMessage(
+            [&framed](std::shared_ptr<korvanta::intercoms::http::HttpMessage>) { ++framed; });
+        for (const Bytes& block : blocks) {
+            handler.parse(block);
+        }
+        if (framed != count) {
+            state.SkipWithError("requests were lost");
+            return;
+        }
+    }
+    state.counters["req/s"] = benchmark::Counter(static_cast<double>(state.iterations() * count),
+                                                 benchmark::Counter::kIsRate);
+}
+
+void httpPipelinedBlock(benchmark::State& state) { httpFraming(state, true); }
+
+void httpOneByOne(benchmark::State& state) { httpFraming(state, false); }
+
+BENCHMARK(httpPipelinedBlock)->Arg(25000)->Arg(200000)->Unit(benchmark::kMillisecond);
+BENCHMARK(httpOneByOne)->Arg(25000)->Arg(200000)->Unit(benchmark::kMillisecond);
+
 template <typename Framer>
 void framer(benchmark::State& state, const std::string& document)
 {
@@ -150,9 +193,14 @@ public:
                 continue;
             }
             const std::string name = run.benchmark_name();
+            const std::string family = name.substr(0, name.find('/'));
             const auto rate = run.counters.find("req/s");
-            if (rate != run.counters.end()) {
-                requestRates_[name.substr(0, name.find('/'))] = rate->second.value;
+            if (rate != run.counters.end() &&
+                (family == "httpPipelinedBlock" || family == "httpOneByOne")) {
+                auto& rates = framingRates_[std::stol(name.substr(name.find('/') + 1))];
+                (family == "httpPipelinedBlock" ? rates.first : rates.second) = rate->second.value;
+            } else if (rate != run.counters.end()) {
+                requestRates_[family] = rate->second.value;
             }
             const auto bytes = run.counters.find("bytes_per_second");
             if (name.rfind("xmlUnclosedComment/", 0) == 0 && bytes != run.counters.end()) {
@@ -174,6 +222,17 @@ public:
                 << "  ratio (ours/peer)    " << std::setprecision(2) << std::setw(10)
                 << ours->second / peer->second << "\n";
         }
+        if (!framingRates_.empty()) {
+            out << "\nHTTP framing of minimal requests, one block against one request per parse\n"
+                << "   requests     one block    one by one   ratio\n";
+            for (const auto& [count, rates] : framingRates_) {
+                out << "  " << std::setw(9) << count << std::fixed << std::setprecision(0)
+                    << std::setw(14) << rates.first << std::setw(14) << rates.second
+                    << std::setprecision(2) << std::setw(8)
+                    << (rates.second > 0 ? rates.first / rates.second : 0.0) << "\n";
+            }
+            out << "  (requests per second)\n";
+        }
         if (!commentRates_.empty()) {
             out << "\nXML framer inside an unclosed comment\n";
             for (const auto& [length, rate] : commentRates_) {
@@ -188,6 +247,8 @@ public:
 private:
     std::map<std::string, double> requestRates_;
     std::map<long, double> commentRates_;
+    // Per request count: the rate in one block, then one request per parse.
+    std::map<long, std::pair<double, double>> framingRates_;
 };
 
 } // namespace

@@ -31,7 +31,9 @@ void Connection::doStop()
     }
     auto self = shared_from_this();
     manager_.remove(self);
-    writes_.clear();
+    // Released now rather than with the last handler that holds the connection.
+    std::deque<PendingWrite>().swap(writes_);
+    queuedBytes_ = 0;
     writesClosed_ = true;
     socket_.close();
     closed_();
@@ -52,6 +54,7 @@ void Connection::enqueueWrite(PendingWrite pending)
     if (writesClosed_ || !socket_.is_open()) {
         return;
     }
+    queuedBytes_ += pending.bytes->size();
     writes_.push_back(std::move(pending));
     if (writes_.size() == 1) {
         writeNext();
@@ -64,40 +67,67 @@ void Connection::writeNext()
     const std::shared_ptr<const Bytes> bytes = writes_.front().bytes;
     boost::asio::async_write(socket_, boost::asio::buffer(*bytes),
                              [self, bytes](const boost::system::error_code& error, std::size_t) {
-                                 if (error == boost::asio::error::operation_aborted) {
-                                     return;
-                                 }
-                                 if (error) {
-                                     self->manager_.stop(self);
-                                     return;
-                                 }
-                                 if (self->writes_.empty()) {
-                                     return; // stopped meanwhile
-                                 }
-                                 const bool closeAfter = self->writes_.front().closeAfter;
-                                 self->writes_.pop_front();
-                                 if (closeAfter) {
-                                     // The pending read then ends and stops the connection.
-                                     self->writesClosed_ = true;
-                                     self->writes_.clear();
-                                     boost::system::error_code ignored;
-                                     self->socket_.shutdown(
-                                         boost::asio::ip::tcp::socket::shutdown_both, ignored);
-                                     return;
-                                 }
-                                 if (!self->writes_.empty()) {
-                                     self->writeNext();
-                                 }
+                                 self->onWritten(error);
                              });
+}
+
+void Connection::onWritten(const boost::system::error_code& error)
+{
+    if (error == boost::asio::error::operation_aborted) {
+        return;
+    }
+    auto self = shared_from_this();
+    if (error) {
+        manager_.stop(self);
+        return;
+    }
+    if (writes_.empty()) {
+        return; // stopped meanwhile
+    }
+    queuedBytes_ -= writes_.front().bytes->size();
+    const bool closeAfter = writes_.front().closeAfter;
+    writes_.pop_front();
+    if (closeAfter) {
+        writesClosed_ = true;
+        std::deque<PendingWrite>().swap(writes_);
+        queuedBytes_ = 0;
+        boost::system::error_code ignored;
+        socket_.shutdown(boost::asio::ip::tcp::socket::shutdown_both, ignored);
+        // A pending read now ends and stops the connection; without one (held back, or
+        // the peer's end already read) the stop is made here.
+        if (!reading_) {
+            manager_.stop(self);
+        }
+        return;
+    }
+    if (!writes_.empty()) {
+        writeNext();
+    } else if (readEnded_) {
+        manager_.stop(self); // everything the half-closed peer asked for is out
+        return;
+    }
+    // Reading resumes well below the bound, so that it does not stop and start on every
+    // write.
+    if (!reading_ && !readEnded_ && queuedBytes_ <= MAX_QUEUED_WRITE_BYTES / 2) {
+        do_read();
+    }
 }
 
 void Connection::do_read()
 {
     auto self = shared_from_this();
+    reading_ = true;
     socket_.async_read_some(
         boost::asio::buffer(readBuffer_),
         [self](const boost::system::error_code& error, std::size_t received) {
+            self->reading_ = false;
             if (error == boost::asio::error::operation_aborted) {
+                return;
+            }
+            if (error == boost::asio::error::eof && !self->writes_.empty()) {
+                // The peer ended its sending side but may still read: what it asked for
+                // goes out whole, then the connection stops (see onWritten).
+                self->readEnded_ = true;
                 return;
             }
             if (error) {
@@ -107,9 +137,18 @@ void Connection::do_read()
             self->data_(Bytes(self->readBuffer_.begin(), self->readBuffer_.begin() + received));
             // A data slot may have stopped the connection.
             if (self->socket_.is_open()) {
-                self->do_read();
+                self->readOn();
             }
         });
+}
+
+void Connection::readOn()
+{
+    // A peer that does not take its answers is not read from either, so that the answers
+    // cannot pile up without bound; onWritten starts reading again.
+    if (queuedBytes_ <= MAX_QUEUED_WRITE_BYTES) {
+        do_read();
+    }
 }
 
 kcl::Connection Connection::connectData(const DataSlot& slot) { return data_.connect(slot); }

@@ -13,6 +13,9 @@ namespace {
 
 HttpHandler& handlerOf(http_parser* parser) { return *static_cast<HttpHandler*>(parser->data); }
 
+// Input capacity kept between requests; more is given back once the input is empty.
+constexpr std::size_t KEPT_INPUT_CAPACITY = 64 * 1024;
+
 } // namespace
 
 HttpHandler::HttpHandler()
@@ -46,20 +49,26 @@ kcl::Connection HttpHandler::connectUnrecognized(const UnrecognizedSlot& slot)
 
 void HttpHandler::parse(const Bytes& bytes)
 {
+    dropConsumed(); // left behind when a slot's exception ended the last call
     if (dead_) {
-        if (!bytes.empty()) {
-            unrecognized_(Bytes(bytes));
+        // What a throwing message slot kept from being handed back comes first.
+        Bytes rest = takeRest();
+        rest.insert(rest.end(), bytes.begin(), bytes.end());
+        if (!rest.empty()) {
+            unrecognized_(std::move(rest));
         }
         return;
     }
     input_.insert(input_.end(), bytes.begin(), bytes.end());
     // The parser stops after each complete request (see doMessageComplete), so the loop
-    // hands on one request per turn and drops its bytes.
+    // hands on one request per turn; the bytes of handed-on requests are dropped once,
+    // afterwards, so that a block of many requests costs no more than their bytes.
     while (execute(bytes.empty())) {
     }
-    if (!dead_ && input_.size() > MAX_HTTP_REQUEST_BYTES) {
+    if (!dead_ && input_.size() - start_ > MAX_HTTP_REQUEST_BYTES) {
         fail();
     }
+    dropConsumed();
 }
 
 bool HttpHandler::execute(bool endOfStream)
@@ -75,21 +84,22 @@ bool HttpHandler::execute(bool endOfStream)
         fail();
         return false;
     }
-    if (error == HPE_OK && !parser_.upgrade) {
-        return false; // every byte consumed, no request completed
+    std::shared_ptr<HttpMessage> message = std::move(completed_);
+    if (!message) {
+        // Every byte taken and the request not complete yet. The upgrade flag may be set
+        // already (the parser sets it with the headers, before a body): it counts only
+        // once its request is complete, or the split of the stream would decide where
+        // the other protocol begins.
+        return false;
     }
     http_parser_pause(&parser_, 0);
-    input_.erase(input_.begin(), input_.begin() + static_cast<std::ptrdiff_t>(parsed_));
-    parsed_ = 0;
-    // What follows an upgrade or CONNECT is another protocol, which this handler does not
-    // speak: it is handed back like a parser error.
-    dead_ = parser_.upgrade;
-    if (std::shared_ptr<HttpMessage> message = std::move(completed_)) {
-        message_(std::move(message));
-    }
+    start_ = parsed_;
+    // What follows a complete upgrade or CONNECT request is another protocol, which this
+    // handler does not speak: it is handed back like a parser error.
+    dead_ = parser_.upgrade != 0;
+    message_(std::move(message));
     if (dead_) {
-        Bytes rest;
-        rest.swap(input_);
+        Bytes rest = takeRest();
         if (!rest.empty()) {
             unrecognized_(std::move(rest));
         }
@@ -98,16 +108,36 @@ bool HttpHandler::execute(bool endOfStream)
     return true;
 }
 
+HttpHandler::Bytes HttpHandler::takeRest()
+{
+    Bytes rest(input_.begin() + static_cast<std::ptrdiff_t>(start_), input_.end());
+    Bytes().swap(input_);
+    start_ = 0;
+    parsed_ = 0;
+    return rest;
+}
+
+void HttpHandler::dropConsumed()
+{
+    if (start_ > 0) {
+        input_.erase(input_.begin(), input_.begin() + static_cast<std::ptrdiff_t>(start_));
+        parsed_ -= start_;
+        start_ = 0;
+    }
+    // A large block is not kept reserved for the rest of a long connection.
+    if (input_.empty() && input_.capacity() > KEPT_INPUT_CAPACITY) {
+        Bytes().swap(input_);
+    }
+}
+
 void HttpHandler::fail()
 {
     dead_ = true;
     current_.reset();
     completed_.reset();
-    Bytes all;
-    all.swap(input_);
-    parsed_ = 0;
-    if (!all.empty()) {
-        unrecognized_(std::move(all));
+    Bytes rest = takeRest();
+    if (!rest.empty()) {
+        unrecognized_(std::move(rest));
     }
 }
 

@@ -1,9 +1,13 @@
 #include "tcp_server/Server.h"
 
+#include <cerrno>
+
 #include <boost/asio/dispatch.hpp>
+#include <boost/asio/error.hpp>
 #include <boost/asio/socket_base.hpp>
 
 #include <core/IpFormat.h>
+#include <logging_manager/LoggingManager.h>
 
 #include "tcp_server/Connection.h"
 
@@ -19,9 +23,30 @@ boost::asio::ip::tcp::endpoint listeningEndpoint(std::uint16_t port)
         v6 ? boost::asio::ip::tcp::v6() : boost::asio::ip::tcp::v4(), port);
 }
 
+// What the process lacks when an accept fails for want of descriptors or memory.
+bool outOfResources(const boost::system::error_code& error)
+{
+    if (error.category() != boost::asio::error::get_system_category()) {
+        return false;
+    }
+    switch (error.value()) {
+    case EMFILE:
+    case ENFILE:
+    case ENOBUFS:
+    case ENOMEM: return true;
+    default: return false;
+    }
+}
+
+const Logger& logger()
+{
+    static const Logger& tcpServer = LoggingManager::getInstance().getLogger("TcpServer");
+    return tcpServer;
+}
+
 } // namespace
 
-Server::Server(std::uint16_t port) : acceptor_(context_), socket_(context_)
+Server::Server(std::uint16_t port) : acceptor_(context_), socket_(context_), acceptRetry_(context_)
 {
     const boost::asio::ip::tcp::endpoint endpoint = listeningEndpoint(port);
     acceptor_.open(endpoint.protocol());
@@ -45,23 +70,54 @@ void Server::stop()
     boost::asio::dispatch(context_, [this] { closeAcceptor(); });
 }
 
-void Server::closeAcceptor() { acceptor_.close(); }
+void Server::closeAcceptor()
+{
+    acceptor_.close();
+    acceptRetry_.cancel();
+}
 
 void Server::do_accept()
 {
-    acceptor_.async_accept(socket_, [this](const boost::system::error_code& error) {
-        if (!acceptor_.is_open()) {
+    acceptor_.async_accept(socket_,
+                           [this](const boost::system::error_code& error) { onAccepted(error); });
+}
+
+void Server::onAccepted(const boost::system::error_code& error)
+{
+    if (!acceptor_.is_open()) {
+        boost::system::error_code ignored;
+        socket_.close(ignored);
+        return;
+    }
+    if (outOfResources(error)) {
+        // The connection stays in the backlog and the listener stays readable: accepting
+        // again at once would spin until a descriptor is freed.
+        if (refusedAccepts_++ == 0) {
             boost::system::error_code ignored;
-            socket_.close(ignored);
-            return;
+            logger().warnStream() << "Cannot accept connections on port "
+                                  << acceptor_.local_endpoint(ignored).port() << ": "
+                                  << error.message() << "; trying again every "
+                                  << ACCEPT_RETRY_DELAY.count() << " ms";
         }
-        if (!error) {
-            auto connection = std::make_shared<Connection>(std::move(socket_), manager_);
-            newConnection_(connection);
-            manager_.start(connection);
+        acceptRetry_.expires_after(ACCEPT_RETRY_DELAY);
+        acceptRetry_.async_wait([this](const boost::system::error_code& waited) {
+            if (waited != boost::asio::error::operation_aborted && acceptor_.is_open()) {
+                do_accept();
+            }
+        });
+        return;
+    }
+    if (!error) {
+        if (refusedAccepts_ > 0) {
+            logger().infoStream() << "Accepting connections again after " << refusedAccepts_
+                                  << " refused attempts";
+            refusedAccepts_ = 0;
         }
-        do_accept();
-    });
+        auto connection = std::make_shared<Connection>(std::move(socket_), manager_);
+        newConnection_(connection);
+        manager_.start(connection);
+    }
+    do_accept();
 }
 
 } // namespace intercoms

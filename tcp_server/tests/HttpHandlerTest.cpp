@@ -94,6 +94,15 @@ std::vector<HttpCase> httpCases()
     const std::string chunkedHead = "POST /up HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n";
     const std::string overChunked =
         chunkedHead + "800000\r\n" + fullBody + "\r\n1\r\nb\r\n0\r\n\r\n";
+    // A request that asks for an upgrade and carries a body: the upgrade starts after the
+    // body, whichever way the stream is cut.
+    const std::string upgradeHead = "POST /ws HTTP/1.1\r\nHost: h\r\nConnection: Upgrade\r\n"
+                                    "Upgrade: websocket\r\nContent-Length: 34\r\n\r\n";
+    const std::string upgradeBody = "{\"token\":\"0123456789abcdef012345\"}";
+    const Headers upgradeHeaders = {{"Host", "h"},
+                                    {"Connection", "Upgrade"},
+                                    {"Upgrade", "websocket"},
+                                    {"Content-Length", "34"}};
     std::string tinyChunks = chunkedHead;
     while (tinyChunks.size() <= korvanta::intercoms::MAX_HTTP_REQUEST_BYTES) {
         tinyChunks += "1\r\nb\r\n"; // a small body in a request too large to keep
@@ -133,10 +142,34 @@ std::vector<HttpCase> httpCases()
           get},
          {request("GET", "/ws", {{"Connection", "Upgrade"}, {"Upgrade", "websocket"}})},
          "\x81\x05hello" + get},
+        {"UpgradeWithABodyHandsBackWhatFollowsTheBody",
+         {upgradeHead + upgradeBody + "\x81\x05hello", get},
+         {request("POST", "/ws", upgradeHeaders, upgradeBody)},
+         "\x81\x05hello" + get},
+        {"UpgradeWithAChunkedBody",
+         {"POST /ws HTTP/1.1\r\nConnection: Upgrade\r\nUpgrade: x\r\n"
+          "Transfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n0\r\n\r\nnext protocol"},
+         {request("POST", "/ws",
+                  {{"Connection", "Upgrade"}, {"Upgrade", "x"}, {"Transfer-Encoding", "chunked"}},
+                  "abc")},
+         "next protocol"},
+        {"UpgradeWithABodyAndNothingAfter",
+         {upgradeHead + upgradeBody},
+         {request("POST", "/ws", upgradeHeaders, upgradeBody)},
+         ""},
+        {"PipelinedRequestsThenAnUpgradeWithABody",
+         {get + get + upgradeHead + upgradeBody + get},
+         {request("GET", "/a", {{"Host", "h"}}), request("GET", "/a", {{"Host", "h"}}),
+          request("POST", "/ws", upgradeHeaders, upgradeBody)},
+         get},
         {"ConnectHandsBackWhatFollows",
          {"CONNECT host:443 HTTP/1.1\r\nHost: host:443\r\n\r\ntls bytes"},
          {request("CONNECT", "host:443", {{"Host", "host:443"}})},
          "tls bytes"},
+        {"PipelinedRequestsThenConnect",
+         {get + "CONNECT host:443 HTTP/1.1\r\n\r\n" + get},
+         {request("GET", "/a", {{"Host", "h"}}), request("CONNECT", "host:443", {})},
+         get},
         {"GarbageFirstIsHandedBackWhole",
          {"{\"not\":\"http\"}\r\n", get},
          {},
@@ -224,6 +257,19 @@ TEST(HttpHandlerTest, EmptyBlockEndsTheStream)
     inside.feed({"GET / HTTP/1.1\r\n\r\nPOST / HTTP/1.1\r\nContent-Le", ""});
     EXPECT_EQ(inside.outcome.messages.size(), 1u);
     EXPECT_EQ(inside.outcome.unrecognized, "POST / HTTP/1.1\r\nContent-Le");
+
+    // Inside the body of a request that asks for an upgrade: no upgrade has happened yet.
+    const std::string cut = "POST /ws HTTP/1.1\r\nConnection: Upgrade\r\nUpgrade: websocket\r\n"
+                            "Content-Length: 34\r\n\r\n{\"token\":";
+    for (const std::size_t size : {cut.size(), std::size_t{32}, std::size_t{1}}) {
+        SCOPED_TRACE(size);
+        Fed upgrade;
+        std::vector<std::string> pieces = inPiecesOf(cut, size);
+        pieces.push_back("");
+        upgrade.feed(pieces);
+        EXPECT_TRUE(upgrade.outcome.messages.empty());
+        EXPECT_EQ(upgrade.outcome.unrecognized, cut);
+    }
 }
 
 TEST(HttpHandlerTest, ThrowingSlotLeavesParseAndTheRestIsFramedLater)
@@ -240,6 +286,15 @@ TEST(HttpHandlerTest, ThrowingSlotLeavesParseAndTheRestIsFramedLater)
                  std::runtime_error);
     handler.parse(bytes("GET /last HTTP/1.1\r\n\r\n"));
     EXPECT_EQ(urls, (std::vector<std::string>{"/throw", "/next", "/last"}));
+
+    // At an upgrade, what follows the request is still handed back once, before the next block.
+    Fed upgrade;
+    upgrade.handler.connectMessage(
+        [](std::shared_ptr<HttpMessage>) { throw std::runtime_error("slot failed"); });
+    EXPECT_THROW(upgrade.feed({"GET /ws HTTP/1.1\r\nConnection: Upgrade\r\nUpgrade: x\r\n\r\nab"}),
+                 std::runtime_error);
+    upgrade.feed({"cd"});
+    EXPECT_EQ(upgrade.outcome.unrecognized, "abcd");
 }
 
 } // namespace

@@ -3,16 +3,27 @@
 
 #include <gtest/gtest.h>
 
+#include <logging_manager/LoggingManager.h>
+#include <test_support/RecordingSink.h>
+#include <test_support/Wait.h>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <boost/system/system_error.hpp>
 
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <chrono>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "LoopbackServer.h"
@@ -256,14 +267,15 @@ TEST(ServerTest, DirectlyStoppedConnectionIsReleasedWhileTheServerRunsOn)
         EXPECT_TRUE(ended);
         ASSERT_TRUE(closed.waitUntil([i](int n) { return n == i; }));
     }
-    EXPECT_TRUE(seen.waitUntil([](const std::vector<std::weak_ptr<Connection>>& all) {
-        for (const auto& weak : all) {
-            if (!weak.expired()) {
-                return false;
-            }
-        }
-        return all.size() == 3;
-    }));
+    // The last handler lets go of a connection after its closed signal, and nothing signals
+    // that: poll.
+    EXPECT_TRUE(korvanta::test_support::waitUntil(
+        [&] {
+            const std::vector<std::weak_ptr<Connection>> all = seen.get();
+            return all.size() == 3 && std::all_of(all.begin(), all.end(),
+                                                  [](const auto& weak) { return weak.expired(); });
+        },
+        korvanta::intercoms::testing::WAIT_LIMIT));
     EXPECT_FALSE(server.stopped());
 }
 
@@ -291,6 +303,208 @@ TEST(ServerTest, ListensOnIPv4OrIPv6AsConfigured)
 } // namespace
 
 namespace {
+
+// A peer that sends requests and does not read the answers: while they pile up unsent the
+// server reads no more of its requests, and once the peer reads it is served in full.
+TEST(ServerTest, PeerThatDoesNotReadIsNotReadFromWhileItsAnswersPileUp)
+{
+    constexpr std::size_t REQUEST_BYTES = 32; // so one received block completes one at most
+    constexpr int REQUESTS = 128;
+    constexpr std::size_t ANSWER_BYTES = 128 * 1024; // 16 MiB in all
+    constexpr std::size_t BOUND = Connection::MAX_QUEUED_WRITE_BYTES;
+    std::vector<Bytes> answers;
+    for (char fill = 'a'; fill <= 'z'; ++fill) {
+        answers.emplace_back(ANSWER_BYTES, static_cast<std::uint8_t>(fill));
+    }
+    struct Served
+    {
+        int answered = 0;
+        std::size_t mostQueuedWhenRead = 0; // unsent bytes when a block arrived
+        std::size_t mostQueued = 0;
+    };
+    Shared<Served> served;
+    LoopbackServer server([&](Server& s) {
+        s.connect([&](std::shared_ptr<Connection> connection) {
+            std::weak_ptr<Connection> weak = connection;
+            auto pending = std::make_shared<std::size_t>(0);
+            connection->connectData([&, weak, pending](Bytes data) {
+                const auto self = weak.lock();
+                const std::size_t queuedWhenRead = self->queuedBytes();
+                *pending += data.size();
+                int answered = served.get().answered;
+                for (; *pending >= REQUEST_BYTES; *pending -= REQUEST_BYTES, ++answered) {
+                    self->write(answers[static_cast<std::size_t>(answered) % answers.size()],
+                                false);
+                }
+                served.update([&](Served& now) {
+                    now.answered = answered;
+                    now.mostQueuedWhenRead = std::max(now.mostQueuedWhenRead, queuedWhenRead);
+                    now.mostQueued = std::max(now.mostQueued, self->queuedBytes());
+                });
+            });
+        });
+    });
+    TestClient client(server.port());
+    ASSERT_TRUE(client.send(std::string(REQUESTS * REQUEST_BYTES, 'r')));
+
+    // The server answers until it holds back; nothing tells when it has, so wait until it
+    // answered everything (it did not hold back) or stopped answering for a while.
+    for (int last = -1;;) {
+        const int now = served.get().answered;
+        if (now == REQUESTS || now == last) {
+            break;
+        }
+        last = now;
+        served.waitUntil([now](const Served& s) { return s.answered != now; },
+                         std::chrono::milliseconds(300));
+    }
+    EXPECT_LT(served.get().answered, REQUESTS);
+
+    const std::string received = client.read(REQUESTS * ANSWER_BYTES);
+    ASSERT_EQ(received.size(), REQUESTS * ANSWER_BYTES);
+    for (int i = 0; i < REQUESTS; ++i) {
+        const std::string expected(ANSWER_BYTES, static_cast<char>('a' + i % 26));
+        ASSERT_TRUE(received.compare(i * ANSWER_BYTES, ANSWER_BYTES, expected) == 0)
+            << "answer " << i;
+    }
+    const Served end = served.get();
+    EXPECT_EQ(end.answered, REQUESTS);
+    EXPECT_LE(end.mostQueuedWhenRead, BOUND);
+    EXPECT_LE(end.mostQueued, BOUND + ANSWER_BYTES);
+}
+
+// A client that ends its sending side after its requests, as HTTP/1.0 tools do, still
+// reads: every answer queued by then reaches it whole, then the connection ends.
+TEST(ServerTest, HalfClosedPeerGetsEveryQueuedAnswerWhole)
+{
+    const std::string first(3 * 1024 * 1024, 'a');
+    const std::string second(1024 * 1024, 'b');
+    for (const bool closeAfter : {false, true}) {
+        SCOPED_TRACE(closeAfter ? "last answer closes" : "no close asked");
+        Shared<Record> record;
+        LoopbackServer server(recordInto(record, [&](const std::shared_ptr<Connection>& c) {
+            std::weak_ptr<Connection> weak = c;
+            c->connectData([&, weak](Bytes data) {
+                for (const std::uint8_t request : data) {
+                    if (request == '1') {
+                        weak.lock()->write(bytes(first), false);
+                    } else if (request == '2') {
+                        weak.lock()->write(bytes(second), closeAfter);
+                    }
+                }
+            });
+        }));
+        TestClient client(server.port());
+        ASSERT_TRUE(client.send("12"));
+        client.shutdownSending();
+        bool closed = false;
+        const std::string received = client.readToEnd(closed);
+        EXPECT_TRUE(closed);
+        ASSERT_EQ(received.size(), first.size() + second.size());
+        EXPECT_TRUE(received == first + second);
+        EXPECT_TRUE(record.waitUntil([](const Record& r) { return r.closed == 1; }));
+    }
+}
+
+// The process's descriptor limit, lowered so that no descriptor can be made, and put back
+// however the test ends.
+class NoDescriptorsLeft
+{
+public:
+    NoDescriptorsLeft()
+    {
+        ::getrlimit(RLIMIT_NOFILE, &saved_);
+        // The kernel hands out the lowest free number: with the limit there, none is left.
+        const int lowestFree = ::open("/dev/null", O_RDONLY);
+        ::close(lowestFree);
+        rlimit lowered = saved_;
+        lowered.rlim_cur = static_cast<rlim_t>(lowestFree);
+        lowered_ = lowestFree >= 0 && ::setrlimit(RLIMIT_NOFILE, &lowered) == 0;
+    }
+    NoDescriptorsLeft(const NoDescriptorsLeft&) = delete;
+    NoDescriptorsLeft& operator=(const NoDescriptorsLeft&) = delete;
+    ~NoDescriptorsLeft() { restore(); }
+
+    bool lowered() const { return lowered_; }
+    void restore()
+    {
+        if (lowered_) {
+            ::setrlimit(RLIMIT_NOFILE, &saved_);
+            lowered_ = false;
+        }
+    }
+
+private:
+    rlimit saved_{};
+    bool lowered_ = false;
+};
+
+double cpuSeconds()
+{
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// Out of descriptors, the pending connections cannot be taken: the server tries again
+// after a delay instead of at once (which burnt a core), warns once, and takes them as
+// soon as descriptors are free.
+TEST(ServerTest, OutOfDescriptorsTheServerRetriesCalmlyAndAcceptsOnceSomeAreFree)
+{
+    korvanta::test_support::ScopedLogCapture log;
+    Shared<Record> record;
+    LoopbackServer server(recordInto(record));
+    constexpr int CLIENTS = 3;
+    std::vector<int> clients; // made while descriptors are left: connecting takes none
+    for (int i = 0; i < CLIENTS; ++i) {
+        clients.push_back(::socket(AF_INET, SOCK_STREAM, 0));
+        ASSERT_GE(clients.back(), 0);
+    }
+    // The undefined-behaviour sanitizer needs descriptors the first time it checks a call
+    // on a type: the warning's path meets its types here, while there are some.
+    LoggingManager::getInstance().getLogger("TcpServer").warnStream()
+        << boost::system::error_code(EMFILE, boost::system::system_category()).message();
+    log.clear();
+    const auto start = std::chrono::steady_clock::now();
+    NoDescriptorsLeft limit;
+    ASSERT_TRUE(limit.lowered());
+    for (const int fd : clients) {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(server.port());
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    }
+    const std::string warning = "Cannot accept connections";
+    EXPECT_TRUE(korvanta::test_support::waitUntil([&] { return log.sink().contains(warning); },
+                                                  korvanta::intercoms::testing::WAIT_LIMIT));
+    // A while without descriptors, in which a spinning accept loop would use a whole core.
+    const double cpuBefore = cpuSeconds();
+    const auto window = std::chrono::milliseconds(500);
+    std::this_thread::sleep_for(window);
+    const double cpuUsed = cpuSeconds() - cpuBefore;
+    limit.restore();
+
+    EXPECT_TRUE(record.waitUntil([](const Record& r) { return r.accepted == CLIENTS; }));
+    const auto episode = std::chrono::steady_clock::now() - start;
+    for (const int fd : clients) {
+        ::close(fd);
+    }
+    EXPECT_LT(cpuUsed, 0.25 * std::chrono::duration<double>(window).count());
+    EXPECT_EQ(log.sink().countContaining(warning), 1u);
+    // The end of the episode tells how often the server tried: once per retry delay at most.
+    const std::string again = "Accepting connections again after ";
+    std::size_t refused = 0;
+    for (const auto& entry : log.records()) {
+        const std::size_t at = entry.text.find(again);
+        if (at != std::string::npos) {
+            refused = std::stoul(entry.text.substr(at + again.size()));
+        }
+    }
+    EXPECT_GE(refused, 1u);
+    EXPECT_LE(refused, static_cast<std::size_t>(episode / Server::ACCEPT_RETRY_DELAY) + 1);
+}
 
 TEST(ServerTest, PortInUseFailsConstruction)
 {

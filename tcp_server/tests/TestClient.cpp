@@ -68,6 +68,13 @@ bool TestClient::send(const std::string& bytes)
     return fd_ >= 0;
 }
 
+void TestClient::shutdownSending()
+{
+    if (fd_ >= 0) {
+        ::shutdown(fd_, SHUT_WR);
+    }
+}
+
 std::string TestClient::read(std::size_t count)
 {
     std::string received;

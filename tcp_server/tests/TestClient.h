@@ -21,6 +21,8 @@ public:
     bool connected() const { return fd_ >= 0; }
     /// Sends every byte (no Nagle delay, so small pieces go out as such). False on error.
     bool send(const std::string& bytes);
+    /// Ends the sending side only (a half close): the client still reads.
+    void shutdownSending();
     /// Reads until `count` bytes arrived, the peer closed, or the time ran out.
     std::string read(std::size_t count);
     /// Reads until the peer closes or resets; `closed` tells whether it did in time.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -24,6 +25,12 @@ class ConnectionManager;
 /// inside `Server::run`); connect their slots in the server's new-connection slot so that
 /// no byte is missed.
 ///
+/// A peer that sends faster than it reads is held back: while more than
+/// `MAX_QUEUED_WRITE_BYTES` given to `write` are unsent, the connection reads nothing, and
+/// it reads again once they have drained to half of that. When the peer ends its sending
+/// side (a half close), the writes queued by then still go out whole before the
+/// connection stops.
+///
 /// `write` and `stop` may be called from any thread: from another thread than the
 /// server's they post their work onto it, so they take effect once `run` executes it.
 /// A connection must not be written to or stopped after its server is destroyed.
@@ -33,6 +40,9 @@ public:
     using Bytes = std::vector<std::uint8_t>;
     using DataSlot = std::function<void(Bytes)>;
     using ClosedSlot = std::function<void()>;
+
+    /// Unsent bytes above which the connection stops reading.
+    static constexpr std::size_t MAX_QUEUED_WRITE_BYTES = 4u * 1024u * 1024u;
 
     Connection(boost::asio::ip::tcp::socket socket, ConnectionManager& manager);
     Connection(const Connection&) = delete;
@@ -55,6 +65,10 @@ public:
     kcl::Connection connectData(const DataSlot& slot);
     kcl::Connection connectClosed(const ClosedSlot& slot);
 
+    /// The bytes given to `write` and not yet sent, the write in progress included. Only
+    /// meaningful on the server's thread (in a slot of this connection's signals).
+    std::size_t queuedBytes() const { return queuedBytes_; }
+
 private:
     struct PendingWrite
     {
@@ -63,18 +77,25 @@ private:
     };
 
     void do_read();
+    void readOn();
     void doStop();
     void enqueueWrite(PendingWrite pending);
     void writeNext();
+    void onWritten(const boost::system::error_code& error);
 
     kcl::Signal<Bytes> data_;
     kcl::Signal<> closed_;
     boost::asio::ip::tcp::socket socket_;
     ConnectionManager& manager_;
     std::array<std::uint8_t, 32> readBuffer_{};
-    // Only the server's thread touches the queue; its front is the write in flight.
+    // Only the server's thread touches the queue and the state below; the queue's front is
+    // the write in flight.
     std::deque<PendingWrite> writes_;
+    std::size_t queuedBytes_ = 0;
     bool writesClosed_ = false;
+    bool reading_ = false;
+    // The peer ended its sending side while writes were queued: they finish first.
+    bool readEnded_ = false;
 };
 
 } // namespace intercoms

@@ -26,13 +26,15 @@ namespace http {
 /// received after the last complete request, once. Unacceptable are whatever the parser
 /// rejects (including a header section above its limit), a body above
 /// `MAX_HTTP_BODY_BYTES`, a request holding more than `MAX_HTTP_REQUEST_BYTES`, and any
-/// byte after a request that asks for a protocol upgrade or CONNECT. After that the
-/// handler is dead: each later `parse` hands back exactly its own bytes.
+/// byte after a complete request that asks for a protocol upgrade or CONNECT (a body it
+/// announces belongs to the request). After that the handler is dead: each later `parse`
+/// hands back exactly its own bytes, after any that a throwing message slot held back.
 ///
-/// Bytes of complete requests are dropped, so the handler's memory stays bounded over a
-/// long connection. `parse` with an empty vector tells that the stream ended: in the middle
-/// of a request that is an error. No lock: one thread at a time may call `parse`; both
-/// signals fire on that thread, and an exception from a slot leaves `parse`.
+/// Bytes of complete requests are dropped by the end of each `parse`, so the handler's
+/// memory stays bounded over a long connection, and a block of many requests costs time in
+/// proportion to its size. `parse` with an empty vector tells that the stream ended: in the
+/// middle of a request that is an error. No lock: one thread at a time may call `parse`;
+/// both signals fire on that thread, and an exception from a slot leaves `parse`.
 class HttpHandler
 {
 public:
@@ -73,6 +75,8 @@ private:
 
     void storeHeader();
     bool execute(bool endOfStream);
+    Bytes takeRest();
+    void dropConsumed();
     void fail();
 
     std::shared_ptr<HttpMessage> current_;
@@ -91,8 +95,10 @@ private:
     std::shared_ptr<HttpMessage> completed_;
     kcl::Signal<Bytes> unrecognized_;
     kcl::Signal<std::shared_ptr<HttpMessage>> message_;
-    // The bytes after the last complete request; the parser has consumed `parsed_` of them.
+    // Received bytes from `start_` on follow the last complete request; the parser has
+    // consumed them up to `parsed_`. Both count from the front of the input.
     Bytes input_;
+    std::size_t start_ = 0;
     std::size_t parsed_ = 0;
     http_parser parser_;
     http_parser_settings settings_;
