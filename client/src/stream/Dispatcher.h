@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <functional>
 #include <list>
 #include <memory>
@@ -47,6 +48,9 @@ public:
     // running ones. Called by the destructor; may be called before it.
     void stop();
 
+    // Tasks cancelled before they ran, because decoding fell behind.
+    std::uint64_t shedCount() const { return shed_.load(); }
+
     // Handles of started tasks not yet seen finished.
     std::size_t pendingHandles() const;
 
@@ -65,8 +69,18 @@ private:
         bool stopped = false;
     };
 
+    // A started task and whether it has been claimed: by the task when it
+    // begins, or by a cancel before that. The one that claims first decides
+    // whether the task runs, so every cancelled task is counted exactly.
+    struct Pending
+    {
+        QFuture<void> future;
+        std::shared_ptr<std::atomic<bool>> claimed;
+    };
+
     std::atomic<bool> enabled_{true};
-    std::list<QFuture<void>> futures_;
+    std::atomic<std::uint64_t> shed_{0};
+    std::list<Pending> futures_;
     mutable std::mutex futuresMutex_;
     std::shared_ptr<TaskState> tasks_ = std::make_shared<TaskState>();
 };
