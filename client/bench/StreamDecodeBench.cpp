@@ -6,6 +6,10 @@
 // Frames: 8 sensors × 32 × 1800 points and a tracked-object list, plain and
 // encrypted. Prints frames per second of both and the ratio (b)/(a), then the
 // latency from produce to takeResults at 8 sensors × 10 Hz.
+// (c) cutting alone: the same 48 MiB of frames handed to produce in 64 KiB
+// blocks and in 20 MiB blocks (what the reader hands over when it falls
+// behind); prints MB/s of both and their ratio, which stays near 1 when the
+// cost of a cut does not grow with the block.
 #include "stream/CloudVariant.h"
 #include "stream/RawDataToCloudConverter.h"
 #include "stream/TrackableVariant.h"
@@ -202,7 +206,100 @@ void BM_DecodeFrameOnly(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
 }
 
+// Small frames, so that a 20 MiB block holds thousands of them.
+const std::string& cuttingStream()
+{
+    static const std::string stream = [] {
+        tavrix_sim::SceneGenerator::Options options;
+        options.sensors = SENSORS;
+        options.rows = 8;
+        options.columns = 100;
+        options.objects = 10;
+        const tavrix_sim::SceneGenerator generator(options);
+        const FrameEncoder encoder(1);
+        std::vector<std::string> frames;
+        for (int sensor = 0; sensor < SENSORS; ++sensor) {
+            frames.push_back(
+                encoder.plainFrame(FrameEncoder::cloudMessage(generator.cloud(sensor, 1))));
+        }
+        frames.push_back(
+            encoder.plainFrame(FrameEncoder::trackableMessage(generator.trackables(1))));
+        std::string all;
+        for (std::size_t i = 0; all.size() < 48u * 1024 * 1024; ++i) {
+            all += frames[i % frames.size()];
+        }
+        return all + FrameEncoder::cloudSeparator();
+    }();
+    return stream;
+}
+
+// Only the produce calls are timed; between them the decode tasks are waited
+// for, so that every frame is cut as soon as its block arrives.
+void BM_CutBlocks(benchmark::State& state)
+{
+    const std::string& stream = cuttingStream();
+    const auto blockSize = static_cast<std::size_t>(state.range(0));
+    std::vector<QByteArray> blocks;
+    for (std::size_t at = 0; at < stream.size(); at += blockSize) {
+        const auto n = std::min(blockSize, stream.size() - at);
+        blocks.push_back(QByteArray(stream.data() + at, static_cast<int>(n)));
+    }
+    std::uint64_t frames = 0;
+    for (auto _ : state) {
+        RawDataToCloudConverter converter;
+        std::uint64_t settled = 0;
+        const auto waitForDecoding = [&] {
+            while (true) {
+                settled += converter.takeResults().size();
+                const auto counts = converter.dropCounts();
+                std::uint64_t dropped = counts.uncutBytes;
+                for (const auto n : counts.frames) {
+                    dropped += n;
+                }
+                if (settled + dropped >= converter.framesCut()) {
+                    return;
+                }
+                std::this_thread::sleep_for(std::chrono::microseconds(50));
+            }
+        };
+        Clock::duration cutting{};
+        const auto timedProduce = [&](const QByteArray& block) {
+            const auto start = Clock::now();
+            converter.produce(block);
+            cutting += Clock::now() - start;
+        };
+        for (const QByteArray& block : blocks) {
+            timedProduce(block);
+            waitForDecoding();
+            // Frames beyond the pool's room are cut by the next calls.
+            for (std::uint64_t cut = converter.framesCut();;) {
+                timedProduce(QByteArray());
+                if (converter.framesCut() == cut) {
+                    break;
+                }
+                cut = converter.framesCut();
+                waitForDecoding();
+            }
+        }
+        waitForDecoding();
+        if (settled != converter.framesCut()) {
+            state.SkipWithError("a frame was not decoded");
+            break;
+        }
+        frames = settled;
+        state.SetIterationTime(std::chrono::duration<double>(cutting).count());
+    }
+    state.counters["frames"] = static_cast<double>(frames);
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * stream.size()));
+}
+
 BENCHMARK(BM_DecodeFrameOnly)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_CutBlocks)
+    ->Arg(64 * 1024)
+    ->Arg(20 * 1024 * 1024)
+    ->ArgName("block")
+    ->UseManualTime()
+    ->Iterations(3);
 BENCHMARK(BM_RawInflate)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_ConverterRoad)->Arg(0)->Arg(1)->ArgName("encrypted")->UseRealTime()->MinTime(2.0);
 
@@ -216,6 +313,10 @@ public:
             const auto it = run.counters.find("items_per_second");
             if (it != run.counters.end()) {
                 rates[run.benchmark_name()] = it->second.value;
+            }
+            const auto bytes = run.counters.find("bytes_per_second");
+            if (bytes != run.counters.end()) {
+                rates[run.benchmark_name() + "#bytes"] = bytes->second.value;
             }
         }
         ConsoleReporter::ReportRuns(runs);
@@ -328,6 +429,21 @@ int main(int argc, char** argv)
                                    : "plain (b) vs raw inflate (a)",
                     raw, road, raw > 0 ? road / raw : 0.0);
     }
+    const auto cutRate = [&reporter](const char* block) {
+        for (const auto& entry : reporter.rates) {
+            if (entry.first.rfind(std::string("BM_CutBlocks/block:") + block, 0) == 0 &&
+                entry.first.find("#bytes") != std::string::npos) {
+                return entry.second / 1e6;
+            }
+        }
+        return 0.0;
+    };
+    const double small = cutRate("65536");
+    const double large = cutRate("20971520");
+    std::printf("\n%-34s %12s %12s %8s\n", "cutting MB/s (produce only)", "64 KiB", "20 MiB",
+                "ratio");
+    std::printf("%-34s %12.1f %12.1f %8.3f\n", "same frames, two block sizes", small, large,
+                small > 0 ? large / small : 0.0);
     std::printf("\n");
     latencyAt10Hz(false);
     latencyAt10Hz(true);
