@@ -247,16 +247,24 @@ void BM_CutBlocks(benchmark::State& state)
     std::uint64_t frames = 0;
     for (auto _ : state) {
         RawDataToCloudConverter converter;
-        std::uint64_t settled = 0;
+        // Taken as they come, as the render thread does: a queue left alone
+        // would flush once it holds 151 results.
+        std::atomic<std::uint64_t> settled{0};
+        std::atomic<bool> stop{false};
+        std::thread taker([&] {
+            while (!stop.load()) {
+                settled += converter.takeResults().size();
+                std::this_thread::sleep_for(std::chrono::microseconds(20));
+            }
+        });
         const auto waitForDecoding = [&] {
             while (true) {
-                settled += converter.takeResults().size();
                 const auto counts = converter.dropCounts();
                 std::uint64_t dropped = counts.uncutBytes;
                 for (const auto n : counts.frames) {
                     dropped += n;
                 }
-                if (settled + dropped >= converter.framesCut()) {
+                if (settled.load() + dropped >= converter.framesCut()) {
                     return;
                 }
                 std::this_thread::sleep_for(std::chrono::microseconds(50));
@@ -282,11 +290,13 @@ void BM_CutBlocks(benchmark::State& state)
             }
         }
         waitForDecoding();
-        if (settled != converter.framesCut()) {
+        stop = true;
+        taker.join();
+        if (settled.load() != converter.framesCut()) {
             state.SkipWithError("a frame was not decoded");
             break;
         }
-        frames = settled;
+        frames = settled.load();
         state.SetIterationTime(std::chrono::duration<double>(cutting).count());
     }
     state.counters["frames"] = static_cast<double>(frames);
