@@ -17,7 +17,8 @@ namespace tavrix_pipeline {
 // Runs the decode tasks of one converter on Qt's global thread pool and keeps
 // the backlog bounded: when more than maxPendingTasks started tasks are
 // unfinished, all of them are cancelled before the next one starts (tasks that
-// have not begun never run; running ones finish).
+// have not begun never run; running ones finish). Each task cancelled before
+// it began is counted (shedCount).
 //
 // schedule runs on the data thread; forgetTasks may run on another thread
 // (the GUI thread) at the same time. The destructor waits until no task that
