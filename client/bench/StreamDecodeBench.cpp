@@ -6,6 +6,10 @@
 // Frames: 8 sensors × 32 × 1800 points and a tracked-object list, plain and
 // encrypted. Prints frames per second of both and the ratio (b)/(a), then the
 // latency from produce to takeResults at 8 sensors × 10 Hz.
+// (c) cutting alone: the same 48 MiB of frames handed to produce in 64 KiB
+// blocks and in 20 MiB blocks (what the reader hands over when it falls
+// behind); prints MB/s of both and their ratio, which stays near 1 when the
+// cost of a cut does not grow with the block.
 #include "stream/CloudVariant.h"
 #include "stream/RawDataToCloudConverter.h"
 #include "stream/TrackableVariant.h"
@@ -17,6 +21,7 @@
 #include <QThreadPool>
 
 #include <sched.h>
+#include <time.h>
 
 #include <benchmark/benchmark.h>
 #include <zlib.h>
@@ -202,7 +207,124 @@ void BM_DecodeFrameOnly(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
 }
 
+// Small frames, so that a 20 MiB block holds thousands of them.
+const std::string& cuttingStream()
+{
+    static const std::string stream = [] {
+        tavrix_sim::SceneGenerator::Options options;
+        options.sensors = SENSORS;
+        options.rows = 8;
+        options.columns = 100;
+        options.objects = 10;
+        const tavrix_sim::SceneGenerator generator(options);
+        const FrameEncoder encoder(1);
+        std::vector<std::string> frames;
+        for (int sensor = 0; sensor < SENSORS; ++sensor) {
+            frames.push_back(
+                encoder.plainFrame(FrameEncoder::cloudMessage(generator.cloud(sensor, 1))));
+        }
+        frames.push_back(
+            encoder.plainFrame(FrameEncoder::trackableMessage(generator.trackables(1))));
+        std::string all;
+        for (std::size_t i = 0; all.size() < 48u * 1024 * 1024; ++i) {
+            all += frames[i % frames.size()];
+        }
+        return all + FrameEncoder::cloudSeparator();
+    }();
+    return stream;
+}
+
+double threadSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// Only the produce calls are timed; between them the decode tasks are waited
+// for, so that every frame is cut as soon as its block arrives.
+void BM_CutBlocks(benchmark::State& state)
+{
+    const std::string& stream = cuttingStream();
+    const auto blockSize = static_cast<std::size_t>(state.range(0));
+    std::vector<QByteArray> blocks;
+    for (std::size_t at = 0; at < stream.size(); at += blockSize) {
+        const auto n = std::min(blockSize, stream.size() - at);
+        blocks.push_back(QByteArray(stream.data() + at, static_cast<int>(n)));
+    }
+    std::uint64_t frames = 0;
+    std::uint64_t lost = 0;
+    for (auto _ : state) {
+        RawDataToCloudConverter converter;
+        // Taken as they come, as the render thread does: a queue left alone
+        // would flush once it holds 151 results.
+        std::atomic<std::uint64_t> settled{0};
+        std::atomic<bool> stop{false};
+        std::thread taker([&] {
+            while (!stop.load()) {
+                settled += converter.takeResults().size();
+                std::this_thread::sleep_for(std::chrono::microseconds(20));
+            }
+        });
+        const auto dropped = [&converter] {
+            const auto counts = converter.dropCounts();
+            std::uint64_t n = counts.uncutBytes;
+            for (const auto frames : counts.frames) {
+                n += frames;
+            }
+            return n;
+        };
+        const auto waitForDecoding = [&] {
+            while (settled.load() + dropped() < converter.framesCut()) {
+                std::this_thread::sleep_for(std::chrono::microseconds(50));
+            }
+        };
+        // The data thread's own CPU time: in the large blocks the decode
+        // tasks run beside the cutting, and on a shared machine wall time
+        // would count their contention and the scheduler's, not the cutting.
+        double cutting = 0;
+        const auto timedProduce = [&](const QByteArray& block) {
+            const double start = threadSeconds();
+            converter.produce(block);
+            cutting += threadSeconds() - start;
+        };
+        for (const QByteArray& block : blocks) {
+            timedProduce(block);
+            waitForDecoding();
+            // Frames beyond the pool's room are cut by the next calls.
+            for (std::uint64_t cut = converter.framesCut();;) {
+                timedProduce(QByteArray());
+                if (converter.framesCut() == cut) {
+                    break;
+                }
+                cut = converter.framesCut();
+                waitForDecoding();
+            }
+        }
+        waitForDecoding();
+        stop = true;
+        taker.join();
+        // A taker that the machine holds back may leave the queue to flush.
+        if (settled.load() + dropped() != converter.framesCut()) {
+            state.SkipWithError("a frame was neither decoded nor counted as dropped");
+            break;
+        }
+        frames = settled.load();
+        lost += dropped();
+        state.SetIterationTime(cutting);
+    }
+    state.counters["frames"] = static_cast<double>(frames);
+    state.counters["dropped"] = static_cast<double>(lost);
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * stream.size()));
+}
+
 BENCHMARK(BM_DecodeFrameOnly)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_CutBlocks)
+    ->Arg(64 * 1024)
+    ->Arg(20 * 1024 * 1024)
+    ->ArgName("block")
+    ->UseManualTime()
+    ->Iterations(3);
 BENCHMARK(BM_RawInflate)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_ConverterRoad)->Arg(0)->Arg(1)->ArgName("encrypted")->UseRealTime()->MinTime(2.0);
 
@@ -216,6 +338,10 @@ public:
             const auto it = run.counters.find("items_per_second");
             if (it != run.counters.end()) {
                 rates[run.benchmark_name()] = it->second.value;
+            }
+            const auto bytes = run.counters.find("bytes_per_second");
+            if (bytes != run.counters.end()) {
+                rates[run.benchmark_name() + "#bytes"] = bytes->second.value;
             }
         }
         ConsoleReporter::ReportRuns(runs);
@@ -328,6 +454,21 @@ int main(int argc, char** argv)
                                    : "plain (b) vs raw inflate (a)",
                     raw, road, raw > 0 ? road / raw : 0.0);
     }
+    const auto cutRate = [&reporter](const char* block) {
+        for (const auto& entry : reporter.rates) {
+            if (entry.first.rfind(std::string("BM_CutBlocks/block:") + block, 0) == 0 &&
+                entry.first.find("#bytes") != std::string::npos) {
+                return entry.second / 1e6;
+            }
+        }
+        return 0.0;
+    };
+    const double small = cutRate("65536");
+    const double large = cutRate("20971520");
+    std::printf("\n%-34s %12s %12s %8s\n", "cutting MB/s (produce CPU time)", "64 KiB", "20 MiB",
+                "ratio");
+    std::printf("%-34s %12.1f %12.1f %8.3f\n", "same frames, two block sizes", small, large,
+                small > 0 ? large / small : 0.0);
     std::printf("\n");
     latencyAt10Hz(false);
     latencyAt10Hz(true);

@@ -19,12 +19,41 @@
 
 using korvanta::tavrix::messaging::UiMsgStream;
 using tavrix_pipeline::RawDataToCloudConverter;
+using tavrix_pipeline::StreamFailure;
 
 namespace {
 
 QString hostOf(const QString& address)
 {
     return address.startsWith(QLatin1Char('[')) ? address.mid(1, address.size() - 2) : address;
+}
+
+// The status message of a data stream that shows nothing.
+void postStreamFailure(LoggedComponent* owner, StreamFailure failure, const QString& endpoint)
+{
+    switch (failure) {
+    case StreamFailure::NoKey: {
+        UiMsgStream msg(owner, 1, false);
+        msg.title() << "Encrypted data stream without a security token";
+        msg.text() << "The data stream at " << endpoint
+                   << " is encrypted and no security token is set: log in to see it.";
+        break;
+    }
+    case StreamFailure::WrongKey: {
+        UiMsgStream msg(owner, 1, false);
+        msg.title() << "Data stream not decryptable";
+        msg.text() << "The data stream at " << endpoint
+                   << " does not decrypt with the current security token: log in again.";
+        break;
+    }
+    case StreamFailure::NoFrames: {
+        UiMsgStream msg(owner, 2, false);
+        msg.title() << "Unreadable data stream";
+        msg.text() << "The bytes received at " << endpoint
+                   << " hold no frame of a data stream: is it the server's data port?";
+        break;
+    }
+    }
 }
 
 } // namespace
@@ -93,10 +122,19 @@ void TavrixPointcloudContext::connectToTcpDataServer(QString addr, ushort port)
             },
             Qt::QueuedConnection);
     };
+    const std::weak_ptr<RawDataToCloudConverter> own = converter;
+    // A stream that cannot show anything says why, once per episode: again
+    // only after good frames came in between or the stream connected anew.
+    const QString endpoint = addr + ":" + QString::number(port);
+    converter->setFailureListener([this, onGuiThread, endpoint](StreamFailure failure) {
+        onGuiThread([this, failure, endpoint] { postStreamFailure(this, failure, endpoint); });
+    });
     connect(reader, &tavrix_client_stream::Reader::socketConnected, reader,
-            [data, current, host, port] {
+            [data, current, host, port, own] {
                 if (!current())
                     return;
+                if (const auto target = own.lock())
+                    target->rearmFailureNotice();
                 std::lock_guard<std::mutex> lock(data->lock);
                 data->address = host;
                 data->port = port;
@@ -107,7 +145,6 @@ void TavrixPointcloudContext::connectToTcpDataServer(QString addr, ushort port)
         std::lock_guard<std::mutex> lock(data->lock);
         data->port = -1;
     });
-    const std::weak_ptr<RawDataToCloudConverter> own = converter;
     connect(reader, &tavrix_client_stream::Reader::bufferReceived, reader,
             [own, current](const QByteArray& block) {
                 if (!current())

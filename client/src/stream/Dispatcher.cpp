@@ -25,14 +25,17 @@ void Dispatcher::schedule(std::function<void()> task)
         return;
     }
     std::lock_guard<std::mutex> lock(futuresMutex_);
-    futures_.remove_if([](const QFuture<void>& future) { return future.isFinished(); });
+    futures_.remove_if([](const Pending& pending) { return pending.future.isFinished(); });
 
     const int cap = maxPendingTasks.load();
     if (futures_.size() > static_cast<std::size_t>(cap < 0 ? 0 : cap)) {
-        for (QFuture<void>& future : futures_) {
-            future.cancel();
+        std::uint64_t shed = 0;
+        for (Pending& pending : futures_) {
+            pending.future.cancel();
+            shed += !pending.claimed->exchange(true);
         }
         futures_.clear();
+        shed_.fetch_add(shed);
         logger.debugStream() << (cap + 1)
                              << "pointcloud read tasks cancelled due to pipeline stalled";
     }
@@ -42,7 +45,11 @@ void Dispatcher::schedule(std::function<void()> task)
         return;
     }
     std::shared_ptr<TaskState> state = tasks_;
-    futures_.push_back(QtConcurrent::run(pool, [state, task = std::move(task)]() {
+    auto claimed = std::make_shared<std::atomic<bool>>(false);
+    QFuture<void> future = QtConcurrent::run(pool, [state, claimed, task = std::move(task)]() {
+        if (claimed->exchange(true)) {
+            return; // cancelled before it began
+        }
         {
             std::lock_guard<std::mutex> guard(state->mutex);
             if (state->stopped) {
@@ -58,7 +65,8 @@ void Dispatcher::schedule(std::function<void()> task)
         if (--state->running == 0) {
             state->idle.notify_all();
         }
-    }));
+    });
+    futures_.push_back(Pending{std::move(future), std::move(claimed)});
 }
 
 void Dispatcher::forgetTasks()
@@ -76,8 +84,9 @@ void Dispatcher::stop()
     }
     {
         std::lock_guard<std::mutex> lock(futuresMutex_);
-        for (QFuture<void>& future : futures_) {
-            future.cancel();
+        for (Pending& pending : futures_) {
+            pending.future.cancel();
+            pending.claimed->store(true);
         }
         futures_.clear();
     }
@@ -94,7 +103,7 @@ std::size_t Dispatcher::pendingHandles() const
 bool Dispatcher::hasRoom()
 {
     std::lock_guard<std::mutex> lock(futuresMutex_);
-    futures_.remove_if([](const QFuture<void>& future) { return future.isFinished(); });
+    futures_.remove_if([](const Pending& pending) { return pending.future.isFinished(); });
     const int cap = maxPendingTasks.load();
     return futures_.size() < static_cast<std::size_t>(cap < 0 ? 0 : cap);
 }

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <functional>
 #include <list>
 #include <memory>
@@ -16,7 +17,8 @@ namespace tavrix_pipeline {
 // Runs the decode tasks of one converter on Qt's global thread pool and keeps
 // the backlog bounded: when more than maxPendingTasks started tasks are
 // unfinished, all of them are cancelled before the next one starts (tasks that
-// have not begun never run; running ones finish).
+// have not begun never run; running ones finish). Each task cancelled before
+// it began is counted (shedCount).
 //
 // schedule runs on the data thread; forgetTasks may run on another thread
 // (the GUI thread) at the same time. The destructor waits until no task that
@@ -47,6 +49,9 @@ public:
     // running ones. Called by the destructor; may be called before it.
     void stop();
 
+    // Tasks cancelled before they ran, because decoding fell behind.
+    std::uint64_t shedCount() const { return shed_.load(); }
+
     // Handles of started tasks not yet seen finished.
     std::size_t pendingHandles() const;
 
@@ -65,8 +70,18 @@ private:
         bool stopped = false;
     };
 
+    // A started task and whether it has been claimed: by the task when it
+    // begins, or by a cancel before that. The one that claims first decides
+    // whether the task runs, so every cancelled task is counted exactly.
+    struct Pending
+    {
+        QFuture<void> future;
+        std::shared_ptr<std::atomic<bool>> claimed;
+    };
+
     std::atomic<bool> enabled_{true};
-    std::list<QFuture<void>> futures_;
+    std::atomic<std::uint64_t> shed_{0};
+    std::list<Pending> futures_;
     mutable std::mutex futuresMutex_;
     std::shared_ptr<TaskState> tasks_ = std::make_shared<TaskState>();
 };

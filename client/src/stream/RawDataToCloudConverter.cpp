@@ -18,6 +18,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string.h>
+#include <string>
 
 namespace tavrix_pipeline {
 
@@ -76,21 +77,35 @@ void RawDataToCloudConverter::produce(const QByteArray& newData)
 {
     try {
         slack_.append(newData);
-        if (slack_.size() > MAX_SLACK_BYTES) {
+        if (slack_.size() - head_ > MAX_SLACK_BYTES) {
+            const int uncut = slack_.size() - head_;
+            // Whether the uncut bytes hold a separator: frames waiting for
+            // room in the pool, or bytes that are no stream at all.
+            const bool frames = nextSeparator(encryptedScan_, encryptedSeparator_) >= 0 ||
+                                nextSeparator(cloudScan_, cloudSeparator_) >= 0;
             if (throttle(slackWarningCount)) {
-                qWarning("Data stream: %d bytes without a usable frame dropped", slack_.size());
+                if (frames) {
+                    qWarning("Data stream: %d bytes of frames waiting for decoding dropped", uncut);
+                } else {
+                    qWarning("Data stream: %d bytes without a usable frame dropped", uncut);
+                }
+            }
+            uncutBytesDropped_.fetch_add(static_cast<std::uint64_t>(uncut));
+            if (!frames) {
+                fail(StreamFailure::NoFrames);
             }
             dropSlack();
-            return;
-        }
-        // A block cuts its first complete frame, and further ones while the
-        // pool has room for them: sensors' frames often arrive several to a
-        // read, and leaving all but one in slack_ let the backlog grow until
-        // the bound dropped it. Frames beyond the pool's room wait for the
-        // next block rather than cancel the tasks in flight.
-        if (cut()) {
-            while (dispatcher_.hasRoom() && cut()) {
+        } else {
+            // A block cuts its first complete frame, and further ones while the
+            // pool has room for them: sensors' frames often arrive several to a
+            // read, and leaving all but one in slack_ let the backlog grow until
+            // the bound dropped it. Frames beyond the pool's room wait for the
+            // next block rather than cancel the tasks in flight.
+            if (cut()) {
+                while (dispatcher_.hasRoom() && cut()) {
+                }
             }
+            compact();
         }
     } catch (const std::exception& error) {
         logger.warnStream() << "RawDataToCloudConverter::produce slack_.size() ==" << slack_.size()
@@ -100,101 +115,164 @@ void RawDataToCloudConverter::produce(const QByteArray& newData)
         logger.warnStream() << "RawDataToCloudConverter::produce (unknown exception)";
         dropSlack();
     }
+    tellFailure();
+    reportDrops();
 }
 
 void RawDataToCloudConverter::dropSlack()
 {
     // clear() rather than resize(0): a dropped slack_ may be large.
     slack_.clear();
-    searchFrom_ = 0;
+    head_ = 0;
+    encryptedScan_ = Scan();
+    cloudScan_ = Scan();
     inFrame_ = false;
+}
+
+void RawDataToCloudConverter::compact()
+{
+    if (head_ == 0) {
+        return;
+    }
+    if (head_ == slack_.size()) {
+        dropSlack();
+        inFrame_ = true; // slack_ ended right after a separator
+        return;
+    }
+    if (head_ < slack_.size() / 2) {
+        return;
+    }
+    slack_.remove(0, head_);
+    for (Scan* scan : {&encryptedScan_, &cloudScan_}) {
+        scan->from = std::max(0, scan->from - head_);
+        if (scan->hit >= 0) {
+            scan->hit -= head_;
+        }
+    }
+    head_ = 0;
+}
+
+int RawDataToCloudConverter::nextSeparator(Scan& scan, const UuidBytes& separator)
+{
+    if (scan.hit >= 0) {
+        return scan.hit;
+    }
+    // Only bytes not searched before; the last 15 of them are searched again,
+    // as a separator may begin there and end in the next block.
+    const int from = std::max(scan.from, head_);
+    const int size = slack_.size();
+    scan.hit = findSeparator(slack_.constData(), size, from, separator);
+    if (scan.hit < 0) {
+        scan.from = std::max(from, size - (SEPARATOR_SIZE - 1));
+    }
+    return scan.hit;
 }
 
 bool RawDataToCloudConverter::cut()
 {
-    const char* data = slack_.constData();
-    const int size = slack_.size();
-    if (size < SEPARATOR_SIZE) {
+    if (slack_.size() - head_ < SEPARATOR_SIZE) {
         return false;
     }
-    // An encrypted separator anywhere in slack_ wins over a plain one.
-    bool encrypted = true;
-    int p = findSeparator(data, size, searchFrom_, encryptedSeparator_);
-    if (p < 0) {
-        encrypted = false;
-        p = findSeparator(data, size, searchFrom_, cloudSeparator_);
-    }
-    if (p < 0) {
-        // The next search resumes where a separator may still begin.
-        searchFrom_ = size - (SEPARATOR_SIZE - 1);
+    // The first separator of either kind ends the current frame; the kind of
+    // the separator that opened a frame says how it is read. A stray separator
+    // of the other kind thus costs only the (empty or damaged) frame it opens.
+    const int encrypted = nextSeparator(encryptedScan_, encryptedSeparator_);
+    const int plain = nextSeparator(cloudScan_, cloudSeparator_);
+    if (encrypted < 0 && plain < 0) {
         return false;
     }
-    searchFrom_ = p;
+    const bool atEncrypted = plain < 0 || (encrypted >= 0 && encrypted < plain);
+    const int p = atEncrypted ? encrypted : plain;
 
     if (inFrame_) {
-        if (!encrypted) {
-            // The task takes the received bytes as they are; only what follows
-            // the separator is copied into a new slack_, sized for the next frame.
-            QByteArray frame = std::move(slack_);
-            slack_ = QByteArray();
-            slack_.reserve(std::max(size - p - SEPARATOR_SIZE, p + SEPARATOR_SIZE));
-            slack_.append(frame.constData() + p + SEPARATOR_SIZE, size - p - SEPARATOR_SIZE);
-            scheduleDecode(std::move(frame), 0, p);
-            searchFrom_ = 0;
-            inFrame_ = true;
-            return true;
+        framesCut_.fetch_add(1);
+        const char* frame = slack_.constData() + head_;
+        const int length = p - head_;
+        if (frameEncrypted_) {
+            cutEncrypted(frame, length);
         } else {
-            if (!decryptHelper_) {
-                const auto token = CyberSecurityContract::instance().getSecurityToken();
-                if (token) {
-                    decryptHelper_ = std::make_shared<DecryptHelper>(*token);
-                }
-            }
-            if (!decryptHelper_) {
-                return false; // the frame waits in slack_ for a token
-            }
-            // The frame is the bytes before the separator: its ciphertext must
-            // lie within them.
-            const std::uint64_t n = p >= 8 ? readLittleEndian<std::uint64_t>(data) : 0;
-            if (n != 0 && n <= static_cast<std::uint64_t>(p - 8)) {
-                QByteArray plain = decryptHelper_->decrypt(data);
-                const int at = findSeparator(plain.constData(), plain.size(), 0, cloudSeparator_);
-                if (at < 0) {
-                    if (throttle(streamWarningCount)) {
-                        qWarning("Decryption/desrialization: data not found!");
-                    }
-                    dropSlack();
-                    if (!plain.isEmpty()) {
-                        const int length = plain.size();
-                        scheduleDecode(std::move(plain), 0, length);
-                    }
-                    return false;
-                }
-                const int length = plain.size() - at - SEPARATOR_SIZE;
-                scheduleDecode(std::move(plain), at + SEPARATOR_SIZE, length);
-            }
+            // One copy of the frame: the task owns its bytes.
+            scheduleDecode(QByteArray(frame, length), 0, length, DropCause::Undecodable);
         }
     }
-    slack_.remove(0, p + SEPARATOR_SIZE);
-    searchFrom_ = 0;
+    head_ = p + SEPARATOR_SIZE;
+    for (Scan* scan : {&encryptedScan_, &cloudScan_}) {
+        if (scan->hit >= 0 && scan->hit < head_) {
+            scan->hit = -1;
+        }
+        scan->from = std::max(scan->from, head_);
+    }
     inFrame_ = true;
+    frameEncrypted_ = atEncrypted;
     return true;
 }
 
-void RawDataToCloudConverter::scheduleDecode(QByteArray buffer, int offset, int length)
+void RawDataToCloudConverter::cutEncrypted(const char* frame, int length)
 {
-    dispatcher_.schedule([this, buffer = std::move(buffer), offset, length]() {
-        decodeTask(buffer, offset, length);
+    // The ciphertext must lie within the frame's own bytes.
+    const std::uint64_t n = length >= 8 ? readLittleEndian<std::uint64_t>(frame) : 0;
+    if (n == 0 || n > static_cast<std::uint64_t>(length - 8)) {
+        drop(DropCause::BadLength);
+        return;
+    }
+    // A frame is its length field and ciphertext; room for another frame
+    // behind them is what a separator damaged on the way leaves.
+    if (static_cast<std::uint64_t>(length - 8) - n >= SEPARATOR_SIZE + 9u) {
+        drop(DropCause::TrailingBytes);
+    }
+    // The contract's token at this frame: a login, or a new token, after the
+    // stream started takes effect with the next frame.
+    const auto token = CyberSecurityContract::instance().getSecurityToken();
+    if (!token) {
+        drop(DropCause::NoKey);
+        fail(StreamFailure::NoKey);
+        return;
+    }
+    if (!decryptHelper_ || decryptHelper_->key() != *token) {
+        decryptHelper_ = std::make_shared<DecryptHelper>(*token);
+    }
+    QByteArray plain = decryptHelper_->decrypt(frame);
+    const int at = findSeparator(plain.constData(), plain.size(), 0, cloudSeparator_);
+    if (at < 0) {
+        if (throttle(streamWarningCount)) {
+            qWarning("Decryption/desrialization: data not found!");
+        }
+        // Still decoded from its first byte; when that fails too, the token
+        // did not fit.
+        if (plain.isEmpty()) {
+            drop(DropCause::Undecryptable);
+            fail(StreamFailure::WrongKey);
+        } else {
+            const int size = plain.size();
+            scheduleDecode(std::move(plain), 0, size, DropCause::Undecryptable);
+        }
+        return;
+    }
+    const int size = plain.size() - at - SEPARATOR_SIZE;
+    scheduleDecode(std::move(plain), at + SEPARATOR_SIZE, size, DropCause::Undecodable);
+}
+
+void RawDataToCloudConverter::scheduleDecode(QByteArray buffer, int offset, int length,
+                                             DropCause failCause)
+{
+    dispatcher_.schedule([this, buffer = std::move(buffer), offset, length, failCause]() {
+        decodeTask(buffer, offset, length, failCause);
     });
 }
 
-void RawDataToCloudConverter::decodeTask(const QByteArray& buffer, int offset, int length)
+void RawDataToCloudConverter::decodeTask(const QByteArray& buffer, int offset, int length,
+                                         DropCause failCause)
 {
+    DropCause cause = failCause;
     try {
-        if (!decodeFrame(buffer.constData() + offset, static_cast<std::size_t>(length))) {
-            throw std::runtime_error(" [Unable to deserialize and decompress] ");
+        if (decodeFrame(buffer.constData() + offset, static_cast<std::size_t>(length))) {
+            return;
         }
+        throw std::runtime_error(" [Unable to deserialize and decompress] ");
     } catch (const std::exception& error) {
+        if (dynamic_cast<const FrameTooLarge*>(&error) != nullptr) {
+            cause = DropCause::TooLarge;
+        }
         if (throttle(streamWarningCount)) {
             logger.warnStream() << "RawDataToCloudConverter cannot deserialize buffer due to "
                                 << error.what();
@@ -204,6 +282,102 @@ void RawDataToCloudConverter::decodeTask(const QByteArray& buffer, int offset, i
             logger.warnStream()
                 << "RawDataToCloudConverter cannot deserialize buffer due to unknown exception";
         }
+    }
+    drop(cause);
+    if (cause == DropCause::Undecryptable) {
+        fail(StreamFailure::WrongKey);
+    }
+}
+
+void RawDataToCloudConverter::drop(DropCause cause, std::uint64_t frames)
+{
+    dropped_[static_cast<int>(cause)].fetch_add(frames);
+}
+
+DropCounts RawDataToCloudConverter::dropCounts() const
+{
+    DropCounts counts;
+    for (std::size_t i = 0; i < counts.frames.size(); ++i) {
+        counts.frames[i] = dropped_[i].load();
+    }
+    counts.frames[static_cast<int>(DropCause::PoolShed)] += dispatcher_.shedCount();
+    counts.uncutBytes = uncutBytesDropped_.load();
+    return counts;
+}
+
+void RawDataToCloudConverter::setFailureListener(FailureListener listener)
+{
+    failureListener_ = std::move(listener);
+}
+
+void RawDataToCloudConverter::rearmFailureNotice() { failureTold_.store(false); }
+
+void RawDataToCloudConverter::fail(StreamFailure failure)
+{
+    if (!failureTold_.exchange(true)) {
+        pendingFailure_.store(static_cast<int>(failure) + 1);
+    }
+}
+
+void RawDataToCloudConverter::tellFailure()
+{
+    // Told on the thread of produce, also for failures that a decode task
+    // found: the listener's owner stops that thread before it goes away.
+    const int pending = pendingFailure_.exchange(0);
+    if (pending != 0 && failureListener_) {
+        failureListener_(static_cast<StreamFailure>(pending - 1));
+    }
+}
+
+void RawDataToCloudConverter::reportDrops()
+{
+    std::unique_lock<std::mutex> lock(reportMutex_, std::try_to_lock);
+    if (!lock.owns_lock()) {
+        return; // another thread reports
+    }
+    const auto now = std::chrono::steady_clock::now();
+    if (reportedOnce_ && now - lastReport_ < DROP_REPORT_INTERVAL) {
+        return;
+    }
+    const DropCounts counts = dropCounts();
+    static const char* const names[] = {
+        "encrypted without a security token",
+        "encrypted with a damaged length",
+        "not decryptable with the security token",
+        "not decodable",
+        "beyond the bounds of one frame",
+        "followed by bytes of a frame behind a damaged separator",
+        "shed while decoding fell behind",
+        "flushed from the result queue nobody took",
+    };
+    static_assert(sizeof(names) / sizeof(names[0]) == static_cast<int>(DropCause::Count),
+                  "a name for every cause");
+    std::string text;
+    const auto add = [&text](std::uint64_t n, const char* what) {
+        text += (text.empty() ? "" : ", ") + std::to_string(n) + " " + what;
+    };
+    for (std::size_t i = 0; i < counts.frames.size(); ++i) {
+        if (const std::uint64_t n = counts.frames[i] - reported_.frames[i]) {
+            add(n, names[i]);
+        }
+    }
+    if (const std::uint64_t bytes = counts.uncutBytes - reported_.uncutBytes) {
+        add(bytes, "bytes without a usable frame");
+    }
+    if (text.empty()) {
+        return;
+    }
+    const auto seconds = reportedOnce_
+                             ? std::chrono::duration_cast<std::chrono::seconds>(now - lastReport_)
+                             : std::chrono::seconds(0);
+    reportedOnce_ = true;
+    lastReport_ = now;
+    reported_ = counts;
+    if (seconds.count() > 0) {
+        logger.warnStream() << "Data stream frames dropped in the last " << seconds.count()
+                            << " s: " << text;
+    } else {
+        logger.warnStream() << "Data stream frames dropped: " << text;
     }
 }
 
@@ -243,12 +417,15 @@ bool RawDataToCloudConverter::decodeFrame(const char* data, std::size_t length)
         inflated = once.get();
     }
     uLongf inflatedLength = expected;
+    uLong consumed = static_cast<uLong>(compressed);
     const int status =
-        uncompress(inflated, &inflatedLength, reinterpret_cast<const Bytef*>(data + 4),
-                   static_cast<uLong>(compressed));
+        uncompress2(inflated, &inflatedLength, reinterpret_cast<const Bytef*>(data + 4), &consumed);
     if (status != Z_OK || inflatedLength != expected) {
         return zlibError();
     }
+    // Bytes after the compressed data are ignored; as many as a frame takes
+    // are what a separator damaged on the way leaves: the frame behind it is lost.
+    const bool frameBehind = compressed - consumed >= static_cast<std::size_t>(SEPARATOR_SIZE + 4);
 
     flatbuffers::Verifier verifier(inflated, expected);
     if (!tavrix::stream::VerifyStreamMessageBuffer(verifier)) {
@@ -261,13 +438,35 @@ bool RawDataToCloudConverter::decodeFrame(const char* data, std::size_t length)
     switch (message->message_type()) {
     case tavrix::stream::StreamMessageType_PointCloudMessage:
         if (const auto* cloud = message->message_as_PointCloudMessage()) {
+            std::size_t count = 0;
+            if (const auto* points = cloud->points()) {
+                count = std::max(points->positions() ? points->positions()->size() : 0u,
+                                 points->intensities() ? points->intensities()->size() : 0u);
+            }
+            if (count > MAX_FRAME_POINTS) {
+                throw FrameTooLarge("frame refused: " + std::to_string(count) +
+                                    " points, more than the " + std::to_string(MAX_FRAME_POINTS) +
+                                    " one frame may hold");
+            }
             pushCloud(readPointCloud(*cloud));
+            if (frameBehind) {
+                drop(DropCause::TrailingBytes);
+            }
             return true;
         }
         break;
     case tavrix::stream::StreamMessageType_TrackableListMessage:
         if (const auto* list = message->message_as_TrackableListMessage()) {
+            const std::size_t count = list->trackables() ? list->trackables()->size() : 0;
+            if (count > MAX_FRAME_TRACKABLES) {
+                throw FrameTooLarge("frame refused: " + std::to_string(count) +
+                                    " tracked objects, more than the " +
+                                    std::to_string(MAX_FRAME_TRACKABLES) + " one frame may hold");
+            }
             pushTrackables(readTrackables(*list));
+            if (frameBehind) {
+                drop(DropCause::TrailingBytes);
+            }
             return true;
         }
         break;
@@ -280,34 +479,50 @@ bool RawDataToCloudConverter::decodeFrame(const char* data, std::size_t length)
 }
 
 template <typename Result, typename Payload>
-void RawDataToCloudConverter::push(Payload&& payload)
+void RawDataToCloudConverter::push(Payload&& payload, std::size_t bytes)
 {
+    // A decoded frame ends a failure episode: the next failure is told again.
+    failureTold_.store(false);
     auto result = std::make_unique<Result>(std::move(payload));
     VariantList dropped; // destroyed after the lock is released
     std::lock_guard<std::mutex> lock(resultsMutex_);
-    if (results_.size() < MAX_QUEUED_RESULTS) {
+    if (results_.size() < MAX_QUEUED_RESULTS && queuedBytes_ + bytes <= MAX_QUEUED_BYTES) {
         results_.push_back(std::move(result));
+        queuedBytes_ += bytes;
     } else {
         // Nobody takes results: the stale backlog and the new one go.
         dropped.swap(results_);
+        queuedBytes_ = 0;
+        drop(DropCause::QueueFlushed, dropped.size() + 1);
     }
 }
 
 void RawDataToCloudConverter::pushCloud(StreamCloud&& cloud)
 {
-    push<CloudVariant>(std::move(cloud));
+    const std::size_t bytes =
+        sizeof(CloudVariant) +
+        cloud.size() * (sizeof(StreamCloudPoint) + sizeof(StreamCloudIntensity)) +
+        cloud.header().get<korvanta::kcl::SensorID>().value.size();
+    push<CloudVariant>(std::move(cloud), bytes);
 }
 
 void RawDataToCloudConverter::pushTrackables(Trackables&& trackables)
 {
-    push<TrackableVariant>(std::move(trackables));
+    // Five map nodes per object with the object's texts.
+    constexpr std::size_t BYTES_PER_OBJECT = 450;
+    const std::size_t bytes = sizeof(TrackableVariant) + trackables.size() * BYTES_PER_OBJECT;
+    push<TrackableVariant>(std::move(trackables), bytes);
 }
 
 VariantList RawDataToCloudConverter::takeResults()
 {
     VariantList taken;
-    std::lock_guard<std::mutex> lock(resultsMutex_);
-    taken.swap(results_);
+    {
+        std::lock_guard<std::mutex> lock(resultsMutex_);
+        taken.swap(results_);
+        queuedBytes_ = 0;
+    }
+    reportDrops();
     return taken;
 }
 
@@ -317,6 +532,7 @@ void RawDataToCloudConverter::reset()
     {
         std::lock_guard<std::mutex> lock(resultsMutex_);
         dropped.swap(results_);
+        queuedBytes_ = 0;
     }
     dispatcher_.forgetTasks();
 }

@@ -47,6 +47,8 @@ public:
     TcpDecryptHelper(const TcpDecryptHelper&) = delete;
     TcpDecryptHelper& operator=(const TcpDecryptHelper&) = delete;
 
+    const Key& key() const { return key_; }
+
     // payload points at the 8-byte little-endian length n, followed by n bytes
     // of ciphertext that the caller has checked are there. Returns the
     // plaintext, or an empty buffer when decryption fails.

@@ -7,6 +7,7 @@
 #include "security/HttpClient.h"
 #include "sim_server/SimHttpSecurity.h"
 #include "sim_server/SimServer.h"
+#include "stream/RawDataToCloudConverter.h"
 #include "tavrix_client/TavrixClient.h"
 
 #include <sim_stream/FrameEncoder.h>
@@ -200,6 +201,28 @@ private Q_SLOTS:
         HttpClient::instance()->logOut();
         QTRY_VERIFY_WITH_TIMEOUT(http.questions() > asked, WAIT_MS);
         QCOMPARE(context.clientMode(), TavrixPointcloudContext::MODE_AUTH_PENDING);
+    }
+
+    // An encrypted stream and no token (the server's HTTP endpoint says
+    // unsecured, so no login comes): the view stays empty and the status
+    // messages say why, once, not once per frame.
+    void encryptedStreamWithoutTokenIsToldOnce()
+    {
+        startFresh(false);
+        stream.setToken(tavrix_sim::tokenFromHex(TOKEN));
+        ContextInWindow scene;
+        TavrixPointcloudContext& context = *scene.context;
+        connectUnsecured(scene);
+        const QString title = "Encrypted data stream without a security token";
+        QVERIFY(QTest::qWaitFor([&] { return titles().contains(title); }, WAIT_MS));
+        const auto converter = context.converter();
+        QVERIFY(converter);
+        QVERIFY(QTest::qWaitFor(
+            [&] { return converter->dropCounts()[tavrix_pipeline::DropCause::NoKey] >= 10; },
+            WAIT_MS));
+        QCoreApplication::processEvents();
+        QCOMPARE(titles().count(title), 1);
+        stream.setToken(std::nullopt);
     }
 
     // An outage of an unsecured server: reported, then connected again with

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <mutex>
 #include <set>
 
 using namespace stream_test;
@@ -11,7 +12,8 @@ using tavrix_sim::SceneGenerator;
 
 namespace {
 
-enum class Kind { Plain, Encrypted, Mixed };
+// Mixed: clouds and lists; Interleaved: plain and encrypted frames in turn.
+enum class Kind { Plain, Encrypted, Mixed, Interleaved };
 
 FrameSequence makeSequence(Kind kind)
 {
@@ -26,21 +28,24 @@ FrameSequence makeSequence(Kind kind)
     bigOptions.columns = 1200; // a frame larger than 64 KiB
     SceneGenerator big(bigOptions);
 
-    std::optional<tavrix_sim::SimToken> key;
-    if (kind == Kind::Encrypted) {
-        key = testToken();
-    }
+    int frame = 0;
+    const auto key = [kind, &frame]() -> std::optional<tavrix_sim::SimToken> {
+        const bool encrypted =
+            kind == Kind::Encrypted || (kind == Kind::Interleaved && frame % 2 == 1);
+        ++frame;
+        return encrypted ? std::optional<tavrix_sim::SimToken>(testToken()) : std::nullopt;
+    };
     FrameSequence sequence;
-    sequence.addCloud(generator.cloud(0, 1), key);
-    sequence.addCloud(big.cloud(1, 1), key);
+    sequence.addCloud(generator.cloud(0, 1), key());
+    sequence.addCloud(big.cloud(1, 1), key());
     if (kind != Kind::Plain) {
-        sequence.addList(generator.trackables(1), key);
+        sequence.addList(generator.trackables(1), key());
     }
-    sequence.addCloud(generator.cloud(2, 1), key);
+    sequence.addCloud(generator.cloud(2, 1), key());
     if (kind != Kind::Plain) {
-        sequence.addList(generator.trackables(2), key);
+        sequence.addList(generator.trackables(2), key());
     }
-    sequence.addCloud(generator.cloud(0, 2), key);
+    sequence.addCloud(generator.cloud(0, 2), key());
     return sequence;
 }
 
@@ -124,7 +129,10 @@ TEST(ConverterCuttingTest, ChunkingsByFrameKinds)
          }},
     };
     const std::pair<Kind, const char*> kinds[] = {
-        {Kind::Plain, "plain"}, {Kind::Encrypted, "encrypted"}, {Kind::Mixed, "mixed"}};
+        {Kind::Plain, "plain"},
+        {Kind::Encrypted, "encrypted"},
+        {Kind::Mixed, "mixed"},
+        {Kind::Interleaved, "plain and encrypted in turn"}};
 
     TokenScope token(testToken());
     for (const auto& kind : kinds) {
@@ -176,47 +184,122 @@ TEST(ConverterCuttingTest, ABlockWithTwoFramesCutsBoth)
     expectFrames(both, sequence, 0, 2);
 }
 
-// Encrypted frames wait in the converter until a token is stored, then
-// decrypt with the next blocks; waiting bytes stay bounded.
-TEST(ConverterCuttingTest, EncryptedFramesWaitForTheToken)
+// Feeds stream in blocks of blockSize and takes what it decodes; the last
+// frame waits for a separator after it.
+tavrix_pipeline::VariantList feed(RawDataToCloudConverter& converter, const std::string& stream,
+                                  std::size_t blockSize, std::size_t frames)
 {
-    const FrameSequence sequence = makeSequence(Kind::Encrypted);
-    {
-        RawDataToCloudConverter converter;
-        converter.produce(bytes(sequence.joined()));
-        for (int i = 0; i < 10; ++i) {
-            converter.produce(QByteArray());
-        }
-        EXPECT_TRUE(settle(converter).empty());
-
-        // Once the token is stored, the next block decrypts every waiting frame
-        // but the last, which waits for its closing separator.
-        TokenScope token(testToken());
-        auto results = drain(converter, sequence.frames.size());
-        expectFrames(results, sequence, 0, sequence.frames.size() - 1);
+    for (const QByteArray& block : split(stream, everyN(blockSize, stream.size()))) {
+        converter.produce(block);
     }
-    {
-        // Waiting frames are dropped once the bound is passed; after the token
-        // arrives, cutting starts again from the next separator.
-        RawDataToCloudConverter converter;
-        const auto before = RawDataToCloudConverter::slackWarningCount.load();
-        const std::string stream = sequence.joined();
-        std::size_t fed = 0;
-        while (RawDataToCloudConverter::slackWarningCount.load() == before &&
-               fed < 2u * RawDataToCloudConverter::MAX_SLACK_BYTES) {
-            converter.produce(bytes(stream));
-            fed += stream.size();
-        }
-        EXPECT_EQ(RawDataToCloudConverter::slackWarningCount.load(), before + 1);
-        EXPECT_TRUE(settle(converter).empty());
+    return drain(converter, frames);
+}
 
-        TokenScope token(testToken());
-        converter.produce(bytes(stream));
+// Without a token, 16 bytes equal to the encrypted separator between two
+// plain frames open an empty frame that is dropped and counted: every plain
+// frame still decodes. The same holds the other way round in an encrypted stream.
+TEST(ConverterCuttingTest, AStraySeparatorCostsOnlyTheFrameItOpens)
+{
+    for (const bool encrypted : {false, true}) {
+        SCOPED_TRACE(encrypted ? "stray cloud separator, encrypted stream"
+                               : "stray encrypted separator, plain stream");
+        std::optional<TokenScope> token;
+        if (encrypted) {
+            token.emplace(testToken());
+        }
+        const FrameSequence sequence = makeSequence(encrypted ? Kind::Encrypted : Kind::Mixed);
+        const std::string& stray =
+            encrypted ? FrameEncoder::cloudSeparator() : FrameEncoder::encryptedSeparator();
+        std::string stream;
         for (std::size_t i = 0; i < sequence.frames.size(); ++i) {
-            converter.produce(QByteArray());
+            stream += sequence.frames[i] + (i == 1 ? stray : "");
         }
-        auto results = settle(converter);
-        // The stream starts at a separator: only its last frame waits.
-        expectFrames(results, sequence, 0, sequence.frames.size() - 1);
+        const std::string& closing =
+            encrypted ? FrameEncoder::encryptedSeparator() : FrameEncoder::cloudSeparator();
+        for (const std::size_t blockSize : {std::size_t{1000}, std::size_t{65536}, stream.size()}) {
+            SCOPED_TRACE(blockSize);
+            RawDataToCloudConverter converter;
+            auto results = feed(converter, stream + closing, blockSize, sequence.frames.size());
+            expectFrames(results, sequence, 0, sequence.frames.size());
+            const auto counts = converter.dropCounts();
+            EXPECT_EQ(counts[tavrix_pipeline::DropCause::BadLength] +
+                          counts[tavrix_pipeline::DropCause::Undecodable],
+                      1u);
+        }
     }
+}
+
+// The converter follows the contract's token for each frame: frames before a
+// login are dropped and counted, a token stored later decrypts the frames that
+// follow, a changed token is used at once. The operator is told of a missing
+// or wrong token once per episode: again after good frames or a reconnect.
+TEST(ConverterCuttingTest, EncryptedFramesFollowTheCurrentToken)
+{
+    using tavrix_pipeline::DropCause;
+    using tavrix_pipeline::StreamFailure;
+    const FrameSequence sequence = makeSequence(Kind::Encrypted);
+    const std::string stream = sequence.joined() + FrameEncoder::encryptedSeparator();
+    const std::size_t frames = sequence.frames.size();
+    std::vector<StreamFailure> told;
+    std::mutex toldMutex;
+    const auto toldSoFar = [&] {
+        std::lock_guard<std::mutex> lock(toldMutex);
+        return told;
+    };
+
+    RawDataToCloudConverter converter;
+    converter.setFailureListener([&](StreamFailure failure) {
+        std::lock_guard<std::mutex> lock(toldMutex);
+        told.push_back(failure);
+    });
+    EXPECT_TRUE(feed(converter, stream, 65536, frames).empty());
+    EXPECT_TRUE(feed(converter, stream, 65536, frames).empty());
+    EXPECT_EQ(converter.dropCounts()[DropCause::NoKey], 2 * frames);
+    EXPECT_EQ(toldSoFar(), std::vector<StreamFailure>{StreamFailure::NoKey});
+
+    {
+        tavrix_sim::SimToken wrong = testToken();
+        wrong[0] ^= 1;
+        TokenScope token(wrong);
+        EXPECT_TRUE(feed(converter, stream, 65536, frames).empty());
+        EXPECT_EQ(converter.dropCounts()[DropCause::Undecryptable], frames);
+        // Still the same episode: nothing good came in between.
+        EXPECT_EQ(toldSoFar().size(), 1u);
+    }
+    {
+        TokenScope token(testToken());
+        auto results = feed(converter, stream, 65536, frames);
+        expectFrames(results, sequence, 0, frames);
+    }
+    // Good frames ended the episode: the token's loss is told again, once.
+    EXPECT_TRUE(feed(converter, stream, 65536, frames).empty());
+    EXPECT_TRUE(feed(converter, stream, 65536, frames).empty());
+    EXPECT_EQ(toldSoFar(),
+              (std::vector<StreamFailure>{StreamFailure::NoKey, StreamFailure::NoKey}));
+    converter.rearmFailureNotice();
+    EXPECT_TRUE(feed(converter, stream, 65536, frames).empty());
+    EXPECT_EQ(toldSoFar().size(), 3u);
+}
+
+// Bytes that hold no separator at all are dropped at the bound and told once.
+TEST(ConverterCuttingTest, BytesWithoutFramesAreToldOnce)
+{
+    using tavrix_pipeline::StreamFailure;
+    std::vector<StreamFailure> told;
+    std::mutex toldMutex;
+    RawDataToCloudConverter converter;
+    converter.setFailureListener([&](StreamFailure failure) {
+        std::lock_guard<std::mutex> lock(toldMutex);
+        told.push_back(failure);
+    });
+    const QByteArray garbage(4 * 1024 * 1024, '\x5a');
+    // Two drops: the bound is passed by the 17th block.
+    const int blocks = 2 * (RawDataToCloudConverter::MAX_SLACK_BYTES / garbage.size() + 1);
+    for (int i = 0; i < blocks; ++i) {
+        converter.produce(garbage);
+    }
+    EXPECT_GE(converter.dropCounts().uncutBytes,
+              2u * static_cast<std::uint64_t>(RawDataToCloudConverter::MAX_SLACK_BYTES));
+    std::lock_guard<std::mutex> lock(toldMutex);
+    EXPECT_EQ(told, std::vector<StreamFailure>{StreamFailure::NoFrames});
 }

@@ -2,6 +2,7 @@
 
 #include <stream/tavrix_stream_generated.h>
 
+#include <fstream>
 #include <functional>
 
 using namespace stream_test;
@@ -78,6 +79,11 @@ TEST(ConverterEdgeCasesTest, BadFramesAreDroppedAndCuttingGoesOn)
     const std::string payload = encoder.plainPayload(validMessage);
     const std::uint32_t inflated = static_cast<std::uint32_t>(validMessage.size());
     const std::uint32_t compressed = static_cast<std::uint32_t>(payload.size() - 4);
+    std::string damagedS = S;
+    damagedS[5] ^= 0x40;
+    std::string damagedE = E;
+    damagedE[9] ^= 0x01;
+    using D = tavrix_pipeline::DropCause;
 
     tavrix_sim::SimCloud wrongDims = smallCloud(5);
     wrongDims.width = 4;
@@ -96,50 +102,65 @@ TEST(ConverterEdgeCasesTest, BadFramesAreDroppedAndCuttingGoesOn)
         std::uint64_t decodeWarnings;
         std::uint64_t streamWarnings;
         const char* text; // in a Qt warning or a log line, when set
-        // V in a later block, with a separator of its own: after a plaintext
-        // without its separator the uncut bytes are dropped.
-        bool split = false;
+        D cause;          // the one frame drop the case counts; Count for none
     } cases[] = {
-        {"two cloud separators in a row", false, "", 0, 1, 1, "ZLIB format error"},
-        {"two encrypted separators in a row", true, E, 0, 0, 0, nullptr},
-        {"both kinds in one slack: cut at the encrypted one", true, payload + S + payload, 0, 0, 0,
-         nullptr},
+        {"two cloud separators in a row", false, "", 0, 1, 1, "ZLIB format error", D::Undecodable},
+        {"two encrypted separators in a row", true, "", 0, 0, 0, nullptr, D::BadLength},
+        {"a plain frame after a damaged encrypted one decodes", true, payload + S + payload, 1, 0,
+         0, nullptr, D::BadLength},
         {"plaintext without the separator is decoded from its first byte", true,
          FrameEncoder::encryptedPayload(payload, key), 1, 0, 1,
-         "Decryption/desrialization: data not found!", true},
+         "Decryption/desrialization: data not found!", D::Count},
         {"plaintext of 2 bytes without the separator", true,
-         FrameEncoder::encryptedPayload("ab", key), 0, 1, 2, "ZLIB format error", true},
+         FrameEncoder::encryptedPayload("ab", key), 0, 1, 2, "ZLIB format error", D::Undecryptable},
         {"separator ending 2 bytes before the plaintext's end", true,
-         FrameEncoder::encryptedPayload("xyz" + S + "ab", key), 0, 1, 1, "ZLIB format error"},
-        {"payload of 3 bytes", false, "abc", 0, 1, 1, "ZLIB format error"},
+         FrameEncoder::encryptedPayload("xyz" + S + "ab", key), 0, 1, 1, "ZLIB format error",
+         D::Undecodable},
+        {"payload of 3 bytes", false, "abc", 0, 1, 1, "ZLIB format error", D::Undecodable},
         {"U above 1032 times the compressed bytes", false, withSize(payload, 1033 * compressed), 0,
-         1, 1, "ZLIB format error"},
+         1, 1, "ZLIB format error", D::Undecodable},
         {"U above 64 MiB", false, withSize(payload, 64u * 1024 * 1024 + 1), 0, 1, 1,
-         "ZLIB format error"},
-        {"U too small", false, withSize(payload, inflated - 1), 0, 1, 1, "ZLIB format error"},
+         "ZLIB format error", D::Undecodable},
+        {"U too small", false, withSize(payload, inflated - 1), 0, 1, 1, "ZLIB format error",
+         D::Undecodable},
         {"U too large", false, withSize(payload, inflated + 1), 0, 1, 1,
-         " [Unable to deserialize and decompress] "},
-        {"n of 0", true, littleEndian64(0) + "some bytes", 0, 0, 0, nullptr},
-        {"n beyond the frame", true, littleEndian64(11) + "ten bytes.", 0, 0, 0, nullptr},
-        {"n of 2^64 - 1", true, littleEndian64(~0ull) + "ten bytes.", 0, 0, 0, nullptr},
+         " [Unable to deserialize and decompress] ", D::Undecodable},
+        {"n of 0", true, littleEndian64(0) + "some bytes", 0, 0, 0, nullptr, D::BadLength},
+        {"n beyond the frame", true, littleEndian64(11) + "ten bytes.", 0, 0, 0, nullptr,
+         D::BadLength},
+        {"n of 2^64 - 1", true, littleEndian64(~0ull) + "ten bytes.", 0, 0, 0, nullptr,
+         D::BadLength},
         {"message type 7", false, encoder.plainPayload(messageOfType(7)), 0, 1, 1,
-         "Could not detect the message"},
+         "Could not detect the message", D::Undecodable},
         {"message type absent", false, encoder.plainPayload(messageOfType(0)), 0, 1, 1,
-         "Could not detect the message"},
+         "Could not detect the message", D::Undecodable},
         {"width x height not the point count", false,
          encoder.plainPayload(FrameEncoder::cloudMessage(wrongDims)), 0, 0, 1,
          "RawDataToCloudConverter cannot deserialize buffer due to Cloud dimensions don't match "
-         "element count"},
+         "element count",
+         D::Undecodable},
         {"negative extents whose product matches", false,
          encoder.plainPayload(FrameEncoder::cloudMessage(negativeDims)), 0, 0, 1,
-         "Cloud dimensions don't match element count"},
+         "Cloud dimensions don't match element count", D::Undecodable},
         {"intensity count not the point count", false,
          encoder.plainPayload(FrameEncoder::cloudMessage(fewIntensities)), 0, 0, 1,
-         "RawDataToCloudConverter cannot deserialize buffer due to Mismatched slice sizes in SoA"},
+         "RawDataToCloudConverter cannot deserialize buffer due to Mismatched slice sizes in SoA",
+         D::Undecodable},
         {"cloud without its points table", false, encoder.plainPayload(cloudWithoutPoints()), 0, 0,
-         1, "without its points or header"},
+         1, "without its points or header", D::Undecodable},
         {"zlib stream of random bytes", false, withSize(std::string(64, '\x33'), 100), 0, 1, 1,
-         "ZLIB format error"},
+         "ZLIB format error", D::Undecodable},
+        {"a stray encrypted separator between plain frames", false, payload + E, 1, 0, 0, nullptr,
+         D::BadLength},
+        {"a frame behind a damaged separator", false, payload + damagedS + payload, 1, 0, 0,
+         nullptr, D::TrailingBytes},
+        {"an encrypted frame behind a damaged separator", true,
+         FrameEncoder::encryptedPayload(S + payload, key) + damagedE +
+             FrameEncoder::encryptedPayload(S + payload, key),
+         1, 0, 0, nullptr, D::TrailingBytes},
+        {"a frame of a good plaintext between plain ones", false,
+         payload + E + FrameEncoder::encryptedPayload(S + payload, key), 2, 0, 0, nullptr,
+         D::Count},
     };
 
     TokenScope token(key);
@@ -155,13 +176,7 @@ TEST(ConverterEdgeCasesTest, BadFramesAreDroppedAndCuttingGoesOn)
                                               : encoder.plainFrame(validMessage);
 
         RawDataToCloudConverter converter;
-        if (c.split) {
-            converter.produce(bytes(separator + c.bad + separator));
-            converter.produce(QByteArray());
-            converter.produce(bytes(valid + separator));
-        } else {
-            converter.produce(bytes(separator + c.bad + valid + separator));
-        }
+        converter.produce(bytes(separator + c.bad + valid + separator));
         for (int i = 0; i < 6; ++i) {
             converter.produce(QByteArray());
         }
@@ -171,6 +186,10 @@ TEST(ConverterEdgeCasesTest, BadFramesAreDroppedAndCuttingGoesOn)
         if (c.text) {
             int seen = warnings.count(c.text) + LogCapture::instance().count(c.text);
             EXPECT_GE(seen, 1) << "no warning with \"" << c.text << "\"";
+        }
+        const auto counts = converter.dropCounts();
+        for (int i = 0; i < static_cast<int>(D::Count); ++i) {
+            EXPECT_EQ(counts.frames[i], i == static_cast<int>(c.cause) ? 1u : 0u) << "cause " << i;
         }
         // The bad frame's own results (if any) are the payload's cloud 99 too.
         ASSERT_EQ(results.size(), c.results + 1);
@@ -212,4 +231,98 @@ TEST(ConverterEdgeCasesTest, RepeatedTrackIdKeepsTheFirstObject)
     expected.trackables = {first, other};
     expectTrackables(static_cast<tavrix_pipeline::TrackableVariant&>(*results.front()).trackables,
                      expected);
+}
+
+namespace {
+
+// Resident memory of this process in bytes.
+std::size_t residentBytes()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmRSS:", 0) == 0) {
+            return std::stoul(line.substr(6)) * 1024;
+        }
+    }
+    return 0;
+}
+
+// A list of objects that carry nothing but distinct ids: about 16 bytes each
+// on the wire, about 450 decoded.
+std::string manyTrackables(std::uint64_t count)
+{
+    flatbuffers::FlatBufferBuilder builder(count * 24 + 1024);
+    std::vector<flatbuffers::Offset<fbs::TrackableMessage>> objects;
+    objects.reserve(count);
+    for (std::uint64_t id = 1; id <= count; ++id) {
+        objects.push_back(fbs::CreateTrackableMessage(builder, 0, id));
+    }
+    const auto list = fbs::CreateTrackableListMessage(builder, 7, builder.CreateString("edge"),
+                                                      builder.CreateVector(objects));
+    builder.Finish(fbs::CreateStreamMessage(builder, fbs::StreamMessageType_TrackableListMessage,
+                                            list.Union()));
+    return std::string(reinterpret_cast<const char*>(builder.GetBufferPointer()),
+                       builder.GetSize());
+}
+
+} // namespace
+
+// A frame of 999,000 tracked objects would decode to about 420 MB: it is
+// refused with its reason, three of them leave resident memory within a
+// bound of 256 MiB (one decoded would pass it), and the next frame decodes.
+TEST(ConverterEdgeCasesTest, FramesBeyondTheBoundsAreRefused)
+{
+    const FrameEncoder encoder(6);
+    const std::string S = FrameEncoder::cloudSeparator();
+    const std::string huge = encoder.plainPayload(manyTrackables(999'000));
+    const std::string valid = encoder.plainFrame(FrameEncoder::cloudMessage(smallCloud(99)));
+
+    RawDataToCloudConverter::streamWarningCount = 0;
+    LogCapture::instance().clear();
+    RawDataToCloudConverter converter;
+    const std::size_t before = residentBytes();
+    converter.produce(bytes(S));
+    for (int i = 0; i < 3; ++i) {
+        converter.produce(bytes(huge + S));
+        QThreadPool::globalInstance()->waitForDone();
+    }
+    // Results are not taken until here: a decoded frame would still be queued.
+    const std::size_t grown = residentBytes() - std::min(before, residentBytes());
+    EXPECT_LT(grown, 256u * 1024 * 1024);
+    EXPECT_EQ(converter.dropCounts()[tavrix_pipeline::DropCause::TooLarge], 3u);
+    EXPECT_EQ(LogCapture::instance().count("frame refused: 999000 tracked objects, more than "
+                                           "the 50000 one frame may hold"),
+              1);
+
+    converter.produce(bytes(valid.substr(16) + S));
+    auto results = settle(converter);
+    ASSERT_EQ(results.size(), 1u);
+    ASSERT_EQ(results.front()->kind, 1);
+    expectCloud(static_cast<tavrix_pipeline::CloudVariant&>(*results.front()).cloud,
+                smallCloud(99));
+}
+
+// Drops are reported at warning level with their counts by cause, at most
+// once per interval: a burst of bad frames gives one line.
+TEST(ConverterEdgeCasesTest, DroppedFramesAreReportedWithTheirCounts)
+{
+    const std::string S = FrameEncoder::cloudSeparator();
+    const std::string E = FrameEncoder::encryptedSeparator();
+    LogCapture::instance().clear();
+    RawDataToCloudConverter converter;
+    // Two undecodable frames, then three encrypted ones without a token.
+    const std::string noKey = littleEndian64(3) + "xyz";
+    converter.produce(bytes(S + "abc" + S + "defg" + E + noKey + E + noKey + E + noKey + E));
+    settle(converter);
+    const auto counts = converter.dropCounts();
+    EXPECT_EQ(counts[tavrix_pipeline::DropCause::Undecodable], 2u);
+    EXPECT_EQ(counts[tavrix_pipeline::DropCause::NoKey], 3u);
+    // The first drop is reported at once; the later ones wait for the interval.
+    EXPECT_EQ(LogCapture::instance().count("Data stream frames dropped"), 1);
+    for (int i = 0; i < 20; ++i) {
+        converter.produce(bytes("junk" + S));
+    }
+    converter.takeResults();
+    EXPECT_EQ(LogCapture::instance().count("Data stream frames dropped"), 1);
 }

@@ -76,6 +76,7 @@ TEST(PipelineBoundsTest, The152ndResultFlushesTheQueue)
     }
     converter.pushCloud(emptyCloud());
     EXPECT_TRUE(converter.takeResults().empty());
+    EXPECT_EQ(converter.dropCounts()[tavrix_pipeline::DropCause::QueueFlushed], 152u);
     converter.pushCloud(emptyCloud());
     auto results = converter.takeResults();
     ASSERT_EQ(results.size(), 1u);
@@ -84,6 +85,34 @@ TEST(PipelineBoundsTest, The152ndResultFlushesTheQueue)
     converter.pushCloud(emptyCloud());
     converter.reset();
     EXPECT_TRUE(converter.takeResults().empty());
+}
+
+// The queue is bounded by size too: 151 of the largest clouds would hold
+// gigabytes. Clouds of 1,000,000 points take 16 MB each.
+TEST(PipelineBoundsTest, TheQueueIsBoundedByBytes)
+{
+    namespace kcl = korvanta::kcl;
+    const auto bigCloud = [] {
+        StreamCloud::storage_type columns;
+        columns.get<StreamCloudPoint>().resize(1'000'000);
+        columns.get<StreamCloudIntensity>().resize(1'000'000);
+        StreamCloudHeader header;
+        header.get<kcl::Dim<2, 0>>()[0] = 1000;
+        header.get<kcl::Dim<2, 0>>()[1] = 1000;
+        return StreamCloud(std::move(header), std::move(columns));
+    };
+    constexpr std::size_t fit = RawDataToCloudConverter::MAX_QUEUED_BYTES /
+                                (1'000'000 * 16 + sizeof(tavrix_pipeline::CloudVariant));
+    RawDataToCloudConverter converter;
+    for (std::size_t i = 0; i < fit; ++i) {
+        converter.pushCloud(bigCloud());
+    }
+    EXPECT_EQ(converter.takeResults().size(), fit);
+    for (std::size_t i = 0; i <= fit; ++i) {
+        converter.pushCloud(bigCloud());
+    }
+    EXPECT_TRUE(converter.takeResults().empty());
+    EXPECT_EQ(converter.dropCounts()[tavrix_pipeline::DropCause::QueueFlushed], fit + 1);
 }
 
 TEST(PipelineBoundsTest, StalledTasksAreCancelledAtTheCapReadAtRunTime)
@@ -97,6 +126,7 @@ TEST(PipelineBoundsTest, StalledTasksAreCancelledAtTheCapReadAtRunTime)
         Dispatcher::maxPendingTasks = cap;
         LogCapture::instance().clear();
         std::atomic<int> ran{0};
+        const std::uint64_t shedBefore = dispatcher.shedCount();
         {
             PoolGate gate;
             for (int i = 0; i <= cap; ++i) {
@@ -108,6 +138,7 @@ TEST(PipelineBoundsTest, StalledTasksAreCancelledAtTheCapReadAtRunTime)
         }
         QThreadPool::globalInstance()->waitForDone();
         EXPECT_EQ(ran.load(), 100) << "only the task after the cancel runs";
+        EXPECT_EQ(dispatcher.shedCount() - shedBefore, static_cast<std::uint64_t>(cap + 1));
         const std::string line = "TavrixClient.Dispatcher: " + std::to_string(cap + 1) +
                                  "pointcloud read tasks cancelled due to pipeline stalled";
         const auto lines = LogCapture::instance().lines();

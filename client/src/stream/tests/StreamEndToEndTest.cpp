@@ -93,8 +93,9 @@ TEST(StreamEndToEndTest, DecodedResultsEqualWhatTheServerSent)
     converter = std::make_unique<RawDataToCloudConverter>();
     link = QObject::connect(&reader, &TcpReader::bufferReceived,
                             [&](const QByteArray& data) { converter->produce(data); });
-    pump(300);
-    EXPECT_TRUE(converter->takeResults().empty()) << "encrypted frames wait for the token";
+    ASSERT_TRUE(waitUntil(
+        [&] { return converter->dropCounts()[tavrix_pipeline::DropCause::NoKey] > 0; }, 10000));
+    EXPECT_TRUE(converter->takeResults().empty()) << "no encrypted frame decodes without a token";
 
     TokenScope token(key);
     Checker encrypted{generator};

@@ -1,7 +1,7 @@
 // Bytes of the data stream as the server's connection delivers them, in the
 // pieces the first input byte chooses (see FuzzSplits.h). With bit 7 of that
 // byte set, a fixed security token is in the contract, so that encrypted
-// frames are decrypted; without it they wait for one. After each piece the
+// frames are decrypted; without it they are dropped. After each piece the
 // decode tasks are waited for, so a run depends only on its input.
 
 #include "FuzzQuietLogging.h"
