@@ -153,11 +153,25 @@ void HttpClient::processReply(QNetworkReply* reply)
 {
     if (reply->error() != QNetworkReply::NoError)
         qWarning() << "HTTP Request ended with error" << reply->error();
+    const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!statusAttribute.isValid() && reply->error() != QNetworkReply::NoError) {
+        // Nothing answered (refused, timed out, unknown host): without this the
+        // operator sees a connection attempt fail with no reason at all, as a
+        // secured server's commands wait for this answer.
+        const QString reason = reply->errorString().isEmpty() ? QStringLiteral("Unknown reason")
+                                                              : reply->errorString();
+        UiMsgStream msg(this, 2, false);
+        msg.title() << "HTTP Server Security Error";
+        msg.text() << "No answer from " << reply->url().toString() << ": " << reason;
+        qWarning() << "HTTP Digest failed due to" << reason;
+        Q_EMIT lastRequestFailed(reason);
+        return;
+    }
     QMap<QByteArray, QByteArray> headers;
     for (const auto& pair : reply->rawHeaderPairs())
         headers.insert(pair.first, pair.second);
     applyReplyHeaders(headers, currentUserName_);
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const int status = statusAttribute.toInt();
     if (status == 200)
         return;
     QString reason = status == 401

@@ -7,6 +7,7 @@
 #include <message_board/CyberSecurityContract.h>
 
 #include <QSignalSpy>
+#include <QTcpServer>
 #include <QtTest>
 
 using korvanta::messaging::CyberSecurityContract;
@@ -157,6 +158,30 @@ private Q_SLOTS:
         QVERIFY(tokens.at(0).at(0).toString().isEmpty());
         QVERIFY(client->thisUserType().isEmpty());
         QVERIFY(!CyberSecurityContract::instance().getSecurityToken().has_value());
+    }
+
+    // A security endpoint that does not answer is told with its address and
+    // the network's reason, not as a bare failed connection.
+    void unansweredQuestionIsToldWithItsReason()
+    {
+        HttpClient* client = HttpClient::instance();
+        QTcpServer closed;
+        QVERIFY(closed.listen(QHostAddress::LocalHost));
+        const quint16 port = closed.serverPort();
+        closed.close();
+        client->setServerIp("127.0.0.1", port);
+        QSignalSpy failed(client, &HttpClient::lastRequestFailed);
+        messages.clear();
+        client->getSecured();
+        QVERIFY(failed.wait(5000));
+        const QString reason = failed.at(0).at(0).toString();
+        QVERIFY2(reason.contains("refused", Qt::CaseInsensitive), qPrintable(reason));
+        QCOMPARE(messages.size(), 1);
+        QCOMPARE(messages[0].title(), QString("HTTP Server Security Error"));
+        QCOMPARE(messages[0].level(), 2);
+        QVERIFY2(messages[0].message().contains(QString(":%1/").arg(port)),
+                 qPrintable(messages[0].message()));
+        client->setServerIp("127.0.0.1");
     }
 
     void expiredUserStopsTheReply()
