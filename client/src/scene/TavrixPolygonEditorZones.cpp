@@ -182,7 +182,10 @@ void TavrixPolygonEditor::clearZoneShapes()
     std::vector<boost::uuids::uuid> ids;
     ids.reserve(zoneShapes.size());
     for (const auto& entry : zoneShapes) {
-        ids.push_back(entry.first);
+        // Fields of view belong to the camera list, which this does not fetch again.
+        if (entry.second.zoneType() != ZoneBackend::FOV) {
+            ids.push_back(entry.first);
+        }
     }
     for (const auto& id : ids) {
         sceneChanged = eraseZoneShape(id) || sceneChanged;

@@ -315,11 +315,13 @@ private Q_SLOTS:
         h.connectToSim();
         RecordingRoot root;
         root.add(ZoneBackend::INCLUSION, "yard", uuidNo(3));
+        root.add(ZoneBackend::FOV, "camera", uuidNo(4));
         auto* zones = ZoneBackend::instance();
         QCOMPARE(zones->inclusionZoneList().size(), 1);
         zones->clearAllZones();
         QVERIFY(zones->inclusionZoneList().isEmpty());
         QVERIFY(!root.zoneByUuid(uuidNo(3)));
+        QVERIFY(root.zoneByUuid(uuidNo(4))); // the camera list's, not fetched again
         QCOMPARE(zones->currentEdit(), QString());
         zones->setCurrentEdit(uuidNo(3)); // stays empty: no row blocks another
         QCOMPARE(zones->currentEdit(), QString());
