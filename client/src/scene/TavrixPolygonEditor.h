@@ -158,6 +158,9 @@ public:
     // Erases the shape of a zone removed on the server; an edit of it ends
     // first.
     Q_INVOKABLE void removeZoneShape(int type, const QString& uuid);
+    // Erases every zone shape but the cameras' fields of view (the zone
+    // backend's clearing); an edit of one ends first.
+    void clearZoneShapes();
     // Builds, replaces or (without force, for fewer than two distinct
     // vertices) removes a camera's field-of-view zone. An edit of a removed
     // field of view ends first.

@@ -177,6 +177,21 @@ void TavrixPolygonEditor::removeZoneShape(int, const QString& uuid)
     notifyZoneListChanged();
 }
 
+void TavrixPolygonEditor::clearZoneShapes()
+{
+    std::vector<boost::uuids::uuid> ids;
+    ids.reserve(zoneShapes.size());
+    for (const auto& entry : zoneShapes) {
+        // Fields of view belong to the camera list, which this does not fetch again.
+        if (entry.second.zoneType() != ZoneBackend::FOV) {
+            ids.push_back(entry.first);
+        }
+    }
+    for (const auto& id : ids) {
+        sceneChanged = eraseZoneShape(id) || sceneChanged;
+    }
+}
+
 void TavrixPolygonEditor::setCameraFovZone(const boost::uuids::uuid& id, const QString& name,
                                            const std::vector<QVector3D>& vertices, bool force)
 {

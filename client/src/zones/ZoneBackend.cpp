@@ -7,8 +7,15 @@
 #include <logging_manager/LoggingManager.h>
 #include <zone_detector/Zone3dTavrix.h>
 
+#include <boost/uuid/string_generator.hpp>
+#include <boost/uuid/uuid_io.hpp>
+
+#include <algorithm>
+#include <vector>
+
 namespace tavrix_ui {
 
+using korvanta::filter::detection::Zone3dTavrix;
 using korvanta::tavrix::TavrixClient;
 
 namespace {
@@ -26,6 +33,50 @@ double clampBound(const LoggedComponent& owner, const std::string& zoneName, con
     }
     return limit;
 }
+// Whether text names a uuid (the form the scene root parses).
+bool isUuidText(const QString& text)
+{
+    try {
+        boost::uuids::string_generator()(text.toStdString());
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+std::vector<std::string> toStdStrings(const QStringList& texts)
+{
+    std::vector<std::string> out;
+    out.reserve(std::size_t(texts.size()));
+    for (const QString& text : texts) {
+        out.push_back(text.toStdString());
+    }
+    return out;
+}
+
+// A zone list entry: the seven keys the screens read, the sensors in
+// ascending order (the zone keeps them sorted).
+QVariantMap zoneToMap(ZoneBackend::Type type, const boost::uuids::uuid& id,
+                      const korvanta::filter::detection::Zone3dBase& zone)
+{
+    QVariantMap map;
+    map.insert(QStringLiteral("type"), int(type));
+    map.insert(QStringLiteral("uuid"), QString::fromStdString(boost::uuids::to_string(id)));
+    map.insert(QStringLiteral("name"), QString::fromStdString(zone.getName()));
+    const auto* tavrix = dynamic_cast<const Zone3dTavrix*>(&zone);
+    map.insert(QStringLiteral("enabled"), tavrix ? tavrix->enabled() : false);
+    map.insert(QStringLiteral("zMin"), zone.zMin);
+    map.insert(QStringLiteral("zMax"), zone.zMax);
+    QStringList sensors;
+    if (tavrix) {
+        for (const std::string& sensor : tavrix->getSpecificSensors()) {
+            sensors.append(QString::fromStdString(sensor));
+        }
+    }
+    map.insert(QStringLiteral("associatedSensors"), sensors);
+    return map;
+}
+
 } // namespace
 
 ZoneBackend* ZoneBackend::instance()
@@ -81,21 +132,31 @@ void ZoneBackend::connectToClient()
                 zoneViolationsEnabled_ = on;
                 Q_EMIT zoneViolationEnabledChanged(on);
             });
+    connect(current, &TavrixClient::zonesLogToFileEnabled, this, [this](bool on) {
+        zonesLogToFileEnabled_ = on;
+        Q_EMIT zonesLogToFileEnabledChanged(on);
+    });
+    connect(current, &TavrixClient::zonesEnabled, this, &ZoneBackend::zonesEnabled);
 }
 
 void ZoneBackend::clearAllZones()
 {
     connectToClient();
-    if (!client_)
-        return;
-    Q_EMIT client_->eventZonesDelivered({});
-    Q_EMIT client_->exclusionZonesDelivered({});
-    Q_EMIT client_->inclusionZonesDelivered({});
+    if (g_rootEntity) {
+        g_rootEntity->clearZoneShapes();
+    }
+    if (client_) {
+        Q_EMIT client_->eventZonesDelivered({});
+        Q_EMIT client_->exclusionZonesDelivered({});
+        Q_EMIT client_->inclusionZonesDelivered({});
+    }
+    setCurrentEdit(QString());
 }
 
 void ZoneBackend::updateZonesFromSensorLocation(bool requestZones)
 {
     connectToClient();
+    zoneNames_.clear();
     clearAllZones();
     if (requestZones && client_) {
         Q_EMIT client_->requestExclusionZones();
@@ -109,6 +170,269 @@ void ZoneBackend::requestZoneViolationEnabledState()
     connectToClient();
     if (client_)
         client_->requestEventZoneViolationEnabledState();
+}
+
+void ZoneBackend::setEventZoneViolationEnabledState(bool enabled)
+{
+    connectToClient();
+    if (client_)
+        client_->setEventZoneViolationEnabledState(enabled);
+}
+
+void ZoneBackend::requestZonesLogToFileEnabledStatus()
+{
+    connectToClient();
+    if (client_)
+        client_->requestZonesLogToFileEnabledStatus();
+}
+
+void ZoneBackend::setZonesLogToFileEnabledStatus(bool enabled)
+{
+    connectToClient();
+    if (client_)
+        client_->setZonesLogToFileEnabledStatus(enabled);
+}
+
+void ZoneBackend::requestZonesEnabledStatus(uint zoneType)
+{
+    connectToClient();
+    if (client_)
+        client_->requestZonesEnabledStatus(zoneType);
+}
+
+void ZoneBackend::setZonesEnabledStatus(uint zoneType, bool on)
+{
+    connectToClient();
+    if (client_)
+        client_->setZonesEnabledStatus(zoneType, on);
+}
+
+QVariantList& ZoneBackend::storedList(Type type)
+{
+    switch (type) {
+    case EVENT: return eventZoneList_;
+    case EXCLUSION: return exclusionZoneList_;
+    default: return inclusionZoneList_;
+    }
+}
+
+QVariantList ZoneBackend::eventZoneList() { return buildZoneList(EVENT); }
+
+QVariantList ZoneBackend::exclusionZoneList() { return buildZoneList(EXCLUSION); }
+
+QVariantList ZoneBackend::inclusionZoneList() { return buildZoneList(INCLUSION); }
+
+QVariantList ZoneBackend::buildZoneList(Type type)
+{
+    QVariantList& list = storedList(type);
+    list.clear();
+    if (!g_rootEntity) {
+        return list;
+    }
+    // The walk is in uuid order and the sort is stable, so zones of one name
+    // (the server need not keep names unique) follow each other by uuid.
+    std::vector<QVariantMap> named;
+    std::vector<QVariantMap> defaultNamed;
+    for (const auto& entry : g_rootEntity->shapes()) {
+        const Tavrix3DShapeZone& shape = entry.second;
+        if (shape.zoneType() != type || !shape.zone()) {
+            continue;
+        }
+        QVariantMap map = zoneToMap(type, entry.first, *shape.zone());
+        if (!lastDefaultName_.isEmpty() && map.value(QStringLiteral("name")) == lastDefaultName_) {
+            defaultNamed.push_back(std::move(map));
+        } else {
+            named.push_back(std::move(map));
+        }
+    }
+    std::stable_sort(named.begin(), named.end(), [](const QVariantMap& a, const QVariantMap& b) {
+        return a.value(QStringLiteral("name")).toString() <
+               b.value(QStringLiteral("name")).toString();
+    });
+    for (QVariantMap& map : named) {
+        list.append(map);
+    }
+    for (QVariantMap& map : defaultNamed) {
+        list.append(map);
+    }
+    return list;
+}
+
+int ZoneBackend::findZoneEntry(const QVariantList& list, const QString& uuid)
+{
+    for (int i = 0; i < list.size(); ++i) {
+        if (list.at(i).toMap().value(QStringLiteral("uuid")).toString() == uuid) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+void ZoneBackend::selectZoneUUID(const QString& uuid)
+{
+    for (Type type : {EVENT, EXCLUSION, INCLUSION}) {
+        const QVariantList& list = storedList(type);
+        const int index = findZoneEntry(list, uuid);
+        if (index >= 0) {
+            selectZoneItem(list.at(index).toMap());
+            return;
+        }
+    }
+}
+
+void ZoneBackend::selectZoneItem(const QVariantMap& vmap)
+{
+    const QString uuid = vmap.value(QStringLiteral("uuid")).toString();
+    // Text that is no uuid selects nothing, so the values must not reach the
+    // zone that happens to be selected.
+    if (!isUuidText(uuid)) {
+        return;
+    }
+    // Selecting loads the shape's own zone into the fields: the entry's
+    // values are taken after it, so that they are what the zone gets and
+    // what an apply sends.
+    if (g_rootEntity) {
+        g_rootEntity->selectZoneShapeByUuid(uuid);
+    }
+    type_ = Type(vmap.value(QStringLiteral("type")).toInt());
+    uuid_ = uuid;
+    name_ = vmap.value(QStringLiteral("name")).toString();
+    enabled_ = vmap.value(QStringLiteral("enabled")).toBool();
+    associatedSensors_ = vmap.value(QStringLiteral("associatedSensors")).toStringList();
+    zMin_ = vmap.value(QStringLiteral("zMin")).toFloat();
+    zMax_ = vmap.value(QStringLiteral("zMax")).toFloat();
+    if (!g_rootEntity) {
+        return;
+    }
+    Tavrix3DShapeZone* selected = g_rootEntity->editedShape();
+    auto zone = selected ? std::dynamic_pointer_cast<Zone3dTavrix>(selected->zone()) : nullptr;
+    if (!zone) {
+        return;
+    }
+    zone->setName(name_.toStdString());
+    zone->setEnabled(enabled_);
+    zone->zMin = zMin_;
+    zone->zMax = zMax_;
+    zone->setSpecificSensors(toStdStrings(associatedSensors_));
+}
+
+void ZoneBackend::updateZoneItem(Type type, const QString& uuid, const QVariantMap& vmap)
+{
+    connectToClient();
+    if (!isUuidText(uuid)) {
+        return;
+    }
+    QVariantList& list = storedList(type);
+    const int index = findZoneEntry(list, uuid);
+    QVariantMap entry;
+    if (index < 0) {
+        if (g_rootEntity) {
+            g_rootEntity->openTavrixZone(type);
+        }
+        entry = vmap;
+        entry[QStringLiteral("uuid")] = uuid;
+        entry[QStringLiteral("type")] = int(type);
+        list.append(entry);
+    } else {
+        entry = list.at(index).toMap();
+        if (g_rootEntity) {
+            g_rootEntity->selectZoneShapeByUuid(uuid);
+        }
+        const QString key = QStringLiteral("name");
+        // Only an edit that carries a name renames: a missing key would
+        // otherwise put the empty text among the taken names.
+        if (vmap.contains(key) && entry.value(key) != vmap.value(key)) {
+            zoneNames_.erase(entry.value(key).toString());
+            zoneNames_.insert(vmap.value(key).toString());
+        }
+        for (auto it = vmap.begin(); it != vmap.end(); ++it) {
+            entry[it.key()] = it.value();
+        }
+        list[index] = entry;
+    }
+    selectZoneItem(entry);
+    if (g_rootEntity) {
+        g_rootEntity->applyTavrixZone();
+    }
+}
+
+void ZoneBackend::previewZoneEdited(Type type, const QString& uuid, const QVariantMap& vmap)
+{
+    uuid_ = uuid;
+    if (!g_rootEntity) {
+        return;
+    }
+    auto zone = std::dynamic_pointer_cast<Zone3dTavrix>(g_rootEntity->zoneByUuid(uuid));
+    if (!zone) {
+        return;
+    }
+    if (vmap.contains(QStringLiteral("zMin"))) {
+        zone->zMin = vmap.value(QStringLiteral("zMin")).toDouble();
+    }
+    if (vmap.contains(QStringLiteral("zMax"))) {
+        zone->zMax = vmap.value(QStringLiteral("zMax")).toDouble();
+    }
+    if (vmap.contains(QStringLiteral("name"))) {
+        zoneNames_.erase(QString::fromStdString(zone->getName()));
+        zone->setName(vmap.value(QStringLiteral("name")).toString().toStdString());
+    }
+    if (vmap.contains(QStringLiteral("enabled"))) {
+        zone->setEnabled(vmap.value(QStringLiteral("enabled")).toBool());
+    }
+    if (vmap.contains(QStringLiteral("associatedSensors"))) {
+        zone->setSpecificSensors(
+            toStdStrings(vmap.value(QStringLiteral("associatedSensors")).toStringList()));
+    }
+    g_rootEntity->createZoneShape(zone, type, true, false);
+}
+
+void ZoneBackend::deleteZoneItem(Type type, const QString& uuid)
+{
+    if (g_rootEntity && g_rootEntity->zoneOpenMode()) {
+        g_rootEntity->cancelTavrixZoneEdit();
+        return;
+    }
+    // Text that is no uuid selects nothing: deleting would take the zone
+    // that happens to be selected.
+    if (!isUuidText(uuid)) {
+        return;
+    }
+    QVariantList& list = storedList(type);
+    const int index = findZoneEntry(list, uuid);
+    if (index >= 0) {
+        zoneNames_.erase(list.at(index).toMap().value(QStringLiteral("name")).toString());
+        list.removeAt(index);
+    }
+    type_ = type;
+    if (g_rootEntity) {
+        g_rootEntity->selectZoneShapeByUuid(uuid);
+        g_rootEntity->deleteTavrixZone();
+    }
+}
+
+void ZoneBackend::rebuildZoneShape(Type type, const QString& uuid)
+{
+    if (!g_rootEntity) {
+        return;
+    }
+    auto zone = std::dynamic_pointer_cast<Zone3dTavrix>(g_rootEntity->zoneByUuid(uuid));
+    if (zone) {
+        g_rootEntity->createZoneShape(zone, type, true, false);
+    }
+}
+
+void ZoneBackend::setCurrentEdit(const QString& uuid)
+{
+    // While empty it stays empty: several rows may hold pending edits at
+    // once, and an applied row's uuid would otherwise block all others.
+    if (currentEdit_.isEmpty() || uuid == currentEdit_) {
+        return;
+    }
+    if (uuid.isEmpty()) {
+        rebuildZoneShape(type_, currentEdit_);
+    }
+    currentEdit_ = uuid;
+    Q_EMIT currentEditChanged(currentEdit_);
 }
 
 void ZoneBackend::setDefaults(Type type)

@@ -6,6 +6,8 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QVariantList>
+#include <QVariantMap>
 
 #include <memory>
 #include <set>
@@ -31,15 +33,9 @@ namespace tavrix_ui {
 
 // The zone editing backend (QML singleton "Zone"): the attributes of the zone
 // being edited, shared between the zone screens and the 3-D polygon editor,
-// and the set of taken zone names.
-//
-// Built so far: what the polygon editor and the scene root use (attributes,
-// defaults, current zone, names, height clamping, the list signals, the root
-// registration), the relay of the command client's zone pushes to the
-// scene root's editor and the server context's requests (clearing and
-// refetching the zone lists, asking the violation switch). Still a placeholder: the zone lists, the
-// previews and updates of list entries, the other client connections and the server-side zone
-// switches, which the zone editing subsystem adds in this class.
+// the set of taken zone names, the three zone lists (rebuilt from the scene
+// root's zone shapes on every read) and the server's zone switches, relayed
+// between the command client and the screens.
 //
 // GUI thread only.
 class ZoneBackend : public QObject, public LoggedComponent
@@ -52,6 +48,16 @@ class ZoneBackend : public QObject, public LoggedComponent
     Q_PROPERTY(bool enabled READ enabled WRITE setEnabled NOTIFY enabledChanged)
     Q_PROPERTY(QStringList associatedSensors READ associatedSensors WRITE setAssociatedSensors
                    NOTIFY associatedSensorsChanged)
+    Q_PROPERTY(bool zoneViolationsEnabled READ zoneViolationsEnabled WRITE setZoneViolationsEnabled
+                   NOTIFY zoneViolationEnabledChanged)
+    Q_PROPERTY(bool zonesLogToFileEnabled READ zonesLogToFileEnabled WRITE setZonesLogToFileEnabled
+                   NOTIFY zonesLogToFileEnabledChanged)
+    Q_PROPERTY(QVariantList eventZoneList READ eventZoneList NOTIFY eventZoneListChanged)
+    Q_PROPERTY(
+        QVariantList exclusionZoneList READ exclusionZoneList NOTIFY exclusionZoneListChanged)
+    Q_PROPERTY(
+        QVariantList inclusionZoneList READ inclusionZoneList NOTIFY inclusionZoneListChanged)
+    Q_PROPERTY(QString currentEdit READ currentEdit WRITE setCurrentEdit NOTIFY currentEditChanged)
 
 public:
     enum Type : int { EVENT = 0, EXCLUSION = 1, INCLUSION = 2, FOV = 3 };
@@ -68,25 +74,15 @@ public:
     static void set_rootEntity(TavrixRootEntity* root);
     static TavrixRootEntity* rootEntity();
 
-    // Every listener of zone deliveries forgets its zones: the client's three
-    // delivery signals are emitted with empty maps.
-    Q_INVOKABLE void clearAllZones();
-    // Clears, and when requestZones asks the client for the exclusion,
-    // inclusion and event zones again, in this order.
-    Q_INVOKABLE void updateZonesFromSensorLocation(bool requestZones = true);
-    // Asks the client for the event-zone violation switch.
-    Q_INVOKABLE void requestZoneViolationEnabledState();
-    bool zoneViolationsEnabled() const { return zoneViolationsEnabled_; }
-
     // Connects the command client constructed last (when it changed): its
     // zone pushes (created, updated, removed) go to the scene root's editor,
-    // its violation-switch answers to zoneViolationEnabledChanged.
+    // its switch answers to the backend's properties and signals.
     // Connections made to an earlier client stay.
     void connectToClient();
 
     // Type := type; name, zMin, zMax (the default zone display height),
     // enabled and sensors reset, each with its change signal.
-    Q_INVOKABLE void setDefaults(tavrix_ui::ZoneBackend::Type type);
+    Q_INVOKABLE void setDefaults(tavrix_ui::ZoneBackend::Type type = EVENT);
     // Makes zone the edited zone and loads its attributes (nothing but the
     // type for a null zone).
     void setCurrentZone(Type type, const ZonePtr& zone);
@@ -126,6 +122,57 @@ public:
     // Limits zMin and zMax to [-100, 100], with a warning per changed value.
     void clampZoneHeights(const ZonePtr& zone);
 
+    // Looks uuid up in the event, exclusion and inclusion lists, in this
+    // order, and selects the first entry found.
+    Q_INVOKABLE void selectZoneUUID(const QString& uuid);
+    // Loads a zone entry into the edited-zone attributes (no signals) and
+    // writes it into the editor's selected zone.
+    Q_INVOKABLE void selectZoneItem(const QVariantMap& vmap);
+    // Applies an edit of a list entry and has the editor send it; an uuid in
+    // no list opens a new zone.
+    Q_INVOKABLE void updateZoneItem(tavrix_ui::ZoneBackend::Type type, const QString& uuid,
+                                    const QVariantMap& vmap);
+    // Changes the zone in the 3-D view only; nothing is sent.
+    Q_INVOKABLE void previewZoneEdited(tavrix_ui::ZoneBackend::Type type, const QString& uuid,
+                                       const QVariantMap& vmap);
+    // Deletes a zone (only cancels while the editor has a zone open).
+    Q_INVOKABLE void deleteZoneItem(tavrix_ui::ZoneBackend::Type type, const QString& uuid);
+
+    // The server's zone switches: each request and set first connects to the
+    // current client and does nothing without one.
+    Q_INVOKABLE void requestZoneViolationEnabledState();
+    Q_INVOKABLE void setEventZoneViolationEnabledState(bool enabled);
+    Q_INVOKABLE void requestZonesLogToFileEnabledStatus();
+    Q_INVOKABLE void setZonesLogToFileEnabledStatus(bool enabled);
+    Q_INVOKABLE void requestZonesEnabledStatus(uint zoneType);
+    Q_INVOKABLE void setZonesEnabledStatus(uint zoneType, bool on);
+
+    // Clears the root's zone shapes, has every listener of deliveries forget
+    // its zones (the client's three delivery signals with empty maps) and
+    // empties currentEdit.
+    Q_INVOKABLE void clearAllZones();
+    // Forgets the taken names, clears, and when requestZones asks the client
+    // for the exclusion, inclusion and event zones again, in this order.
+    Q_INVOKABLE void updateZonesFromSensorLocation(bool requestZones = true);
+
+    bool zoneViolationsEnabled() const { return zoneViolationsEnabled_; }
+    bool zonesLogToFileEnabled() const { return zonesLogToFileEnabled_; }
+    // Plain writes: no signal, nothing sent.
+    void setZoneViolationsEnabled(bool value) { zoneViolationsEnabled_ = value; }
+    void setZonesLogToFileEnabled(bool value) { zonesLogToFileEnabled_ = value; }
+
+    // Rebuilt from the registered root's zone shapes on every read; empty
+    // without a root.
+    QVariantList eventZoneList();
+    QVariantList exclusionZoneList();
+    QVariantList inclusionZoneList();
+
+    QString currentEdit() const { return currentEdit_; }
+    // Ignored while the stored text is empty, so that no row blocks the
+    // others; otherwise a change is stored and signalled, and a change to the
+    // empty text first rebuilds the shape of the zone being left.
+    void setCurrentEdit(const QString& uuid);
+
 Q_SIGNALS:
     void zoneTypeSelected(tavrix_ui::ZoneBackend::Type zoneType);
     void zMinChanged(float zmin);
@@ -137,13 +184,23 @@ Q_SIGNALS:
     void exclusionZoneListChanged();
     void inclusionZoneListChanged();
     void uuidChanged(QString uuid);
+    void zoneViolationEnabledChanged(bool on);
+    void zonesLogToFileEnabledChanged(bool on);
+    void zonesEnabled(uint zoneType, bool on);
+    void currentEditChanged(QString currentZoneUuid);
     void exclusionZoneListServerUpdated();
     void inclusionZoneListServerUpdated();
     void eventZoneListServerUpdated();
-    void zoneViolationEnabledChanged(bool enabled);
 
 private:
     ZoneBackend();
+
+    QVariantList buildZoneList(Type type);
+    QVariantList& storedList(Type type);
+    // Index of the first entry of list whose "uuid" is uuid; -1 when none.
+    static int findZoneEntry(const QVariantList& list, const QString& uuid);
+    // Rebuilds the zone's shape in the root (the zone's name is taken again).
+    void rebuildZoneShape(Type type, const QString& uuid);
 
     QPointer<korvanta::tavrix::TavrixClient> client_;
     bool zoneViolationsEnabled_ = false;
@@ -157,6 +214,11 @@ private:
     QStringList associatedSensors_;
     std::set<QString> zoneNames_;
     QString lastDefaultName_;
+    QString currentEdit_;
+    bool zonesLogToFileEnabled_ = false;
+    QVariantList eventZoneList_;
+    QVariantList exclusionZoneList_;
+    QVariantList inclusionZoneList_;
 };
 
 } // namespace tavrix_ui

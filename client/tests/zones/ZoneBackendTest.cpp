@@ -6,6 +6,8 @@
 #include "tavrix_client/TavrixClient.h"
 #include "zones/TavrixCounterLines.h"
 
+#include "../scene/SceneObjects.h"
+#include "ClientHarness.h"
 #include "ClientTestEnvironment.h"
 
 #include <test_support/RecordingSink.h>
@@ -16,10 +18,13 @@
 #include <QtTest>
 
 #include <boost/uuid/random_generator.hpp>
+#include <boost/uuid/string_generator.hpp>
 
 using korvanta::filter::detection::Point;
 using korvanta::filter::detection::Polygon;
 using korvanta::filter::detection::Zone3dTavrix;
+using korvanta::tavrix::protobuf::QZone3D;
+using korvanta::tavrix::sim::SimFault;
 using tavrix_ui::ZoneBackend;
 
 namespace {
@@ -33,6 +38,61 @@ std::shared_ptr<Zone3dTavrix> makeZone(const std::string& name, double zMin, dou
         std::make_shared<Polygon>(name, std::vector<Point>{Point(0, 0), Point(1, 0), Point(1, 1)});
     return std::make_shared<Zone3dTavrix>(footprint, zMin, zMax,
                                           boost::uuids::random_generator()());
+}
+
+std::shared_ptr<Zone3dTavrix> makeZone(const std::string& name, const std::string& uuid)
+{
+    auto footprint = std::make_shared<Polygon>(
+        name, std::vector<Point>{Point(0, 0), Point(4, 0), Point(4, 4), Point(0, 4)});
+    auto zone =
+        std::make_shared<Zone3dTavrix>(footprint, 0.5, 3.0, boost::uuids::string_generator()(uuid));
+    zone->setEnabled(true);
+    return zone;
+}
+
+// A uuid text whose order among the others is its number.
+QString uuidNo(int n) { return QString("00000000-0000-4000-8000-%1").arg(n, 12, 10, QChar('0')); }
+
+// A scene root that takes the zone commands instead of handing them to a
+// command client.
+class RecordingRoot : public TavrixRootEntity
+{
+public:
+    std::vector<std::pair<bool, QZone3D>> sent;
+    std::vector<std::pair<int, QString>> removed;
+
+    RecordingRoot() { scene_test::addSceneObjects(this); }
+    // Shows a zone of type under uuid, as a delivered list would.
+    std::shared_ptr<Zone3dTavrix> add(int type, const std::string& name, const QString& uuid)
+    {
+        auto zone = makeZone(name, uuid.toStdString());
+        createZoneShape(zone, type, true, false);
+        return zone;
+    }
+
+protected:
+    void sendZone(bool added, const QZone3D& zone) override { sent.emplace_back(added, zone); }
+    void sendZoneRemoval(int type, const QString& uuid) override
+    {
+        removed.emplace_back(type, uuid);
+    }
+};
+
+QStringList namesOf(const QVariantList& list)
+{
+    QStringList names;
+    for (const QVariant& entry : list) {
+        names << entry.toMap().value("name").toString();
+    }
+    return names;
+}
+
+void forgetNames()
+{
+    auto* zones = ZoneBackend::instance();
+    for (const QString& name : std::set<QString>(zones->zoneNames())) {
+        zones->removeZoneName(name);
+    }
 }
 
 } // namespace
@@ -50,13 +110,7 @@ private Q_SLOTS:
         QVERIFY(environment_->isValid());
     }
 
-    void init()
-    {
-        auto* zones = ZoneBackend::instance();
-        for (const QString& name : std::set<QString>(zones->zoneNames())) {
-            zones->removeZoneName(name);
-        }
-    }
+    void init() { forgetNames(); }
 
     void startsWithTheDefaults()
     {
@@ -67,6 +121,298 @@ private Q_SLOTS:
         QCOMPARE(zones->zMax(),
                  korvanta::TavrixVisualizerSettings::getInstance()->getDefaultZoneDisplayHeight());
         QCOMPARE(zones->enabled(), false);
+    }
+
+    // With no client at all every operation that talks to one is a no-op;
+    // run first, before any test builds a client.
+    void operationsWithoutClient()
+    {
+        QVERIFY(!korvanta::tavrix::TavrixClient::getInstance());
+        auto* zones = ZoneBackend::instance();
+        zones->requestZoneViolationEnabledState();
+        zones->setEventZoneViolationEnabledState(true);
+        zones->requestZonesLogToFileEnabledStatus();
+        zones->setZonesLogToFileEnabledStatus(true);
+        zones->requestZonesEnabledStatus(1);
+        zones->setZonesEnabledStatus(1, false);
+        zones->clearAllZones();
+        zones->updateZonesFromSensorLocation();
+        QVERIFY(zones->eventZoneList().isEmpty()); // no root either
+        QCOMPARE(zones->currentEdit(), QString());
+    }
+
+    void zoneLists_data()
+    {
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<QStringList>("uuids");
+        QTest::addColumn<QString>("lastDefault");
+        QTest::addColumn<QStringList>("listed");
+        QTest::newRow("case-sensitive name order")
+            << QStringList{"beta", "Alpha", "alpha"} << QStringList{uuidNo(1), uuidNo(2), uuidNo(3)}
+            << QString() << QStringList{"Alpha", "alpha", "beta"};
+        QTest::newRow("default-named last")
+            << QStringList{"EVENT ZONE 0", "b", "a"} << QStringList{uuidNo(1), uuidNo(2), uuidNo(3)}
+            << QString("EVENT ZONE 0") << QStringList{"a", "b", "EVENT ZONE 0"};
+        QTest::newRow("one name twice, by uuid")
+            << QStringList{"twin", "twin", "a"} << QStringList{uuidNo(9), uuidNo(4), uuidNo(5)}
+            << QString() << QStringList{"a", "twin", "twin"};
+    }
+
+    void zoneLists()
+    {
+        QFETCH(QStringList, names);
+        QFETCH(QStringList, uuids);
+        QFETCH(QString, lastDefault);
+        QFETCH(QStringList, listed);
+        RecordingRoot root;
+        auto* zones = ZoneBackend::instance();
+        for (int i = 0; i < names.size(); ++i) {
+            root.add(ZoneBackend::EVENT, names[i].toStdString(), uuids[i]);
+        }
+        // Other kinds, a field of view and a shape without a zone stay out.
+        root.add(ZoneBackend::EXCLUSION, "other", uuidNo(20));
+        root.add(ZoneBackend::FOV, "fov", uuidNo(21));
+        root.selectZoneShapeByUuid(uuidNo(22)); // an empty shape
+        if (!lastDefault.isEmpty()) {
+            zones->setZoneType(ZoneBackend::EVENT);
+            forgetNames();
+            zones->makeDefaultName(); // "EVENT ZONE 0": the set is empty
+            QCOMPARE(zones->name(), lastDefault);
+        }
+        const QVariantList list = zones->eventZoneList();
+        QCOMPARE(namesOf(list), listed);
+        if (QByteArray(QTest::currentDataTag()) == "one name twice, by uuid") {
+            QCOMPARE(list[1].toMap().value("uuid").toString(), uuidNo(4));
+            QCOMPARE(list[2].toMap().value("uuid").toString(), uuidNo(9));
+        }
+        QCOMPARE(namesOf(zones->exclusionZoneList()), QStringList{"other"});
+        QVERIFY(zones->inclusionZoneList().isEmpty());
+    }
+
+    void zoneEntryKeys()
+    {
+        RecordingRoot root;
+        const QString upper = "ABCDEF01-2345-4678-9ABC-DEF012345678";
+        auto zone = root.add(ZoneBackend::EXCLUSION, "dock", upper);
+        zone->setSpecificSensors({"s2", "s1"});
+        const QVariantMap entry = ZoneBackend::instance()->exclusionZoneList().value(0).toMap();
+        QCOMPARE(entry.keys(), (QStringList{"associatedSensors", "enabled", "name", "type", "uuid",
+                                            "zMax", "zMin"}));
+        QCOMPARE(entry.value("uuid").toString(), upper.toLower());
+        QCOMPARE(entry.value("type").toInt(), int(ZoneBackend::EXCLUSION));
+        QCOMPARE(entry.value("name").toString(), QString("dock"));
+        QCOMPARE(entry.value("enabled").toBool(), true);
+        QCOMPARE(entry.value("zMin").toDouble(), 0.5);
+        QCOMPARE(entry.value("zMax").toDouble(), 3.0);
+        QCOMPARE(entry.value("associatedSensors").toStringList(), (QStringList{"s1", "s2"}));
+    }
+
+    void operations_data()
+    {
+        QTest::addColumn<QString>("step");
+        QTest::newRow("update unknown uuid opens a new zone") << "updateNew";
+        QTest::newRow("rename moves the name") << "rename";
+        QTest::newRow("preview changes without sending") << "preview";
+        QTest::newRow("delete while a zone is open only cancels") << "deleteOpen";
+        QTest::newRow("delete unknown uuid") << "deleteUnknown";
+        QTest::newRow("delete known uuid") << "deleteKnown";
+        QTest::newRow("text that is no uuid") << "notUuid";
+    }
+
+    void operations()
+    {
+        QFETCH(QString, step);
+        RecordingRoot root;
+        auto* zones = ZoneBackend::instance();
+        const QString id = uuidNo(1);
+        auto zone = root.add(ZoneBackend::EVENT, "gate", id);
+        root.add(ZoneBackend::EVENT, "yard", uuidNo(2));
+        QCOMPARE(zones->eventZoneList().size(), 2); // fills the stored list
+        if (step == "updateNew") {
+            const QString fresh = uuidNo(7);
+            zones->updateZoneItem(ZoneBackend::INCLUSION, fresh, {{"name", "fresh"}});
+            QVERIFY(root.zoneOpenMode());
+            zones->setName("other");
+            zones->selectZoneUUID(fresh); // the appended entry
+            QCOMPARE(zones->name(), QString("fresh"));
+            QCOMPARE(zones->zoneType(), ZoneBackend::INCLUSION);
+            QCOMPARE(zones->uuid(), fresh);
+            root.cancelTavrixZoneEdit();
+        } else if (step == "rename") {
+            zones->updateZoneItem(ZoneBackend::EVENT, id, {{"name", "portal"}, {"zMax", 5.0}});
+            QVERIFY(zones->isUniqueName("gate"));
+            QVERIFY(!zones->isUniqueName("portal"));
+            QCOMPARE(root.sent.size(), std::size_t(1));
+            QVERIFY(!root.sent[0].first); // an edit
+            QCOMPARE(root.sent[0].second.zone().name(), std::string("portal"));
+            QCOMPARE(root.sent[0].second.z_max(), 5.0);
+            const auto before = zones->zoneNames();
+            zones->updateZoneItem(ZoneBackend::EVENT, id, {{"name", "portal"}});
+            QCOMPARE(zones->zoneNames(), before);
+            // An edit without a name takes nothing into the names.
+            zones->updateZoneItem(ZoneBackend::EVENT, id, {{"enabled", false}});
+            QCOMPARE(zones->zoneNames(), before);
+            QCOMPARE(root.sent.size(), std::size_t(3));
+        } else if (step == "preview") {
+            QSignalSpy lists(zones, &ZoneBackend::eventZoneListChanged);
+            zones->previewZoneEdited(ZoneBackend::EVENT, id,
+                                     {{"name", "porch"}, {"zMin", -1.0}, {"enabled", false}});
+            auto shown = std::dynamic_pointer_cast<Zone3dTavrix>(root.zoneByUuid(id));
+            QCOMPARE(shown->getName(), std::string("porch"));
+            QCOMPARE(shown->zMin, -1.0);
+            QVERIFY(!shown->enabled());
+            QVERIFY(zones->isUniqueName("gate"));
+            QVERIFY(!zones->isUniqueName("porch"));
+            QCOMPARE(zones->uuid(), id);
+            zones->previewZoneEdited(ZoneBackend::EVENT, id, {});
+            QCOMPARE(std::dynamic_pointer_cast<Zone3dTavrix>(root.zoneByUuid(id))->getName(),
+                     std::string("porch"));
+            QVERIFY(root.sent.empty());
+            QVERIFY(root.removed.empty());
+        } else if (step == "deleteOpen") {
+            root.openTavrixZone(ZoneBackend::EVENT);
+            zones->deleteZoneItem(ZoneBackend::EVENT, id);
+            QVERIFY(!root.zoneOpenMode());
+            QVERIFY(root.removed.empty());
+            QVERIFY(root.zoneByUuid(id));
+        } else if (step == "deleteUnknown") {
+            root.selectZoneShapeByUuid(id);
+            zones->deleteZoneItem(ZoneBackend::EVENT, uuidNo(8));
+            QVERIFY(root.removed.empty()); // the unknown shape has no zone
+            QVERIFY(root.editedShape() == nullptr || !root.editedShape()->zone());
+            QCOMPARE(namesOf(zones->eventZoneList()), (QStringList{"gate", "yard"}));
+        } else if (step == "deleteKnown") {
+            zones->deleteZoneItem(ZoneBackend::EVENT, id);
+            QCOMPARE(root.removed.size(), std::size_t(1));
+            QCOMPARE(root.removed[0].second, id);
+            QVERIFY(zones->isUniqueName("gate"));
+            QCOMPARE(namesOf(zones->eventZoneList()), QStringList{"yard"});
+        } else if (step == "notUuid") {
+            root.selectZoneShapeByUuid(id);
+            for (const QString& text : {QString("gate"), QString()}) {
+                zones->deleteZoneItem(ZoneBackend::EVENT, text);
+                zones->updateZoneItem(ZoneBackend::EVENT, text, {{"name", "x"}});
+                zones->selectZoneItem({{"uuid", text}, {"name", "x"}});
+                zones->previewZoneEdited(ZoneBackend::EVENT, text, {{"name", "x"}});
+            }
+            QVERIFY(root.removed.empty());
+            QVERIFY(root.sent.empty());
+            QVERIFY(!root.zoneOpenMode());
+            QCOMPARE(root.zoneByUuid(id)->getName(), std::string("gate"));
+            QCOMPARE(namesOf(zones->eventZoneList()), (QStringList{"gate", "yard"}));
+        }
+    }
+
+    // Clearing empties the lists and currentEdit; a refetch asks the server
+    // for exclusion, inclusion and event zones in this order, only when asked.
+    void clearAndRefetch()
+    {
+        ClientHarness h;
+        // Zone lists are asked for while the server captures.
+        h.sim.update([](korvanta::tavrix::sim::SimState& state) {
+            state.serverState.set_is_capturing(true);
+        });
+        h.connectToSim();
+        RecordingRoot root;
+        root.add(ZoneBackend::INCLUSION, "yard", uuidNo(3));
+        root.add(ZoneBackend::FOV, "camera", uuidNo(4));
+        auto* zones = ZoneBackend::instance();
+        QCOMPARE(zones->inclusionZoneList().size(), 1);
+        zones->clearAllZones();
+        QVERIFY(zones->inclusionZoneList().isEmpty());
+        QVERIFY(!root.zoneByUuid(uuidNo(3)));
+        QVERIFY(root.zoneByUuid(uuidNo(4))); // the camera list's, not fetched again
+        QCOMPARE(zones->currentEdit(), QString());
+        zones->setCurrentEdit(uuidNo(3)); // stays empty: no row blocks another
+        QCOMPARE(zones->currentEdit(), QString());
+
+        h.sim.clearRequests();
+        QStringList asked;
+        QObject probe;
+        for (auto signal : {&korvanta::tavrix::TavrixClient::requestExclusionZones,
+                            &korvanta::tavrix::TavrixClient::requestInclusionZones,
+                            &korvanta::tavrix::TavrixClient::requestEventZones}) {
+            connect(
+                h.client, signal, &probe,
+                [&asked, signal] {
+                    asked << (signal == &korvanta::tavrix::TavrixClient::requestExclusionZones
+                                  ? "exclusion"
+                              : signal == &korvanta::tavrix::TavrixClient::requestInclusionZones
+                                  ? "inclusion"
+                                  : "event");
+                },
+                Qt::DirectConnection);
+        }
+        zones->updateZonesFromSensorLocation(false);
+        QVERIFY(asked.isEmpty());
+        zones->addZoneName("kept");
+        zones->updateZonesFromSensorLocation();
+        QVERIFY(zones->isUniqueName("kept"));
+        QCOMPARE(asked, (QStringList{"exclusion", "inclusion", "event"}));
+        // The client fetches the three lists (concurrently: in any order).
+        QVERIFY(h.sim.waitForRequests("GetZones", 3, std::chrono::milliseconds(10000)));
+        QStringList classes;
+        for (const auto& request : h.sim.requests("GetZones")) {
+            classes << QString::fromStdString(request.message);
+        }
+        classes.sort();
+        QCOMPARE(classes, (QStringList{"", "zone_class: EXCLUSION", "zone_class: INCLUSION"}));
+    }
+
+    // The server's zone switches, set and read back through the simulated
+    // server; a refused set reports the opposite value, a failed violation
+    // answer changes nothing.
+    void zoneSwitches()
+    {
+        ClientHarness h;
+        h.connectToSim();
+        auto* zones = ZoneBackend::instance();
+        QSignalSpy logs(zones, &ZoneBackend::zonesLogToFileEnabledChanged);
+        QSignalSpy kinds(zones, &ZoneBackend::zonesEnabled);
+        QSignalSpy violations(zones, &ZoneBackend::zoneViolationEnabledChanged);
+
+        zones->setZonesLogToFileEnabledStatus(true);
+        QVERIFY(ClientHarness::waitUntil([&] { return logs.count() == 1; }));
+        QVERIFY(zones->zonesLogToFileEnabled());
+        QVERIFY(h.sim.snapshot().zonesLogToFile);
+        zones->setZonesLogToFileEnabled(false); // a plain write
+        QCOMPARE(logs.count(), 1);
+        zones->requestZonesLogToFileEnabledStatus();
+        QVERIFY(ClientHarness::waitUntil([&] { return logs.count() == 2; }));
+        QVERIFY(zones->zonesLogToFileEnabled());
+
+        zones->setZonesEnabledStatus(1, false);
+        QVERIFY(ClientHarness::waitUntil([&] { return kinds.count() == 1; }));
+        QCOMPARE(kinds.at(0), (QVariantList{1u, false}));
+        zones->requestZonesEnabledStatus(1);
+        QVERIFY(ClientHarness::waitUntil([&] { return kinds.count() == 2; }));
+        QCOMPARE(kinds.at(1), (QVariantList{1u, false}));
+
+        SimFault refuse;
+        refuse.code = grpc::StatusCode::UNAVAILABLE;
+        h.sim.setFault("SetZonesLogToFileEnabled", refuse);
+        zones->setZonesLogToFileEnabledStatus(true);
+        QVERIFY(ClientHarness::waitUntil([&] { return logs.count() == 3; }));
+        QCOMPARE(logs.at(2).at(0).toBool(), false);
+        QVERIFY(!zones->zonesLogToFileEnabled());
+
+        zones->setEventZoneViolationEnabledState(true);
+        QVERIFY(ClientHarness::waitUntil([&] { return violations.count() == 1; }));
+        QVERIFY(zones->zoneViolationsEnabled());
+        SimFault fail;
+        fail.code = grpc::StatusCode::UNAVAILABLE;
+        h.sim.setFault("GetEventZoneViolationRecordingEnabled", fail);
+        // Queued after the backend's own connection: it runs after the backend
+        // has seen the answer.
+        QObject probe;
+        int delivered = 0;
+        connect(h.client, &korvanta::tavrix::TavrixClient::zoneViolationEnabledStateDelivered,
+                &probe, [&](bool success, bool) { delivered += success ? 100 : 1; });
+        zones->requestZoneViolationEnabledState();
+        QVERIFY(ClientHarness::waitUntil([&] { return delivered != 0; }));
+        QCOMPARE(delivered, 1);
+        QCOMPARE(violations.count(), 1);
+        QVERIFY(zones->zoneViolationsEnabled());
     }
 
     void setDefaultsResetsAndSignalsEachField()

@@ -74,6 +74,14 @@ void fillDemoState(SimState& state)
     state.zones[pb::INCLUSION] = {
         makeZone("c0ffee00-1234-4abc-9def-0123456789ab", "Yard", pb::INCLUSION, -10, -10)};
 
+    // One counter line across the site, its arrow on the default side.
+    SimCounterLine entrance;
+    entrance.name = "Entrance";
+    entrance.points = {{-4.0, 6.0}, {4.0, 6.0}};
+    entrance.point0 = {0.0, 1.0};
+    entrance.point1 = {0.0, 5.0};
+    state.counterLines = {entrance};
+
     state.recordings = {"2026-12-01_morning.brec", "2026-12-02_night.brec"};
     state.recordingParams.set_record_path("/var/lib/tavrix/recordings");
     state.recordingParams.set_compression_level(1);

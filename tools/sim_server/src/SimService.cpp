@@ -1,5 +1,6 @@
 #include "SimService.h"
 
+#include "SimCounterLines.h"
 #include "SimSettingsTree.h"
 
 #include <tavrix_client/SettingsCodec.h>
@@ -76,14 +77,27 @@ SimService::St SimService::SendJsonText(Ctx* c, const pb::JsonMessage* rq, pb::J
     if (!core_.prelude(c, jsonFaultKey(id), status, resultFalse)) {
         return status;
     }
-    std::lock_guard<std::mutex> lock(core_.stateMutex);
-    auto found = core_.state.jsonReplies.find(id);
-    if (found != core_.state.jsonReplies.end()) {
-        rs->set_text(found->second);
-    } else if (const auto* entry = json::JsonCommandCatalogue::find(id)) {
-        rs->set_text(entry->defaultReply);
-    } else {
-        rs->set_text(core_.state.jsonDefaultReply);
+    std::vector<std::string> pushes;
+    {
+        std::lock_guard<std::mutex> lock(core_.stateMutex);
+        auto found = core_.state.jsonReplies.find(id);
+        SimCounterLineAnswer counterLines;
+        if (found != core_.state.jsonReplies.end()) {
+            rs->set_text(found->second);
+        } else if ((counterLines = answerCounterLineCommand(core_.state, id, rq->text())).handled) {
+            rs->set_text(counterLines.reply);
+            pushes = std::move(counterLines.pushes);
+        } else if (const auto* entry = json::JsonCommandCatalogue::find(id)) {
+            rs->set_text(entry->defaultReply);
+        } else {
+            rs->set_text(core_.state.jsonDefaultReply);
+        }
+    }
+    for (const std::string& text : pushes) {
+        pb::PubSubResponse response;
+        response.set_topic(pb::JSON_PUSH);
+        response.mutable_json_push()->set_text(text);
+        core_.push(response);
     }
     return St::OK;
 }

@@ -7,7 +7,7 @@ namespace tavrix {
 namespace sim {
 
 /// Fills `state` with a small demonstration site: two lidars with their
-/// locations and states, one zone of each class, two recordings, two
+/// locations and states, one zone of each class, one counter line, two recordings, two
 /// publishers, a settings tree and two settings templates.
 void fillDemoState(SimState& state);
 

@@ -36,6 +36,19 @@ struct SimJsonCommand
     std::chrono::steady_clock::time_point arrival;
 };
 
+/// One counter line as the server keeps it: the polyline and the user's
+/// arrow across segment segmentIndex (from point0 to point1 when forward).
+struct SimCounterLine
+{
+    std::string name;
+    std::vector<std::pair<double, double>> points;
+    std::pair<double, double> point0;
+    std::pair<double, double> point1;
+    unsigned segmentIndex = 0;
+    bool forward = true;
+    bool enabled = true;
+};
+
 /// Everything the simulated server answers from. Tests change it through
 /// SimServer::update and read it through SimServer::snapshot; the service
 /// changes it when a request asks for a change.
@@ -77,6 +90,11 @@ struct SimState
     /// Every JSON command routed, in arrival order.
     std::vector<SimJsonCommand> jsonCommands;
     int serverCount = 0;
+    /// Counter lines in insertion order, answered by the COUNTERLINE JSON
+    /// commands (a reply set in jsonReplies still wins), and the switch of
+    /// them all.
+    std::vector<SimCounterLine> counterLines;
+    bool counterLinesEnabled = true;
 };
 
 } // namespace sim
