@@ -81,12 +81,12 @@ Item {
             // A camera's state may have come before its button (the camera
             // list rebuilds the sensor list): the button starts from it.
             var known = rootEntity.sensorStateData[button.sensorIp]
-            if (button.sensorType === "PTZCamera" && known && known.onvif_state !== undefined)
-                button.cameraActivated = known.onvif_state === 0
-            if (sensorStateInfo && rootEntity.isSensorHealthAvailable(button.sensorIp)) {
-                button.healthInfoPresent = true
-                button.inError = isInError(sensorStateInfo[button.sensorIp])
-            }
+            if (button.sensorType === "PTZCamera")
+                button.cameraActivated = !!known && known.onvif_state === 0
+            // States forgotten (no command connection): no health is claimed.
+            var available = !!sensorStateInfo && rootEntity.isSensorHealthAvailable(button.sensorIp)
+            button.healthInfoPresent = available
+            button.inError = available && isInError(sensorStateInfo[button.sensorIp])
         }
     }
 

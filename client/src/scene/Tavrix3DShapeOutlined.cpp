@@ -13,6 +13,7 @@
 #include <zone_detector/Zone3dBase.h>
 
 #include <QFontMetricsF>
+#include <QSet>
 #include <Qt3DCore/QEntity>
 #include <Qt3DCore/QTransform>
 #include <Qt3DExtras/QExtrudedTextMesh>
@@ -43,6 +44,20 @@ Tavrix3DMaterials* tableOf(TavrixPolygonEditor* root)
 int kindOf(bool surface)
 {
     return surface ? Tavrix3DMaterials::Surface : Tavrix3DMaterials::Outline;
+}
+
+// A key without a material is told once per key and kind: shapes are built
+// for every object and zone of every frame, and a line per part would bury
+// the log.
+bool firstMissingMaterial(const QString& key, bool surface)
+{
+    static QSet<QString> told;
+    const QString entry = key + (surface ? QLatin1String("_shape") : QLatin1String("_outline"));
+    if (told.contains(entry)) {
+        return false;
+    }
+    told.insert(entry);
+    return true;
 }
 
 } // namespace
@@ -115,9 +130,14 @@ Qt3DCore::QEntity* Tavrix3DShapeOutlined::createPartEntity(
     const bool surface = request.primitiveType == Qt3DRender::QGeometryRenderer::Triangles;
     Qt3DRender::QLayer* layer = layerFor(surface);
     Qt3DRender::QMaterial* material = tableOf(root)->shapeMaterial(key_, kindOf(surface), false);
+    if (!material && unknownMaterialFallback_) {
+        material = tableOf(root)->shapeMaterial(key_, kindOf(surface), true);
+    }
     if (!material) {
-        qWarning().noquote() << "No material found for shape type" << ('"' + key_ + '"')
-                             << (surface ? "surface" : "outline");
+        if (firstMissingMaterial(key_, surface)) {
+            qWarning().noquote() << "No material found for shape type" << ('"' + key_ + '"')
+                                 << (surface ? "surface" : "outline");
+        }
         return part;
     }
     applyMaterial(part, surface, material, false);

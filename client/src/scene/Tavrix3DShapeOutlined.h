@@ -132,6 +132,9 @@ protected:
     QVector3D labelPosition_;
     std::int64_t lastUpdate_ = 0;
     std::uint16_t lifetime_ = 0;
+    // Whether a part whose key has no material is drawn with the material of
+    // the class "unknown" (tracked objects) or left bare (zones).
+    bool unknownMaterialFallback_ = false;
     float bottom_ = 0.0f;
     float top_ = 0.0f;
     float labelScaleFactor_ = 0.025f;

@@ -19,7 +19,13 @@ TrackableID g_cursor = 0;
 constexpr std::int64_t RECYCLE_AFTER_MS = 500;
 } // namespace
 
-Tavrix3DShapeTrackable::Tavrix3DShapeTrackable() { setLifetime(1000); }
+Tavrix3DShapeTrackable::Tavrix3DShapeTrackable()
+{
+    setLifetime(1000);
+    // An object of a class without colours is still drawn, as "unknown",
+    // the way a box that changes to such a class is re-coloured.
+    unknownMaterialFallback_ = true;
+}
 
 Tavrix3DShapeTrackable::~Tavrix3DShapeTrackable()
 {

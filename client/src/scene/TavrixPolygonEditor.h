@@ -177,6 +177,9 @@ public:
     void selectZoneAt(bool& changed, const QPointF* point);
     void setHilitedZone(Tavrix3DShapeZone* shape);
     void forEachZoneShape(const std::function<void(Tavrix3DShapeZone&)>& function);
+    // Forgets every zone and camera field of view a server delivered, with
+    // their shapes; an edit or highlight of them ends first.
+    void forgetServerZones();
     void notifyZoneListChanged();
     Q_INVOKABLE void hiliteTavrixZoneByName(const QString& name, bool hilite);
     Q_INVOKABLE void unHiliteSelectedZone();

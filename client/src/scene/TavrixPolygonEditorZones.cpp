@@ -167,6 +167,28 @@ bool TavrixPolygonEditor::eraseZoneShape(const boost::uuids::uuid& id)
     return true;
 }
 
+void TavrixPolygonEditor::forgetServerZones()
+{
+    if (editShape) {
+        setEditShape(nullptr);
+    }
+    const bool hilited = !zoneHilited_.isNull();
+    zoneShapes.clear();
+    for (ZonesMap& zones : zonesByType) {
+        zones.clear();
+    }
+    cameraFovZoneIds.clear();
+    sceneChanged = true;
+    if (hilited) {
+        zoneHilited_.clear();
+        Q_EMIT zoneHilitedChanged(nullptr);
+    }
+    auto* backend = ZoneBackend::instance();
+    Q_EMIT backend->eventZoneListChanged();
+    Q_EMIT backend->exclusionZoneListChanged();
+    Q_EMIT backend->inclusionZoneListChanged();
+}
+
 void TavrixPolygonEditor::removeZoneShape(int, const QString& uuid)
 {
     boost::uuids::uuid id;

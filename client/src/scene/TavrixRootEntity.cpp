@@ -11,6 +11,7 @@
 #include <tavrix_types/Classification.h>
 
 #include <QQuickWindow>
+#include <QSet>
 #include <QTimer>
 #include <Qt3DRender/QCamera>
 #include <Qt3DRender/QLayer>
@@ -28,6 +29,27 @@ void logHit(const char* what, korvanta::tavrix::TrackableID id, const QVector3D&
 {
     qInfo().noquote() << QLatin1String(what) + QString::number(id.id) << "AT x:" << center.x()
                       << "y:" << center.y();
+}
+
+// The key of an object's materials: its class name. A class value that the
+// class tree does not name (a child's bit without its parents', say) has no
+// colours and is drawn as "unknown"; the log says so once per value, not for
+// every object of every frame.
+QString materialKeyOf(const korvanta::tavrix::Classification& classification)
+{
+    const std::string name = classification.name();
+    static const std::string UNNAMED = "<invalid>";
+    if (name == UNNAMED) {
+        static QSet<unsigned long> told;
+        const unsigned long bits = classification.to_ulong();
+        if (!told.contains(bits)) {
+            told.insert(bits);
+            qWarning().noquote() << QStringLiteral("Tracked objects of class 0x%1 have no class "
+                                                   "name: drawn as \"unknown\"")
+                                        .arg(bits, 4, 16, QLatin1Char('0'));
+        }
+    }
+    return QString::fromStdString(name);
 }
 
 template <typename T>
@@ -153,6 +175,17 @@ void TavrixRootEntity::clearTrackables()
     trackables_ = Trackables();
 }
 
+void TavrixRootEntity::forgetTrackables()
+{
+    clearTrackables();
+    pendingHitPoint_.reset();
+    trackableShapes_.clear();
+    if (!trackableIdSet_.empty()) {
+        trackableIdSet_.clear();
+        Q_EMIT trackableIdsChanged();
+    }
+}
+
 void TavrixRootEntity::updateTrackableShapes()
 {
     Trackables set;
@@ -169,7 +202,7 @@ void TavrixRootEntity::updateTrackableShapes()
         for (const Trackables::Entry object : set) {
             bool existing = false;
             auto box = Tavrix3DShapeTrackable::shapeForId(trackableShapes_, object.id, existing);
-            const QString key = QString::fromStdString(object.classification.name());
+            const QString key = materialKeyOf(object.classification);
             const QString label = QString::number(object.id.id);
             if (box->hasOutline()) {
                 box->setMaterial(key, true);

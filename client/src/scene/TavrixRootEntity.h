@@ -115,6 +115,14 @@ public:
     // acceptSensorOrigins.
     virtual void reloadCameras();
 
+    // Empties what a server put in the scene (zones of every kind, camera
+    // fields of view, sensors with their markers and states, tracked
+    // objects), so that another server starts from an empty scene.
+    void clearServerScene();
+    // Forgets the sensors' health states: without a command connection the
+    // sensor buttons must not claim a health the server no longer reports.
+    void forgetSensorStates();
+
     bool sensorOirgin3dShow() const { return sensorOirgin3dShow_; }
     // Hiding the markers also asks the server for the sensor states, which
     // the sensor buttons drawn instead of the markers show.
@@ -166,6 +174,8 @@ private:
     // Completes a state map with "error_code" and "error_description"; a
     // camera state also reaches the camera data and onVifCameraStateChanged.
     void normalizeSensorState(QVariantMap& state);
+    // Drops the stored set and every box (GUI thread).
+    void forgetTrackables();
 
     bool sensorOirgin3dShow_ = true;
     korvanta::tavrix::SensorInfoVector sensors_;

@@ -65,6 +65,27 @@ void TavrixRootEntity::reloadCameras()
     }
 }
 
+void TavrixRootEntity::forgetSensorStates()
+{
+    if (sensorStateData_.isEmpty()) {
+        return;
+    }
+    sensorStateData_.clear();
+    Q_EMIT sensorStateDataChanged();
+}
+
+void TavrixRootEntity::clearServerScene()
+{
+    forgetServerZones();
+    lastCameraFovIds.clear();
+    sensors_.clear();
+    korvanta::qml::SensorCredentialsControl::instance()->updateSensorNames({});
+    updateSensorOrigins();
+    Q_EMIT sensorIdDataChanged();
+    forgetSensorStates();
+    forgetTrackables();
+}
+
 void TavrixRootEntity::updateSensorOrigins()
 {
     setSensorOriginsVisible(true);

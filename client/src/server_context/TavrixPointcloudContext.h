@@ -335,6 +335,12 @@ private:
     void reloadSensorColors();
 
     void setShowZonesProperty(bool show) { setShowZones(show, true); }
+    // "address:port" of the command endpoint.
+    QString serverKey() const;
+    // Another server's scene goes as soon as the endpoint changes.
+    void enterServerScene(const QString& server);
+    // Without a command connection no sensor health is shown.
+    void forgetSensorStates();
     void notifyCommandsDisconnected();
     void startCommandConnection();
     void wireCommandClient();
@@ -366,6 +372,10 @@ private:
     // The initial monitor switch found capturing unknown: the server's first
     // state asks for the camera list when it reports capturing. GUI thread.
     bool cameraListAwaitsState_ = false;
+    // The endpoint whose zones, sensors and cameras the scene holds; empty
+    // before the first connect, while it shows at most the camera list kept
+    // from the last run. GUI thread.
+    QString sceneServer_;
     ushort serverMode_ = 0;
     bool isPaused_ = false;
     QString brecFileName_;

@@ -75,6 +75,7 @@ void TavrixPointcloudContext::connectToCommandServer(QString addr, QString port_
     commandPort_ = port;
     serverName_ = server_name;
     Q_EMIT serverNameUpdated(serverName_);
+    enterServerScene(serverKey());
 
     if (clientMode_ == MODE_AUTH_PENDING || securedWithoutToken()) {
         authState_ = 1;
@@ -132,18 +133,32 @@ void TavrixPointcloudContext::onConnectedToCommands(bool connected, bool isDisco
     Q_EMIT connectedToCommands(connected, serverName_, commandAddress_,
                                QString::number(commandPort_));
     if (connected) {
-        if (rootEntity_)
+        // Every connection starts from an empty scene: behind the same
+        // endpoint there may now be another server (or the same one with
+        // zones and cameras changed meanwhile), and a delivered zone list
+        // only adds and replaces. Zones, sensors, their health and the
+        // cameras are asked for again.
+        if (rootEntity_) {
+            rootEntity_->clearServerScene();
             rootEntity_->reloadCameras();
+            rootEntity_->requestSensorStateData();
+        }
         zonesShown(true);
         QTimer::singleShot(0, this, [this] {
-            if (clientMode_ == MODE_NONE)
+            if (clientMode_ == MODE_NONE) {
+                // The initial monitor mode asks for the cameras.
                 switchToMonitorMode();
-            else if (!dataThread_.isRunning() && grpc_)
+                return;
+            }
+            if (!dataThread_.isRunning() && grpc_)
                 connectToTcpDataServer(commandAddress_, grpc_->getMonitorPortNumber());
+            if (isCapturing_.load())
+                getPTZCameraList();
         });
         grpc_->subscribeToServerDisconnect();
         return;
     }
+    forgetSensorStates();
     if (isDisconnected) {
         if (authState_ == 2) {
             clientMode_ = MODE_AUTH_PENDING;
@@ -170,8 +185,32 @@ void TavrixPointcloudContext::onConnectedToCommands(bool connected, bool isDisco
                << " at: " << commandAddress_ << ":" << commandPort_;
 }
 
+QString TavrixPointcloudContext::serverKey() const
+{
+    return commandAddress_ + QLatin1Char(':') + QString::number(commandPort_);
+}
+
+void TavrixPointcloudContext::enterServerScene(const QString& server)
+{
+    if (server == sceneServer_)
+        return;
+    // Before the first connect the scene holds only the camera list kept
+    // from the last run, shown until a server answers.
+    const bool first = sceneServer_.isEmpty();
+    sceneServer_ = server;
+    if (!first && rootEntity_)
+        rootEntity_->clearServerScene();
+}
+
+void TavrixPointcloudContext::forgetSensorStates()
+{
+    if (rootEntity_)
+        rootEntity_->forgetSensorStates();
+}
+
 void TavrixPointcloudContext::notifyCommandsDisconnected()
 {
+    forgetSensorStates();
     if (serverName_.isEmpty())
         return;
     isConnectedToCommands_ = false;
@@ -181,6 +220,7 @@ void TavrixPointcloudContext::notifyCommandsDisconnected()
 void TavrixPointcloudContext::disconnectFromCommandServer(bool force)
 {
     disconnectFromDataServer();
+    forgetSensorStates();
     tavrix_ui::ColorPickerModel::instance()->saveColors();
     tavrix_ui::ColorPickerModel::instance()->clearList();
     if (isCapturing_.exchange(false))

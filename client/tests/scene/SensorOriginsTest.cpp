@@ -7,6 +7,7 @@
 #include "security/HttpClient.h"
 #include "security/SensorCredentialsControl.h"
 #include "server_context/TavrixPointcloudContext.h"
+#include "settings/TavrixVisualizerSettings.h"
 
 #include "ClientTestEnvironment.h"
 #include "SceneObjects.h"
@@ -21,6 +22,8 @@
 #include <Qt3DRender/QCamera>
 #include <Qt3DRender/QLayer>
 #include <QtTest>
+
+#include <boost/uuid/uuid_io.hpp>
 
 #include <chrono>
 #include <cmath>
@@ -87,6 +90,46 @@ korvanta::tavrix::protobuf::SensorState lidarState(const char* ip, int errorCode
     state.set_connection(korvanta::tavrix::protobuf::SensorState::CONNECTED);
     state.mutable_sensor_health()->set_error_code(errorCode);
     return state;
+}
+
+// A live server site: lidars with their states, and one inclusion zone.
+void fillSite(korvanta::tavrix::sim::SimState& state, const char* zoneUuid,
+              std::initializer_list<const char*> lidarHosts)
+{
+    namespace pb = korvanta::tavrix::protobuf;
+    state.serverState.set_mode(pb::LIVE);
+    state.serverState.set_is_capturing(true);
+    float x = 0;
+    for (const char* host : lidarHosts) {
+        auto* s = state.sensorLocation.add_sensor();
+        s->set_name(host);
+        s->set_host(host);
+        s->mutable_position()->set_x(x += 3);
+        s->set_sensor_type("Lidar");
+        state.sensorStates.push_back(lidarState(host, 0));
+    }
+    pb::QZone3D zone;
+    zone.set_uuid(zoneUuid);
+    zone.mutable_zone()->set_name("Yard");
+    zone.mutable_zone()->set_type(pb::POLYGON);
+    zone.set_z_max(2);
+    zone.set_zone_class(pb::INCLUSION);
+    zone.set_enabled(true);
+    for (const auto& corner : {std::pair<float, float>{0, 0}, {4, 0}, {4, 3}}) {
+        auto* vertex = zone.mutable_polygon_3d()->mutable_vertices()->add_vertices();
+        vertex->set_x(corner.first);
+        vertex->set_y(corner.second);
+    }
+    state.zones[pb::INCLUSION] = {zone};
+}
+
+QStringList zoneUuids(const TavrixRootEntity& root)
+{
+    QStringList uuids;
+    for (const auto& entry : root.shapes()) {
+        uuids << QString::fromStdString(boost::uuids::to_string(entry.first));
+    }
+    return uuids;
 }
 
 // A window (never shown) holding the server context, with a scene root that
@@ -518,12 +561,14 @@ private Q_SLOTS:
                                                        {"10.0.0.7", {0, 0, 0}}}));
             QCOMPARE(korvanta::qml::SensorCredentialsControl::instance()->sensorNames(),
                      (QMap<QString, QString>{{"10.0.0.1", "front"}, {"10.0.0.2", "rear"}}));
-            QVERIFY(sim.requests("GetSensorState").empty());
+            // The connection asks for the health once.
+            QTRY_VERIFY_WITH_TIMEOUT(root.isSensorHealthAvailable("10.0.0.1"), WAIT_MS);
+            QCOMPARE(sim.requests("GetSensorState").size(), std::size_t(1));
 
             QSignalSpy states(&root, &TavrixRootEntity::sensorStateDataChanged);
             root.setSensorOirgin3dShow(false);
             QVERIFY(states.wait(WAIT_MS));
-            QCOMPARE(sim.requests("GetSensorState").size(), std::size_t(1));
+            QCOMPARE(sim.requests("GetSensorState").size(), std::size_t(2));
             QVERIFY(root.isSensorHealthAvailable("10.0.0.1"));
             QVERIFY(!root.isSensorHealthAvailable("10.0.0.7"));
             QCOMPARE(root.sensorStateData().value("10.0.0.1").toMap().value("error_description"),
@@ -555,6 +600,77 @@ private Q_SLOTS:
         }
         http.stop();
         sim.stop();
+    }
+
+    // The scene belongs to one server: the camera list kept from the last
+    // run shows only until a server answers, another server starts from an
+    // empty scene (no zone, sensor, health or field of view of the first),
+    // a lost connection leaves no health claimed, and a new server behind
+    // the same endpoint replaces the old one's zones.
+    void eachServerStartsFromAnEmptyScene()
+    {
+        korvanta::tavrix::sim::SimHttpSecurity http;
+        korvanta::tavrix::sim::SimServer first{"127.0.0.1", 0};
+        korvanta::tavrix::sim::SimServer second{"127.0.0.1", 0};
+        const char* firstZone = "11111111-2222-4333-8444-555555555555";
+        const char* secondZone = "66666666-7777-4888-9999-aaaaaaaaaaaa";
+        const char* laterZone = "bbbbbbbb-cccc-4ddd-8eee-ffffffffffff";
+        first.update([&](auto& state) { fillSite(state, firstZone, {"10.0.1.1", "10.0.1.2"}); });
+        second.update([&](auto& state) { fillSite(state, secondZone, {"10.0.2.1"}); });
+        first.start();
+        second.start();
+        http.start("127.0.0.1", 0);
+        http.setSecured(false);
+        korvanta::tavrix::http_client::HttpClient::setSecurityPortForTests(http.port());
+        // A new context asks again whether the server is secured.
+        korvanta::tavrix::http_client::HttpClient::instance()->invalidateSecureState(false);
+
+        // The last run's camera list, of a server with a camera.
+        korvanta::TavrixVisualizerSettings::getInstance()->setCameraData(
+            R"({"reply":"OK","result":[{"PTZCamera":{"ip":"10.0.9.9","name":"gate",)"
+            R"("pose":{"position":[1,1,1]},"FieldOfView":{"Polygon":[[0,0],[4,0],[4,3]]}}}]})");
+        {
+            ConnectedScene scene;
+            TavrixRootEntity& root = *scene.root;
+            QTRY_COMPARE_WITH_TIMEOUT(root.zonesOfType(3).size(), std::size_t(1), WAIT_MS);
+
+            scene.context->connectToCommandServer("127.0.0.1", QString::number(second.port()),
+                                                  "second");
+            QVERIFY(settledOn(root, 1));
+            QTRY_COMPARE_WITH_TIMEOUT(zoneUuids(root), QStringList{secondZone}, WAIT_MS);
+            QTRY_VERIFY_WITH_TIMEOUT(root.isSensorHealthAvailable("10.0.2.1"), WAIT_MS);
+            QVERIFY(root.zonesOfType(3).empty());
+
+            scene.context->connectToCommandServer("127.0.0.1", QString::number(first.port()),
+                                                  "first");
+            // At once: nothing of the second server is left.
+            QVERIFY(root.shapes().empty());
+            QVERIFY(root.sensors().empty());
+            QVERIFY(root.sensorOrigins.empty());
+            QVERIFY(root.sensorStateData().isEmpty());
+            QVERIFY(settledOn(root, 2));
+            QTRY_COMPARE_WITH_TIMEOUT(zoneUuids(root), QStringList{firstZone}, WAIT_MS);
+            QTRY_VERIFY_WITH_TIMEOUT(root.isSensorHealthAvailable("10.0.1.1"), WAIT_MS);
+
+            // The first server goes away: its health is no longer claimed.
+            first.stop();
+            QTRY_VERIFY_WITH_TIMEOUT(root.sensorStateData().isEmpty(), WAIT_MS);
+            QVERIFY(!root.isSensorHealthAvailable("10.0.1.1"));
+
+            // Another site comes up behind the same endpoint; the client
+            // reconnects by itself and shows only that site.
+            first.update([&](auto& state) {
+                state = korvanta::tavrix::sim::SimState();
+                fillSite(state, laterZone, {"10.0.3.1"});
+            });
+            first.start();
+            QTRY_COMPARE_WITH_TIMEOUT(zoneUuids(root), QStringList{laterZone}, WAIT_MS);
+            QVERIFY(settledOn(root, 1));
+            QTRY_VERIFY_WITH_TIMEOUT(root.isSensorHealthAvailable("10.0.3.1"), WAIT_MS);
+        }
+        http.stop();
+        second.stop();
+        first.stop();
     }
 };
 

@@ -1,4 +1,5 @@
 #include "scene/LineDataMapped.h"
+#include "scene/Tavrix3DMaterials.h"
 #include "scene/TavrixRootEntity.h"
 
 #include "ClientTestEnvironment.h"
@@ -7,11 +8,15 @@
 #include <QSignalSpy>
 #include <Qt3DExtras/QExtrudedTextMesh>
 #include <Qt3DRender/QCamera>
+#include <Qt3DRender/QGeometryRenderer>
 #include <Qt3DRender/QLayer>
+#include <Qt3DRender/QMaterial>
 #include <QtTest>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
+#include <vector>
 
 namespace kcl = korvanta::kcl;
 
@@ -69,6 +74,47 @@ struct Scene
         return mesh ? mesh->text() : QString();
     }
 };
+
+// The Qt warnings written while it lives, passed on to the handler before.
+class WarningCapture
+{
+public:
+    WarningCapture() { previous_ = qInstallMessageHandler(&WarningCapture::handle); }
+    ~WarningCapture() { qInstallMessageHandler(previous_); }
+    int count(const QString& text) const
+    {
+        return int(std::count_if(lines().begin(), lines().end(),
+                                 [&](const QString& line) { return line.contains(text); }));
+    }
+
+private:
+    static inline QtMessageHandler previous_ = nullptr;
+    static std::vector<QString>& lines()
+    {
+        static std::vector<QString> seen;
+        return seen;
+    }
+    static void handle(QtMsgType type, const QMessageLogContext& context, const QString& text)
+    {
+        if (type == QtWarningMsg) {
+            lines().push_back(text);
+        }
+        if (previous_) {
+            previous_(type, context, text);
+        }
+    }
+};
+
+template <typename T>
+T* componentOf(Qt3DCore::QEntity* entity)
+{
+    for (Qt3DCore::QComponent* component : entity->components()) {
+        if (auto* wanted = qobject_cast<T*>(component)) {
+            return wanted;
+        }
+    }
+    return nullptr;
+}
 
 } // namespace
 
@@ -141,6 +187,41 @@ private Q_SLOTS:
         QVERIFY(line());
         scene.pass({{1, 4, 0}});
         QVERIFY(!line());
+    }
+
+    // Class values the class tree does not name (a child's bit without its
+    // parents') are drawn in the colours of "unknown", and each value is
+    // told once, not per object and frame.
+    void unnamedClassesAreDrawnAsUnknownAndToldOnce()
+    {
+        Scene scene;
+        WarningCapture warnings;
+        const std::uint64_t vehicleBitOnly = 0x100;
+        const std::uint64_t bicycleBitOnly = 0x400;
+        for (int frame = 0; frame < 3; ++frame) {
+            scene.pass({{1, 0, 0, 1, 1, 1, 0, vehicleBitOnly},
+                        {2, 3, 3, 1, 1, 1, 0, vehicleBitOnly},
+                        {3 + std::uint64_t(frame), 6, 6, 1, 1, 1, 0, bicycleBitOnly}});
+            scene.advanceMs(100);
+        }
+        Tavrix3DMaterials* table = scene.root.qt3DMaterials();
+        for (const auto& entry : scene.root.trackableShapes()) {
+            const auto& box = entry.second;
+            QCOMPARE(box->key(), QString("<invalid>"));
+            for (const bool surface : {false, true}) {
+                Qt3DCore::QEntity* part = surface ? box->surfacePart() : box->outlinePart();
+                QVERIFY(part);
+                QVERIFY2(componentOf<Qt3DRender::QGeometryRenderer>(part), "part not drawn");
+                QCOMPARE(componentOf<Qt3DRender::QMaterial>(part),
+                         table->shapeMaterial("unknown",
+                                              surface ? Tavrix3DMaterials::Surface
+                                                      : Tavrix3DMaterials::Outline,
+                                              false));
+            }
+        }
+        QCOMPARE(warnings.count("class 0x0100"), 1);
+        QCOMPARE(warnings.count("class 0x0400"), 1);
+        QCOMPARE(warnings.count("No material found"), 0);
     }
 
     void unlimitedLifetimeIsNeverRecycled()

@@ -1,5 +1,7 @@
 #include "sim_server/SimDemoState.h"
 
+#include <cmath>
+
 namespace korvanta {
 namespace tavrix {
 namespace sim {
@@ -29,27 +31,20 @@ pb::QZone3D makeZone(const std::string& uuid, const std::string& name, pb::QZone
     return zone;
 }
 
-void addLidar(SimState& state, const std::string& name, const std::string& ip, float x, float yaw)
+void addLidar(SimState& state, int index, int count)
 {
-    auto* sensor = state.sensorLocation.add_sensor();
-    sensor->set_name(name);
-    sensor->set_host(ip);
-    sensor->mutable_position()->set_x(x);
-    sensor->mutable_position()->set_y(0.0f);
-    sensor->mutable_position()->set_z(3.0f);
-    sensor->mutable_transform()->set_from_name("world");
-    sensor->mutable_transform()->set_to_name(name);
-    auto* orientation = sensor->mutable_transform()->mutable_euler_ypr();
-    orientation->set_units("degrees");
-    orientation->set_yaw(yaw);
-    sensor->set_sensor_type("Lidar");
+    const demo_site::Lidar place = demo_site::lidar(index, count);
+    const std::string name = demo_site::lidarName(index);
+    const std::string host = demo_site::lidarHost(index);
+    addLocationFromWorld(state.sensorLocation, name, host, "Lidar", place.x, place.y, place.z,
+                         place.yaw);
 
     pb::SensorState sensorState;
     sensorState.set_connection(pb::SensorState::CONNECTED);
     sensorState.set_sensor_type(pb::SensorState::LIDAR_PHYSICAL_HD);
     sensorState.set_sensor_name(name);
-    sensorState.set_sensor_ip(ip);
-    sensorState.set_sensor_host(ip);
+    sensorState.set_sensor_ip(host);
+    sensorState.set_sensor_host(host);
     sensorState.set_sensor_model("HD-32");
     sensorState.mutable_sensor_health()->set_temperature(41.5);
     sensorState.mutable_sensor_health()->set_frame_rate(10.0);
@@ -58,14 +53,38 @@ void addLidar(SimState& state, const std::string& name, const std::string& ip, f
 
 } // namespace
 
-void fillDemoState(SimState& state)
+void addLocationFromWorld(pb::SettingsSectionResponse::SensorLocation& locations,
+                          const std::string& name, const std::string& host,
+                          const std::string& sensorType, float x, float y, float z, float yaw)
+{
+    auto* entry = locations.add_sensor();
+    entry->set_name(name);
+    entry->set_host(host);
+    entry->set_sensor_type(sensorType);
+    auto* transform = entry->mutable_transform();
+    transform->set_from_name("world");
+    transform->set_to_name(name);
+    auto* orientation = transform->mutable_euler_ypr();
+    orientation->set_units("radians");
+    // The inverse of the pose: turned back by its yaw, and its position
+    // turned back and negated.
+    const float c = std::cos(-yaw);
+    const float s = std::sin(-yaw);
+    orientation->set_yaw(-yaw);
+    entry->mutable_position()->set_x(-(c * x - s * y));
+    entry->mutable_position()->set_y(-(s * x + c * y));
+    entry->mutable_position()->set_z(-z);
+}
+
+void fillDemoState(SimState& state, int lidarCount)
 {
     state.serverState.set_mode(pb::LIVE);
     state.serverState.set_is_capturing(true);
     state.serverState.set_settings_file("demo_site.xml");
 
-    addLidar(state, "lidar_north", "192.168.10.11", -5.0f, 0.0f);
-    addLidar(state, "lidar_south", "192.168.10.12", 5.0f, 180.0f);
+    for (int i = 0; i < lidarCount; ++i) {
+        addLidar(state, i, lidarCount);
+    }
 
     state.zones[pb::EVENT] = {
         makeZone("3f1c2a9e-5b7d-4e21-9a0c-1d2e3f4a5b6c", "Gate", pb::EVENT, -2, -2)};

@@ -18,32 +18,25 @@ namespace {
 
 void addSensorLocation(SimState& state, const site::Sensor& sensor)
 {
+    const char* type = sensor.ptzCamera ? "PTZCamera" : "Lidar";
+    if (sensor.fromWorld) {
+        addLocationFromWorld(state.sensorLocation, sensor.name, sensor.host, type, sensor.x,
+                             sensor.y, sensor.z, sensor.yaw);
+        return;
+    }
     auto* entry = state.sensorLocation.add_sensor();
     entry->set_name(sensor.name);
     entry->set_host(sensor.host);
-    entry->set_sensor_type(sensor.ptzCamera ? "PTZCamera" : "Lidar");
+    entry->set_sensor_type(type);
     auto* transform = entry->mutable_transform();
+    transform->set_from_name(sensor.name);
+    transform->set_to_name("world");
     auto* orientation = transform->mutable_euler_ypr();
     orientation->set_units("radians");
-    if (sensor.fromWorld) {
-        // The inverse of the sensor's pose: turned back by its yaw, and its
-        // position turned back and negated.
-        const float c = std::cos(-sensor.yaw);
-        const float s = std::sin(-sensor.yaw);
-        transform->set_from_name("world");
-        transform->set_to_name(sensor.name);
-        orientation->set_yaw(-sensor.yaw);
-        entry->mutable_position()->set_x(-(c * sensor.x - s * sensor.y));
-        entry->mutable_position()->set_y(-(s * sensor.x + c * sensor.y));
-        entry->mutable_position()->set_z(-sensor.z);
-    } else {
-        transform->set_from_name(sensor.name);
-        transform->set_to_name("world");
-        orientation->set_yaw(sensor.yaw);
-        entry->mutable_position()->set_x(sensor.x);
-        entry->mutable_position()->set_y(sensor.y);
-        entry->mutable_position()->set_z(sensor.z);
-    }
+    orientation->set_yaw(sensor.yaw);
+    entry->mutable_position()->set_x(sensor.x);
+    entry->mutable_position()->set_y(sensor.y);
+    entry->mutable_position()->set_z(sensor.z);
 }
 
 pb::SensorState sensorStateOf(const site::Sensor& sensor)

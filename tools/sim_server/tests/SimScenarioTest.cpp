@@ -1,7 +1,9 @@
 // The "view" scenario as a client reads it over the wire: the sensors at the
 // site's places once the "world" transforms are inverted, their health, the
-// zone and the camera list with its sector field of view.
+// zone and the camera list with its sector field of view. And the default
+// ("demo") site's lidars, each at its own place.
 #include "sim_server/SimScenario.h"
+#include "sim_server/SimDemoState.h"
 #include "sim_server/SimServer.h"
 #include "sim_server/SimViewSite.h"
 
@@ -168,6 +170,47 @@ TEST_F(SimScenarioTest, CameraListCarriesTheSectorFieldOfView)
         position.push_back(value.second.get_value<double>());
     }
     EXPECT_EQ(position, (std::vector<double>{expected.x, expected.y, expected.z}));
+}
+
+// Stored from "world" to the lidar, as the server keeps sensors located by
+// the world frame: inverted, every lidar of the row stands at its own place,
+// facing its neighbour, and its state names it.
+TEST(SimDemoSite, LidarsStandInARowOnceInverted)
+{
+    namespace demo = sim::demo_site;
+    for (const int count : {1, 2, 4}) {
+        SCOPED_TRACE(count);
+        sim::SimState state;
+        sim::fillDemoState(state, count);
+        const auto& sensors = state.sensorLocation.sensor();
+        ASSERT_EQ(sensors.size(), count);
+        ASSERT_EQ(state.sensorStates.size(), std::size_t(count));
+        for (int i = 0; i < count; ++i) {
+            const auto& sensor = sensors[i];
+            EXPECT_EQ(sensor.name(), demo::lidarName(i));
+            EXPECT_EQ(sensor.host(), demo::lidarHost(i));
+            EXPECT_EQ(sensor.sensor_type(), "Lidar");
+            EXPECT_EQ(state.sensorStates[std::size_t(i)].sensor_name(), demo::lidarName(i));
+            EXPECT_EQ(sensor.transform().from_name(), "world");
+            ASSERT_TRUE(sensor.transform().has_euler_ypr());
+            EXPECT_EQ(sensor.transform().euler_ypr().units(), "radians");
+            const float yaw = sensor.transform().euler_ypr().yaw();
+            const float c = std::cos(yaw);
+            const float s = std::sin(yaw);
+            const float x = sensor.position().x();
+            const float y = sensor.position().y();
+            const demo::Lidar expected = demo::lidar(i, count);
+            EXPECT_NEAR(-(c * x + s * y), expected.x, 1e-4);
+            EXPECT_NEAR(-(-s * x + c * y), expected.y, 1e-4);
+            EXPECT_NEAR(-sensor.position().z(), demo::LIDAR_HEIGHT, 1e-4);
+            EXPECT_NEAR(-yaw, expected.yaw, 1e-5);
+        }
+    }
+    // The default two at x = -5 and +5, facing each other.
+    EXPECT_FLOAT_EQ(demo::lidar(0, 2).x, -5.0f);
+    EXPECT_FLOAT_EQ(demo::lidar(1, 2).x, 5.0f);
+    EXPECT_FLOAT_EQ(demo::lidar(0, 2).yaw, 0.0f);
+    EXPECT_FLOAT_EQ(demo::lidar(1, 2).yaw, demo::PI);
 }
 
 } // namespace

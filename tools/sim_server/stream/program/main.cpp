@@ -7,9 +7,11 @@
 #include "sim_stream/SimStreamServer.h"
 
 #ifdef TAVRIX_SIM_WITH_COMMAND_SERVER
+#include "sim_stream/SimDemoScene.h"
 #include "sim_stream/SimStreamBinding.h"
 #include "sim_stream/SimViewScene.h"
 
+#include <sim_server/SimDemoState.h>
 #include <sim_server/SimHttpSecurity.h>
 #include <sim_server/SimScenario.h>
 #include <sim_server/SimServer.h>
@@ -85,7 +87,11 @@ int main(int argc, char* argv[])
                                          "0");
     const QCommandLineOption configurePort("configure-port", "Configuration port (0: a free one).",
                                            "port", "0");
-    const QCommandLineOption sensors("sensors", "Clouds per tick, one per sensor.", "n", "3");
+    const QCommandLineOption sensors(
+        "sensors",
+        "Clouds per tick, one per sensor (3); with --command-port, the lidars of the \"demo\" "
+        "site (2), one cloud each.",
+        "n", "3");
     const QCommandLineOption rows("rows", "Rings per cloud.", "n", "16");
     const QCommandLineOption columns("columns", "Points per ring.", "n", "360");
     const QCommandLineOption objects("objects", "Tracked objects per list.", "n", "5");
@@ -174,14 +180,24 @@ int main(int argc, char* argv[])
             std::cerr << "--scenario must be \"demo\" or \"view\"\n";
             return 2;
         }
+        // The site's sensor list and the stream's clouds name the same lidars.
+        const int lidarCount = parser.isSet(sensors)
+                                   ? options.scene.sensors
+                                   : korvanta::tavrix::sim::demo_site::DEFAULT_LIDAR_COUNT;
         if (*site == korvanta::tavrix::sim::SimScenario::View) {
             tavrix_sim::applyViewSite(options.scene);
+        } else {
+            tavrix_sim::applyDemoSite(options.scene, lidarCount);
         }
         // The stream runs on its own thread; the command server drives it.
         tavrix_sim::SimStreamService stream(options);
         korvanta::tavrix::sim::SimServer command(parser.value(address).toStdString(), port);
-        command.update([&site](korvanta::tavrix::sim::SimState& state) {
-            korvanta::tavrix::sim::fillScenarioState(state, *site);
+        command.update([&site, lidarCount](korvanta::tavrix::sim::SimState& state) {
+            if (*site == korvanta::tavrix::sim::SimScenario::Demo) {
+                korvanta::tavrix::sim::fillDemoState(state, lidarCount);
+            } else {
+                korvanta::tavrix::sim::fillScenarioState(state, *site);
+            }
         });
         tavrix_sim::bindStreamToServer(command, stream);
         try {

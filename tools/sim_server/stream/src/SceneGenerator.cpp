@@ -1,5 +1,7 @@
 #include "sim_stream/SceneGenerator.h"
 
+#include <tavrix_types/Classification.h>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -101,16 +103,22 @@ SimTrackableList SceneGenerator::trackables(std::int64_t tick) const
         SimTrackable object;
         object.id = 1000 + static_cast<std::uint64_t>(i);
         object.coordinateFrame = i % 2;
-        object.sensorId = "sim-lidar-" + std::to_string(i % std::max(1, options_.sensors));
+        object.sensorId =
+            options_.lidars.empty()
+                ? "sim-lidar-" + std::to_string(i % std::max(1, options_.sensors))
+                : options_.lidars[static_cast<std::size_t>(i) % options_.lidars.size()].name;
         object.timestamp = list.timestamp;
         const float x = radius * std::cos(angle), y = radius * std::sin(angle);
         const float vx = -speed * std::sin(angle), vy = speed * std::cos(angle);
         const float heading = angle + PI / 2.f;
         object.values = {x, y,    0.f,  vx,   vy,   0.f, 0.f, 0.f, 0.f,     x,
                          y, 0.8f, 4.2f, 1.8f, 1.5f, 0.f, 0.f, 0.f, heading, speed / radius};
-        // person, bicycle or vehicle bits in turn
-        static const std::uint64_t classes[] = {0x100, 0x200, 0x400};
-        object.classification = classes[i % 3];
+        // A vehicle, a person or a bicycle in turn, each with its
+        // ancestors' bits as the class tree has them.
+        using korvanta::tavrix::Classification;
+        const Classification* const classes[] = {&Classification::vehicle, &Classification::person,
+                                                 &Classification::bicycle};
+        object.classification = classes[i % 3]->to_ulong();
         object.cameraId = i % 2 == 0 ? "ptz-" + std::to_string(i) : std::string();
         list.trackables.push_back(object);
     }

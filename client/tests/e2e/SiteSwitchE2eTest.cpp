@@ -1,0 +1,362 @@
+// End-to-end test of an operator who goes from one server to another: the
+// simulated server plays its "view" site (see sim_server/SimViewSite.h) and,
+// as a second server, its default site with its two lidars (see
+// sim_server/SimDemoSite.h) and circling tracked objects. tavrix_ui -multi
+// starts with both servers in its list, the "view" one as the last one, and
+// connects to it by itself; the test switches to the other server through the
+// server area of the bottom bar and looks at the window: nothing of the first
+// site stays, each lidar stands at its own place with its own cloud and its
+// health, the tracked objects are drawn in their classes' colours, and once
+// that server is gone no health is shown any more.
+
+#include <sim_server/SimDemoSite.h>
+#include <sim_server/SimViewSite.h>
+
+#include <QColor>
+#include <QImage>
+#include <QProcess>
+#include <QSettings>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <cmath>
+#include <functional>
+#include <memory>
+
+#include "SceneViewImage.h"
+#include "X11Session.h"
+
+namespace {
+
+using e2e::keepForInspection;
+using e2e::waitFor;
+using e2e::XDisplay;
+using namespace e2e::view;
+
+namespace demo = korvanta::tavrix::sim::demo_site;
+
+// The client asks every server on this port whether it is secured.
+constexpr quint16 HTTP_PORT = 8080;
+// The client keeps one server per address: the second server listens on
+// another loopback address, with its own security endpoint on 8080.
+const char* const DEMO_ADDRESS = "127.0.0.2";
+
+constexpr int START_TIMEOUT_MS = 120000;
+constexpr int STEP_TIMEOUT_MS = 30000;
+
+// The server area fills the left 350 pixels of the bottom bar; its pop-up
+// lists the known servers above it, 40 pixels a row, the connected one
+// marked by a bar of this colour along its left edge.
+constexpr int SERVER_AREA_CENTRE = 175;
+constexpr int SERVER_ROW_HEIGHT = 40;
+inline const Hue SELECTED_ROW = hueOf("#4ed0c0", 8);
+// OK of the pop-up's status page.
+const QPoint STATUS_OK(SERVER_AREA_CENTRE, 601);
+
+bool portFree(quint16 port)
+{
+    QTcpServer probe;
+    return probe.listen(QHostAddress::LocalHost, port);
+}
+
+quint16 freePort()
+{
+    QTcpServer probe;
+    return probe.listen(QHostAddress::LocalHost, 0) ? probe.serverPort() : 0;
+}
+
+// Pixels of a hue in the ring of a default-site lidar's cloud, clear of its
+// sensor button.
+int demoCloudPixels(const QImage& image, const demo::Lidar& lidar, const Hue& hue)
+{
+    const QPoint centre = VIEW.toScreen(lidar.x, lidar.y);
+    const int inner = VIEW.pixels(demo::CLOUD_MIN_RANGE);
+    const int outer = VIEW.pixels(demo::CLOUD_MAX_RANGE);
+    int n = 0;
+    for (int y = centre.y() - outer; y <= centre.y() + outer; ++y) {
+        for (int x = centre.x() - outer; x <= centre.x() + outer; ++x) {
+            const int d2 =
+                (x - centre.x()) * (x - centre.x()) + (y - centre.y()) * (y - centre.y());
+            if (d2 >= inner * inner && d2 <= outer * outer && image.rect().contains(x, y)) {
+                n += hasHue(image.pixel(x, y), hue) ? 1 : 0;
+            }
+        }
+    }
+    return n;
+}
+
+// 1 or 2 for the first or second palette colour, 0 when neither clearly.
+int demoCloudColour(const QImage& image, const demo::Lidar& lidar, int* pixels)
+{
+    const int first = demoCloudPixels(image, lidar, FIRST_LIDAR);
+    const int second = demoCloudPixels(image, lidar, SECOND_LIDAR);
+    *pixels = first + second;
+    if (first >= 500 && second * 20 < first) {
+        return 1;
+    }
+    return second >= 500 && first * 20 < second ? 2 : 0;
+}
+
+// The vertical centre of the server list's row that is not the connected
+// one, or -1: the rows next to the marked one that show a name.
+int otherServerRow(const QImage& image)
+{
+    int top = -1;
+    int bottom = -1;
+    for (int y = 0; y < BAR_TOP; ++y) {
+        if (hasHue(image.pixel(4, y), SELECTED_ROW)) {
+            top = top < 0 ? y : top;
+            bottom = y;
+        }
+    }
+    if (top < 0 || bottom - top < SERVER_ROW_HEIGHT / 2) {
+        return -1;
+    }
+    for (const int centre : {bottom + SERVER_ROW_HEIGHT / 2, top - SERVER_ROW_HEIGHT / 2}) {
+        // A row of the list (not the pop-up's header) that shows a name.
+        const QRect name(56, centre - 8, 120, 16);
+        if (e2e::sameColour(image.pixel(300, centre), BAR, 3) &&
+            count(image, name, &whitish) >= 15) {
+            return centre;
+        }
+    }
+    return -1;
+}
+
+} // namespace
+
+class SiteSwitchE2eTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    XDisplay x;
+    QTemporaryDir downloads;
+    std::unique_ptr<QProcess> viewServer;
+    std::unique_ptr<QProcess> demoServer;
+    std::unique_ptr<QProcess> client;
+    Window window = 0;
+
+    QImage grab()
+    {
+        QImage image = x.grab(window);
+        if (image.isNull() && client) {
+            window = x.windowOf(client->processId());
+        }
+        return image;
+    }
+
+    bool waitForGrab(const QString& step, int timeoutMs,
+                     const std::function<bool(const QImage&)>& check)
+    {
+        QImage image;
+        const bool passed = waitFor(
+            timeoutMs,
+            [&] {
+                image = grab();
+                return image.size() == QSize(WINDOW_WIDTH, WINDOW_HEIGHT) && check(image);
+            },
+            100);
+        if (!passed || qEnvironmentVariableIsSet("TAVRIX_E2E_KEEP_GRABS")) {
+            keepForInspection(image, QStringLiteral("e2e_switch_%1.png").arg(step));
+        }
+        return passed;
+    }
+
+    bool click(QPoint point)
+    {
+        const bool done = x.click(window, point);
+        x.moveTo(window, QPoint(WINDOW_WIDTH / 2, 30));
+        return done;
+    }
+
+    // Starts the simulated server with the site; empty when it runs,
+    // otherwise what went wrong.
+    QString startServer(QProcess& server, const QStringList& arguments)
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("ASAN_OPTIONS", "detect_leaks=0");
+        server.setProcessEnvironment(environment);
+        server.start(QString::fromLocal8Bit(qgetenv("TAVRIX_SIM_PROGRAM")), arguments);
+        if (!server.waitForStarted(STEP_TIMEOUT_MS)) {
+            return QStringLiteral("the simulated server did not start");
+        }
+        QByteArray output;
+        const bool up = waitFor(STEP_TIMEOUT_MS, [&] {
+            server.waitForReadyRead(10);
+            output += server.readAllStandardOutput();
+            return output.contains("command server ") || server.state() != QProcess::Running;
+        });
+        return up && output.contains("command server ")
+                   ? QString()
+                   : QString::fromLocal8Bit(server.readAllStandardError());
+    }
+
+    // Both servers in the list, the "view" one connected last; the clouds
+    // shown split by lidar.
+    void writeUserSettings(quint16 viewPort, quint16 demoPort)
+    {
+        QSettings settings(downloads.filePath("tavrix_client_settings.ini"), QSettings::IniFormat);
+        settings.setValue("SERVERINFO/demo/ServerIP", DEMO_ADDRESS);
+        settings.setValue("SERVERINFO/demo/ServerPort", QString::number(demoPort));
+        settings.setValue("SERVERINFO/view/ServerIP", "127.0.0.1");
+        settings.setValue("SERVERINFO/view/ServerPort", QString::number(viewPort));
+        settings.setValue("ServerConnectedOrder", QStringList{"demo", "view"});
+        settings.setValue("VisualizerSettings/pointCloudButtonStatus", "CLOUD_SPLIT");
+        settings.sync();
+        QCOMPARE(settings.status(), QSettings::NoError);
+    }
+
+    // The healthy button's green around a lidar of the default site.
+    static int healthGreen(const QImage& image, const demo::Lidar& lidar)
+    {
+        return count(image, around(lidar.x, lidar.y, 14), HEALTH_GREEN);
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY2(!qgetenv("TAVRIX_UI_PROGRAM").isEmpty(),
+                 "TAVRIX_UI_PROGRAM names the client program");
+        QVERIFY2(!qgetenv("TAVRIX_SIM_PROGRAM").isEmpty(),
+                 "TAVRIX_SIM_PROGRAM names the simulated server");
+        QVERIFY2(x.isOpen(), "no X display: run under xvfb-run");
+        QVERIFY2(x.canSynthesizeInput(), "libXtst.so.6 is needed to synthesize input");
+        QVERIFY(downloads.isValid());
+        if (qEnvironmentVariableIsSet("TAVRIX_E2E_KEEP_GRABS")) {
+            downloads.setAutoRemove(false);
+            qInfo() << "user data and the client's log kept in" << downloads.path();
+            QFile properties(downloads.filePath("tavrix.client.logging.properties"));
+            QVERIFY(properties.open(QIODevice::WriteOnly));
+            properties.write("logToFile=true\nlogFile=" +
+                             downloads.filePath("client.log").toUtf8() + "\nfileLogLevel=trace\n");
+        }
+        QVERIFY2(portFree(HTTP_PORT),
+                 "the simulated server answers the client's security question on loopback port "
+                 "8080, which another program holds");
+        const quint16 viewPort = freePort();
+        const quint16 demoPort = freePort();
+        QVERIFY(viewPort != 0 && demoPort != 0);
+
+        viewServer = std::make_unique<QProcess>();
+        QString failure =
+            startServer(*viewServer, {"--command-port", QString::number(viewPort), "--http-port",
+                                      QString::number(HTTP_PORT), "--scenario", "view"});
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        demoServer = std::make_unique<QProcess>();
+        failure = startServer(*demoServer, {"--address", DEMO_ADDRESS, "--command-port",
+                                            QString::number(demoPort), "--http-port",
+                                            QString::number(HTTP_PORT)});
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        writeUserSettings(viewPort, demoPort);
+
+        client = std::make_unique<QProcess>();
+        failure = e2e::startClient(*client, x, downloads.path() + QLatin1Char('/'), window,
+                                   START_TIMEOUT_MS);
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    }
+
+    void cleanupTestCase()
+    {
+        for (QProcess* process : {client.get(), demoServer.get(), viewServer.get()}) {
+            if (process && process->state() != QProcess::NotRunning) {
+                process->kill();
+                process->waitForFinished(STEP_TIMEOUT_MS);
+            }
+        }
+    }
+
+    // The first server's site: its zone and its camera's field of view.
+    void firstSiteIsShown()
+    {
+        double zone = 0;
+        double fieldOfView = 0;
+        QVERIFY2(
+            waitForGrab("first_site", START_TIMEOUT_MS,
+                        [&](const QImage& image) {
+                            zone = zoneCoverage(image);
+                            fieldOfView = fieldOfViewCoverage(image);
+                            return zone >= 0.9 && fieldOfView >= 0.8;
+                        }),
+            qPrintable(
+                QStringLiteral("zone outline %1, field of view %2").arg(zone).arg(fieldOfView)));
+    }
+
+    // Server area -> the other server's row: the default site replaces the
+    // first one entirely. Each lidar's button stands at its own place, green,
+    // with its own cloud around it; the first site's zone and field of view
+    // are gone; the tracked persons are drawn in the person colour.
+    void switchingShowsOnlyTheSecondSite()
+    {
+        // The pop-up opens on the status page of the connection made by
+        // itself; its OK leads on to the list.
+        QVERIFY(click(QPoint(SERVER_AREA_CENTRE, BAR_TOP + 30)));
+        int row = -1;
+        const auto listShown = [&](const QImage& image) {
+            row = otherServerRow(image);
+            return row > 0;
+        };
+        if (!waitForGrab("server_popup", 5000, listShown)) {
+            QVERIFY(click(STATUS_OK));
+            if (!waitForGrab("server_popup_ok", 5000, listShown)) {
+                QVERIFY(click(QPoint(SERVER_AREA_CENTRE, BAR_TOP + 30)));
+            }
+        }
+        QVERIFY2(waitForGrab("server_list", STEP_TIMEOUT_MS, listShown),
+                 "the server list shows no second server");
+        QVERIFY(click(QPoint(90, row)));
+
+        const demo::Lidar first = demo::lidar(0, demo::DEFAULT_LIDAR_COUNT);
+        const demo::Lidar second = demo::lidar(1, demo::DEFAULT_LIDAR_COUNT);
+        QString state;
+        const bool shown = waitForGrab("second_site", START_TIMEOUT_MS, [&](const QImage& image) {
+            int firstPixels = 0;
+            int secondPixels = 0;
+            const int firstColour = demoCloudColour(image, first, &firstPixels);
+            const int secondColour = demoCloudColour(image, second, &secondPixels);
+            const int persons = count(image, VIEW.area, PERSON);
+            const double zone = zoneCoverage(image);
+            const double fieldOfView = fieldOfViewCoverage(image);
+            state = QStringLiteral("lidar buttons %1 and %2 green px, clouds %3 (%4 px) and %5 "
+                                   "(%6 px), person px %7, old zone %8, old field of view %9")
+                        .arg(healthGreen(image, first))
+                        .arg(healthGreen(image, second))
+                        .arg(firstColour)
+                        .arg(firstPixels)
+                        .arg(secondColour)
+                        .arg(secondPixels)
+                        .arg(persons)
+                        .arg(zone)
+                        .arg(fieldOfView);
+            return healthGreen(image, first) >= 40 && healthGreen(image, second) >= 40 &&
+                   firstColour != 0 && secondColour != 0 && firstColour != secondColour &&
+                   persons >= 100 && zone < 0.3 && fieldOfView < 0.3;
+        });
+        QVERIFY2(shown, qPrintable(state));
+    }
+
+    // The server goes: no button claims a health any more.
+    void lostServerClaimsNoHealth()
+    {
+        demoServer->kill();
+        QVERIFY(demoServer->waitForFinished(STEP_TIMEOUT_MS));
+        const demo::Lidar first = demo::lidar(0, demo::DEFAULT_LIDAR_COUNT);
+        const demo::Lidar second = demo::lidar(1, demo::DEFAULT_LIDAR_COUNT);
+        int firstGreen = 0;
+        int secondGreen = 0;
+        QVERIFY2(waitForGrab("lost_server", STEP_TIMEOUT_MS,
+                             [&](const QImage& image) {
+                                 firstGreen = healthGreen(image, first);
+                                 secondGreen = healthGreen(image, second);
+                                 return firstGreen < 10 && secondGreen < 10;
+                             }),
+                 qPrintable(QStringLiteral("green pixels at the lidars: %1 and %2")
+                                .arg(firstGreen)
+                                .arg(secondGreen)));
+        QVERIFY(client->state() == QProcess::Running);
+    }
+};
+
+QTEST_GUILESS_MAIN(SiteSwitchE2eTest)
+#include "SiteSwitchE2eTest.moc"
