@@ -8,7 +8,8 @@ namespace sim {
 
 /// Fills `state` with a small demonstration site: two lidars with their
 /// locations and states, one zone of each class, two recordings, two
-/// publishers, a settings tree and two settings templates.
+/// publishers, a settings document of setting objects with the reply of
+/// getSimplifiedSettings naming its basic settings, and two settings templates.
 void fillDemoState(SimState& state);
 
 } // namespace sim
