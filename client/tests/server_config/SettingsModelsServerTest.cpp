@@ -128,8 +128,10 @@ private Q_SLOTS:
         connect(&basic, &SimplifiedSettingsModel::simplifiedSettingDataChanged, &full,
                 &SettingsModel::onSimplifiedSettingsDataChanged);
         QThread* builtOn = nullptr;
-        connect(&basic, &QAbstractItemModel::modelReset, this,
-                [&] { builtOn = QThread::currentThread(); });
+        // Direct: the thread that resets the model, not the receiver's.
+        connect(
+            &basic, &QAbstractItemModel::modelReset, this,
+            [&] { builtOn = QThread::currentThread(); }, Qt::DirectConnection);
         full.setJsonData(document);
         basic.setJsonData(document);
         QVERIFY(h.waitUntil([&] { return basic.rowCount() > 0; }));
