@@ -10,7 +10,7 @@
 // model and the simplified settings model. Pure functions; any thread.
 namespace setting_values {
 
-// A settings document (or a reply) as a variant map; empty unless the top
+// A settings document as a variant map; empty unless the top
 // level is an object. Every JSON number becomes a double, integers
 // included, so that a number reads the same whichever way it was written.
 QVariantMap documentMap(const QJsonDocument& document);
