@@ -1,5 +1,7 @@
 #include "sim_server/SimDemoState.h"
 
+#include "SimDemoSettings.h"
+
 #include <cmath>
 
 namespace korvanta {
@@ -117,9 +119,7 @@ void fillDemoState(SimState& state, int lidarCount)
     state.publishers.set_frequency(10.0f);
 
     state.templates = {"single_lidar", "two_lidars"};
-    state.settings.put("Server.Name", "Demo site");
-    state.settings.put("Server.FrameRate", "10");
-    state.settings.put("Tracking.MaxObjects", "200");
+    fillDemoSettings(state);
 }
 
 } // namespace sim

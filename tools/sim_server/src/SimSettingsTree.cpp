@@ -35,7 +35,15 @@ void mergeSettings(const pt::ptree& change, pt::ptree& target)
             node = &target.to_iterator(found)->second;
         }
         if (child.second.empty()) {
-            node->put_value(child.second.data());
+            // A text for a setting object ({"value", "type", ...}) is its new
+            // value: put beside the members, it would leave a node that JSON
+            // cannot hold.
+            auto value = node->find("value");
+            if (value != node->not_found() && value->second.empty()) {
+                value->second.put_value(child.second.data());
+            } else {
+                node->put_value(child.second.data());
+            }
         } else {
             mergeSettings(child.second, *node);
         }

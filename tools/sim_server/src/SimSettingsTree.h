@@ -12,6 +12,8 @@ namespace sim {
 boost::property_tree::ptree selectSettings(const boost::property_tree::ptree& request,
                                            const boost::property_tree::ptree& source);
 /// Writes every leaf value of `change` into `target`, creating missing nodes.
+/// A leaf where `target` holds a setting object (a node with a "value" leaf)
+/// sets that "value" and keeps the object's other members.
 void mergeSettings(const boost::property_tree::ptree& change, boost::property_tree::ptree& target);
 
 } // namespace sim

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QJsonDocument>
+#include <QString>
+#include <QVariant>
+#include <QVariantMap>
+
+// The reading of one setting object of the server's settings document
+// ({"value", "type", "text", "min", "max"}), shared by the settings tree
+// model and the simplified settings model. Pure functions; any thread.
+namespace setting_values {
+
+// A settings document as a variant map; empty unless the top
+// level is an object. Every JSON number becomes a double, integers
+// included, so that a number reads the same whichever way it was written.
+QVariantMap documentMap(const QJsonDocument& document);
+
+// Whether a value read from the document is a JSON string, number or bool,
+// which makes the object holding it under "value" a setting.
+bool isScalar(const QVariant& value);
+
+// The value of a setting as its declared type reads it. Values that are not
+// strings are returned unchanged. For a string:
+//   "text": the string;
+//   "int": the leading base-10 integer after white space and a sign ("12abc"
+//          gives 12); a text without leading digits or outside 32 bits stays
+//          the text, so that writing it back loses nothing;
+//   "double", "float": the number, 0.0 when the text is none; with
+//          singlePrecisionFloat a "float" becomes a float instead;
+//   "bool": true for "true" and "enabled", otherwise false;
+//   any other type: a text of only "-.0123456789" (the empty text included)
+//          becomes a double, "true" and "false" a bool, anything else stays.
+QVariant coerce(const QVariant& value, const QString& declaredType,
+                bool singlePrecisionFloat = false);
+
+// The JavaScript range check of a setting with both bounds, empty without.
+QString validatorText(const QVariantMap& setting);
+
+// {"validateExpr", "max", "min"}, all texts.
+QVariantMap validator(const QVariantMap& setting);
+
+// Equality of an edited value with the loaded one: a double compares within
+// the double epsilon, everything else as QVariant does.
+bool valuesEqual(const QVariant& edited, const QVariant& original);
+
+// The "type" a row shows: "bool", "int" (the four integer types), "double",
+// otherwise "text" (a float included).
+QString typeName(const QVariant& value);
+
+} // namespace setting_values
