@@ -84,7 +84,7 @@ private Q_SLOTS:
     void editRoundTrip()
     {
         ClientHarness h;
-        h.sim.update(korvanta::tavrix::sim::fillDemoState);
+        h.sim.update([](auto& state) { korvanta::tavrix::sim::fillDemoState(state); });
         h.connectToSim();
         SettingsModel model;
         QAbstractItemModelTester tester(&model);
@@ -119,7 +119,7 @@ private Q_SLOTS:
     void simplifiedEditsReachTheRightSetting()
     {
         ClientHarness h;
-        h.sim.update(korvanta::tavrix::sim::fillDemoState);
+        h.sim.update([](auto& state) { korvanta::tavrix::sim::fillDemoState(state); });
         h.connectToSim();
         const QString document = readDocument(h);
         SettingsModel full;
@@ -170,7 +170,7 @@ private Q_SLOTS:
     void replyAfterTheModelIsGone()
     {
         ClientHarness h;
-        h.sim.update(korvanta::tavrix::sim::fillDemoState);
+        h.sim.update([](auto& state) { korvanta::tavrix::sim::fillDemoState(state); });
         h.connectToSim();
         const QString document = readDocument(h);
         SimFault slow;
