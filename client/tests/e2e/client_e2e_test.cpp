@@ -93,8 +93,22 @@ struct Client
         process.waitForFinished(0);
         return process.state() == QProcess::Running;
     }
-    QString errors() { return QString::fromLocal8Bit(process.readAllStandardError()); }
-    QString output() { return QString::fromLocal8Bit(process.readAllStandardOutput()); }
+    // Everything the process wrote so far: a look at its errors while it
+    // runs must not hide them from a later check.
+    QString errors()
+    {
+        errorText += QString::fromLocal8Bit(process.readAllStandardError());
+        return errorText;
+    }
+    QString output()
+    {
+        outputText += QString::fromLocal8Bit(process.readAllStandardOutput());
+        return outputText;
+    }
+
+private:
+    QString errorText;
+    QString outputText;
 };
 
 } // namespace
