@@ -6,7 +6,8 @@
 # - network (unshare -n) with only loopback, up: fixed ports such as the
 #   simulated server's 17177 and 8080, and Xvfb's abstract X sockets;
 # - a temporary folder of its own (TMPDIR): Qt's key files of that IPC and
-#   the test's scratch files.
+#   the test's scratch files. No dot in its name: the status bar's "save all"
+#   adds ".txt" only to a path without any dot.
 # The test command runs as root; anyone else gets a user namespace in which
 # they are root.
 set -eu
@@ -14,7 +15,7 @@ if [ "$#" -eq 0 ]; then
     echo "usage: $0 <program> [arguments...]" >&2
     exit 2
 fi
-scratch=$(mktemp -d "${TMPDIR:-/tmp}/korvanta-test.XXXXXX")
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/korvanta-test-XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
 trap 'exit 143' TERM
 trap 'exit 130' INT
