@@ -3,6 +3,10 @@ include(CMakePackageConfigHelpers)
 
 find_package(Threads REQUIRED)
 
+# Command prefix of a test that must not meet the rest of the machine: private
+# IPC, network (loopback up) and temporary folder.
+set(KORVANTA_ISOLATED_RUN /bin/sh "${CMAKE_CURRENT_LIST_DIR}/../tests/support/isolated_run.sh")
+
 # korvanta_add_library(<name> [LINKS <public targets>...] [PRIVATE_LINKS <targets>...])
 #
 # A shared library from <dir>/src/*.cpp with public headers in <dir>/include,

@@ -17,13 +17,25 @@ else
         -type f \( -name '*.cpp' -o -name '*.h' -o -name '*.hpp' -o -name '*.cc' \) -print0)
 fi
 
-unformatted=()
+existing=()
 for file in "${files[@]}"; do
-    [ -f "$file" ] || continue
-    if ! clang-format --style=file --dry-run --Werror "$file" >/dev/null 2>&1; then
-        unformatted+=("$file")
-    fi
+    [ -f "$file" ] && existing+=("$file")
 done
+
+# Many files per clang-format process, a process per core: starting one
+# process per file cost most of the check's time. clang-format names every
+# file it would change in a "code should be clang-formatted" diagnostic.
+status=0
+report=$(printf '%s\0' "${existing[@]}" |
+    xargs -0 -r -n 64 -P "$(nproc)" clang-format --style=file --dry-run --Werror 2>&1 >/dev/null) ||
+    status=$?
+mapfile -t unformatted < <(printf '%s\n' "$report" |
+    sed -n 's/^\(.*\):[0-9]*:[0-9]*: error: code should be clang-formatted.*/\1/p' | sort -u)
+if [ "$status" -ne 0 ] && [ "${#unformatted[@]}" -eq 0 ]; then
+    printf '%s\n' "$report" >&2
+    echo "check-format: clang-format failed" >&2
+    exit 1
+fi
 
 if [ "${#unformatted[@]}" -ne 0 ]; then
     echo "check-format: ${#unformatted[@]} file(s) not formatted with .clang-format:" >&2

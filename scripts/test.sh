@@ -6,9 +6,49 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+# Every phase is timed; the table is printed at the end, after a failure too,
+# so that a slow phase shows in every CI log.
+phase_names=()
+phase_seconds=()
+phase_current=""
+phase_started=0
+load_at_start=$(cut -d' ' -f1-3 /proc/loadavg)
+end_phase() {
+    if [[ -n "$phase_current" ]]; then
+        phase_names+=("$phase_current")
+        phase_seconds+=($((SECONDS - phase_started)))
+        phase_current=""
+    fi
+}
+phase() {
+    end_phase
+    phase_current="$1"
+    phase_started=$SECONDS
+    echo "== $1"
+}
+report_phases() {
+    local status=$?
+    local failed="$phase_current"
+    end_phase
+    echo "== Phase times ($(nproc) cores; load average $load_at_start at the start, $(cut -d' ' -f1-3 /proc/loadavg) at the end)"
+    local i
+    for i in "${!phase_names[@]}"; do
+        local mark=""
+        if [[ $status -ne 0 && "${phase_names[$i]}" == "$failed" ]]; then
+            mark="  FAILED"
+        fi
+        printf '%-52s %4d:%02d%s\n' "${phase_names[$i]}" $((phase_seconds[i] / 60)) \
+            $((phase_seconds[i] % 60)) "$mark"
+    done
+    printf '%-52s %4d:%02d\n' "total" $((SECONDS / 60)) $((SECONDS % 60))
+    return $status
+}
+trap report_phases EXIT
+
+phase "Set-up (scripts/setup.sh)"
 bash scripts/setup.sh
 
-echo "== Format check"
+phase "Format check"
 bash scripts/check-format.sh
 
 # Let ccache reuse objects between checkouts in different folders (CI clones anew).
@@ -22,16 +62,20 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}
 
-echo "== AddressSanitizer + UndefinedBehaviorSanitizer build"
+phase "AddressSanitizer + UndefinedBehaviorSanitizer build"
 cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug \
     "-DKORVANTA_SANITIZE=address;undefined" -DKORVANTA_BUILD_BENCH=ON
 cmake --build build/asan -j "$jobs"
+
+phase "AddressSanitizer + UndefinedBehaviorSanitizer tests"
 ctest --test-dir build/asan -j "$jobs" --timeout 600
 
-echo "== ThreadSanitizer build (threaded library tests)"
+phase "ThreadSanitizer build (threaded library tests)"
 cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug \
     -DKORVANTA_SANITIZE=thread -DKORVANTA_BUILD_CLIENT=OFF
 cmake --build build/tsan -j "$jobs"
+
+phase "ThreadSanitizer tests"
 # TSan of GCC 12 cannot map its shadow memory with the high address-space
 # randomisation of recent kernels; run the tests without it.
 setarch "$(uname -m)" -R ctest --test-dir build/tsan -j "$jobs" --timeout 600

@@ -343,8 +343,9 @@ inline QString startClient(QProcess& client, XDisplay& x, const QString& downloa
     if (!client.waitForStarted(timeoutMs)) {
         return QStringLiteral("the client did not start");
     }
+    // Without an event loop QProcess notices the end of its process only in a wait.
     const bool shown = waitFor(timeoutMs, [&] {
-        return client.state() != QProcess::Running ||
+        return client.waitForFinished(0) || client.state() != QProcess::Running ||
                (window = x.windowOf(client.processId())) != 0;
     });
     if (client.state() != QProcess::Running) {

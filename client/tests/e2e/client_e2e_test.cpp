@@ -86,9 +86,29 @@ struct Client
         }
     }
 
-    bool running() const { return process.state() == QProcess::Running; }
-    QString errors() { return QString::fromLocal8Bit(process.readAllStandardError()); }
-    QString output() { return QString::fromLocal8Bit(process.readAllStandardOutput()); }
+    // QProcess learns of the end of its process in an event loop or a wait,
+    // and this test polls without an event loop: look once, without waiting.
+    bool running()
+    {
+        process.waitForFinished(0);
+        return process.state() == QProcess::Running;
+    }
+    // Everything the process wrote so far: a look at its errors while it
+    // runs must not hide them from a later check.
+    QString errors()
+    {
+        errorText += QString::fromLocal8Bit(process.readAllStandardError());
+        return errorText;
+    }
+    QString output()
+    {
+        outputText += QString::fromLocal8Bit(process.readAllStandardOutput());
+        return outputText;
+    }
+
+private:
+    QString errorText;
+    QString outputText;
 };
 
 } // namespace
@@ -125,7 +145,14 @@ private Q_SLOTS:
                                     (firstWindow = x.windowOf(first->process.processId(), &title));
                          }),
                  "no window");
-        QVERIFY2(first->running(), qPrintable(first->errors()));
+        if (!first->running()) {
+            const QString errors = first->errors();
+            QVERIFY2(!errors.contains(REFUSAL),
+                     "another tavrix_ui holds the single-instance guard on this machine, so this "
+                     "client refused to start; run the test in an IPC namespace of its own "
+                     "(unshare -i, as CTest does through tests/support/isolated_run.sh)");
+            QFAIL(qPrintable(QStringLiteral("the client ended without a window: ") + errors));
+        }
         QCOMPARE(title, TITLE);
 
         QImage image;

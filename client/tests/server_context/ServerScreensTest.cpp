@@ -1,7 +1,7 @@
 // The bottom bar's server screens with the real server context, server list
 // and HTTP client against the simulated server on loopback, on the ports an
 // operator's address alone reaches: commands on 17177, the security endpoint
-// on 8080 (the test holds a CTest resource lock on them).
+// on 8080 (CTest runs it in a network namespace of its own).
 #include "ClientTestEnvironment.h"
 
 #include "server_config/ServerInfoModel.h"

@@ -183,6 +183,9 @@ private Q_SLOTS:
         if (failed && cmd.pausedOnError) {
             expected.append("playbackPausedOnServer(false)");
         }
+        // The outcome and the board's message may arrive after the pushes
+        // are flushed (another thread posts them): wait for as many as expected.
+        h.waitUntil([&] { return results(h).size() >= expected.size(); });
         QCOMPARE(results(h), expected);
 
         const QString statusText = QString("[%1] sim refuses").arg(outcome);
@@ -198,6 +201,7 @@ private Q_SLOTS:
                 warnings.append(statusText); // the message's own log line
             }
         }
+        h.waitUntil([&] { return h.uiMessageLines().size() >= ui.size(); });
         QCOMPARE(h.uiMessageLines(), ui);
         QStringList warnLines;
         QStringList pauseLines;
