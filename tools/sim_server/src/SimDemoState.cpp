@@ -1,5 +1,8 @@
 #include "sim_server/SimDemoState.h"
 
+#include <cstdint>
+#include <string>
+
 namespace korvanta {
 namespace tavrix {
 namespace sim {
@@ -56,6 +59,26 @@ void addLidar(SimState& state, const std::string& name, const std::string& ip, f
     state.sensorStates.push_back(sensorState);
 }
 
+// Every listed recording can be downloaded: a few chunks of made-up bytes
+// under the name the list gives, so that a download shows progress.
+void addRecordingFiles(SimState& state)
+{
+    constexpr std::size_t SIZE = 300 * 1024;
+    for (const std::string& name : state.recordings) {
+        std::string content = "simulated recording " + name + "\n";
+        std::uint32_t seed = 2166136261u;
+        for (char c : name) {
+            seed = (seed ^ static_cast<unsigned char>(c)) * 16777619u;
+        }
+        content.reserve(SIZE);
+        while (content.size() < SIZE) {
+            seed = seed * 1664525u + 1013904223u;
+            content.push_back(static_cast<char>(seed >> 24));
+        }
+        state.files[{pb::RECORDING_BREC_FILE, name}] = std::move(content);
+    }
+}
+
 } // namespace
 
 void fillDemoState(SimState& state)
@@ -75,6 +98,7 @@ void fillDemoState(SimState& state)
         makeZone("c0ffee00-1234-4abc-9def-0123456789ab", "Yard", pb::INCLUSION, -10, -10)};
 
     state.recordings = {"2026-12-01_morning.brec", "2026-12-02_night.brec"};
+    addRecordingFiles(state);
     state.recordingParams.set_record_path("/var/lib/tavrix/recordings");
     state.recordingParams.set_compression_level(1);
 

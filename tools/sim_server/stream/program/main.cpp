@@ -184,6 +184,7 @@ int main(int argc, char* argv[])
             korvanta::tavrix::sim::fillScenarioState(state, *site);
         });
         tavrix_sim::bindStreamToServer(command, stream);
+        tavrix_sim::sendWhileCapturing(command, stream);
         try {
             command.start();
         } catch (const std::exception& startError) {
