@@ -408,6 +408,61 @@ private Q_SLOTS:
                  "the clouds and boxes did not come back");
     }
 
+    // A narrow window (1024 wide; the least is 850): the control bar leaves
+    // the bottom bar for the floating bar above it, whole, from the world
+    // axis button to the point size.
+    void narrowWindowFloatsTheControlBar()
+    {
+        constexpr int narrow = 1024;
+        QVERIFY(x.resize(window, QSize(narrow, WINDOW_HEIGHT)));
+        // Centred over the bar, 10 above it, 54 high, at least 676 wide.
+        const int floatingBottom = BAR_TOP - 10;
+        const int floatingTop = floatingBottom - 54;
+        QString state;
+        QImage image;
+        const bool floating = waitFor(
+            STEP_TIMEOUT_MS,
+            [&] {
+                image = grab();
+                if (image.size() != QSize(narrow, WINDOW_HEIGHT)) {
+                    state = QStringLiteral("window %1 x %2").arg(image.width()).arg(image.height());
+                    return false;
+                }
+                // Nothing of the control bar in the bottom bar between the
+                // server area and the status button.
+                const auto inline_ = drawnColumnGroups(
+                    image, QRect(360, BAR_TOP + 12, narrow - 98 - 10 - 360, BAR_HEIGHT - 24));
+                // The floating bar: its background along its top edge, and
+                // the controls' row inside it.
+                const QRect bar(narrow / 2 - 338, floatingTop, 676, 54);
+                int background = 0;
+                for (int x = bar.left() + 8; x < bar.right() - 8; ++x) {
+                    background += sameColour(image.pixel(x, bar.top() + 3), BAR, 3) ? 1 : 0;
+                }
+                const auto controls = drawnColumnGroups(
+                    image, QRect(bar.left() + 4, floatingTop + 10, bar.width() - 8, 54 - 20));
+                const int first = controls.empty() ? 0 : controls.front().first;
+                const int last = controls.empty() ? 0 : controls.back().second;
+                state = QStringLiteral("bottom bar %1 groups; floating background %2 of %3 "
+                                       "px, %4 groups from %5 to %6")
+                            .arg(inline_.size())
+                            .arg(background)
+                            .arg(bar.width() - 16)
+                            .arg(controls.size())
+                            .arg(first)
+                            .arg(last);
+                // Six buttons, three captions and three fields at least,
+                // spread over the bar.
+                return inline_.empty() && background >= (bar.width() - 16) * 9 / 10 &&
+                       controls.size() >= 10 && last - first >= 600;
+            },
+            100);
+        if (!floating || qEnvironmentVariableIsSet("TAVRIX_E2E_KEEP_GRABS")) {
+            keepForInspection(image, QStringLiteral("e2e_view_narrow.png"));
+        }
+        QVERIFY2(floating, qPrintable(state));
+    }
+
     void closingEndsTheClientCleanly()
     {
         QVERIFY(client->state() == QProcess::Running);
