@@ -461,6 +461,32 @@ private Q_SLOTS:
             keepForInspection(image, QStringLiteral("e2e_view_narrow.png"));
         }
         QVERIFY2(floating, qPrintable(state));
+
+        // The narrower view keeps its scale and centre: the west lidar's
+        // ring now ends far left of the zone, which at 1440 it reached into.
+        // The zone's translucent surface shows only the view's ground
+        // through it, not the points of earlier frames.
+        if (zoneShown) {
+            TopView narrowView;
+            narrowView.area.setWidth(narrow);
+            const QPoint topLeft =
+                narrowView.toScreen(site::ZONE_CORNERS[3][0] + 0.3, site::ZONE_CORNERS[3][1] - 0.3);
+            const QPoint bottomRight =
+                narrowView.toScreen(site::ZONE_CORNERS[1][0] - 0.3, site::ZONE_CORNERS[1][1] + 0.3);
+            const QRect inside(topLeft, bottomRight);
+            QVERIFY(narrowView.toScreen(site::SENSORS[0].x + site::CLOUD_MAX_RANGE, 0).x() <
+                    inside.left());
+            const int stale =
+                count(image, inside, FIRST_LIDAR) + count(image, inside, SECOND_LIDAR);
+            QVERIFY2(stale == 0,
+                     qPrintable(QStringLiteral("%1 points of earlier frames in the zone at %2,%3 "
+                                               "%4 x %5")
+                                    .arg(stale)
+                                    .arg(inside.x())
+                                    .arg(inside.y())
+                                    .arg(inside.width())
+                                    .arg(inside.height())));
+        }
     }
 
     void closingEndsTheClientCleanly()
