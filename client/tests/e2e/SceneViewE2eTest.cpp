@@ -371,6 +371,47 @@ private Q_SLOTS:
                  qPrintable(QStringLiteral("%1 pixels changed at the origin").arg(changed)));
     }
 
+    // While the stream flows, the clouds stay: grabs in a row, each lidar's
+    // ring looked for in every one. Spells without a ring are counted and
+    // reported (how long they last depends on the machine's load); one
+    // lidar's ring gone while the other's shows is a blank of a late sensor,
+    // never a stall, and must not happen.
+    void cloudsStayWhileTheStreamFlows()
+    {
+        constexpr int SAMPLES = 60;
+        int taken = 0;
+        int missing = 0;
+        int spells = 0;
+        int oneMissing = 0;
+        bool inSpell = false;
+        QImage last;
+        for (int i = 0; i < SAMPLES; ++i) {
+            const QImage image = grab();
+            if (image.size() != QSize(WINDOW_WIDTH, WINDOW_HEIGHT)) {
+                continue;
+            }
+            ++taken;
+            const bool west = cloudColour(image, site::SENSORS[0]) != 0;
+            const bool east = cloudColour(image, site::SENSORS[1]) != 0;
+            const bool shown = west && east;
+            oneMissing += west != east ? 1 : 0;
+            if (!shown) {
+                ++missing;
+                spells += inSpell ? 0 : 1;
+                last = image;
+            }
+            inSpell = !shown;
+            QTest::qWait(50);
+        }
+        qInfo() << "clouds missing in" << missing << "of" << taken << "grabs," << spells
+                << "blank spells," << oneMissing << "with one lidar's cloud alone";
+        if (!last.isNull() && qEnvironmentVariableIsSet("TAVRIX_E2E_KEEP_GRABS")) {
+            keepForInspection(last, QStringLiteral("e2e_view_blank.png"));
+        }
+        QVERIFY(taken >= SAMPLES / 2);
+        QCOMPARE(oneMissing, 0);
+    }
+
     // The stream stalls for 3 s: clouds and boxes go, the zone (when it was
     // shown) stays; then they come back.
     void stalledStreamClearsCloudsAndBoxes()

@@ -162,6 +162,7 @@ private:
     Window window = 0;
     int current = 0; // the site connected to
     int cycles = 1;
+    bool failed = false;
 
     QImage grab()
     {
@@ -573,41 +574,51 @@ private Q_SLOTS:
         }
     }
 
+    // One row per cycle: each has the test function's time limit to itself.
+    void sessionsThroughConnectionChanges_data()
+    {
+        QTest::addColumn<int>("cycle");
+        for (int cycle = 1; cycle <= cycles; ++cycle) {
+            QTest::addRow("cycle %d", cycle) << cycle;
+        }
+    }
+
     void sessionsThroughConnectionChanges()
     {
+        QFETCH(int, cycle);
+        // An earlier cycle that failed left the window in an unknown state.
+        QVERIFY2(!failed, "an earlier cycle failed");
+        failed = true;
         QElapsedTimer clock;
         clock.start();
-        for (int cycle = 0; cycle < cycles; ++cycle) {
-            for (int step = 0; step < 2; ++step) {
-                // A failed step ends the run: what follows would act on a
-                // window in an unknown state.
-                for (void (SessionSoakE2eTest::*action)() :
-                     {&SessionSoakE2eTest::switchToTheOtherSite,
-                      &SessionSoakE2eTest::enterConfigurationMode,
-                      &SessionSoakE2eTest::changeColoursAndVisibility,
-                      &SessionSoakE2eTest::leaveConfigurationMode,
-                      &SessionSoakE2eTest::clickSensorButtons,
-                      &SessionSoakE2eTest::killAndRestartServer}) {
-                    (this->*action)();
-                    if (QTest::currentTestFailed()) {
-                        return;
-                    }
+        for (int step = 0; step < 2; ++step) {
+            // A failed step ends the cycle: what follows would act on a
+            // window in an unknown state.
+            for (void (SessionSoakE2eTest::*action)() :
+                 {&SessionSoakE2eTest::switchToTheOtherSite,
+                  &SessionSoakE2eTest::enterConfigurationMode,
+                  &SessionSoakE2eTest::changeColoursAndVisibility,
+                  &SessionSoakE2eTest::leaveConfigurationMode,
+                  &SessionSoakE2eTest::clickSensorButtons,
+                  &SessionSoakE2eTest::killAndRestartServer}) {
+                (this->*action)();
+                if (QTest::currentTestFailed()) {
+                    return;
                 }
             }
-            // Closed and started again: back to the last server by itself.
-            closeClient();
-            if (QTest::currentTestFailed()) {
-                return;
-            }
-            startClient();
-            if (QTest::currentTestFailed()) {
-                return;
-            }
-            QVERIFY2(waitForGrab("restarted", START_TIMEOUT_MS, &cloudShown),
-                     qPrintable(clientEnd()));
-            qInfo() << "cycle" << cycle + 1 << "of" << cycles << "done after"
-                    << clock.elapsed() / 1000 << "s";
         }
+        // Closed and started again: back to the last server by itself.
+        closeClient();
+        if (QTest::currentTestFailed()) {
+            return;
+        }
+        startClient();
+        if (QTest::currentTestFailed()) {
+            return;
+        }
+        QVERIFY2(waitForGrab("restarted", START_TIMEOUT_MS, &cloudShown), qPrintable(clientEnd()));
+        failed = false;
+        qInfo() << "cycle" << cycle << "of" << cycles << "took" << clock.elapsed() / 1000 << "s";
     }
 };
 
