@@ -15,8 +15,13 @@ Rectangle {
     readonly property int selectPage: 0
     readonly property int addPage: 1
     readonly property int statusPage: 2
-    property bool screenCompressed: (exitConfigButton.x - serverArea.x)
-                                    < controlBarWidth + statusButton.width + 200
+    // The control bar moves into the floating bar when its row, 80 right of
+    // the server area, would run into EXIT CONFIGURATION (while shown) or the
+    // status button. Bound to the geometry, so that resizing the window and
+    // entering or leaving configuration mode move it either way.
+    readonly property bool screenCompressed: serverArea.width + 80 + controlButtons.contentWidth
+                                             > (exitConfigButton.visible ? exitConfigButton.x - 10
+                                                                         : leftPart.width)
     property alias parameterButtons: controlButtons
     property alias serverText: serverText.text
     property alias popupTitle: popupTitle.text
@@ -59,14 +64,10 @@ Rectangle {
 
         function onSwitchedToConfigMode(switched, error) {
             exitConfigButton.visible = switched
-            root.screenCompressed = (leftPart.width / 2 - (exitConfigButton.width + controlButtons.contentWidth
-                                                           - root.controlBarWidth / 2)) < 50
         }
 
         function onSwitchedToMonitorMode(switched, msg) {
             exitConfigButton.visible = !switched
-            root.screenCompressed = (leftPart.width / 2 - (controlButtons.contentWidth
-                                                           - root.controlBarWidth / 2)) < 50
         }
     }
 

@@ -452,6 +452,16 @@ Item {
     // the calibration models.
     VisualizerReactions {}
 
+    // The 3-D output is not opaque where translucent surfaces (zones, fields
+    // of view) blend into it: what lies under it shows through there. An
+    // opaque ground of the view's colour, drawn afresh every frame, keeps the
+    // window's earlier frames (old points) from showing through.
+    Rectangle {
+        objectName: "sceneGround"
+        anchors.fill: scene3d
+        color: Theme.gridFillColor
+    }
+
     Scene3D {
         id: scene3d
         objectName: "scene3d"

@@ -176,6 +176,10 @@ Item {
             liveBusy.visible = false
             root.configMode = false
             root.changePlaybackState(root.stateInvalidRecordingSelected)
+            // The clock counts only what this client plays; without the
+            // controls it would run on beside a server it no longer drives.
+            playTimer.stop()
+            root.resetTime()
         }
 
         function onServerStateRecieved(running, error) {
@@ -630,6 +634,9 @@ Item {
             anchors.verticalCenter: parent.verticalCenter
             width: 90
             horizontalAlignment: Text.AlignRight
+            // Counted only in configuration mode, where the playback is
+            // controlled; in monitor mode the box names the recording alone.
+            visible: root.configMode
             text: "00:00:00:000"
             color: Theme.textEditColor
             font.pixelSize: 12

@@ -5,6 +5,7 @@
 
 #include <Qt3DRender/QAttribute>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 
@@ -75,11 +76,16 @@ void TavrixPointcloudMapped::commitFrame()
         return;
     }
     const std::int64_t now = clock_();
+    std::int64_t newest = 0;
+    for (const auto& entry : clouds_) {
+        newest = std::max(newest, entry.second->arrivalNs);
+    }
+    const bool stalled = !clouds_.empty() && (now - newest) / 1000000 > MAX_CLOUD_AGE_MS;
     std::uint32_t ageSum = 0;
     std::size_t total = 0;
     for (auto it = clouds_.begin(); it != clouds_.end();) {
         const std::int64_t age = (now - it->second->arrivalNs) / 1000000;
-        if (age > MAX_CLOUD_AGE_MS) {
+        if (stalled || age > MAX_SENSOR_SILENCE_MS) {
             it = clouds_.erase(it);
             continue;
         }

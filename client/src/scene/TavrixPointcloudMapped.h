@@ -39,15 +39,21 @@ public:
     // tested without sleeping.
     using Clock = std::function<std::int64_t()>;
 
-    // Clouds older than this at a rebuild are dropped.
+    // A stream whose newest cloud is older than this at a rebuild has
+    // stalled: every cloud is dropped.
     static constexpr std::int64_t MAX_CLOUD_AGE_MS = 500;
+    // While clouds flow, a sensor's cloud stays until its next one: decoding
+    // under load delivers one sensor's clouds late now and then, and dropping
+    // them blanked that sensor. Only a sensor silent this long while others
+    // go on loses its cloud.
+    static constexpr std::int64_t MAX_SENSOR_SILENCE_MS = 5000;
 
     TavrixPointcloudMapped();
     ~TavrixPointcloudMapped() override;
 
     // Stores the cloud as its sensor's newest, replacing the previous one.
     void addCloud(StreamCloud&& cloud);
-    // Rebuilds `vertices` and `colors` from the clouds of the last 500 ms.
+    // Rebuilds `vertices` and `colors` from the clouds kept (see above).
     void commitFrame();
     // Mean age in ms of the clouds kept at the last rebuild; 100 until known.
     unsigned framePeriod() const;

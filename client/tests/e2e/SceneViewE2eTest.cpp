@@ -371,6 +371,47 @@ private Q_SLOTS:
                  qPrintable(QStringLiteral("%1 pixels changed at the origin").arg(changed)));
     }
 
+    // While the stream flows, the clouds stay: grabs in a row, each lidar's
+    // ring looked for in every one. Spells without a ring are counted and
+    // reported (how long they last depends on the machine's load); one
+    // lidar's ring gone while the other's shows is a blank of a late sensor,
+    // never a stall, and must not happen.
+    void cloudsStayWhileTheStreamFlows()
+    {
+        constexpr int SAMPLES = 60;
+        int taken = 0;
+        int missing = 0;
+        int spells = 0;
+        int oneMissing = 0;
+        bool inSpell = false;
+        QImage last;
+        for (int i = 0; i < SAMPLES; ++i) {
+            const QImage image = grab();
+            if (image.size() != QSize(WINDOW_WIDTH, WINDOW_HEIGHT)) {
+                continue;
+            }
+            ++taken;
+            const bool west = cloudColour(image, site::SENSORS[0]) != 0;
+            const bool east = cloudColour(image, site::SENSORS[1]) != 0;
+            const bool shown = west && east;
+            oneMissing += west != east ? 1 : 0;
+            if (!shown) {
+                ++missing;
+                spells += inSpell ? 0 : 1;
+                last = image;
+            }
+            inSpell = !shown;
+            QTest::qWait(50);
+        }
+        qInfo() << "clouds missing in" << missing << "of" << taken << "grabs," << spells
+                << "blank spells," << oneMissing << "with one lidar's cloud alone";
+        if (!last.isNull() && qEnvironmentVariableIsSet("TAVRIX_E2E_KEEP_GRABS")) {
+            keepForInspection(last, QStringLiteral("e2e_view_blank.png"));
+        }
+        QVERIFY(taken >= SAMPLES / 2);
+        QCOMPARE(oneMissing, 0);
+    }
+
     // The stream stalls for 3 s: clouds and boxes go, the zone (when it was
     // shown) stays; then they come back.
     void stalledStreamClearsCloudsAndBoxes()
@@ -406,6 +447,87 @@ private Q_SLOTS:
                                         boxOf(image, site::OBJECTS[1], CAR).width() > 0;
                              }),
                  "the clouds and boxes did not come back");
+    }
+
+    // A narrow window (1024 wide; the least is 850): the control bar leaves
+    // the bottom bar for the floating bar above it, whole, from the world
+    // axis button to the point size.
+    void narrowWindowFloatsTheControlBar()
+    {
+        constexpr int narrow = 1024;
+        QVERIFY(x.resize(window, QSize(narrow, WINDOW_HEIGHT)));
+        // Centred over the bar, 10 above it, 54 high, at least 676 wide.
+        const int floatingBottom = BAR_TOP - 10;
+        const int floatingTop = floatingBottom - 54;
+        QString state;
+        QImage image;
+        const bool floating = waitFor(
+            STEP_TIMEOUT_MS,
+            [&] {
+                image = grab();
+                if (image.size() != QSize(narrow, WINDOW_HEIGHT)) {
+                    state = QStringLiteral("window %1 x %2").arg(image.width()).arg(image.height());
+                    return false;
+                }
+                // Nothing of the control bar in the bottom bar between the
+                // server area and the status button.
+                const auto inline_ = drawnColumnGroups(
+                    image, QRect(360, BAR_TOP + 12, narrow - 98 - 10 - 360, BAR_HEIGHT - 24));
+                // The floating bar: its background along its top edge, and
+                // the controls' row inside it.
+                const QRect bar(narrow / 2 - 338, floatingTop, 676, 54);
+                int background = 0;
+                for (int x = bar.left() + 8; x < bar.right() - 8; ++x) {
+                    background += sameColour(image.pixel(x, bar.top() + 3), BAR, 3) ? 1 : 0;
+                }
+                const auto controls = drawnColumnGroups(
+                    image, QRect(bar.left() + 4, floatingTop + 10, bar.width() - 8, 54 - 20));
+                const int first = controls.empty() ? 0 : controls.front().first;
+                const int last = controls.empty() ? 0 : controls.back().second;
+                state = QStringLiteral("bottom bar %1 groups; floating background %2 of %3 "
+                                       "px, %4 groups from %5 to %6")
+                            .arg(inline_.size())
+                            .arg(background)
+                            .arg(bar.width() - 16)
+                            .arg(controls.size())
+                            .arg(first)
+                            .arg(last);
+                // Six buttons, three captions and three fields at least,
+                // spread over the bar.
+                return inline_.empty() && background >= (bar.width() - 16) * 9 / 10 &&
+                       controls.size() >= 10 && last - first >= 600;
+            },
+            100);
+        if (!floating || qEnvironmentVariableIsSet("TAVRIX_E2E_KEEP_GRABS")) {
+            keepForInspection(image, QStringLiteral("e2e_view_narrow.png"));
+        }
+        QVERIFY2(floating, qPrintable(state));
+
+        // The narrower view keeps its scale and centre: the west lidar's
+        // ring now ends far left of the zone, which at 1440 it reached into.
+        // The zone's translucent surface shows only the view's ground
+        // through it, not the points of earlier frames.
+        if (zoneShown) {
+            TopView narrowView;
+            narrowView.area.setWidth(narrow);
+            const QPoint topLeft =
+                narrowView.toScreen(site::ZONE_CORNERS[3][0] + 0.3, site::ZONE_CORNERS[3][1] - 0.3);
+            const QPoint bottomRight =
+                narrowView.toScreen(site::ZONE_CORNERS[1][0] - 0.3, site::ZONE_CORNERS[1][1] + 0.3);
+            const QRect inside(topLeft, bottomRight);
+            QVERIFY(narrowView.toScreen(site::SENSORS[0].x + site::CLOUD_MAX_RANGE, 0).x() <
+                    inside.left());
+            const int stale =
+                count(image, inside, FIRST_LIDAR) + count(image, inside, SECOND_LIDAR);
+            QVERIFY2(stale == 0,
+                     qPrintable(QStringLiteral("%1 points of earlier frames in the zone at %2,%3 "
+                                               "%4 x %5")
+                                    .arg(stale)
+                                    .arg(inside.x())
+                                    .arg(inside.y())
+                                    .arg(inside.width())
+                                    .arg(inside.height())));
+        }
     }
 
     void closingEndsTheClientCleanly()

@@ -270,6 +270,30 @@ inline std::vector<int> controlButtonCentres(const QImage& image)
     return centres;
 }
 
+// Groups of columns within area that differ from the bar's colour (the
+// controls of a bar, captions included), left to right, as [first, last].
+inline std::vector<std::pair<int, int>> drawnColumnGroups(const QImage& image, const QRect& area)
+{
+    std::vector<std::pair<int, int>> groups;
+    const QRect inside = area & image.rect();
+    int start = -1;
+    int last = -1;
+    for (int x = inside.left(); x <= inside.right() + 5; ++x) {
+        bool drawn = false;
+        for (int y = inside.top(); y <= inside.bottom() && !drawn && x <= inside.right(); ++y) {
+            drawn = !sameColour(image.pixel(x, y), BAR, 30);
+        }
+        if (drawn) {
+            start = start < 0 ? x : start;
+            last = x;
+        } else if (start >= 0 && x - last >= 5) {
+            groups.emplace_back(start, last);
+            start = -1;
+        }
+    }
+    return groups;
+}
+
 inline int changedPixels(const QImage& before, const QImage& after, const QRect& area)
 {
     int n = 0;

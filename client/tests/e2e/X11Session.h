@@ -13,6 +13,7 @@
 #include <QPoint>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QSize>
 #include <QString>
 #include <QSysInfo>
 #include <QThread>
@@ -224,6 +225,15 @@ public:
         event.xclient.data.l[0] = long(XInternAtom(display, "WM_DELETE_WINDOW", False));
         event.xclient.data.l[1] = CurrentTime;
         XSendEvent(display, window, False, NoEventMask, &event);
+        return !trap.windowVanished();
+    }
+
+    // Asks for a new size of the window, as an operator's drag of its border
+    // would. False when it is gone.
+    bool resize(Window window, QSize size)
+    {
+        VanishedWindowTrap trap(display);
+        XResizeWindow(display, window, unsigned(size.width()), unsigned(size.height()));
         return !trap.windowVanished();
     }
 

@@ -305,13 +305,25 @@ TestCase {
         verify(!form.start)
     }
 
+    // Leaving configuration mode while a recording plays: no controls, and
+    // no clock left running beside them.
     function test_monitorModeHidesThePlaybackRow() {
         var form = playbackForm()
+        serverContext.isCapturing = true
+        serverContext.playbackResumed(true, "")
+        verify(form.playTimerRunning)
+        tryVerify(function() { return form.elapsedTime >= 500 }, 2000)
         verify(findChild(form, "playbackRow").visible)
+        verify(findChild(form, "timeText").visible)
         serverContext.switchedToMonitorMode(true, "")
         verify(!findChild(form, "playbackRow").visible)
         verify(!findChild(form, "startButton").visible)
         compare(form.playbackControlState, form.stateInvalidRecordingSelected)
+        verify(!form.playTimerRunning)
+        compare(form.timeText, "00:00:00:000")
+        verify(!findChild(form, "timeText").visible)
+        // The server still plays: the box names the recording.
+        verify(findChild(form, "detailsBox").visible)
     }
 
     // --- recording list ------------------------------------------------------

@@ -78,16 +78,33 @@ private Q_SLOTS:
         QCOMPARE(buffer->colors.size(), 20);
         QCOMPARE(xAt(*buffer, 0), 2.0f);
 
-        // 500 ms old is still drawn, 501 ms is dropped for good.
+        // A stall: with the newest cloud 500 ms old all are still drawn,
+        // 501 ms drops them for good.
         buffer->addCloud(cloudOf("b", 2, 3.0f));
         clock.advanceMs(500);
         buffer->commitFrame();
         QCOMPARE(buffer->vertexCount(), 7);
         clock.advanceMs(1);
-        buffer->addCloud(cloudOf("c", 4, 4.0f));
         buffer->commitFrame();
-        QCOMPARE(buffer->vertexCount(), 4);
-        QCOMPARE(xAt(*buffer, 0), 4.0f);
+        QCOMPARE(buffer->vertexCount(), 0);
+    }
+
+    // While another sensor's clouds flow, a late sensor keeps its last cloud
+    // (no blank while its next one is decoded), up to 5 s of silence.
+    void lateSensorKeepsItsCloudWhileOthersFlow()
+    {
+        buffer->addCloud(cloudOf("late", 2, 1.0f));
+        for (int ms = 100; ms <= 5000; ms += 100) {
+            clock.advanceMs(100);
+            buffer->addCloud(cloudOf("steady", 3, 2.0f));
+            buffer->commitFrame();
+            QVERIFY2(buffer->vertexCount() == 5, qPrintable(QString::number(ms)));
+        }
+        clock.advanceMs(1);
+        buffer->addCloud(cloudOf("steady", 3, 2.0f));
+        buffer->commitFrame();
+        QCOMPARE(buffer->vertexCount(), 3);
+        QCOMPARE(xAt(*buffer, 0), 2.0f);
     }
 
     void framePeriod()

@@ -3,6 +3,8 @@
 #include "SimDemoSettings.h"
 
 #include <cmath>
+#include <cstdint>
+#include <string>
 
 namespace korvanta {
 namespace tavrix {
@@ -51,6 +53,26 @@ void addLidar(SimState& state, int index, int count)
     sensorState.mutable_sensor_health()->set_temperature(41.5);
     sensorState.mutable_sensor_health()->set_frame_rate(10.0);
     state.sensorStates.push_back(sensorState);
+}
+
+// Every listed recording can be downloaded: a few chunks of made-up bytes
+// under the name the list gives, so that a download shows progress.
+void addRecordingFiles(SimState& state)
+{
+    constexpr std::size_t SIZE = 300 * 1024;
+    for (const std::string& name : state.recordings) {
+        std::string content = "simulated recording " + name + "\n";
+        std::uint32_t seed = 2166136261u;
+        for (char c : name) {
+            seed = (seed ^ static_cast<unsigned char>(c)) * 16777619u;
+        }
+        content.reserve(SIZE);
+        while (content.size() < SIZE) {
+            seed = seed * 1664525u + 1013904223u;
+            content.push_back(static_cast<char>(seed >> 24));
+        }
+        state.files[{pb::RECORDING_BREC_FILE, name}] = std::move(content);
+    }
 }
 
 } // namespace
@@ -104,6 +126,7 @@ void fillDemoState(SimState& state, int lidarCount)
     state.counterLines = {entrance};
 
     state.recordings = {"2026-12-01_morning.brec", "2026-12-02_night.brec"};
+    addRecordingFiles(state);
     state.recordingParams.set_record_path("/var/lib/tavrix/recordings");
     state.recordingParams.set_compression_level(1);
 

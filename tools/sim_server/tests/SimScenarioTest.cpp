@@ -214,3 +214,52 @@ TEST(SimDemoSite, LidarsStandInARowOnceInverted)
 }
 
 } // namespace
+
+// Every recording the demo site lists downloads whole under its listed name,
+// as the client's download asks for it.
+TEST(SimDemoSite, ListedRecordingsDownload)
+{
+    sim::SimServer server;
+    server.update([](sim::SimState& state) { sim::fillDemoState(state); });
+    server.start();
+    auto stub = pb::TavrixService::NewStub(
+        grpc::CreateChannel(server.target(), grpc::InsecureChannelCredentials()));
+    const auto deadline = [] {
+        auto made = std::make_unique<grpc::ClientContext>();
+        made->set_deadline(std::chrono::system_clock::now() + 5s);
+        return made;
+    };
+
+    pb::PlaybackRequest listRequest;
+    listRequest.set_cmd(pb::GET_BREC_LIST);
+    pb::PlaybackResponse list;
+    ASSERT_TRUE(stub->Playback(deadline().get(), listRequest, &list).ok());
+    ASSERT_FALSE(list.brec_list().empty());
+    for (const std::string& name : list.brec_list()) {
+        const auto context = deadline();
+        auto stream = stub->GetFile(context.get());
+        pb::FileChunk request;
+        request.mutable_file_info()->set_file_type(pb::RECORDING_BREC_FILE);
+        request.mutable_file_info()->set_file_name(name);
+        ASSERT_TRUE(stream->Write(request));
+        stream->WritesDone();
+        pb::FileChunk message;
+        ASSERT_TRUE(stream->Read(&message)) << name;
+        ASSERT_TRUE(message.has_file_info()) << name;
+        const std::uint64_t size = message.file_info().file_size();
+        const std::uint32_t chunks = message.file_info().chunk_count();
+        std::uint64_t received = 0;
+        std::uint32_t count = 0;
+        while (stream->Read(&message)) {
+            ASSERT_EQ(message.raw_data().chunk_index(), count) << name;
+            received += message.raw_data().data().size();
+            ++count;
+        }
+        const grpc::Status status = stream->Finish();
+        EXPECT_TRUE(status.ok()) << name << ": " << status.error_message();
+        EXPECT_GT(size, 0u) << name;
+        EXPECT_GT(chunks, 1u) << name;
+        EXPECT_EQ(count, chunks) << name;
+        EXPECT_EQ(received, size) << name;
+    }
+}

@@ -200,6 +200,7 @@ int main(int argc, char* argv[])
             }
         });
         tavrix_sim::bindStreamToServer(command, stream);
+        tavrix_sim::sendWhileCapturing(command, stream);
         try {
             command.start();
         } catch (const std::exception& startError) {

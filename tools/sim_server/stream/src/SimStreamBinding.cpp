@@ -19,4 +19,15 @@ void bindStreamToServer(korvanta::tavrix::sim::SimServer& server, SimStreamServi
         [&stream] { stream.stop(); });
 }
 
+void sendWhileCapturing(korvanta::tavrix::sim::SimServer& server, SimStreamService& stream)
+{
+    stream.setCapturing([&server] {
+        bool capturing = true;
+        server.update([&capturing](korvanta::tavrix::sim::SimState& state) {
+            capturing = state.serverState.is_capturing();
+        });
+        return capturing;
+    });
+}
+
 } // namespace tavrix_sim

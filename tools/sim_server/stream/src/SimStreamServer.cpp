@@ -124,10 +124,15 @@ void SimStreamServer::pauseFor(std::chrono::milliseconds duration)
 
 bool SimStreamServer::paused() const { return std::chrono::steady_clock::now() < pausedUntil_; }
 
+void SimStreamServer::setCapturing(std::function<bool()> capturing)
+{
+    capturing_ = std::move(capturing);
+}
+
 void SimStreamServer::sendTick()
 {
     const std::int64_t tick = tick_.load();
-    if (!clients_.isEmpty() && !encoding_.valid() && !paused()) {
+    if (!clients_.isEmpty() && !encoding_.valid() && !paused() && (!capturing_ || capturing_())) {
         // Frames are built off this thread, so that its event loop keeps
         // writing to the clients meanwhile; a tick that comes while the last
         // one is still being built is skipped (the tick counter still moves).

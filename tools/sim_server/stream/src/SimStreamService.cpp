@@ -78,6 +78,11 @@ void SimStreamService::pauseFor(std::chrono::milliseconds duration)
     call([this, duration]() { server_->pauseFor(duration); });
 }
 
+void SimStreamService::setCapturing(std::function<bool()> capturing)
+{
+    call([this, &capturing]() { server_->setCapturing(std::move(capturing)); });
+}
+
 quint16 SimStreamService::monitorPort() const
 {
     return call([this]() { return server_->monitorPort(); });

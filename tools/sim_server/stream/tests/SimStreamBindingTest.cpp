@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 namespace {
 
 // Connects to port on loopback and waits for the first stream bytes.
@@ -65,6 +67,53 @@ TEST(SimStreamBindingTest, StreamFollowsTheCommandServer)
     server.stop();
     EXPECT_TRUE(refused(monitor));
     EXPECT_TRUE(refused(configure));
+}
+
+// A server that stops capturing (live stopped) sends no clouds until it
+// captures again.
+TEST(SimStreamBindingTest, StreamSendsOnlyWhileCapturing)
+{
+    tavrix_sim::SimStreamServer::Options options;
+    options.rateHz = 50;
+    options.scene.rows = 2;
+    options.scene.columns = 10;
+    tavrix_sim::SimStreamService stream(options);
+    korvanta::tavrix::sim::SimServer server("127.0.0.1", 0);
+    const auto capture = [&server](bool on) {
+        server.update([on](korvanta::tavrix::sim::SimState& state) {
+            state.serverState.set_is_capturing(on);
+        });
+    };
+    capture(true);
+    tavrix_sim::bindStreamToServer(server, stream);
+    tavrix_sim::sendWhileCapturing(server, stream);
+    server.start();
+    const quint16 monitor = stream.monitorPort();
+    EXPECT_TRUE(receivesFrames(monitor));
+
+    capture(false);
+    {
+        // Frames built before the change may still go out in the first
+        // moments; after them, 50 ticks at 50 Hz send nothing.
+        QTcpSocket socket;
+        socket.connectToHost("127.0.0.1", monitor);
+        ASSERT_TRUE(socket.waitForConnected(5000));
+        const auto settle = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+        while (std::chrono::steady_clock::now() < settle) {
+            socket.waitForReadyRead(50);
+            socket.readAll();
+        }
+        QByteArray late;
+        const std::int64_t tick = stream.ticks();
+        while (stream.ticks() < tick + 50) {
+            socket.waitForReadyRead(50);
+            late += socket.readAll();
+        }
+        EXPECT_TRUE(late.isEmpty()) << late.size() << " bytes while not capturing";
+    }
+    capture(true);
+    EXPECT_TRUE(receivesFrames(monitor));
+    server.stop();
 }
 
 int main(int argc, char* argv[])

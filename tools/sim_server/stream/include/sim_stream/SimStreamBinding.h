@@ -20,4 +20,10 @@ namespace tavrix_sim {
 // start when a stream port cannot be taken.
 void bindStreamToServer(korvanta::tavrix::sim::SimServer& server, SimStreamService& stream);
 
+// The stream sends only while the server state says it captures: after live
+// is stopped or a playback stopped it goes quiet, as a server that processes
+// nothing sends nothing, and it resumes with the next start. server must
+// outlive the stream's sending.
+void sendWhileCapturing(korvanta::tavrix::sim::SimServer& server, SimStreamService& stream);
+
 } // namespace tavrix_sim

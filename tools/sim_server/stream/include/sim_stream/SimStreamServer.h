@@ -13,6 +13,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <future>
 #include <optional>
 
@@ -67,6 +68,9 @@ public:
     // built before the pause are dropped.
     void pauseFor(std::chrono::milliseconds duration);
     bool paused() const;
+    // Asked at every tick: while it says false nothing is sent, as a server
+    // that does not capture sends no clouds. Empty (the default): always send.
+    void setCapturing(std::function<bool()> capturing);
 
     quint16 monitorPort() const { return monitorPort_; }
     quint16 configurePort() const { return configurePort_; }
@@ -105,6 +109,7 @@ private:
     std::future<void> encoding_;
     std::uint64_t generation_ = 0;
     std::chrono::steady_clock::time_point pausedUntil_;
+    std::function<bool()> capturing_;
 };
 
 } // namespace tavrix_sim

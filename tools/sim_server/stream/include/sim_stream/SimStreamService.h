@@ -5,6 +5,7 @@
 #include <QThread>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -29,6 +30,8 @@ public:
     bool restartListeners(QString* error = nullptr);
     void setToken(const std::optional<SimToken>& token);
     void pauseFor(std::chrono::milliseconds duration);
+    // See SimStreamServer::setCapturing; capturing runs on the stream's thread.
+    void setCapturing(std::function<bool()> capturing);
 
     quint16 monitorPort() const;
     quint16 configurePort() const;
