@@ -116,8 +116,9 @@ TEST_F(UdpHDLidarClientTest, OneSensorEndToEnd)
 
 // Without a target the socket is not shared and every sender on the port
 // reaches it: a second host's well-formed point data, at twelve times the
-// sensor's rate and on another clock, is dropped and the sensor's packets
-// all arrive, in order.
+// sensor's rate and on the sensor's own clock (so that its packets fall
+// between the sensor's), is dropped and the sensor's packets all arrive, in
+// order.
 TEST_F(UdpHDLidarClientTest, ASecondSenderDoesNotDisplaceTheSensor)
 {
     auto client = makeClient("127.0.0.6", "alone");
@@ -130,6 +131,7 @@ TEST_F(UdpHDLidarClientTest, ASecondSenderDoesNotDisplaceTheSensor)
     SimulatedSensor::Options otherOptions = sensorAt("127.0.0.16");
     otherOptions.msopPeriod = 50us;
     otherOptions.msopDelay = 0ms;
+    otherOptions.keyOffsetNs = sensorAt("127.0.0.6").keyOffsetNs;
     SimulatedSensor other(otherOptions);
     other.setSendingDifop(false);
 
