@@ -210,7 +210,10 @@ void IO_Context::startReceive()
                     owner.stop(false);
                     return;
                 }
-                self->logger().warnStream() << "Recovering after the socket read fault";
+                if (self->readFaults_.count()) {
+                    self->logger().warnStream() << "Recovering after the socket read fault ("
+                                                << self->readFaults_.total() << " so far)";
+                }
             }
             self->startReceive();
         });

@@ -144,11 +144,17 @@ bool IO_Context_DIFOP::onPacket(std::size_t size)
         return true;
     }
     if (size < kDifopSize) {
-        logger().errorStream() << "Wrong packet size, expected: " << kDifopSize << " got: " << size;
+        if (wrongSize_.count()) {
+            logger().errorStream() << "Wrong packet size, expected: " << kDifopSize
+                                   << " got: " << size << " (" << wrongSize_.total() << " so far)";
+        }
         return false;
     }
     if (std::memcmp(receiveBuffer_.data(), kDifopSignature, sizeof kDifopSignature) != 0) {
-        logger().errorStream() << "Packet signature mismatch";
+        if (wrongSignature_.count()) {
+            logger().errorStream()
+                << "Packet signature mismatch (" << wrongSignature_.total() << " so far)";
+        }
         return false;
     }
     {
@@ -170,7 +176,10 @@ bool IO_Context_DIFOP::onPacket(std::size_t size)
     if (!owner_.deviceAccepted() || owner_.deviceInfoCallback_) {
         if (owner_.deviceInfo_->getDeviceProperty("allow_3rd_party") != "true" &&
             receiveBuffer_[kMakerCodeOffset] != kMakerCode) {
-            logger().errorStream() << "Cannot process incorrect sensor packets";
+            if (wrongMaker_.count()) {
+                logger().errorStream() << "Cannot process incorrect sensor packets ("
+                                       << wrongMaker_.total() << " so far)";
+            }
             return false;
         }
         lastPacket_ = receiveBuffer_;

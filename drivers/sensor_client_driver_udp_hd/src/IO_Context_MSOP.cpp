@@ -44,6 +44,26 @@ bool IO_Context_MSOP::onPacket(std::size_t size)
     return ok;
 }
 
+bool IO_Context_MSOP::onForeignDatagram()
+{
+    // Every sender on the port reaches a socket that is not shared, and a
+    // well-formed packet from another host or another sensor would enter
+    // the time-order buffer as this sensor's, displacing its packets. Only
+    // a sensor address that names one host can be told apart.
+    const auto sensor = remote_.address();
+    if (sensor.is_unspecified() || sensor.is_multicast() ||
+        owner_.parameters().isSubnetBroadcast()) {
+        return false;
+    }
+    ++foreignDropped_;
+    if (foreign_.count()) {
+        logger().warnStream() << "Point data from " << sender_.address().to_string()
+                              << " dropped: not from the sensor " << sensor.to_string() << " ("
+                              << foreign_.total() << " so far)";
+    }
+    return true;
+}
+
 std::shared_ptr<IO_Context> IO_Context_MSOP::counterpart(UdpHDLidarClient& client)
 {
     return client.msopContext();

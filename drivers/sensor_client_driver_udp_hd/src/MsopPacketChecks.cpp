@@ -38,12 +38,18 @@ bool MsopPacketChecks::onPacket(const std::uint8_t* data, std::size_t size)
         return true;
     }
     if (size < kMsopSize) {
-        logger.errorStream() << "Wrong packet size, expected: " << kMsopSize << " got: " << size;
+        if (wrongSize_.count()) {
+            logger.errorStream() << "Wrong packet size, expected: " << kMsopSize << " got: " << size
+                                 << " (" << wrongSize_.total() << " so far)";
+        }
         return false;
     }
     for (int b = 0; b < kBlocks; ++b) {
         if (data[kBlockSize * b] != kBlockMarker0 || data[kBlockSize * b + 1] != kBlockMarker1) {
-            logger.errorStream() << "Packet block structure mismatch";
+            if (wrongStructure_.count()) {
+                logger.errorStream()
+                    << "Packet block structure mismatch (" << wrongStructure_.total() << " so far)";
+            }
             return false;
         }
     }

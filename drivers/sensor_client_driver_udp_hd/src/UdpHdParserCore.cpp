@@ -84,7 +84,10 @@ bool UdpHdParserCore::selectModelLocked(const std::uint8_t* data, std::size_t si
     cloudStart_ = steadyNowNs();
     const ModelTable* model = findModel(data[kModelCodeOffset]);
     if (model == nullptr) {
-        logger_.errorStream() << "Lidar type Unknown. Shutting down...";
+        if (unknownModel_.count()) {
+            logger_.errorStream() << "Lidar type Unknown. Shutting down... ("
+                                  << unknownModel_.total() << " so far)";
+        }
         return false;
     }
     if (model->beamAnglesDeg.size() != model->firingOrder.size()) {

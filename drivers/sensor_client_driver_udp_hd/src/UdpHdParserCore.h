@@ -1,5 +1,6 @@
 #pragma once
 
+#include "sensor_client_driver_udp_hd/LogThrottle.h"
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -50,6 +51,7 @@ private:
 
     mutable std::mutex mutex_;
     Logger logger_;
+    LogThrottle unknownModel_;
     std::shared_ptr<DeviceInfoDriver> deviceInfo_;
     const std::string sensorName_;
     int modelIndex_ = -1;

@@ -94,6 +94,35 @@ TEST_F(MsopPacketChecksTest, RefusesOrDropsBeforeTheBuffer)
     EXPECT_TRUE(checks->parser().modelSelected());
 }
 
+// A flood of bad datagrams gives one line per hundred, each with the count.
+TEST_F(MsopPacketChecksTest, RefusalsAreLoggedOncePerHundredWithTheCount)
+{
+    auto shortPacket = MsopPacketBuilder().build();
+    shortPacket.resize(600);
+    const struct
+    {
+        const char* what;
+        std::vector<std::uint8_t> packet;
+        const char* line;
+    } cases[] = {
+        {"short", shortPacket, "Wrong packet size, expected: 1212 got: 600"},
+        {"marker", MsopPacketBuilder().blockMarker(0, 0, 0).build(),
+         "Packet block structure mismatch"},
+        {"model", MsopPacketBuilder().modelCode('A').build(), "Lidar type Unknown"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        udpHdLog().clear();
+        for (int i = 0; i < 250; ++i) {
+            ASSERT_FALSE(feed(c.packet));
+        }
+        EXPECT_EQ(udpHdLog().countContaining(c.line), 3) << udpHdLogText();
+        EXPECT_EQ(udpHdLog().countContaining("(1 so far)"), 1);
+        EXPECT_EQ(udpHdLog().countContaining("(101 so far)"), 1);
+        EXPECT_EQ(udpHdLog().countContaining("(201 so far)"), 1);
+    }
+}
+
 TEST_F(MsopPacketChecksTest, ForwardsThroughTheBufferAndLogsLongIntervals)
 {
     const std::int64_t first = 1767323045LL * 1000000000;

@@ -1,32 +1,67 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <limits>
 #include <memory>
 #include <vector>
 
 #include <logging_manager/LoggingManager.h>
+#include <sim_lidar/MsopPacketBuilder.h>
 
 #include "UdpHdTestLog.h"
+#include "sensor_client_driver_udp_hd/MsopPacketChecks.h"
+#include "sensor_client_driver_udp_hd/SteadyClock.h"
 #include "sensor_client_driver_udp_hd/TimeOrderBuffer.h"
 
+using korvanta::client::MsopPacketChecks;
 using korvanta::client::TimeOrderBuffer;
+using korvanta::sim_lidar::MsopPacketBuilder;
 
 namespace {
 
 constexpr std::int64_t kMs = 1000000;
+constexpr std::int64_t kYear = 365LL * 24 * 3600 * 1000000000;
 
-// Packets carry their key in their single byte, so the order is visible.
+std::atomic<std::int64_t> bufferNow{0};
+std::int64_t bufferClock() { return bufferNow.load(); }
+
+// Packets carry their key, so the order is visible. The steady clock is the
+// test's: by default a packet arrives every millisecond, as its key advances.
 class TimeOrderBufferTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { udpHdLog().clear(); }
-
-    bool insert(std::int64_t key)
+    void SetUp() override
     {
-        const bool added = buffer->insert(key, {static_cast<std::uint8_t>(key / kMs % 256)});
-        buffer->step([this](TimeOrderBuffer::Packet&& p) { forwarded.push_back(p.at(0)); },
-                     LoggingManager::getInstance().getLogger("TimeOrderBufferTest"));
+        udpHdLog().clear();
+        bufferNow = 1000 * kMs;
+        korvanta::client::setSteadyClockSource(&bufferClock);
+    }
+    void TearDown() override { korvanta::client::setSteadyClockSource(nullptr); }
+
+    bool insert(std::int64_t key, std::int64_t arrivesAfter = kMs)
+    {
+        bufferNow += arrivesAfter;
+        TimeOrderBuffer::Packet packet(sizeof key);
+        std::memcpy(packet.data(), &key, sizeof key);
+        const bool added = buffer->insert(key, std::move(packet));
+        buffer->step(
+            [this](TimeOrderBuffer::Packet&& p) {
+                std::int64_t forwardedKey = 0;
+                std::memcpy(&forwardedKey, p.data(), sizeof forwardedKey);
+                forwardedKeys.push_back(forwardedKey);
+                forwarded.push_back(static_cast<int>(forwardedKey / kMs % 256));
+            },
+            LoggingManager::getInstance().getLogger("TimeOrderBufferTest"));
         return added;
+    }
+
+    void reset()
+    {
+        buffer = std::make_unique<TimeOrderBuffer>();
+        forwarded.clear();
+        forwardedKeys.clear();
     }
 
     static std::vector<int> range(int first, int last)
@@ -40,7 +75,17 @@ protected:
 
     std::unique_ptr<TimeOrderBuffer> buffer = std::make_unique<TimeOrderBuffer>();
     std::vector<int> forwarded;
+    std::vector<std::int64_t> forwardedKeys;
 };
+
+// The time key of a packet whose six date bytes are all `field` (the year
+// byte counts from 2000; out-of-range values carry over as mktime does).
+std::int64_t dateFieldsKey(std::uint8_t field, std::int32_t nanoseconds)
+{
+    auto packet = MsopPacketBuilder().time(2000, 1, 1, 0, 0, 0, nanoseconds).build();
+    std::fill(packet.begin() + 1200, packet.begin() + 1206, field);
+    return MsopPacketChecks::timeKey(packet.data());
+}
 
 } // namespace
 
@@ -157,4 +202,167 @@ TEST_F(TimeOrderBufferTest, GapFloorIsSixHundredMicroseconds)
     buffer->step([&count](TimeOrderBuffer::Packet&&) { ++count; },
                  LoggingManager::getInstance().getLogger("TimeOrderBufferTest"));
     EXPECT_EQ(count, 30);
+}
+
+TEST(TimeOrderBufferGapRuleTest, ExactForEveryDistanceWithoutOverflow)
+{
+    using U = std::uint64_t;
+    const U floor = TimeOrderBuffer::kGapFloorNs;
+    const U max = std::numeric_limits<U>::max();
+    const U values[] = {0,
+                        1,
+                        floor - 1,
+                        floor,
+                        floor + 1,
+                        10 * floor,
+                        10 * floor + 1,
+                        1000000000,
+                        1262304000000000000ULL, // 40 years in nanoseconds
+                        static_cast<U>(std::numeric_limits<std::int64_t>::max()),
+                        max / 10 - 1,
+                        max / 10,
+                        max / 10 + 1,
+                        max - 1,
+                        max};
+    for (const U gap : values) {
+        const unsigned __int128 span = static_cast<unsigned __int128>(std::max(gap, floor)) * 10;
+        std::vector<U> steps(std::begin(values), std::end(values));
+        if (span < max) {
+            steps.insert(steps.end(), {static_cast<U>(span) - 1, static_cast<U>(span),
+                                       static_cast<U>(span) + 1});
+        }
+        for (const U step : steps) {
+            EXPECT_EQ(TimeOrderBuffer::beyondGapRule(gap, step), span < step)
+                << "gap " << gap << " step " << step;
+        }
+    }
+    EXPECT_FALSE(TimeOrderBuffer::beyondGapRule(0, 10 * floor + 5, 5));
+    EXPECT_TRUE(TimeOrderBuffer::beyondGapRule(0, 10 * floor + 6, 5));
+    EXPECT_FALSE(TimeOrderBuffer::beyondGapRule(max, max, max));
+}
+
+TEST_F(TimeOrderBufferTest, TimeStampsAtTheExtremesOfTheDateFields)
+{
+    const std::int32_t nsMin = std::numeric_limits<std::int32_t>::min();
+    const std::int64_t keyMin = std::numeric_limits<std::int64_t>::min();
+    const std::int64_t keyMax = std::numeric_limits<std::int64_t>::max();
+    const auto year = [](int y, std::int32_t ns) {
+        return MsopPacketChecks::timeKey(
+            MsopPacketBuilder().time(y, 1, 1, 0, 0, 0, ns).build().data());
+    };
+    struct Case
+    {
+        const char* what;
+        std::vector<std::int64_t> keys; // in arrival order
+        std::size_t forwarded;          // the first ones in key order
+    };
+    std::vector<Case> cases;
+    {
+        // The fuzzers' find: one packet of 2000, then 29 of 2040.
+        Case c{"2000 then 2040", {year(2000, 0)}, 30};
+        for (int i = 0; i < 29; ++i) {
+            c.keys.push_back(year(2040, i * static_cast<std::int32_t>(kMs)));
+        }
+        cases.push_back(c);
+    }
+    {
+        Case c{"all date bytes 0, then all 255", {dateFieldsKey(0, nsMin)}, 30};
+        for (int i = 0; i < 29; ++i) {
+            c.keys.push_back(dateFieldsKey(255, nsMin + i * static_cast<std::int32_t>(kMs)));
+        }
+        cases.push_back(c);
+    }
+    {
+        // The gap rule still holds across the whole range.
+        Case c{"15 with bytes 0, 15 with bytes 255", {}, 15};
+        for (int i = 0; i < 15; ++i) {
+            c.keys.push_back(dateFieldsKey(0, i * static_cast<std::int32_t>(kMs)));
+        }
+        for (int i = 0; i < 15; ++i) {
+            c.keys.push_back(dateFieldsKey(255, i * static_cast<std::int32_t>(kMs)));
+        }
+        cases.push_back(c);
+    }
+    {
+        Case c{"the whole key range", {keyMin}, 30};
+        for (int i = 0; i < 29; ++i) {
+            c.keys.push_back(keyMax - 28 + i);
+        }
+        cases.push_back(c);
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        reset();
+        for (const std::int64_t key : c.keys) {
+            insert(key);
+        }
+        std::vector<std::int64_t> expected = c.keys;
+        std::sort(expected.begin(), expected.end());
+        expected.resize(c.forwarded);
+        EXPECT_EQ(forwardedKeys, expected);
+        EXPECT_EQ(buffer->gaps(), c.forwarded == 30 ? 0u : 1u);
+        EXPECT_EQ(buffer->size(), 0u);
+    }
+}
+
+// Another sender's clock on the sensor's address: its packets, in bursts or
+// one by one, never enter the sensor's sequence nor push its packets out.
+TEST_F(TimeOrderBufferTest, AnotherClockDoesNotDisplaceTheSequence)
+{
+    const std::int64_t base = 1767323045LL * 1000000000;
+    const struct
+    {
+        const char* what;
+        std::int64_t offset;
+        int every; // a burst after every this many sensor packets
+        int burst; // packets per burst, all received at once
+    } cases[] = {
+        {"a year ahead, 60 at once", kYear, 97, 60},
+        {"a year behind, 60 at once", -kYear, 97, 60},
+        {"50 ms ahead, 60 at once", 50 * kMs, 97, 60},
+        {"50 ms behind, 60 at once", -50 * kMs, 97, 60},
+        {"a year ahead, one by one", kYear, 1, 1},
+        {"a year behind, one by one", -kYear, 1, 1},
+        {"a year ahead, a flood of 300", kYear, 150, 300},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        reset();
+        std::int64_t foreignKey = base + c.offset;
+        const int sensorPackets = 600;
+        for (int i = 0; i < sensorPackets; ++i) {
+            insert(base + i * kMs);
+            if (i >= 60 && i % c.every == 0) {
+                for (int j = 0; j < c.burst; ++j) {
+                    foreignKey += kMs / 10;
+                    insert(foreignKey, 0);
+                }
+            }
+        }
+        ASSERT_GE(forwardedKeys.size(), static_cast<std::size_t>(sensorPackets) - 30);
+        for (std::size_t i = 0; i < forwardedKeys.size(); ++i) {
+            ASSERT_EQ(forwardedKeys[i], base + static_cast<std::int64_t>(i) * kMs) << i;
+        }
+    }
+}
+
+// The sensor's own clock jumps (a resynchronisation, or a restart): once the
+// old sequence has been silent beyond the gap rule, the new one is followed
+// and nothing of it is lost.
+TEST_F(TimeOrderBufferTest, TheSensorsOwnClockJumpIsFollowed)
+{
+    const std::int64_t base = 1767323045LL * 1000000000;
+    for (const std::int64_t jump : {kYear, 200 * kMs, -kYear}) {
+        SCOPED_TRACE(jump);
+        reset();
+        udpHdLog().clear();
+        std::vector<std::int64_t> sent;
+        for (int i = 0; i < 120; ++i) {
+            sent.push_back(base + i * kMs + (i >= 60 ? jump : 0));
+            insert(sent.back());
+        }
+        EXPECT_EQ(forwardedKeys, sent);
+        EXPECT_EQ(udpHdLog().countContaining("The packet sequence is broken [1]"),
+                  jump < 0 ? 1 : 0);
+    }
 }

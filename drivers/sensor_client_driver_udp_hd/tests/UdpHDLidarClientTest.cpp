@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/udp.hpp>
+
 #include <message_board/MessageBoard.h>
 
 #include <sim_lidar/MsopPacketBuilder.h>
@@ -109,6 +112,74 @@ TEST_F(UdpHDLidarClientTest, OneSensorEndToEnd)
         }
     }
     MessageBoard::instance().unsubscribeAll("PointcloudConverter");
+}
+
+// Without a target the socket is not shared and every sender on the port
+// reaches it: a second host's well-formed point data, at twelve times the
+// sensor's rate and on the sensor's own clock (so that its packets fall
+// between the sensor's), is dropped and the sensor's packets all arrive, in
+// order.
+TEST_F(UdpHDLidarClientTest, ASecondSenderDoesNotDisplaceTheSensor)
+{
+    auto client = makeClient("127.0.0.6", "alone");
+    Delivered delivered;
+    client->connect([&](PacketPtr packet) {
+        std::lock_guard<std::mutex> lock(delivered.mutex);
+        delivered.keys.push_back(MsopPacketChecks::timeKey(packet->data()));
+    });
+    SimulatedSensor sensor(sensorAt("127.0.0.6", 600));
+    SimulatedSensor::Options otherOptions = sensorAt("127.0.0.16");
+    otherOptions.msopPeriod = 50us;
+    otherOptions.msopDelay = 0ms;
+    otherOptions.keyOffsetNs = sensorAt("127.0.0.6").keyOffsetNs;
+    SimulatedSensor other(otherOptions);
+    other.setSendingDifop(false);
+
+    Runner runner(client);
+    ASSERT_TRUE(startAccepted(sensor, *client));
+    other.start();
+    ASSERT_TRUE(eventually([&] { return sensor.msopSent() == 600; }));
+    // The last few wait in the time-order buffer for packets that never come.
+    ASSERT_TRUE(eventually([&] { return delivered.size() >= 600 - 29; })) << delivered.size();
+    other.stop();
+    EXPECT_GT(client->msopContext()->foreignDropped(), 0u);
+    EXPECT_GT(udpHdLog().countContaining(
+                  "Point data from 127.0.0.16 dropped: not from the sensor 127.0.0.6 (1 so far)"),
+              0);
+    std::lock_guard<std::mutex> lock(delivered.mutex);
+    ASSERT_LE(delivered.keys.size(), 600u);
+    for (std::size_t i = 0; i < delivered.keys.size(); ++i) {
+        ASSERT_EQ(delivered.keys[i], sensor.firstKey() + static_cast<std::int64_t>(i) * 600000)
+            << i;
+    }
+}
+
+// A flood of refused datagrams from the sensor's address gives one line per
+// hundred for each of the two reports, with the count.
+TEST_F(UdpHDLidarClientTest, RefusedDatagramsAreLoggedOncePerHundred)
+{
+    auto client = makeClient("127.0.0.8", "flooded");
+    SimulatedSensor sensor(sensorAt("127.0.0.8", 0));
+    Runner runner(client);
+    ASSERT_TRUE(startAccepted(sensor, *client));
+
+    boost::asio::io_context io;
+    boost::asio::ip::udp::socket flood(io);
+    flood.open(boost::asio::ip::udp::v4());
+    flood.bind({boost::asio::ip::make_address_v4("127.0.0.8"), 0});
+    const std::vector<std::uint8_t> bad(100, 0);
+    for (int i = 0; i < 250; ++i) {
+        flood.send_to(boost::asio::buffer(bad),
+                      {boost::asio::ip::make_address_v4("127.0.0.1"), 2368});
+    }
+    ASSERT_TRUE(eventually([] {
+        return udpHdLog().countContaining("Recovering after the socket read fault (201 so far)") ==
+               1;
+    })) << udpHdLogText();
+    EXPECT_EQ(udpHdLog().countContaining("Wrong packet size, expected: 1212 got: 100"), 3);
+    EXPECT_EQ(udpHdLog().countContaining("Wrong packet size, expected: 1212 got: 100 (201 so far)"),
+              1);
+    EXPECT_EQ(udpHdLog().countContaining("Recovering after the socket read fault"), 3);
 }
 
 TEST_F(UdpHDLidarClientTest, NoDataEndsRunWithConnectErrorAndTwoTimeouts)

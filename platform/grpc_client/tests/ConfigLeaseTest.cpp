@@ -14,6 +14,7 @@ namespace pb = korvanta::tavrix::protobuf;
 using korvanta::tavrix::grpc_client::GrpcClient;
 using korvanta::tavrix::sim::SimFault;
 using korvanta::tavrix::sim::SimServer;
+using korvanta::test_support::connectWhenUp;
 using korvanta::test_support::waitUntil;
 using namespace std::chrono_literals;
 
@@ -35,7 +36,7 @@ struct LeaseFixture
     LeaseFixture()
     {
         server.start();
-        EXPECT_TRUE(client.tryConnectToServer(server.target()));
+        EXPECT_TRUE(connectWhenUp(client, server.target()));
     }
     void request()
     {

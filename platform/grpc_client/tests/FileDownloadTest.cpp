@@ -19,6 +19,7 @@ namespace pb = korvanta::tavrix::protobuf;
 using korvanta::tavrix::grpc_client::GrpcClient;
 using korvanta::tavrix::sim::SimFileFault;
 using korvanta::tavrix::sim::SimServer;
+using korvanta::test_support::connectWhenUp;
 using korvanta::test_support::waitUntil;
 using namespace std::chrono_literals;
 
@@ -82,7 +83,7 @@ protected:
         ASSERT_EQ(mkdir(folder_.c_str(), 0700), 0);
         server_.update([](auto& state) { state.chunkSize = CHUNK; });
         server_.start();
-        ASSERT_TRUE(client_.tryConnectToServer(server_.target()));
+        ASSERT_TRUE(connectWhenUp(client_, server_.target()));
     }
     void TearDown() override
     {

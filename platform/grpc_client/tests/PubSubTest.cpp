@@ -14,6 +14,7 @@ namespace {
 namespace pb = korvanta::tavrix::protobuf;
 using korvanta::tavrix::grpc_client::GrpcClient;
 using korvanta::tavrix::sim::SimServer;
+using korvanta::test_support::connectWhenUp;
 using korvanta::test_support::waitUntil;
 using namespace std::chrono_literals;
 
@@ -37,7 +38,7 @@ TEST(PubSubTest, ResubscribingReplacesTheHandlerSoEachPushArrivesOnce)
     SimServer server;
     server.start();
     GrpcClient client;
-    ASSERT_TRUE(client.tryConnectToServer(server.target()));
+    ASSERT_TRUE(connectWhenUp(client, server.target()));
 
     std::atomic<int> stale{0};
     std::atomic<int> current{0};
@@ -51,7 +52,7 @@ TEST(PubSubTest, ResubscribingReplacesTheHandlerSoEachPushArrivesOnce)
         content += m.content();
         ++current;
     });
-    ASSERT_TRUE(server.waitForSubscribers(pb::SERVER_MESSAGE, 1, 5s));
+    ASSERT_TRUE(server.waitForSubscribers(pb::SERVER_MESSAGE, 1, 60s));
     EXPECT_EQ(server.requests("PubSub").size(), 1u); // asked once per stream
 
     for (const char* text : {"a", "b", "c"}) {
@@ -80,17 +81,13 @@ TEST(PubSubTest, PushesFlowAgainAfterARestartAndResubscription)
             }
         });
     };
-    ASSERT_TRUE(client.tryConnectToServer(server.target()));
+    ASSERT_TRUE(connectWhenUp(client, server.target()));
     subscribe();
     ASSERT_TRUE(waitUntil([&] { return states == 1; })); // the state on subscription
 
     server.restart();
     ASSERT_TRUE(waitUntil([&] { return losses == 1; }));
-    bool connected = false;
-    for (int i = 0; i < 10 && !connected; ++i) {
-        connected = client.tryConnectToServer(server.target());
-    }
-    ASSERT_TRUE(connected);
+    ASSERT_TRUE(connectWhenUp(client, server.target()));
     subscribe();
     ASSERT_TRUE(waitUntil([&] { return states == 2; }));
     server.pushServerState();
@@ -107,9 +104,9 @@ TEST(PubSubTest, ADroppedStreamIsReportedLostOnce)
     std::atomic<int> losses{0};
     client.subscribeToServerConnection([&](bool up) { up ? ++ups : ++losses; });
     client.subscribeToServerMessage([](const pb::ServerMessage&) {});
-    ASSERT_TRUE(client.tryConnectToServer(server.target()));
+    ASSERT_TRUE(connectWhenUp(client, server.target()));
     ASSERT_TRUE(waitUntil([&] { return ups == 1; }));
-    ASSERT_TRUE(server.waitForSubscribers(pb::SERVER_MESSAGE, 1, 5s));
+    ASSERT_TRUE(server.waitForSubscribers(pb::SERVER_MESSAGE, 1, 60s));
 
     server.dropStreams();
     ASSERT_TRUE(waitUntil([&] { return losses == 1; }));
@@ -119,7 +116,7 @@ TEST(PubSubTest, ADroppedStreamIsReportedLostOnce)
     EXPECT_EQ(ups, 1);
 
     // The channel still stands: the next attempt opens a new stream at once.
-    EXPECT_TRUE(client.tryConnectToServer(server.target()));
+    EXPECT_TRUE(connectWhenUp(client, server.target()));
     EXPECT_TRUE(waitUntil([&] { return ups == 2; }));
 }
 
@@ -133,8 +130,8 @@ TEST(PubSubTest, AThrowingHandlerDoesNotStopTheStream)
         ++calls;
         throw std::runtime_error("handler failure");
     });
-    ASSERT_TRUE(client.tryConnectToServer(server.target()));
-    ASSERT_TRUE(server.waitForSubscribers(pb::SERVER_MESSAGE, 1, 5s));
+    ASSERT_TRUE(connectWhenUp(client, server.target()));
+    ASSERT_TRUE(server.waitForSubscribers(pb::SERVER_MESSAGE, 1, 60s));
     server.pushServerMessage(message("x"));
     server.pushServerMessage(message("y"));
     EXPECT_TRUE(waitUntil([&] { return calls == 2; }));

@@ -72,7 +72,7 @@ protected:
     {
         server.start();
         client = std::make_unique<grpc_client::GrpcClientUI>();
-        ASSERT_TRUE(client->tryConnectToServer(server.target()));
+        ASSERT_TRUE(test_support::connectWhenUp(*client, server.target()));
     }
     void TearDown() override { client.reset(); }
 

@@ -3,11 +3,9 @@
 #include "ClientFixture.h"
 
 #include <logging_manager/LoggingManager.h>
-#include <logging_manager/OstreamSink.h>
+#include <test_support/RecordingSink.h>
 
 #include <boost/property_tree/ptree.hpp>
-
-#include <sstream>
 
 namespace {
 
@@ -197,7 +195,7 @@ TEST_F(ExactlyOneCallbackTest, ACallbackMayHoldTheLastReferenceToTheClient)
 {
     auto shared = std::make_shared<WatchedClient>();
     auto destroyed = shared->destroyed.get_future();
-    ASSERT_TRUE(shared->tryConnectToServer(server.target()));
+    ASSERT_TRUE(korvanta::test_support::connectWhenUp(*shared, server.target()));
     std::promise<void> replied;
     shared->requestSendJson(
         R"({"command":{"id":"getRules"}})",
@@ -210,10 +208,7 @@ TEST_F(ExactlyOneCallbackTest, ACallbackMayHoldTheLastReferenceToTheClient)
 
 TEST_F(ExactlyOneCallbackTest, AThrowingCallbackIsLoggedAndTheNextCallWorks)
 {
-    std::stringstream log;
-    auto& manager = LoggingManager::getInstance();
-    auto sink = std::make_shared<OstreamSink>(LogStrategy::logger, &log, false, 64);
-    manager.addSink(sink, LogLevel::error);
+    auto log = korvanta::test_support::RecordingSink::attach(LogLevel::error);
 
     std::atomic<int> thrown{0};
     client->requestServerState(
@@ -228,9 +223,11 @@ TEST_F(ExactlyOneCallbackTest, AThrowingCallbackIsLoggedAndTheNextCallWorks)
                                [&](const grpc::Status& s) { next.error(s); });
     ASSERT_TRUE(next.waitFor(1));
     EXPECT_EQ(next.replies(), 1);
-    manager.drainSinks();
-    manager.clearSinks();
-    EXPECT_NE(log.str().find("reply handler failure"), std::string::npos) << log.str();
+    // The line follows the throw on the call's own thread, which the next
+    // call does not wait for.
+    EXPECT_TRUE(korvanta::test_support::waitUntil(
+        [&] { return log->countContaining("reply handler failure") == 1; }));
+    LoggingManager::getInstance().clearSinks();
 }
 
 } // namespace

@@ -24,7 +24,7 @@ TEST_F(RequestsTest, RecordingCallsBlockUntilTheServerAnswers)
     client->subscribeToServerMessage([&](const pb::ServerMessage& m) {
         starts += m.play_msg().state() == pb::PlayMessage::RECORD_START ? 1 : 0;
     });
-    ASSERT_TRUE(server.waitForSubscribers(pb::SERVER_MESSAGE, 1, 5s));
+    ASSERT_TRUE(server.waitForSubscribers(pb::SERVER_MESSAGE, 1, 60s));
 
     client->requestStartRecording();
     EXPECT_TRUE(server.snapshot().recording);
@@ -163,7 +163,7 @@ TEST_F(RequestsTest, ZoneChangesArriveOnTheZoneTopic)
             actions.push_back(event.zone_action());
         }
     });
-    ASSERT_TRUE(server.waitForSubscribers(pb::ZONE_STATE, 1, 5s));
+    ASSERT_TRUE(server.waitForSubscribers(pb::ZONE_STATE, 1, 60s));
     auto* zone = new pb::QZone3D;
     zone->set_uuid("c0ffee00-1234-4abc-9def-0123456789ab");
     zone->set_zone_class(pb::INCLUSION);

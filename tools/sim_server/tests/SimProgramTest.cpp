@@ -3,6 +3,7 @@
 #include "tavrix_client/GrpcClientUI.h"
 
 #include <gtest/gtest.h>
+#include <test_support/Wait.h>
 
 #include <csignal>
 #include <future>
@@ -51,15 +52,19 @@ TEST(SimProgramTest, StartsOnAFreePortAnswersAndEndsOnSigterm)
         _exit(127);
     }
     close(out[1]);
-    const std::string line = readLine(out[0], 10s);
+    // Generous: a sanitizer build among parallel builds starts slowly.
+    const std::string line = readLine(out[0], 60s);
     std::smatch match;
-    ASSERT_TRUE(std::regex_search(line, match, std::regex("listening on (127\\.0\\.0\\.1:(\\d+))")))
-        << line;
+    if (!std::regex_search(line, match, std::regex("listening on (127\\.0\\.0\\.1:(\\d+))"))) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+        FAIL() << "no listening line: " << line;
+    }
     EXPECT_NE(match[2].str(), "0");
 
     {
         korvanta::tavrix::grpc_client::GrpcClientUI client;
-        ASSERT_TRUE(client.tryConnectToServer(match[1].str()));
+        ASSERT_TRUE(korvanta::test_support::connectWhenUp(client, match[1].str()));
         std::promise<pb::ServerState> state;
         auto future = state.get_future();
         client.requestServerState([&](const pb::ServerState& s) { state.set_value(s); },
@@ -72,7 +77,7 @@ TEST(SimProgramTest, StartsOnAFreePortAnswersAndEndsOnSigterm)
 
     ASSERT_EQ(kill(pid, SIGTERM), 0);
     int status = 0;
-    const auto end = std::chrono::steady_clock::now() + 10s;
+    const auto end = std::chrono::steady_clock::now() + 60s;
     pid_t ended = 0;
     while ((ended = waitpid(pid, &status, WNOHANG)) == 0 &&
            std::chrono::steady_clock::now() < end) {

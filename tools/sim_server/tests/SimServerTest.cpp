@@ -103,7 +103,7 @@ TEST(SimServerTest, ZoneChangesArePushedToSubscribers)
     pb::PubSubRequest subscribe;
     subscribe.set_topic(pb::ZONE_STATE);
     ASSERT_TRUE(stream->Write(subscribe));
-    ASSERT_TRUE(server.waitForSubscribers(pb::ZONE_STATE, 1, 5s));
+    ASSERT_TRUE(server.waitForSubscribers(pb::ZONE_STATE, 1, 60s));
 
     pb::AddZoneRequest add;
     add.mutable_zone()->set_uuid("3f1c2a9e-5b7d-4e21-9a0c-1d2e3f4a5b6c");

@@ -12,6 +12,8 @@
 
 #include <logging_manager/Logger.h>
 
+#include "sensor_client_driver_udp_hd/LogThrottle.h"
+
 namespace korvanta {
 namespace client {
 
@@ -105,6 +107,7 @@ protected:
     std::deque<std::vector<std::uint8_t>> handOver_;
     int granted_ = 0;
     std::atomic<std::uint64_t> handOverDropped_{0};
+    LogThrottle readFaults_;
 };
 
 } // namespace client

@@ -8,6 +8,7 @@
 #include <sensor_client/IO_Client.h>
 
 #include "sensor_client_driver_udp_hd/IO_Context.h"
+#include "sensor_client_driver_udp_hd/LogThrottle.h"
 
 namespace korvanta {
 namespace client {
@@ -54,6 +55,9 @@ private:
     std::int32_t lastFrameRate_ = -1;
     std::int64_t countdown_ = 0;
     std::int64_t foreignCount_ = 0;
+    LogThrottle wrongSize_;
+    LogThrottle wrongSignature_;
+    LogThrottle wrongMaker_;
     bool processing_ = false;
     /// The last accepted device-info packet, read by the state reports.
     std::vector<std::uint8_t> lastPacket_;

@@ -1,8 +1,12 @@
 #pragma once
 
+#include <atomic>
+#include <cstdint>
+
 #include <logging_manager/LoggedComponent.h>
 
 #include "sensor_client_driver_udp_hd/IO_Context.h"
+#include "sensor_client_driver_udp_hd/LogThrottle.h"
 #include "sensor_client_driver_udp_hd/MsopPacketChecks.h"
 
 namespace korvanta {
@@ -23,12 +27,17 @@ public:
     const Logger& logger() const override { return getLogger(); }
 
     UdpHdPacketParser& parser() { return checks_.parser(); }
+    /// Datagrams dropped because another address sent them.
+    std::uint64_t foreignDropped() const { return foreignDropped_.load(); }
 
 protected:
     std::shared_ptr<IO_Context> counterpart(UdpHDLidarClient& client) override;
+    bool onForeignDatagram() override;
 
 private:
     MsopPacketChecks checks_;
+    LogThrottle foreign_;
+    std::atomic<std::uint64_t> foreignDropped_{0};
 };
 
 } // namespace client

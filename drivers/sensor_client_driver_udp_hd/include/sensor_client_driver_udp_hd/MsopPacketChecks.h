@@ -10,6 +10,7 @@
 #include <sensor_client/DeviceInfoDriver.h>
 #include <sensor_client/IO_Sensor_Client_Params.h>
 
+#include "sensor_client_driver_udp_hd/LogThrottle.h"
 #include "sensor_client_driver_udp_hd/TimeOrderBuffer.h"
 #include "sensor_client_driver_udp_hd/UdpHdPacketParser.h"
 
@@ -62,6 +63,8 @@ private:
     Hooks hooks_;
     TimeOrderBuffer buffer_;
     std::atomic<bool> processing_{false};
+    LogThrottle wrongSize_;
+    LogThrottle wrongStructure_;
     std::int64_t lastPacketTime_;
 };
 
