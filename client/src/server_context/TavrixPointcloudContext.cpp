@@ -119,6 +119,8 @@ TavrixPointcloudContext::~TavrixPointcloudContext()
     }
 }
 
+TavrixRootEntity* TavrixPointcloudContext::rootEntity() const { return rootEntity_; }
+
 void TavrixPointcloudContext::componentComplete()
 {
     PointcloudContext::componentComplete();

@@ -6,6 +6,7 @@
 #include <logging_manager/LoggedComponent.h>
 
 #include <QMetaObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QThread>
@@ -111,7 +112,7 @@ public:
     quint16 commandPort() const { return commandPort_; }
     QString dataAddress() const;
     int dataPort() const;
-    TavrixRootEntity* rootEntity() const { return rootEntity_; }
+    TavrixRootEntity* rootEntity() const;
     TavrixServerConfigurationsContext* configurationsContext() const
     {
         return configurationsContext_.get();
@@ -381,7 +382,8 @@ private:
     QString brecFileName_;
     bool isConnectedToCommands_ = false;
     int dataStreamKind_ = 0;
-    TavrixRootEntity* rootEntity_ = nullptr;
+    // The scene may go before the context when the window is torn down.
+    QPointer<TavrixRootEntity> rootEntity_;
     QString commandAddress_;
     quint16 commandPort_ = 0;
     QString serverName_;

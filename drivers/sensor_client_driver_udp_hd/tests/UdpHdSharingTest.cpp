@@ -57,6 +57,12 @@ TEST_P(UdpHdSharingTest, SensorsOnOneLocalAddressShareOneSocket)
     for (int i = 1; i < sensors; ++i) {
         EXPECT_TRUE(clients[i]->difopContext()->isPassive()) << i;
     }
+    // A context logs its part just after taking it: wait for the lines.
+    const auto linesAre = [](const char* text, int count) {
+        return eventually([text, count] { return udpHdLog().countContaining(text) >= count; });
+    };
+    EXPECT_TRUE(linesAre("Set Unicast as active client", 2));
+    EXPECT_TRUE(linesAre("Set Unicast as passive client", 2 * (sensors - 1)));
     EXPECT_EQ(udpHdLog().countContaining("Set Unicast as active client"), 2);
     EXPECT_EQ(udpHdLog().countContaining("Set Unicast as passive client"), 2 * (sensors - 1));
 

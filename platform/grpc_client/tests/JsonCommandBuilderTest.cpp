@@ -176,6 +176,9 @@ TEST(JsonCommandBuilderTest, EveryCommandParsesAndIsRoutedUnderItsCatalogueEntry
         grpc::CreateChannel(server.target(), grpc::InsecureChannelCredentials()));
 
     std::set<std::string> built;
+    const std::set<std::string> stateAnswered = {"getCounterLines",        "getCounterLinesEnabled",
+                                                 "setCounterLinesEnabled", "addCounterLine",
+                                                 "editCounterLine",        "removeCounterLine"};
     const auto commands = everyCommand();
     for (const auto& command : commands) {
         SCOPED_TRACE(command.method);
@@ -191,7 +194,13 @@ TEST(JsonCommandBuilderTest, EveryCommandParsesAndIsRoutedUnderItsCatalogueEntry
         grpc::Status status;
         const std::string reply = sendJson(*stub, text, &status);
         ASSERT_TRUE(status.ok()) << status.error_message();
-        EXPECT_EQ(reply, command.spec.defaultReply);
+        // The simulated server answers counter-line commands from the lines
+        // it keeps; every other command gets its catalogue's default reply.
+        if (stateAnswered.count(command.spec.id) != 0) {
+            EXPECT_NO_THROW(parse(reply)) << reply;
+        } else {
+            EXPECT_EQ(reply, command.spec.defaultReply);
+        }
         const auto routed = server.jsonCommands();
         ASSERT_FALSE(routed.empty());
         EXPECT_EQ(routed.back().id, command.spec.id);
