@@ -178,7 +178,9 @@ private Q_SLOTS:
         const double plain = meanLightness(withLabels, box);
         root->trackableShapes().at(41)->setHighlighted(true);
         const double lit = meanLightness(showObjects(), box);
-        QVERIFY2(lit > plain + 2, qPrintable(QStringLiteral("%1 vs %2").arg(lit).arg(plain)));
+        // The faces are translucent over the view's dark ground, so the gain
+        // is told relative to the plain box.
+        QVERIFY2(lit > plain * 1.05, qPrintable(QStringLiteral("%1 vs %2").arg(lit).arg(plain)));
 
         // The id label (light text) stands above the box's far corner and
         // goes with trackIdShow.
