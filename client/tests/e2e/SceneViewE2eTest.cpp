@@ -34,7 +34,9 @@
 
 namespace {
 
+using e2e::freePort;
 using e2e::keepForInspection;
+using e2e::portFree;
 using e2e::sameColour;
 using e2e::waitFor;
 using e2e::XDisplay;
@@ -48,18 +50,6 @@ constexpr int STEP_TIMEOUT_MS = 20000;
 // The stream's stall: the view clears half a second after the last results,
 // and a slow, loaded machine needs the rest to draw and grab the cleared view.
 constexpr int PAUSE_MS = 3000;
-
-bool portFree(quint16 port)
-{
-    QTcpServer probe;
-    return probe.listen(QHostAddress::LocalHost, port);
-}
-
-quint16 freePort()
-{
-    QTcpServer probe;
-    return probe.listen(QHostAddress::LocalHost, 0) ? probe.serverPort() : 0;
-}
 
 } // namespace
 
@@ -79,14 +69,7 @@ private:
     int westColour = 0;
     bool zoneShown = false;
 
-    QImage grab()
-    {
-        QImage image = x.grab(window);
-        if (image.isNull() && client) {
-            window = x.windowOf(client->processId());
-        }
-        return image;
-    }
+    QImage grab() { return e2e::grabClient(x, window, client.get()); }
 
     bool waitForGrab(const QString& step, int timeoutMs,
                      const std::function<bool(const QImage&)>& check, QImage* seen = nullptr)

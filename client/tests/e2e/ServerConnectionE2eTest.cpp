@@ -59,13 +59,6 @@ constexpr int STATUS_POPUP_TOP = BAR_TOP - 232;
 const QRgb BAR = qRgb(0x02, 0x20, 0x2d);   // Theme.darkBackgroundColor
 const QRgb FIELD = qRgb(0xff, 0xff, 0xff); // text field background
 
-// Whether the loopback port can be listened on now.
-bool portFree(quint16 port)
-{
-    QTcpServer probe;
-    return probe.listen(QHostAddress::LocalHost, port);
-}
-
 // Columns of the server area, right of its icon, that hold text: the
 // rightmost one, or 0 when the area shows none.
 int serverTextEnd(const QImage& image)
@@ -191,7 +184,7 @@ private:
     void startServer()
     {
         QVERIFY2(
-            portFree(COMMAND_PORT) && portFree(HTTP_PORT),
+            e2e::portFree(COMMAND_PORT) && e2e::portFree(HTTP_PORT),
             qPrintable(
                 QStringLiteral(
                     "the simulated server needs the loopback ports %1 (commands) and %2 (HTTP); "
@@ -223,14 +216,7 @@ private:
         QVERIFY(server->waitForFinished(STEP_TIMEOUT_MS));
     }
 
-    QImage grab()
-    {
-        QImage image = x.grab(window);
-        if (image.isNull() && client) {
-            window = x.windowOf(client->processId());
-        }
-        return image;
-    }
+    QImage grab() { return e2e::grabClient(x, window, client.get()); }
 
     bool click(QPoint point)
     {

@@ -64,18 +64,6 @@ const QPoint EXIT_CONFIGURATION(WINDOW_WIDTH - 98 - 10 - 167 / 2, BAR_TOP + 30);
 // A spot of the top bar that does nothing: pointer rest, pop-up closing.
 const QPoint IDLE(WINDOW_WIDTH / 2, 30);
 
-bool portFree(const QHostAddress& address, quint16 port)
-{
-    QTcpServer probe;
-    return probe.listen(address, port);
-}
-
-quint16 freePort(const QHostAddress& address)
-{
-    QTcpServer probe;
-    return probe.listen(address, 0) ? probe.serverPort() : 0;
-}
-
 // One simulated server: its site, address and command port, restarted on the
 // same ports.
 struct Site
@@ -164,14 +152,7 @@ private:
     int cycles = 1;
     bool failed = false;
 
-    QImage grab()
-    {
-        QImage image = x.grab(window);
-        if (image.isNull() && client) {
-            window = x.windowOf(client->processId());
-        }
-        return image;
-    }
+    QImage grab() { return e2e::grabClient(x, window, client.get()); }
 
     bool click(QPoint point)
     {
@@ -545,11 +526,11 @@ private Q_SLOTS:
         sites[1].address = "127.0.0.2";
         for (Site& site : sites) {
             const QHostAddress address(site.address);
-            QVERIFY2(portFree(address, HTTP_PORT),
+            QVERIFY2(e2e::portFree(HTTP_PORT, address),
                      qPrintable(QStringLiteral("port %1 of %2 is taken by another program")
                                     .arg(HTTP_PORT)
                                     .arg(site.address)));
-            site.commandPort = freePort(address);
+            site.commandPort = e2e::freePort(address);
             QVERIFY2(site.commandPort != 0,
                      qPrintable(QStringLiteral("no free port on %1").arg(site.address)));
             QString error;

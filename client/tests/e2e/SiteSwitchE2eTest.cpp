@@ -29,7 +29,9 @@
 
 namespace {
 
+using e2e::freePort;
 using e2e::keepForInspection;
+using e2e::portFree;
 using e2e::waitFor;
 using e2e::XDisplay;
 using namespace e2e::view;
@@ -54,36 +56,11 @@ inline const Hue SELECTED_ROW = hueOf("#4ed0c0", 8);
 // OK of the pop-up's status page.
 const QPoint STATUS_OK(SERVER_AREA_CENTRE, 601);
 
-bool portFree(quint16 port)
-{
-    QTcpServer probe;
-    return probe.listen(QHostAddress::LocalHost, port);
-}
-
-quint16 freePort()
-{
-    QTcpServer probe;
-    return probe.listen(QHostAddress::LocalHost, 0) ? probe.serverPort() : 0;
-}
-
 // Pixels of a hue in the ring of a default-site lidar's cloud, clear of its
 // sensor button.
 int demoCloudPixels(const QImage& image, const demo::Lidar& lidar, const Hue& hue)
 {
-    const QPoint centre = VIEW.toScreen(lidar.x, lidar.y);
-    const int inner = VIEW.pixels(demo::CLOUD_MIN_RANGE);
-    const int outer = VIEW.pixels(demo::CLOUD_MAX_RANGE);
-    int n = 0;
-    for (int y = centre.y() - outer; y <= centre.y() + outer; ++y) {
-        for (int x = centre.x() - outer; x <= centre.x() + outer; ++x) {
-            const int d2 =
-                (x - centre.x()) * (x - centre.x()) + (y - centre.y()) * (y - centre.y());
-            if (d2 >= inner * inner && d2 <= outer * outer && image.rect().contains(x, y)) {
-                n += hasHue(image.pixel(x, y), hue) ? 1 : 0;
-            }
-        }
-    }
-    return n;
+    return ringPixels(image, lidar.x, lidar.y, demo::CLOUD_MIN_RANGE, demo::CLOUD_MAX_RANGE, hue);
 }
 
 // 1 or 2 for the first or second palette colour, 0 when neither clearly.
@@ -138,14 +115,7 @@ private:
     std::unique_ptr<QProcess> client;
     Window window = 0;
 
-    QImage grab()
-    {
-        QImage image = x.grab(window);
-        if (image.isNull() && client) {
-            window = x.windowOf(client->processId());
-        }
-        return image;
-    }
+    QImage grab() { return e2e::grabClient(x, window, client.get()); }
 
     bool waitForGrab(const QString& step, int timeoutMs,
                      const std::function<bool(const QImage&)>& check)

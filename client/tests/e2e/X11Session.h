@@ -9,6 +9,7 @@
 #include <QDeadlineTimer>
 #include <QDebug>
 #include <QDir>
+#include <QHostAddress>
 #include <QImage>
 #include <QPoint>
 #include <QProcess>
@@ -16,6 +17,7 @@
 #include <QSize>
 #include <QString>
 #include <QSysInfo>
+#include <QTcpServer>
 #include <QThread>
 #include <QtGlobal>
 
@@ -42,6 +44,21 @@ inline void keepForInspection(const QImage& image, const QString& name)
     const QString path = QDir::current().filePath(name);
     image.save(path);
     qInfo() << "grab kept in" << path;
+}
+
+// Whether a port of the address (loopback by default) can be listened on now.
+inline bool portFree(quint16 port,
+                     const QHostAddress& address = QHostAddress(QHostAddress::LocalHost))
+{
+    QTcpServer probe;
+    return probe.listen(address, port);
+}
+
+// A port of the address free now, or 0.
+inline quint16 freePort(const QHostAddress& address = QHostAddress(QHostAddress::LocalHost))
+{
+    QTcpServer probe;
+    return probe.listen(address, 0) ? probe.serverPort() : 0;
 }
 
 inline bool waitFor(int timeoutMs, const std::function<bool()>& done, int pollMs = 200)
@@ -334,6 +351,18 @@ private:
         return value;
     }
 };
+
+// A grab of the client's window; when there is none (the window went away or
+// was replaced, say after a restart), window is looked up again for the next
+// grab.
+inline QImage grabClient(XDisplay& x, Window& window, const QProcess* client)
+{
+    QImage image = x.grab(window);
+    if (image.isNull() && client) {
+        window = x.windowOf(client->processId());
+    }
+    return image;
+}
 
 // Starts the client under test (TAVRIX_UI_PROGRAM) as `-multi`, with its user
 // data folder `downloads`, drawing in software on this X server, and waits for
