@@ -74,21 +74,9 @@ private:
     bool waitForGrab(const QString& step, int timeoutMs,
                      const std::function<bool(const QImage&)>& check, QImage* seen = nullptr)
     {
-        QImage image;
-        const bool passed = waitFor(
-            timeoutMs,
-            [&] {
-                image = grab();
-                return image.size() == QSize(WINDOW_WIDTH, WINDOW_HEIGHT) && check(image);
-            },
-            100);
-        if (!passed || qEnvironmentVariableIsSet("TAVRIX_E2E_KEEP_GRABS")) {
-            keepForInspection(image, QStringLiteral("e2e_view_%1.png").arg(step));
-        }
-        if (seen) {
-            *seen = image;
-        }
-        return passed;
+        return e2e::waitForGrab([this] { return grab(); }, QSize(WINDOW_WIDTH, WINDOW_HEIGHT),
+                                timeoutMs, 100, check, QStringLiteral("e2e_view_%1.png").arg(step),
+                                seen);
     }
 
     bool click(QPoint point)
@@ -101,15 +89,7 @@ private:
 
     bool serverSaid(const QByteArray& text, int timeoutMs)
     {
-        return waitFor(
-                   timeoutMs,
-                   [&] {
-                       server->waitForReadyRead(10);
-                       serverOutput += server->readAllStandardOutput();
-                       return serverOutput.contains(text) || server->state() != QProcess::Running;
-                   },
-                   50) &&
-               serverOutput.contains(text);
+        return e2e::waitForOutput(*server, serverOutput, text, timeoutMs, 50);
     }
 
     // Whether the simulated server logs a request holding text within a
@@ -155,13 +135,9 @@ private Q_SLOTS:
         QVERIFY(commandPort != 0);
 
         server = std::make_unique<QProcess>();
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("ASAN_OPTIONS", "detect_leaks=0");
-        server->setProcessEnvironment(environment);
-        server->start(QString::fromLocal8Bit(qgetenv("TAVRIX_SIM_PROGRAM")),
-                      {"--command-port", QString::number(commandPort), "--http-port",
-                       QString::number(HTTP_PORT), "--scenario", "view", "--pause-ms",
-                       QString::number(PAUSE_MS), "--log-requests"});
+        e2e::startSimServer(*server, {"--command-port", QString::number(commandPort), "--http-port",
+                                      QString::number(HTTP_PORT), "--scenario", "view",
+                                      "--pause-ms", QString::number(PAUSE_MS), "--log-requests"});
         QVERIFY(server->waitForStarted(STEP_TIMEOUT_MS));
         QVERIFY2(serverSaid("command server ", STEP_TIMEOUT_MS),
                  qPrintable(QStringLiteral("the simulated server did not start: %1")

@@ -192,19 +192,12 @@ private:
                     .arg(COMMAND_PORT)
                     .arg(HTTP_PORT)));
         server = std::make_unique<QProcess>();
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("ASAN_OPTIONS", "detect_leaks=0");
-        server->setProcessEnvironment(environment);
-        server->start(QString::fromLocal8Bit(qgetenv("TAVRIX_SIM_PROGRAM")),
-                      {"--command-port", QString::number(COMMAND_PORT), "--http-port",
-                       QString::number(HTTP_PORT)});
+        e2e::startSimServer(*server, {"--command-port", QString::number(COMMAND_PORT),
+                                      "--http-port", QString::number(HTTP_PORT)});
         QVERIFY(server->waitForStarted(STEP_TIMEOUT_MS));
         QByteArray output;
-        const bool listening = waitFor(STEP_TIMEOUT_MS, [&] {
-            server->waitForReadyRead(10);
-            output += server->readAllStandardOutput();
-            return output.contains("command server ") || server->state() != QProcess::Running;
-        });
+        const bool listening =
+            e2e::waitForOutput(*server, output, "command server ", STEP_TIMEOUT_MS);
         QVERIFY2(listening && server->state() == QProcess::Running,
                  qPrintable(QStringLiteral("the simulated server did not start: %1")
                                 .arg(QString::fromLocal8Bit(server->readAllStandardError()))));
@@ -232,15 +225,9 @@ private:
     // for a look when it never does.
     bool waitForGrab(const QString& step, const std::function<bool(const QImage&)>& check)
     {
-        QImage image;
-        const bool seen = waitFor(STEP_TIMEOUT_MS, [&] {
-            image = grab();
-            return image.size() == QSize(WINDOW_WIDTH, WINDOW_HEIGHT) && check(image);
-        });
-        if (!seen || qEnvironmentVariableIsSet("TAVRIX_E2E_KEEP_GRABS")) {
-            keepForInspection(image, QStringLiteral("e2e_server_%1.png").arg(step));
-        }
-        return seen;
+        return e2e::waitForGrab([this] { return grab(); }, QSize(WINDOW_WIDTH, WINDOW_HEIGHT),
+                                STEP_TIMEOUT_MS, 200, check,
+                                QStringLiteral("e2e_server_%1.png").arg(step));
     }
 
 private Q_SLOTS:

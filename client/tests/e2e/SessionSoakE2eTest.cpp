@@ -79,17 +79,13 @@ struct Site
     bool start(QString* error)
     {
         process = std::make_unique<QProcess>();
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("ASAN_OPTIONS", "detect_leaks=0");
-        process->setProcessEnvironment(environment);
         process->setProcessChannelMode(QProcess::MergedChannels);
         output.clear();
-        process->start(QString::fromLocal8Bit(qgetenv("TAVRIX_SIM_PROGRAM")),
-                       QStringList{"--address", address, "--command-port",
-                                   QString::number(commandPort), "--http-port",
-                                   QString::number(HTTP_PORT), "--scenario", scenario,
-                                   "--log-requests"} +
-                           extra);
+        e2e::startSimServer(*process, QStringList{"--address", address, "--command-port",
+                                                  QString::number(commandPort), "--http-port",
+                                                  QString::number(HTTP_PORT), "--scenario",
+                                                  scenario, "--log-requests"} +
+                                          extra);
         if (!process->waitForStarted(STEP_TIMEOUT_MS) ||
             !said("command server ", STEP_TIMEOUT_MS)) {
             *error = QStringLiteral("the %1 server did not start: %2")
@@ -190,20 +186,10 @@ private:
     bool waitForGrab(const QString& step, int timeoutMs,
                      const std::function<bool(const QImage&)>& check)
     {
-        QImage image;
-        const bool seen = waitFor(
-            timeoutMs,
-            [&] {
-                if (!clientRunning()) {
-                    return true;
-                }
-                image = grab();
-                return image.size() == QSize(WINDOW_WIDTH, WINDOW_HEIGHT) && check(image);
-            },
-            100);
-        if (!seen || qEnvironmentVariableIsSet("TAVRIX_E2E_KEEP_GRABS")) {
-            keepForInspection(image, QStringLiteral("e2e_soak_%1.png").arg(step));
-        }
+        const bool seen =
+            e2e::waitForGrab([this] { return grab(); }, QSize(WINDOW_WIDTH, WINDOW_HEIGHT),
+                             timeoutMs, 100, check, QStringLiteral("e2e_soak_%1.png").arg(step),
+                             nullptr, [this] { return !clientRunning(); });
         return seen && clientRunning();
     }
 

@@ -120,18 +120,9 @@ private:
     bool waitForGrab(const QString& step, int timeoutMs,
                      const std::function<bool(const QImage&)>& check)
     {
-        QImage image;
-        const bool passed = waitFor(
-            timeoutMs,
-            [&] {
-                image = grab();
-                return image.size() == QSize(WINDOW_WIDTH, WINDOW_HEIGHT) && check(image);
-            },
-            100);
-        if (!passed || qEnvironmentVariableIsSet("TAVRIX_E2E_KEEP_GRABS")) {
-            keepForInspection(image, QStringLiteral("e2e_switch_%1.png").arg(step));
-        }
-        return passed;
+        return e2e::waitForGrab([this] { return grab(); }, QSize(WINDOW_WIDTH, WINDOW_HEIGHT),
+                                timeoutMs, 100, check,
+                                QStringLiteral("e2e_switch_%1.png").arg(step));
     }
 
     bool click(QPoint point)
@@ -145,20 +136,12 @@ private:
     // otherwise what went wrong.
     QString startServer(QProcess& server, const QStringList& arguments)
     {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("ASAN_OPTIONS", "detect_leaks=0");
-        server.setProcessEnvironment(environment);
-        server.start(QString::fromLocal8Bit(qgetenv("TAVRIX_SIM_PROGRAM")), arguments);
+        e2e::startSimServer(server, arguments);
         if (!server.waitForStarted(STEP_TIMEOUT_MS)) {
             return QStringLiteral("the simulated server did not start");
         }
         QByteArray output;
-        const bool up = waitFor(STEP_TIMEOUT_MS, [&] {
-            server.waitForReadyRead(10);
-            output += server.readAllStandardOutput();
-            return output.contains("command server ") || server.state() != QProcess::Running;
-        });
-        return up && output.contains("command server ")
+        return e2e::waitForOutput(server, output, "command server ", STEP_TIMEOUT_MS)
                    ? QString()
                    : QString::fromLocal8Bit(server.readAllStandardError());
     }

@@ -16,6 +16,7 @@
 #include <QProcessEnvironment>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 #include <QSysInfo>
 #include <QTcpServer>
 #include <QThread>
@@ -362,6 +363,60 @@ inline QImage grabClient(XDisplay& x, Window& window, const QProcess* client)
         window = x.windowOf(client->processId());
     }
     return image;
+}
+
+// Waits until grab() gives an image of size that passes check, trying every
+// pollMs, or until ended() (when given) says there is nothing more to wait
+// for. The last grab is kept as name for a look when none passed, or always
+// under TAVRIX_E2E_KEEP_GRABS, and handed back in last when asked.
+inline bool waitForGrab(const std::function<QImage()>& grab, QSize size, int timeoutMs, int pollMs,
+                        const std::function<bool(const QImage&)>& check, const QString& name,
+                        QImage* last = nullptr, const std::function<bool()>& ended = nullptr)
+{
+    QImage image;
+    const bool passed = waitFor(
+        timeoutMs,
+        [&] {
+            if (ended && ended()) {
+                return true;
+            }
+            image = grab();
+            return image.size() == size && check(image);
+        },
+        pollMs);
+    if (!passed || qEnvironmentVariableIsSet("TAVRIX_E2E_KEEP_GRABS")) {
+        keepForInspection(image, name);
+    }
+    if (last) {
+        *last = image;
+    }
+    return passed;
+}
+
+// Starts the simulated server (TAVRIX_SIM_PROGRAM) with arguments; its own
+// leak report is no business of the client's tests.
+inline void startSimServer(QProcess& server, const QStringList& arguments)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("ASAN_OPTIONS", "detect_leaks=0");
+    server.setProcessEnvironment(environment);
+    server.start(QString::fromLocal8Bit(qgetenv("TAVRIX_SIM_PROGRAM")), arguments);
+}
+
+// Adds what process writes to output until it holds text, the process ends or
+// timeoutMs pass; whether output holds text.
+inline bool waitForOutput(QProcess& process, QByteArray& output, const QByteArray& text,
+                          int timeoutMs, int pollMs = 200)
+{
+    return waitFor(
+               timeoutMs,
+               [&] {
+                   process.waitForReadyRead(10);
+                   output += process.readAllStandardOutput();
+                   return output.contains(text) || process.state() != QProcess::Running;
+               },
+               pollMs) &&
+           output.contains(text);
 }
 
 // Starts the client under test (TAVRIX_UI_PROGRAM) as `-multi`, with its user
