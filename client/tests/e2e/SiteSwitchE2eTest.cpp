@@ -170,21 +170,11 @@ private:
 private Q_SLOTS:
     void initTestCase()
     {
-        QVERIFY2(!qgetenv("TAVRIX_UI_PROGRAM").isEmpty(),
-                 "TAVRIX_UI_PROGRAM names the client program");
-        QVERIFY2(!qgetenv("TAVRIX_SIM_PROGRAM").isEmpty(),
-                 "TAVRIX_SIM_PROGRAM names the simulated server");
-        QVERIFY2(x.isOpen(), "no X display: run under xvfb-run");
-        QVERIFY2(x.canSynthesizeInput(), "libXtst.so.6 is needed to synthesize input");
-        QVERIFY(downloads.isValid());
-        if (qEnvironmentVariableIsSet("TAVRIX_E2E_KEEP_GRABS")) {
-            downloads.setAutoRemove(false);
-            qInfo() << "user data and the client's log kept in" << downloads.path();
-            QFile properties(downloads.filePath("tavrix.client.logging.properties"));
-            QVERIFY(properties.open(QIODevice::WriteOnly));
-            properties.write("logToFile=true\nlogFile=" +
-                             downloads.filePath("client.log").toUtf8() + "\nfileLogLevel=trace\n");
+        e2e::checkSimTestPrerequisites(x, downloads);
+        if (QTest::currentTestFailed()) {
+            return;
         }
+        QVERIFY(e2e::keepUserDataWhenAsked(downloads));
         QVERIFY2(portFree(HTTP_PORT),
                  "the simulated server answers the client's security question on loopback port "
                  "8080, which another program holds");

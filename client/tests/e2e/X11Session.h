@@ -9,6 +9,7 @@
 #include <QDeadlineTimer>
 #include <QDebug>
 #include <QDir>
+#include <QFile>
 #include <QHostAddress>
 #include <QImage>
 #include <QPoint>
@@ -19,6 +20,8 @@
 #include <QStringList>
 #include <QSysInfo>
 #include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTest>
 #include <QThread>
 #include <QtGlobal>
 
@@ -417,6 +420,37 @@ inline bool waitForOutput(QProcess& process, QByteArray& output, const QByteArra
                },
                pollMs) &&
            output.contains(text);
+}
+
+// What a test against the simulated server needs before it starts anything:
+// both programs named, an X server with XTest, a user data folder. Records a
+// failure of the calling test function when one is missing.
+inline void checkSimTestPrerequisites(const XDisplay& x, const QTemporaryDir& downloads)
+{
+    QVERIFY2(!qgetenv("TAVRIX_UI_PROGRAM").isEmpty(), "TAVRIX_UI_PROGRAM names the client program");
+    QVERIFY2(!qgetenv("TAVRIX_SIM_PROGRAM").isEmpty(),
+             "TAVRIX_SIM_PROGRAM names the simulated server");
+    QVERIFY2(x.isOpen(), "no X display: run under xvfb-run");
+    QVERIFY2(x.canSynthesizeInput(), "libXtst.so.6 is needed to synthesize input");
+    QVERIFY(downloads.isValid());
+}
+
+// Under TAVRIX_E2E_KEEP_GRABS the user data folder stays for a look, with the
+// client's trace-level log in it. False when the log could not be asked for.
+inline bool keepUserDataWhenAsked(QTemporaryDir& downloads)
+{
+    if (!qEnvironmentVariableIsSet("TAVRIX_E2E_KEEP_GRABS")) {
+        return true;
+    }
+    downloads.setAutoRemove(false);
+    qInfo() << "user data and the client's log kept in" << downloads.path();
+    QFile properties(downloads.filePath("tavrix.client.logging.properties"));
+    if (!properties.open(QIODevice::WriteOnly)) {
+        return false;
+    }
+    properties.write("logToFile=true\nlogFile=" + downloads.filePath("client.log").toUtf8() +
+                     "\nfileLogLevel=trace\n");
+    return true;
 }
 
 // Starts the client under test (TAVRIX_UI_PROGRAM) as `-multi`, with its user
