@@ -178,4 +178,15 @@ QString typeName(const QVariant& value)
     }
 }
 
+bool recordEdit(QSet<int>& changedRows, int row, const QVariant& edited, const QVariant& original)
+{
+    const int before = changedRows.size();
+    if (valuesEqual(edited, original)) {
+        changedRows.remove(row);
+    } else {
+        changedRows.insert(row);
+    }
+    return changedRows.size() != before;
+}
+
 } // namespace setting_values

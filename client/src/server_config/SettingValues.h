@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QJsonDocument>
+#include <QSet>
 #include <QString>
 #include <QVariant>
 #include <QVariantMap>
@@ -46,5 +47,10 @@ bool valuesEqual(const QVariant& edited, const QVariant& original);
 // The "type" a row shows: "bool", "int" (the four integer types), "double",
 // otherwise "text" (a float included).
 QString typeName(const QVariant& value);
+
+// Notes an edit of row in changedRows, the rows whose edited value differs
+// from the loaded one (valuesEqual). True when the set changed, which is when
+// a model tells its view about its pending changes again.
+bool recordEdit(QSet<int>& changedRows, int row, const QVariant& edited, const QVariant& original);
 
 } // namespace setting_values

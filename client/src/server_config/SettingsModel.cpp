@@ -342,13 +342,7 @@ void SettingsModel::updateValue(int row, const QVariant& value)
 {
     SettingsItem& item = rows_[static_cast<std::size_t>(row)];
     item.value = value;
-    const int before = changedRows_.size();
-    if (setting_values::valuesEqual(value, item.originalValue)) {
-        changedRows_.remove(row);
-    } else {
-        changedRows_.insert(row);
-    }
-    if (changedRows_.size() != before) {
+    if (setting_values::recordEdit(changedRows_, row, value, item.originalValue)) {
         Q_EMIT changesPendingChanged(!changedRows_.isEmpty());
     }
 }

@@ -296,13 +296,7 @@ bool SimplifiedSettingsModel::setData(const QModelIndex& index, const QVariant& 
     edit.append(value);
     Q_EMIT simplifiedSettingDataChanged(QVariant(edit));
 
-    const int before = changedRows_.size();
-    if (setting_values::valuesEqual(value, row.originalValue)) {
-        changedRows_.remove(index.row());
-    } else {
-        changedRows_.insert(index.row());
-    }
-    if (changedRows_.size() != before) {
+    if (setting_values::recordEdit(changedRows_, index.row(), value, row.originalValue)) {
         Q_EMIT changesPendingChanged(!changedRows_.isEmpty());
     }
     return true;

@@ -34,7 +34,9 @@
 
 namespace {
 
+using e2e::freePort;
 using e2e::keepForInspection;
+using e2e::portFree;
 using e2e::sameColour;
 using e2e::waitFor;
 using e2e::XDisplay;
@@ -48,18 +50,6 @@ constexpr int STEP_TIMEOUT_MS = 20000;
 // The stream's stall: the view clears half a second after the last results,
 // and a slow, loaded machine needs the rest to draw and grab the cleared view.
 constexpr int PAUSE_MS = 3000;
-
-bool portFree(quint16 port)
-{
-    QTcpServer probe;
-    return probe.listen(QHostAddress::LocalHost, port);
-}
-
-quint16 freePort()
-{
-    QTcpServer probe;
-    return probe.listen(QHostAddress::LocalHost, 0) ? probe.serverPort() : 0;
-}
 
 } // namespace
 
@@ -79,33 +69,14 @@ private:
     int westColour = 0;
     bool zoneShown = false;
 
-    QImage grab()
-    {
-        QImage image = x.grab(window);
-        if (image.isNull() && client) {
-            window = x.windowOf(client->processId());
-        }
-        return image;
-    }
+    QImage grab() { return e2e::grabClient(x, window, client.get()); }
 
     bool waitForGrab(const QString& step, int timeoutMs,
                      const std::function<bool(const QImage&)>& check, QImage* seen = nullptr)
     {
-        QImage image;
-        const bool passed = waitFor(
-            timeoutMs,
-            [&] {
-                image = grab();
-                return image.size() == QSize(WINDOW_WIDTH, WINDOW_HEIGHT) && check(image);
-            },
-            100);
-        if (!passed || qEnvironmentVariableIsSet("TAVRIX_E2E_KEEP_GRABS")) {
-            keepForInspection(image, QStringLiteral("e2e_view_%1.png").arg(step));
-        }
-        if (seen) {
-            *seen = image;
-        }
-        return passed;
+        return e2e::waitForGrab([this] { return grab(); }, QSize(WINDOW_WIDTH, WINDOW_HEIGHT),
+                                timeoutMs, 100, check, QStringLiteral("e2e_view_%1.png").arg(step),
+                                seen);
     }
 
     bool click(QPoint point)
@@ -118,15 +89,7 @@ private:
 
     bool serverSaid(const QByteArray& text, int timeoutMs)
     {
-        return waitFor(
-                   timeoutMs,
-                   [&] {
-                       server->waitForReadyRead(10);
-                       serverOutput += server->readAllStandardOutput();
-                       return serverOutput.contains(text) || server->state() != QProcess::Running;
-                   },
-                   50) &&
-               serverOutput.contains(text);
+        return e2e::waitForOutput(*server, serverOutput, text, timeoutMs, 50);
     }
 
     // Whether the simulated server logs a request holding text within a
@@ -150,21 +113,11 @@ private:
 private Q_SLOTS:
     void initTestCase()
     {
-        QVERIFY2(!qgetenv("TAVRIX_UI_PROGRAM").isEmpty(),
-                 "TAVRIX_UI_PROGRAM names the client program");
-        QVERIFY2(!qgetenv("TAVRIX_SIM_PROGRAM").isEmpty(),
-                 "TAVRIX_SIM_PROGRAM names the simulated server");
-        QVERIFY2(x.isOpen(), "no X display: run under xvfb-run");
-        QVERIFY2(x.canSynthesizeInput(), "libXtst.so.6 is needed to synthesize input");
-        QVERIFY(downloads.isValid());
-        if (qEnvironmentVariableIsSet("TAVRIX_E2E_KEEP_GRABS")) {
-            downloads.setAutoRemove(false);
-            qInfo() << "user data and the client's log kept in" << downloads.path();
-            QFile properties(downloads.filePath("tavrix.client.logging.properties"));
-            QVERIFY(properties.open(QIODevice::WriteOnly));
-            properties.write("logToFile=true\nlogFile=" +
-                             downloads.filePath("client.log").toUtf8() + "\nfileLogLevel=trace\n");
+        e2e::checkSimTestPrerequisites(x, downloads);
+        if (QTest::currentTestFailed()) {
+            return;
         }
+        QVERIFY(e2e::keepUserDataWhenAsked(downloads));
         QVERIFY2(portFree(HTTP_PORT),
                  "the simulated server answers the client's security question on loopback port "
                  "8080, which another program holds");
@@ -172,13 +125,9 @@ private Q_SLOTS:
         QVERIFY(commandPort != 0);
 
         server = std::make_unique<QProcess>();
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("ASAN_OPTIONS", "detect_leaks=0");
-        server->setProcessEnvironment(environment);
-        server->start(QString::fromLocal8Bit(qgetenv("TAVRIX_SIM_PROGRAM")),
-                      {"--command-port", QString::number(commandPort), "--http-port",
-                       QString::number(HTTP_PORT), "--scenario", "view", "--pause-ms",
-                       QString::number(PAUSE_MS), "--log-requests"});
+        e2e::startSimServer(*server, {"--command-port", QString::number(commandPort), "--http-port",
+                                      QString::number(HTTP_PORT), "--scenario", "view",
+                                      "--pause-ms", QString::number(PAUSE_MS), "--log-requests"});
         QVERIFY(server->waitForStarted(STEP_TIMEOUT_MS));
         QVERIFY2(serverSaid("command server ", STEP_TIMEOUT_MS),
                  qPrintable(QStringLiteral("the simulated server did not start: %1")

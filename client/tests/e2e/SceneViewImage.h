@@ -136,13 +136,14 @@ inline QRect around(double x, double y, int half)
     return QRect(centre.x() - half, centre.y() - half, 2 * half + 1, 2 * half + 1);
 }
 
-// Pixels of a hue in the ring of a lidar's cloud, clear of the sensor button
-// at its centre.
-inline int cloudPixels(const QImage& image, const site::Sensor& lidar, const Hue& hue)
+// Pixels of a hue in the ring between two ranges (metres) around a world
+// point.
+inline int ringPixels(const QImage& image, double worldX, double worldY, double minRange,
+                      double maxRange, const Hue& hue)
 {
-    const QPoint centre = VIEW.toScreen(lidar.x, lidar.y);
-    const int inner = VIEW.pixels(site::CLOUD_MIN_RANGE);
-    const int outer = VIEW.pixels(site::CLOUD_MAX_RANGE);
+    const QPoint centre = VIEW.toScreen(worldX, worldY);
+    const int inner = VIEW.pixels(minRange);
+    const int outer = VIEW.pixels(maxRange);
     int n = 0;
     for (int y = centre.y() - outer; y <= centre.y() + outer; ++y) {
         for (int x = centre.x() - outer; x <= centre.x() + outer; ++x) {
@@ -154,6 +155,13 @@ inline int cloudPixels(const QImage& image, const site::Sensor& lidar, const Hue
         }
     }
     return n;
+}
+
+// Pixels of a hue in the ring of a lidar's cloud, clear of the sensor button
+// at its centre.
+inline int cloudPixels(const QImage& image, const site::Sensor& lidar, const Hue& hue)
+{
+    return ringPixels(image, lidar.x, lidar.y, site::CLOUD_MIN_RANGE, site::CLOUD_MAX_RANGE, hue);
 }
 
 // The colour a lidar's cloud shows: 1 for the first palette colour, 2 for

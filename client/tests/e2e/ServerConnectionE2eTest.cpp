@@ -59,13 +59,6 @@ constexpr int STATUS_POPUP_TOP = BAR_TOP - 232;
 const QRgb BAR = qRgb(0x02, 0x20, 0x2d);   // Theme.darkBackgroundColor
 const QRgb FIELD = qRgb(0xff, 0xff, 0xff); // text field background
 
-// Whether the loopback port can be listened on now.
-bool portFree(quint16 port)
-{
-    QTcpServer probe;
-    return probe.listen(QHostAddress::LocalHost, port);
-}
-
 // Columns of the server area, right of its icon, that hold text: the
 // rightmost one, or 0 when the area shows none.
 int serverTextEnd(const QImage& image)
@@ -191,7 +184,7 @@ private:
     void startServer()
     {
         QVERIFY2(
-            portFree(COMMAND_PORT) && portFree(HTTP_PORT),
+            e2e::portFree(COMMAND_PORT) && e2e::portFree(HTTP_PORT),
             qPrintable(
                 QStringLiteral(
                     "the simulated server needs the loopback ports %1 (commands) and %2 (HTTP); "
@@ -199,19 +192,12 @@ private:
                     .arg(COMMAND_PORT)
                     .arg(HTTP_PORT)));
         server = std::make_unique<QProcess>();
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("ASAN_OPTIONS", "detect_leaks=0");
-        server->setProcessEnvironment(environment);
-        server->start(QString::fromLocal8Bit(qgetenv("TAVRIX_SIM_PROGRAM")),
-                      {"--command-port", QString::number(COMMAND_PORT), "--http-port",
-                       QString::number(HTTP_PORT)});
+        e2e::startSimServer(*server, {"--command-port", QString::number(COMMAND_PORT),
+                                      "--http-port", QString::number(HTTP_PORT)});
         QVERIFY(server->waitForStarted(STEP_TIMEOUT_MS));
         QByteArray output;
-        const bool listening = waitFor(STEP_TIMEOUT_MS, [&] {
-            server->waitForReadyRead(10);
-            output += server->readAllStandardOutput();
-            return output.contains("command server ") || server->state() != QProcess::Running;
-        });
+        const bool listening =
+            e2e::waitForOutput(*server, output, "command server ", STEP_TIMEOUT_MS);
         QVERIFY2(listening && server->state() == QProcess::Running,
                  qPrintable(QStringLiteral("the simulated server did not start: %1")
                                 .arg(QString::fromLocal8Bit(server->readAllStandardError()))));
@@ -223,14 +209,7 @@ private:
         QVERIFY(server->waitForFinished(STEP_TIMEOUT_MS));
     }
 
-    QImage grab()
-    {
-        QImage image = x.grab(window);
-        if (image.isNull() && client) {
-            window = x.windowOf(client->processId());
-        }
-        return image;
-    }
+    QImage grab() { return e2e::grabClient(x, window, client.get()); }
 
     bool click(QPoint point)
     {
@@ -246,27 +225,18 @@ private:
     // for a look when it never does.
     bool waitForGrab(const QString& step, const std::function<bool(const QImage&)>& check)
     {
-        QImage image;
-        const bool seen = waitFor(STEP_TIMEOUT_MS, [&] {
-            image = grab();
-            return image.size() == QSize(WINDOW_WIDTH, WINDOW_HEIGHT) && check(image);
-        });
-        if (!seen || qEnvironmentVariableIsSet("TAVRIX_E2E_KEEP_GRABS")) {
-            keepForInspection(image, QStringLiteral("e2e_server_%1.png").arg(step));
-        }
-        return seen;
+        return e2e::waitForGrab([this] { return grab(); }, QSize(WINDOW_WIDTH, WINDOW_HEIGHT),
+                                STEP_TIMEOUT_MS, 200, check,
+                                QStringLiteral("e2e_server_%1.png").arg(step));
     }
 
 private Q_SLOTS:
     void initTestCase()
     {
-        QVERIFY2(!qgetenv("TAVRIX_UI_PROGRAM").isEmpty(),
-                 "TAVRIX_UI_PROGRAM names the client program");
-        QVERIFY2(!qgetenv("TAVRIX_SIM_PROGRAM").isEmpty(),
-                 "TAVRIX_SIM_PROGRAM names the simulated server");
-        QVERIFY2(x.isOpen(), "no X display: run under xvfb-run");
-        QVERIFY2(x.canSynthesizeInput(), "libXtst.so.6 is needed to synthesize input");
-        QVERIFY(downloads.isValid());
+        e2e::checkSimTestPrerequisites(x, downloads);
+        if (QTest::currentTestFailed()) {
+            return;
+        }
         startServer();
 
         client = std::make_unique<QProcess>();

@@ -64,18 +64,6 @@ const QPoint EXIT_CONFIGURATION(WINDOW_WIDTH - 98 - 10 - 167 / 2, BAR_TOP + 30);
 // A spot of the top bar that does nothing: pointer rest, pop-up closing.
 const QPoint IDLE(WINDOW_WIDTH / 2, 30);
 
-bool portFree(const QHostAddress& address, quint16 port)
-{
-    QTcpServer probe;
-    return probe.listen(address, port);
-}
-
-quint16 freePort(const QHostAddress& address)
-{
-    QTcpServer probe;
-    return probe.listen(address, 0) ? probe.serverPort() : 0;
-}
-
 // One simulated server: its site, address and command port, restarted on the
 // same ports.
 struct Site
@@ -91,17 +79,13 @@ struct Site
     bool start(QString* error)
     {
         process = std::make_unique<QProcess>();
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("ASAN_OPTIONS", "detect_leaks=0");
-        process->setProcessEnvironment(environment);
         process->setProcessChannelMode(QProcess::MergedChannels);
         output.clear();
-        process->start(QString::fromLocal8Bit(qgetenv("TAVRIX_SIM_PROGRAM")),
-                       QStringList{"--address", address, "--command-port",
-                                   QString::number(commandPort), "--http-port",
-                                   QString::number(HTTP_PORT), "--scenario", scenario,
-                                   "--log-requests"} +
-                           extra);
+        e2e::startSimServer(*process, QStringList{"--address", address, "--command-port",
+                                                  QString::number(commandPort), "--http-port",
+                                                  QString::number(HTTP_PORT), "--scenario",
+                                                  scenario, "--log-requests"} +
+                                          extra);
         if (!process->waitForStarted(STEP_TIMEOUT_MS) ||
             !said("command server ", STEP_TIMEOUT_MS)) {
             *error = QStringLiteral("the %1 server did not start: %2")
@@ -164,14 +148,7 @@ private:
     int cycles = 1;
     bool failed = false;
 
-    QImage grab()
-    {
-        QImage image = x.grab(window);
-        if (image.isNull() && client) {
-            window = x.windowOf(client->processId());
-        }
-        return image;
-    }
+    QImage grab() { return e2e::grabClient(x, window, client.get()); }
 
     bool click(QPoint point)
     {
@@ -209,20 +186,10 @@ private:
     bool waitForGrab(const QString& step, int timeoutMs,
                      const std::function<bool(const QImage&)>& check)
     {
-        QImage image;
-        const bool seen = waitFor(
-            timeoutMs,
-            [&] {
-                if (!clientRunning()) {
-                    return true;
-                }
-                image = grab();
-                return image.size() == QSize(WINDOW_WIDTH, WINDOW_HEIGHT) && check(image);
-            },
-            100);
-        if (!seen || qEnvironmentVariableIsSet("TAVRIX_E2E_KEEP_GRABS")) {
-            keepForInspection(image, QStringLiteral("e2e_soak_%1.png").arg(step));
-        }
+        const bool seen =
+            e2e::waitForGrab([this] { return grab(); }, QSize(WINDOW_WIDTH, WINDOW_HEIGHT),
+                             timeoutMs, 100, check, QStringLiteral("e2e_soak_%1.png").arg(step),
+                             nullptr, [this] { return !clientRunning(); });
         return seen && clientRunning();
     }
 
@@ -520,13 +487,10 @@ private:
 private Q_SLOTS:
     void initTestCase()
     {
-        QVERIFY2(!qgetenv("TAVRIX_UI_PROGRAM").isEmpty(),
-                 "TAVRIX_UI_PROGRAM names the client program");
-        QVERIFY2(!qgetenv("TAVRIX_SIM_PROGRAM").isEmpty(),
-                 "TAVRIX_SIM_PROGRAM names the simulated server");
-        QVERIFY2(x.isOpen(), "no X display: run under xvfb-run");
-        QVERIFY2(x.canSynthesizeInput(), "libXtst.so.6 is needed to synthesize input");
-        QVERIFY(downloads.isValid());
+        e2e::checkSimTestPrerequisites(x, downloads);
+        if (QTest::currentTestFailed()) {
+            return;
+        }
         bool ok = false;
         const int asked = qEnvironmentVariableIntValue("TAVRIX_SOAK_CYCLES", &ok);
         cycles = ok && asked > 0 ? asked : 1;
@@ -545,11 +509,11 @@ private Q_SLOTS:
         sites[1].address = "127.0.0.2";
         for (Site& site : sites) {
             const QHostAddress address(site.address);
-            QVERIFY2(portFree(address, HTTP_PORT),
+            QVERIFY2(e2e::portFree(HTTP_PORT, address),
                      qPrintable(QStringLiteral("port %1 of %2 is taken by another program")
                                     .arg(HTTP_PORT)
                                     .arg(site.address)));
-            site.commandPort = freePort(address);
+            site.commandPort = e2e::freePort(address);
             QVERIFY2(site.commandPort != 0,
                      qPrintable(QStringLiteral("no free port on %1").arg(site.address)));
             QString error;

@@ -29,7 +29,9 @@
 
 namespace {
 
+using e2e::freePort;
 using e2e::keepForInspection;
+using e2e::portFree;
 using e2e::waitFor;
 using e2e::XDisplay;
 using namespace e2e::view;
@@ -54,36 +56,11 @@ inline const Hue SELECTED_ROW = hueOf("#4ed0c0", 8);
 // OK of the pop-up's status page.
 const QPoint STATUS_OK(SERVER_AREA_CENTRE, 601);
 
-bool portFree(quint16 port)
-{
-    QTcpServer probe;
-    return probe.listen(QHostAddress::LocalHost, port);
-}
-
-quint16 freePort()
-{
-    QTcpServer probe;
-    return probe.listen(QHostAddress::LocalHost, 0) ? probe.serverPort() : 0;
-}
-
 // Pixels of a hue in the ring of a default-site lidar's cloud, clear of its
 // sensor button.
 int demoCloudPixels(const QImage& image, const demo::Lidar& lidar, const Hue& hue)
 {
-    const QPoint centre = VIEW.toScreen(lidar.x, lidar.y);
-    const int inner = VIEW.pixels(demo::CLOUD_MIN_RANGE);
-    const int outer = VIEW.pixels(demo::CLOUD_MAX_RANGE);
-    int n = 0;
-    for (int y = centre.y() - outer; y <= centre.y() + outer; ++y) {
-        for (int x = centre.x() - outer; x <= centre.x() + outer; ++x) {
-            const int d2 =
-                (x - centre.x()) * (x - centre.x()) + (y - centre.y()) * (y - centre.y());
-            if (d2 >= inner * inner && d2 <= outer * outer && image.rect().contains(x, y)) {
-                n += hasHue(image.pixel(x, y), hue) ? 1 : 0;
-            }
-        }
-    }
-    return n;
+    return ringPixels(image, lidar.x, lidar.y, demo::CLOUD_MIN_RANGE, demo::CLOUD_MAX_RANGE, hue);
 }
 
 // 1 or 2 for the first or second palette colour, 0 when neither clearly.
@@ -138,30 +115,14 @@ private:
     std::unique_ptr<QProcess> client;
     Window window = 0;
 
-    QImage grab()
-    {
-        QImage image = x.grab(window);
-        if (image.isNull() && client) {
-            window = x.windowOf(client->processId());
-        }
-        return image;
-    }
+    QImage grab() { return e2e::grabClient(x, window, client.get()); }
 
     bool waitForGrab(const QString& step, int timeoutMs,
                      const std::function<bool(const QImage&)>& check)
     {
-        QImage image;
-        const bool passed = waitFor(
-            timeoutMs,
-            [&] {
-                image = grab();
-                return image.size() == QSize(WINDOW_WIDTH, WINDOW_HEIGHT) && check(image);
-            },
-            100);
-        if (!passed || qEnvironmentVariableIsSet("TAVRIX_E2E_KEEP_GRABS")) {
-            keepForInspection(image, QStringLiteral("e2e_switch_%1.png").arg(step));
-        }
-        return passed;
+        return e2e::waitForGrab([this] { return grab(); }, QSize(WINDOW_WIDTH, WINDOW_HEIGHT),
+                                timeoutMs, 100, check,
+                                QStringLiteral("e2e_switch_%1.png").arg(step));
     }
 
     bool click(QPoint point)
@@ -175,20 +136,12 @@ private:
     // otherwise what went wrong.
     QString startServer(QProcess& server, const QStringList& arguments)
     {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("ASAN_OPTIONS", "detect_leaks=0");
-        server.setProcessEnvironment(environment);
-        server.start(QString::fromLocal8Bit(qgetenv("TAVRIX_SIM_PROGRAM")), arguments);
+        e2e::startSimServer(server, arguments);
         if (!server.waitForStarted(STEP_TIMEOUT_MS)) {
             return QStringLiteral("the simulated server did not start");
         }
         QByteArray output;
-        const bool up = waitFor(STEP_TIMEOUT_MS, [&] {
-            server.waitForReadyRead(10);
-            output += server.readAllStandardOutput();
-            return output.contains("command server ") || server.state() != QProcess::Running;
-        });
-        return up && output.contains("command server ")
+        return e2e::waitForOutput(server, output, "command server ", STEP_TIMEOUT_MS)
                    ? QString()
                    : QString::fromLocal8Bit(server.readAllStandardError());
     }
@@ -217,21 +170,11 @@ private:
 private Q_SLOTS:
     void initTestCase()
     {
-        QVERIFY2(!qgetenv("TAVRIX_UI_PROGRAM").isEmpty(),
-                 "TAVRIX_UI_PROGRAM names the client program");
-        QVERIFY2(!qgetenv("TAVRIX_SIM_PROGRAM").isEmpty(),
-                 "TAVRIX_SIM_PROGRAM names the simulated server");
-        QVERIFY2(x.isOpen(), "no X display: run under xvfb-run");
-        QVERIFY2(x.canSynthesizeInput(), "libXtst.so.6 is needed to synthesize input");
-        QVERIFY(downloads.isValid());
-        if (qEnvironmentVariableIsSet("TAVRIX_E2E_KEEP_GRABS")) {
-            downloads.setAutoRemove(false);
-            qInfo() << "user data and the client's log kept in" << downloads.path();
-            QFile properties(downloads.filePath("tavrix.client.logging.properties"));
-            QVERIFY(properties.open(QIODevice::WriteOnly));
-            properties.write("logToFile=true\nlogFile=" +
-                             downloads.filePath("client.log").toUtf8() + "\nfileLogLevel=trace\n");
+        e2e::checkSimTestPrerequisites(x, downloads);
+        if (QTest::currentTestFailed()) {
+            return;
         }
+        QVERIFY(e2e::keepUserDataWhenAsked(downloads));
         QVERIFY2(portFree(HTTP_PORT),
                  "the simulated server answers the client's security question on loopback port "
                  "8080, which another program holds");

@@ -9,13 +9,19 @@
 #include <QDeadlineTimer>
 #include <QDebug>
 #include <QDir>
+#include <QFile>
+#include <QHostAddress>
 #include <QImage>
 #include <QPoint>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 #include <QSysInfo>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTest>
 #include <QThread>
 #include <QtGlobal>
 
@@ -42,6 +48,21 @@ inline void keepForInspection(const QImage& image, const QString& name)
     const QString path = QDir::current().filePath(name);
     image.save(path);
     qInfo() << "grab kept in" << path;
+}
+
+// Whether a port of the address (loopback by default) can be listened on now.
+inline bool portFree(quint16 port,
+                     const QHostAddress& address = QHostAddress(QHostAddress::LocalHost))
+{
+    QTcpServer probe;
+    return probe.listen(address, port);
+}
+
+// A port of the address free now, or 0.
+inline quint16 freePort(const QHostAddress& address = QHostAddress(QHostAddress::LocalHost))
+{
+    QTcpServer probe;
+    return probe.listen(address, 0) ? probe.serverPort() : 0;
 }
 
 inline bool waitFor(int timeoutMs, const std::function<bool()>& done, int pollMs = 200)
@@ -334,6 +355,103 @@ private:
         return value;
     }
 };
+
+// A grab of the client's window; when there is none (the window went away or
+// was replaced, say after a restart), window is looked up again for the next
+// grab.
+inline QImage grabClient(XDisplay& x, Window& window, const QProcess* client)
+{
+    QImage image = x.grab(window);
+    if (image.isNull() && client) {
+        window = x.windowOf(client->processId());
+    }
+    return image;
+}
+
+// Waits until grab() gives an image of size that passes check, trying every
+// pollMs, or until ended() (when given) says there is nothing more to wait
+// for. The last grab is kept as name for a look when none passed, or always
+// under TAVRIX_E2E_KEEP_GRABS, and handed back in last when asked.
+inline bool waitForGrab(const std::function<QImage()>& grab, QSize size, int timeoutMs, int pollMs,
+                        const std::function<bool(const QImage&)>& check, const QString& name,
+                        QImage* last = nullptr, const std::function<bool()>& ended = nullptr)
+{
+    QImage image;
+    const bool passed = waitFor(
+        timeoutMs,
+        [&] {
+            if (ended && ended()) {
+                return true;
+            }
+            image = grab();
+            return image.size() == size && check(image);
+        },
+        pollMs);
+    if (!passed || qEnvironmentVariableIsSet("TAVRIX_E2E_KEEP_GRABS")) {
+        keepForInspection(image, name);
+    }
+    if (last) {
+        *last = image;
+    }
+    return passed;
+}
+
+// Starts the simulated server (TAVRIX_SIM_PROGRAM) with arguments; its own
+// leak report is no business of the client's tests.
+inline void startSimServer(QProcess& server, const QStringList& arguments)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("ASAN_OPTIONS", "detect_leaks=0");
+    server.setProcessEnvironment(environment);
+    server.start(QString::fromLocal8Bit(qgetenv("TAVRIX_SIM_PROGRAM")), arguments);
+}
+
+// Adds what process writes to output until it holds text, the process ends or
+// timeoutMs pass; whether output holds text.
+inline bool waitForOutput(QProcess& process, QByteArray& output, const QByteArray& text,
+                          int timeoutMs, int pollMs = 200)
+{
+    return waitFor(
+               timeoutMs,
+               [&] {
+                   process.waitForReadyRead(10);
+                   output += process.readAllStandardOutput();
+                   return output.contains(text) || process.state() != QProcess::Running;
+               },
+               pollMs) &&
+           output.contains(text);
+}
+
+// What a test against the simulated server needs before it starts anything:
+// both programs named, an X server with XTest, a user data folder. Records a
+// failure of the calling test function when one is missing.
+inline void checkSimTestPrerequisites(const XDisplay& x, const QTemporaryDir& downloads)
+{
+    QVERIFY2(!qgetenv("TAVRIX_UI_PROGRAM").isEmpty(), "TAVRIX_UI_PROGRAM names the client program");
+    QVERIFY2(!qgetenv("TAVRIX_SIM_PROGRAM").isEmpty(),
+             "TAVRIX_SIM_PROGRAM names the simulated server");
+    QVERIFY2(x.isOpen(), "no X display: run under xvfb-run");
+    QVERIFY2(x.canSynthesizeInput(), "libXtst.so.6 is needed to synthesize input");
+    QVERIFY(downloads.isValid());
+}
+
+// Under TAVRIX_E2E_KEEP_GRABS the user data folder stays for a look, with the
+// client's trace-level log in it. False when the log could not be asked for.
+inline bool keepUserDataWhenAsked(QTemporaryDir& downloads)
+{
+    if (!qEnvironmentVariableIsSet("TAVRIX_E2E_KEEP_GRABS")) {
+        return true;
+    }
+    downloads.setAutoRemove(false);
+    qInfo() << "user data and the client's log kept in" << downloads.path();
+    QFile properties(downloads.filePath("tavrix.client.logging.properties"));
+    if (!properties.open(QIODevice::WriteOnly)) {
+        return false;
+    }
+    properties.write("logToFile=true\nlogFile=" + downloads.filePath("client.log").toUtf8() +
+                     "\nfileLogLevel=trace\n");
+    return true;
+}
 
 // Starts the client under test (TAVRIX_UI_PROGRAM) as `-multi`, with its user
 // data folder `downloads`, drawing in software on this X server, and waits for
