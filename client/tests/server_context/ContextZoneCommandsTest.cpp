@@ -83,8 +83,12 @@ private Q_SLOTS:
         RecordingRootEntity& root = *scene.root;
         giveSceneObjects(root);
         root.setServerContext(scene.context);
+        QSignalSpy monitor(scene.context, &TavrixPointcloudContext::switchedToMonitorMode);
         scene.context->connectToCommandServer("127.0.0.1", QString::number(sim.port()), "sim");
         QTRY_VERIFY_WITH_TIMEOUT(scene.context->isConnectedToCommands(), WAIT_MS);
+        // The initial monitor mode shows the server's zones afresh, emptying
+        // the scene first: draw only once it has started.
+        QTRY_VERIFY_WITH_TIMEOUT(!monitor.isEmpty(), WAIT_MS);
         QSignalSpy answers(&root, &TavrixPolygonEditor::zoneCancelled);
 
         const QString accepted = drawSquare(root, 0, 0);
