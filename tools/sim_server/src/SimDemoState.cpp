@@ -75,6 +75,57 @@ void addRecordingFiles(SimState& state)
     }
 }
 
+SimRule makeRule(const std::string& type, const std::string& name, int order,
+                 const std::string& zoneId)
+{
+    SimRule rule;
+    rule.type = type;
+    rule.name = name;
+    rule.order = order;
+    rule.source = "Zone";
+    rule.zoneId = zoneId;
+    rule.timeConstraint.put("enabled", "false");
+    return rule;
+}
+
+// A rule of each kind but stitching, two of them PTZ rules to reorder, and
+// tracking parameters that differ from what the rule screens show before the
+// server answers.
+void addRules(SimState& state, const std::string& gate, const std::string& line)
+{
+    SimRule record = makeRule("Recording", "Record_Gate", 0, gate);
+    SimRule follow = makeRule("PtzCamera", "Follow_Gate", 0, gate);
+    follow.trackType = 644;
+    follow.trackStart = 1;
+    follow.trackStop = 2;
+    SimRule nightly = makeRule("PtzCamera", "Follow_Gate_Night", 1, gate);
+    nightly.trackType = 388;
+    nightly.trackStart = 1;
+    nightly.trackStop = 3;
+    nightly.timeConstraint.put("enabled", "true");
+    nightly.timeConstraint.put("intervalStart", "1200");
+    nightly.timeConstraint.put("intervalEnd", "1439");
+    const char* const days[] = {"Sunday",   "Monday", "Tuesday", "Wednesday",
+                                "Thursday", "Friday", "Saturday"};
+    for (const char* day : days) {
+        nightly.timeConstraint.put(std::string("days.") + day, "true");
+    }
+    SimRule notify = makeRule("NetworkAction", "Notify_Entrance", 0, line);
+    notify.source = "CounterLine";
+    notify.trackType = 900;
+    notify.entryUrls = {"http://10.0.0.20/entered"};
+    notify.exitUrls = {"https://10.0.0.20/left"};
+    state.rules = {record, follow, nightly, notify};
+
+    state.ptzTimeSwitching = true;
+    state.timingBufferSize = 3;
+    state.timingInterval = 30;
+    state.stitchingDistance = 2.5;
+    state.stitchingDeadTime = 600;
+    state.stitchingAddDeadObjects = true;
+    state.stitchingClassType = 644;
+}
+
 } // namespace
 
 void addLocationFromWorld(pb::SettingsSectionResponse::SensorLocation& locations,
@@ -124,6 +175,7 @@ void fillDemoState(SimState& state, int lidarCount)
     entrance.point0 = {0.0, 1.0};
     entrance.point1 = {0.0, 5.0};
     state.counterLines = {entrance};
+    addRules(state, state.zones[pb::EVENT].front().uuid(), entrance.name);
 
     state.recordings = {"2026-12-01_morning.brec", "2026-12-02_night.brec"};
     addRecordingFiles(state);

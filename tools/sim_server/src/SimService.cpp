@@ -1,6 +1,7 @@
 #include "SimService.h"
 
 #include "SimCounterLines.h"
+#include "SimRules.h"
 #include "SimSettingsTree.h"
 
 #include <tavrix_client/SettingsCodec.h>
@@ -82,11 +83,14 @@ SimService::St SimService::SendJsonText(Ctx* c, const pb::JsonMessage* rq, pb::J
         std::lock_guard<std::mutex> lock(core_.stateMutex);
         auto found = core_.state.jsonReplies.find(id);
         SimCounterLineAnswer counterLines;
+        SimRuleAnswer rules;
         if (found != core_.state.jsonReplies.end()) {
             rs->set_text(found->second);
         } else if ((counterLines = answerCounterLineCommand(core_.state, id, rq->text())).handled) {
             rs->set_text(counterLines.reply);
             pushes = std::move(counterLines.pushes);
+        } else if ((rules = answerRuleCommand(core_.state, id, rq->text())).handled) {
+            rs->set_text(rules.reply);
         } else if (const auto* entry = json::JsonCommandCatalogue::find(id)) {
             rs->set_text(entry->defaultReply);
         } else {

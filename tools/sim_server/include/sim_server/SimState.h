@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <string>
 #include <utility>
@@ -47,6 +48,25 @@ struct SimCounterLine
     unsigned segmentIndex = 0;
     bool forward = true;
     bool enabled = true;
+};
+
+/// One rule as the server keeps it; its name is unique among all rules.
+/// trackStart and trackStop are the command's numbers (0 for none);
+/// timeConstraint is the window as the command carried it (absent: empty).
+struct SimRule
+{
+    std::string type;
+    std::string name;
+    std::string source;
+    std::string zoneId;
+    int order = 0;
+    bool enabled = true;
+    int trackType = 0;
+    int trackStart = 0;
+    int trackStop = 0;
+    std::vector<std::string> entryUrls;
+    std::vector<std::string> exitUrls;
+    boost::property_tree::ptree timeConstraint;
 };
 
 /// Everything the simulated server answers from. Tests change it through
@@ -95,6 +115,17 @@ struct SimState
     /// them all.
     std::vector<SimCounterLine> counterLines;
     bool counterLinesEnabled = true;
+    /// Rules in insertion order, answered by the rule JSON commands, and the
+    /// PTZ time switching and object stitching parameters (a reply set in
+    /// jsonReplies still wins).
+    std::vector<SimRule> rules;
+    bool ptzTimeSwitching = false;
+    std::uint64_t timingBufferSize = 1;
+    int timingInterval = 10;
+    double stitchingDistance = 7.0;
+    std::uint64_t stitchingDeadTime = 300;
+    bool stitchingAddDeadObjects = false;
+    std::uint64_t stitchingClassType = 0;
 };
 
 } // namespace sim
