@@ -20,6 +20,8 @@ ComboBox {
                                                                    : model[control.textRole])
                                    : modelData
             font.pixelSize: Theme.regularSize
+            // Entries are names the operator or the server chose: never markup.
+            textFormat: Text.PlainText
             color: entry.hovered ? "white" : Theme.textEditingColor
             elide: Text.ElideRight
             verticalAlignment: Text.AlignVCenter

@@ -4,6 +4,7 @@ import QtQuick 2.15
 // and the signals they call, counted.
 Item {
     property bool playBackOn: false
+    property bool isRecording: false
     property var calls: []
     property alias rootVisualizer: visualizer
     property alias settings: settingsPanel
@@ -12,11 +13,13 @@ Item {
     signal enableRecordingButton(bool enabled)
     signal stopRecording()
     signal exitConfigConfirm()
+    signal eventRecordingEnabled(bool enabled)
 
     onShowRecordingButton: calls.push("showRecordingButton(" + show + ")")
     onEnableRecordingButton: calls.push("enableRecordingButton(" + enabled + ")")
     onStopRecording: calls.push("stopRecording()")
     onExitConfigConfirm: calls.push("exitConfigConfirm()")
+    onEventRecordingEnabled: calls.push("eventRecordingEnabled(" + enabled + ")")
 
     Item {
         id: visualizer

@@ -32,6 +32,14 @@ QtObject {
     signal recordStarted(string msg)
     signal recordStopped(string msg)
     signal recordingStatusUpdate(bool on)
+    signal rulesEnabledStateDelivered(bool success, bool on)
+    signal getRulesReplyReceived(var rules_list, var entry_urls_list, var exit_urls_list)
+    signal addRuleReplyReceived(string jsonReply)
+    signal editRuleReplyReceived(string jsonReply)
+    signal removeRuleReplyReceived(string jsonReply)
+    signal cameraTimingReceived(string jsonReply)
+    signal objectStitchingParamReceived(string jsonReply)
+    signal editObjectStitchingComplete(bool ok)
 
     function record(name, args) {
         var list = []
@@ -40,7 +48,15 @@ QtObject {
         calls.push(name + "(" + list.join(",") + ")")
     }
 
-    function reset() { calls = [] }
+    // The rule commands also keep their arguments as passed (maps stay maps),
+    // as [name, [args]].
+    property var ruleCalls: []
+    function recordRule(name, args) {
+        record(name, args)
+        ruleCalls.push([name, Array.prototype.slice.call(args)])
+    }
+
+    function reset() { calls = []; ruleCalls = [] }
     function called(call) { return calls.indexOf(call) >= 0 }
 
     function connectToCommandServer(addr, port, name) { record("connectToCommandServer", arguments) }
@@ -65,4 +81,13 @@ QtObject {
     function requestRecordingStatus() { record("requestRecordingStatus", arguments) }
     function startPointCloudRecording() { record("startPointCloudRecording", arguments) }
     function stopPointCloudRecording() { record("stopPointCloudRecording", arguments) }
+    function requestRulesEnabledState() { record("requestRulesEnabledState", arguments) }
+    function getRules() { recordRule("getRules", arguments) }
+    function addRule(type, order, name, sourceType, zoneId, trackType, start, stop, entry, exit, schedule) { recordRule("addRule", arguments) }
+    function editRule(type, order, name, sourceType, zoneId, trackType, start, stop, enabled, entry, exit, schedule) { recordRule("editRule", arguments) }
+    function removeRule(type, name, sourceType, zoneId) { recordRule("removeRule", arguments) }
+    function getCameraTiming() { recordRule("getCameraTiming", arguments) }
+    function editCameraTiming(on, interval, bufferSize) { recordRule("editCameraTiming", arguments) }
+    function getObjectStitchingParams() { recordRule("getObjectStitchingParams", arguments) }
+    function editObjectStitchingParams(distance, deadTime, addDead, classType) { recordRule("editObjectStitchingParams", arguments) }
 }

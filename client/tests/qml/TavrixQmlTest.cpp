@@ -2,6 +2,7 @@
 // singletons and resource bundles, in a user data folder of its own.
 
 #include "ClientTestEnvironment.h"
+#include "EventZoneScene.h"
 #include "QmlTestSupport.h"
 
 #include <QCoreApplication>
@@ -26,11 +27,13 @@ public Q_SLOTS:
     void qmlEngineAvailable(QQmlEngine* engine)
     {
         engine->rootContext()->setContextProperty(QStringLiteral("testSupport"), &support);
+        engine->rootContext()->setContextProperty(QStringLiteral("eventZoneScene"), &zoneScene);
     }
 
 private:
     std::unique_ptr<ClientTestEnvironment> client;
     QmlTestSupport support;
+    EventZoneScene zoneScene;
 };
 
 QUICK_TEST_MAIN_WITH_SETUP(tavrix_qml_tests, QmlTestSetup)
