@@ -4,12 +4,9 @@
 #include "sim_server/SimDemoState.h"
 #include "sim_server/SimServer.h"
 
-#include "tavrix_service.grpc.pb.h"
+#include "SimJsonTestClient.h"
 
 #include <grpc_client/CommandInterfaceClientCounterLine.h>
-
-#include <boost/property_tree/json_parser.hpp>
-#include <boost/property_tree/ptree.hpp>
 
 #include <grpcpp/grpcpp.h>
 #include <gtest/gtest.h>
@@ -28,10 +25,9 @@ protected:
     void SetUp() override
     {
         server.start();
-        stub = pb::TavrixService::NewStub(
-            grpc::CreateChannel(server.target(), grpc::InsecureChannelCredentials()));
+        client.connect(server.target());
         streamContext.set_deadline(std::chrono::system_clock::now() + 10s);
-        stream = stub->PubSub(&streamContext);
+        stream = client.stub().PubSub(&streamContext);
         pb::PubSubRequest subscribe;
         subscribe.set_topic(pb::JSON_PUSH);
         ASSERT_TRUE(stream->Write(subscribe));
@@ -39,28 +35,12 @@ protected:
     }
     void TearDown() override { streamContext.TryCancel(); }
 
-    Tree send(const std::stringstream& command)
-    {
-        pb::JsonMessage request;
-        request.set_text(command.str());
-        pb::JsonMessage reply;
-        grpc::ClientContext context;
-        context.set_deadline(std::chrono::system_clock::now() + 5s);
-        EXPECT_TRUE(stub->SendJsonText(&context, request, &reply).ok());
-        return parse(reply.text());
-    }
+    Tree send(const std::stringstream& command) { return client.send(command); }
     Tree nextPush()
     {
         pb::PubSubResponse push;
         EXPECT_TRUE(stream->Read(&push));
-        return parse(push.json_push().text());
-    }
-    static Tree parse(const std::string& text)
-    {
-        std::istringstream input(text);
-        Tree tree;
-        boost::property_tree::read_json(input, tree);
-        return tree;
+        return sim_test::SimJsonTestClient::parse(push.json_push().text());
     }
 
     CommandInterfaceClientCounterLine::UserDirection direction(bool forward)
@@ -75,7 +55,7 @@ protected:
     }
 
     SimServer server;
-    std::unique_ptr<pb::TavrixService::Stub> stub;
+    sim_test::SimJsonTestClient client;
     grpc::ClientContext streamContext;
     std::unique_ptr<grpc::ClientReaderWriter<pb::PubSubRequest, pb::PubSubResponse>> stream;
     CommandInterfaceClientCounterLine builder;

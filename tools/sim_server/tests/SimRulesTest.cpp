@@ -4,15 +4,11 @@
 #include "sim_server/SimDemoState.h"
 #include "sim_server/SimServer.h"
 
-#include "tavrix_service.grpc.pb.h"
+#include "SimJsonTestClient.h"
 
 #include <grpc_client/CommandInterfaceClientRules.h>
 #include <rule_constraint/TimeConstraint.h>
 
-#include <boost/property_tree/json_parser.hpp>
-#include <boost/property_tree/ptree.hpp>
-
-#include <grpcpp/grpcpp.h>
 #include <gtest/gtest.h>
 
 namespace {
@@ -23,7 +19,6 @@ using korvanta::TimeConstraintDay;
 using korvanta::json::CommandInterfaceClientRules;
 using korvanta::tavrix::sim::SimServer;
 using Tree = boost::property_tree::ptree;
-using namespace std::chrono_literals;
 
 class SimRulesTest : public ::testing::Test
 {
@@ -31,23 +26,10 @@ protected:
     void SetUp() override
     {
         server.start();
-        stub = pb::TavrixService::NewStub(
-            grpc::CreateChannel(server.target(), grpc::InsecureChannelCredentials()));
+        client.connect(server.target());
     }
 
-    Tree send(const std::stringstream& command)
-    {
-        pb::JsonMessage request;
-        request.set_text(command.str());
-        pb::JsonMessage reply;
-        grpc::ClientContext context;
-        context.set_deadline(std::chrono::system_clock::now() + 5s);
-        EXPECT_TRUE(stub->SendJsonText(&context, request, &reply).ok());
-        std::istringstream input(reply.text());
-        Tree tree;
-        boost::property_tree::read_json(input, tree);
-        return tree;
-    }
+    Tree send(const std::stringstream& command) { return client.send(command); }
     std::string replyOf(const std::stringstream& command)
     {
         return send(command).get<std::string>("reply", "");
@@ -75,7 +57,7 @@ protected:
     }
 
     SimServer server;
-    std::unique_ptr<pb::TavrixService::Stub> stub;
+    sim_test::SimJsonTestClient client;
     CommandInterfaceClientRules builder;
     const CommandInterfaceClientRules::UrlList none;
 };
