@@ -102,12 +102,8 @@ Rectangle {
     // new fill starts from 0 anyway).
     Component.onDestruction: if (edited && generation === tab.fillGeneration) tab.rowEdited(false)
     onEditedChanged: if (generation === tab.fillGeneration) tab.rowEdited(edited)
-    onAllowedChanged: {
-        if (!allowed) {
-            expanded = false
-            selected = false
-        }
-    }
+    // The tab drops the selection itself.
+    onAllowedChanged: if (!allowed) expanded = false
 
     Connections {
         target: fields

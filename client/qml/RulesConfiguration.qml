@@ -251,8 +251,10 @@ Item {
     }
 
     onRulesAllowedChanged: {
-        if (!rulesAllowed)
+        if (!rulesAllowed) {
             newRuleForm.visible = false
+            selectedPtzIndex = -1
+        }
     }
 
     Connections {

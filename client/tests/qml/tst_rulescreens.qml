@@ -463,6 +463,22 @@ TestCase {
         verify(!up.enabled)
         compare(tab.editCounter, 0)
 
+        // Down again, then the selection goes with the rules' permission.
+        var down = child(tab, "moveDownButton")
+        click(down)
+        compare(names(), ["two", "one", "zero"])
+        compare(ruleCalls("editRule").slice(2).map(function(a) { return [a[2], a[1]] }),
+                [["one", 1], ["two", 2]])
+        verify(rowOf(tab, 1, 1).selected)
+        serverContext.isCapturing = false
+        compare(tab.selectedPtzIndex, -1)
+        verify(!rowOf(tab, 1, 1).selected)
+        verify(!down.enabled)
+        serverContext.isCapturing = true
+        click(child(rowOf(tab, 1, 2), "titleArea"))
+        verify(rowOf(tab, 1, 2).selected)
+        verify(!down.enabled)
+
         // A new PTZ rule gets the group's count as order.
         click(child(tab, "addButton"))
         choose(child(tab.newRule, "ruleType"), 1)
@@ -571,6 +587,21 @@ TestCase {
         }
     }
 
+    function test_globalSectionTexts() {
+        var tab = makeTab([])
+        compare(child(tab, "trackCount").rangeText, "Min Value: 1    Max Value: 10")
+        compare(child(tab, "followTime").rangeText, "Min Value: 10    Max Value: 120")
+        compare(child(tab, "deadTime").rangeText, "Min Value: 0    Max Value: 864000")
+        compare(child(tab, "distance").rangeText, "Min Value: 0.0    Max Value: 100.0")
+        compare(child(tab, "distance").contentItem.text, "7.0")
+        compare(child(tab, "deadTime").value, 300)
+        var info = child(tab, "addDeadInfo")
+        verify(!info.popupShown)
+        mouseClick(info)
+        verify(info.popupShown)
+        compare(info.text, "This boolean if set to true, adds disappeared objects in the trackable_map.")
+    }
+
     function test_recordRowsNeedTheClientNotRecording() {
         var tab = makeTab([rule("Recording", "R", 0), rule("PtzCamera", "P", 0)])
         var record = rowOf(tab, 0, 0)
@@ -581,9 +612,6 @@ TestCase {
         verify(!child(record, "deleteButton").enabled)
         verify(!child(tab, "recordSwitch").enabled)
         verify(child(rowOf(tab, 1, 0), "deleteButton").enabled)
-        compare(child(tab, "trackCount").rangeText, "Min Value: 1    Max Value: 10")
-        compare(child(tab, "deadTime").rangeText, "Min Value: 0    Max Value: 864000")
-        compare(child(tab, "distance").rangeText, "Min Value: 0.0    Max Value: 100.0")
     }
 
     // --- the time picker ---
