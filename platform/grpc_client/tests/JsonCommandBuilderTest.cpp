@@ -176,9 +176,20 @@ TEST(JsonCommandBuilderTest, EveryCommandParsesAndIsRoutedUnderItsCatalogueEntry
         grpc::CreateChannel(server.target(), grpc::InsecureChannelCredentials()));
 
     std::set<std::string> built;
-    const std::set<std::string> stateAnswered = {"getCounterLines",        "getCounterLinesEnabled",
-                                                 "setCounterLinesEnabled", "addCounterLine",
-                                                 "editCounterLine",        "removeCounterLine"};
+    const std::set<std::string> stateAnswered = {"getCounterLines",
+                                                 "getCounterLinesEnabled",
+                                                 "setCounterLinesEnabled",
+                                                 "addCounterLine",
+                                                 "editCounterLine",
+                                                 "removeCounterLine",
+                                                 "addRule",
+                                                 "editRule",
+                                                 "removeRule",
+                                                 "getRules",
+                                                 "GetCameraTiming",
+                                                 "EditCameraTiming",
+                                                 "GetObjectStitchingParams",
+                                                 "EditObjectStitchingParams"};
     const auto commands = everyCommand();
     for (const auto& command : commands) {
         SCOPED_TRACE(command.method);
@@ -194,8 +205,9 @@ TEST(JsonCommandBuilderTest, EveryCommandParsesAndIsRoutedUnderItsCatalogueEntry
         grpc::Status status;
         const std::string reply = sendJson(*stub, text, &status);
         ASSERT_TRUE(status.ok()) << status.error_message();
-        // The simulated server answers counter-line commands from the lines
-        // it keeps; every other command gets its catalogue's default reply.
+        // The simulated server answers counter-line, rule, timing and
+        // stitching commands from its state; every other command gets its
+        // catalogue's default reply.
         if (stateAnswered.count(command.spec.id) != 0) {
             EXPECT_NO_THROW(parse(reply)) << reply;
         } else {
