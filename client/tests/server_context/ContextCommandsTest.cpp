@@ -418,6 +418,53 @@ private Q_SLOTS:
         QCOMPARE(p.value("source").toString(), QString("CounterLine"));
     }
 
+    // What the rule screens send comes back from the simulated server's rule
+    // store in the form they read: texts, the time window, and the addresses
+    // joined, each followed by a line end.
+    void rulesRoundTripThroughTheSimulatedServer()
+    {
+        const QVariantMap window{
+            {"enabled", true}, {"start", 510}, {"stop", 1020}, {"scheduleDays", 34}};
+        Recorder added(&context(), &TavrixPointcloudContext::addRuleReplyReceived);
+        context().addRule("NetworkAction", 2, "round trip", "CounterLine", "Line 9", 900, 0, 0,
+                          "http://a.example/in (https://b.example/in)", "", window);
+        QVERIFY(added.waitFor(1));
+        QVERIFY2(added.calls.at(0).at(0).toString().contains("\"OK\""),
+                 qPrintable(added.calls.at(0).at(0).toString()));
+
+        Recorder listed(&context(), &TavrixPointcloudContext::getRulesReplyReceived);
+        context().getRules();
+        QVERIFY(listed.waitFor(1));
+        const QVariantList rules = listed.calls.at(0).at(0).toList();
+        int at = -1;
+        for (int i = 0; i < rules.size(); ++i) {
+            if (rules.at(i).toMap().value("name") == "round trip")
+                at = i;
+        }
+        QVERIFY(at >= 0);
+        const QVariantMap rule = rules.at(at).toMap();
+        QCOMPARE(rule.value("type").toString(), QString("NetworkAction"));
+        QCOMPARE(rule.value("order").toString(), QString("2"));
+        QCOMPARE(rule.value("enabled").toString(), QString("true"));
+        QCOMPARE(rule.value("track_type").toString(), QString("900"));
+        QCOMPARE(rule.value("source_type").toString(), QString("CounterLine"));
+        QCOMPARE(rule.value("source_id").toString(), QString("Line 9"));
+        const QVariantMap constraint = rule.value("timeConstraint").toMap();
+        QCOMPARE(constraint.value("enabled").toString(), QString("true"));
+        QCOMPARE(constraint.value("intervalStart").toString(), QString("510"));
+        QCOMPARE(constraint.value("intervalEnd").toString(), QString("1020"));
+        QCOMPARE(constraint.value("days").toMap().value("Monday").toString(), QString("true"));
+        QCOMPARE(constraint.value("days").toMap().value("Sunday").toString(), QString("false"));
+        QCOMPARE(listed.calls.at(0).at(1).toStringList().at(at),
+                 QString("http://a.example/in\nhttps://b.example/in\n"));
+        QCOMPARE(listed.calls.at(0).at(2).toStringList().at(at), QString());
+
+        Recorder removed(&context(), &TavrixPointcloudContext::removeRuleReplyReceived);
+        context().removeRule("NetworkAction", "round trip", "CounterLine", "Line 9");
+        QVERIFY(removed.waitFor(1));
+        QVERIFY(removed.calls.at(0).at(0).toString().contains("\"OK\""));
+    }
+
     void ruleListReply_data()
     {
         QTest::addColumn<QString>("reply");
