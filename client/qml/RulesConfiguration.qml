@@ -499,7 +499,7 @@ Item {
                     spacing: 4
                     Row {
                         spacing: 6
-                        Caption { text: qsTr("Alternate Between Last") }
+                        Caption { text: qsTr("Alternate Between Last"); width: 190 }
                         RangeSpinBox {
                             id: trackCountBox
                             objectName: "trackCount"
@@ -512,7 +512,7 @@ Item {
                     }
                     Row {
                         spacing: 6
-                        Caption { text: qsTr("Follow Time Per Object") }
+                        Caption { text: qsTr("Follow Time Per Object"); width: 190 }
                         RangeSpinBox {
                             id: followTimeBox
                             objectName: "followTime"
@@ -542,7 +542,7 @@ Item {
                     spacing: 4
                     Row {
                         spacing: 6
-                        Caption { text: qsTr("Distance Threshold") }
+                        Caption { text: qsTr("Distance Threshold"); width: 190 }
                         RangeSpinBox {
                             id: distanceBox
                             objectName: "distance"
@@ -562,7 +562,7 @@ Item {
                     }
                     Row {
                         spacing: 6
-                        Caption { text: qsTr("Disappearing Time Threshold") }
+                        Caption { text: qsTr("Disappearing Time Threshold"); width: 190 }
                         RangeSpinBox {
                             id: deadTimeBox
                             objectName: "deadTime"
@@ -579,7 +579,7 @@ Item {
                     }
                     Row {
                         spacing: 6
-                        Caption { text: qsTr("Track Disappeared Objects") }
+                        Caption { text: qsTr("Track Disappeared Objects"); width: 190 }
                         QButton {
                             id: addDeadTrue
                             objectName: "addDeadTrue"
@@ -599,7 +599,7 @@ Item {
                     }
                     Row {
                         spacing: 6
-                        Caption { text: qsTr("Classification Type") }
+                        Caption { text: qsTr("Classification Type"); width: 190 }
                         QComboBox {
                             id: classBox
                             objectName: "classification"
