@@ -1,6 +1,7 @@
 #include "SimService.h"
 
 #include "SimCounterLines.h"
+#include "SimPtzCameras.h"
 #include "SimSettingsTree.h"
 
 #include <tavrix_client/SettingsCodec.h>
@@ -78,15 +79,22 @@ SimService::St SimService::SendJsonText(Ctx* c, const pb::JsonMessage* rq, pb::J
         return status;
     }
     std::vector<std::string> pushes;
+    std::vector<pb::SensorState> cameraStates;
+    std::chrono::milliseconds cameraDelay{0};
     {
         std::lock_guard<std::mutex> lock(core_.stateMutex);
         auto found = core_.state.jsonReplies.find(id);
         SimCounterLineAnswer counterLines;
+        SimPtzAnswer cameras;
         if (found != core_.state.jsonReplies.end()) {
             rs->set_text(found->second);
         } else if ((counterLines = answerCounterLineCommand(core_.state, id, rq->text())).handled) {
             rs->set_text(counterLines.reply);
             pushes = std::move(counterLines.pushes);
+        } else if ((cameras = answerPtzCommand(core_.state, id, rq->text())).handled) {
+            rs->set_text(cameras.reply);
+            cameraStates = std::move(cameras.pushes);
+            cameraDelay = core_.state.cameraDelay;
         } else if (const auto* entry = json::JsonCommandCatalogue::find(id)) {
             rs->set_text(entry->defaultReply);
         } else {
@@ -98,6 +106,12 @@ SimService::St SimService::SendJsonText(Ctx* c, const pb::JsonMessage* rq, pb::J
         response.set_topic(pb::JSON_PUSH);
         response.mutable_json_push()->set_text(text);
         core_.push(response);
+    }
+    for (const pb::SensorState& state : cameraStates) {
+        pb::PubSubResponse response;
+        response.set_topic(pb::SENSOR_STATE);
+        *response.mutable_sensor_state() = state;
+        core_.delayedPushes.schedule(cameraDelay, response);
     }
     return St::OK;
 }

@@ -49,7 +49,8 @@ TEST(SimScenarioNames, OnlyTheKnownNamesAreTaken)
 {
     EXPECT_EQ(sim::scenarioNamed("demo"), sim::SimScenario::Demo);
     EXPECT_EQ(sim::scenarioNamed("view"), sim::SimScenario::View);
-    for (const char* name : {"", "View", "view ", "demo2"}) {
+    EXPECT_EQ(sim::scenarioNamed("ptz"), sim::SimScenario::Ptz);
+    for (const char* name : {"", "View", "view ", "demo2", "PTZ"}) {
         EXPECT_FALSE(sim::scenarioNamed(name).has_value()) << name;
     }
 }

@@ -49,6 +49,21 @@ struct SimCounterLine
     bool enabled = true;
 };
 
+/// One simulated PTZ camera: its configuration as the camera list carries it
+/// (the members of its "PTZCamera" object) and where it points (degrees; zoom
+/// from 0 to 1).
+struct SimPtzCamera
+{
+    std::string ip;
+    boost::property_tree::ptree config;
+    double pan = 0.0;
+    double tilt = 0.0;
+    double zoom = 0.0;
+    double homePan = 0.0;
+    double homeTilt = 0.0;
+    double homeZoom = 0.0;
+};
+
 /// Everything the simulated server answers from. Tests change it through
 /// SimServer::update and read it through SimServer::snapshot; the service
 /// changes it when a request asks for a change.
@@ -95,6 +110,13 @@ struct SimState
     /// them all.
     std::vector<SimCounterLine> counterLines;
     bool counterLinesEnabled = true;
+    /// When set, the PTZ camera commands work on ptzCameras (the camera
+    /// list, additions, edits, calibrations and moves); otherwise they get
+    /// the default replies. A move's new position is pushed as the camera's
+    /// sensor state cameraDelay after the reply.
+    bool ptzSimulated = false;
+    std::vector<SimPtzCamera> ptzCameras;
+    std::chrono::milliseconds cameraDelay{200};
 };
 
 } // namespace sim
