@@ -542,15 +542,15 @@ private Q_SLOTS:
     void cameraModelsOnTheGuiThread()
     {
         auto* info = camera_data_model::DeviceInfo::instance();
-        info->takeAcceptedModels();
+        QThread* changedOn = nullptr;
+        const QMetaObject::Connection watch = connect(
+            info, &camera_data_model::DeviceInfo::modelNamesChanged, info,
+            [&changedOn] { changedOn = QThread::currentThread(); }, Qt::DirectConnection);
         sim.setJsonReply("getCameraModels", "{\"result\":{\"M1\":{}}}");
         context().getCameraModelsData();
-        QList<camera_data_model::DeviceInfo::AcceptedModels> accepted;
-        QTRY_VERIFY_WITH_TIMEOUT((accepted += info->takeAcceptedModels(), !accepted.isEmpty()),
-                                 WAIT_MS);
-        QCOMPARE(accepted.size(), 1);
-        QCOMPARE(accepted.at(0).reply, QString("{\"result\":{\"M1\":{}}}"));
-        QCOMPARE(accepted.at(0).thread, QThread::currentThread());
+        QTRY_VERIFY_WITH_TIMEOUT(info->modelNames().contains("M1"), WAIT_MS);
+        disconnect(watch);
+        QCOMPARE(changedOn, QThread::currentThread());
     }
 
     void followAndTrackingParameters()
