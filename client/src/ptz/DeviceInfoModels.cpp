@@ -210,13 +210,14 @@ QString DeviceInfo::getVideoStreamUrlAuth(const QString& ip, const QString& mode
         // The add form passes names as modelNames lists them, beta mark included.
         const QString key = findModel(withoutBetaMark(modelName));
         if (!key.isEmpty()) {
-            url = checkedUrl(ip, streamUrlCandidate(
-                ip, cameraModels_.value(key).value(VIDEO_STREAM_URL), userName, pwd));
+            url = checkedUrl(
+                ip, streamUrlCandidate(ip, cameraModels_.value(key).value(VIDEO_STREAM_URL),
+                                       userName, pwd));
         }
     }
     if (url.isEmpty() && cameraStates_.contains(ip)) {
-        url = checkedUrl(
-            ip, streamUrlCandidate(ip, cameraStates_.value(ip).value(VIDEO_STREAM_URL), userName, pwd));
+        url = checkedUrl(ip, streamUrlCandidate(ip, cameraStates_.value(ip).value(VIDEO_STREAM_URL),
+                                                userName, pwd));
     }
     return url;
 }
