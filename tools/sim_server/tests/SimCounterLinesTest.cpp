@@ -1,10 +1,9 @@
 // The simulated server's counter lines: answered from its state in the form
 // the client reads, refused for a taken or unknown name, pushed after every
 // accepted change; a reply set per id still wins.
-#include "sim_server/SimDemoState.h"
-#include "sim_server/SimServer.h"
+#include "SimJsonTest.h"
 
-#include "tavrix_service.grpc.pb.h"
+#include "sim_server/SimDemoState.h"
 
 #include <grpc_client/CommandInterfaceClientCounterLine.h>
 
@@ -22,46 +21,15 @@ using korvanta::tavrix::sim::SimServer;
 using Tree = boost::property_tree::ptree;
 using namespace std::chrono_literals;
 
-class SimCounterLinesTest : public ::testing::Test
+class SimCounterLinesTest : public SimJsonTest
 {
 protected:
     void SetUp() override
     {
         server.start();
-        stub = pb::TavrixService::NewStub(
-            grpc::CreateChannel(server.target(), grpc::InsecureChannelCredentials()));
-        streamContext.set_deadline(std::chrono::system_clock::now() + 10s);
-        stream = stub->PubSub(&streamContext);
-        pb::PubSubRequest subscribe;
-        subscribe.set_topic(pb::JSON_PUSH);
-        ASSERT_TRUE(stream->Write(subscribe));
-        ASSERT_TRUE(server.waitForSubscribers(pb::JSON_PUSH, 1, 5s));
+        subscribe(pb::JSON_PUSH);
     }
-    void TearDown() override { streamContext.TryCancel(); }
-
-    Tree send(const std::stringstream& command)
-    {
-        pb::JsonMessage request;
-        request.set_text(command.str());
-        pb::JsonMessage reply;
-        grpc::ClientContext context;
-        context.set_deadline(std::chrono::system_clock::now() + 5s);
-        EXPECT_TRUE(stub->SendJsonText(&context, request, &reply).ok());
-        return parse(reply.text());
-    }
-    Tree nextPush()
-    {
-        pb::PubSubResponse push;
-        EXPECT_TRUE(stream->Read(&push));
-        return parse(push.json_push().text());
-    }
-    static Tree parse(const std::string& text)
-    {
-        std::istringstream input(text);
-        Tree tree;
-        boost::property_tree::read_json(input, tree);
-        return tree;
-    }
+    Tree nextPush() { return parse(nextPushMessage().json_push().text()); }
 
     CommandInterfaceClientCounterLine::UserDirection direction(bool forward)
     {
@@ -74,10 +42,6 @@ protected:
         return d;
     }
 
-    SimServer server;
-    std::unique_ptr<pb::TavrixService::Stub> stub;
-    grpc::ClientContext streamContext;
-    std::unique_ptr<grpc::ClientReaderWriter<pb::PubSubRequest, pb::PubSubResponse>> stream;
     CommandInterfaceClientCounterLine builder;
     const CommandInterfaceClientCounterLine::Points points{{0, 0}, {2, 0}, {2, 2}};
 };

@@ -1,19 +1,12 @@
 // The simulated server's "ptz" site: its camera models, the camera states a
 // client reads, the camera table behind the camera commands and the moves,
 // each pushed as the camera's position once the camera delay has passed.
+#include "SimJsonTest.h"
+
 #include "sim_server/SimPtzSite.h"
 #include "sim_server/SimScenario.h"
-#include "sim_server/SimServer.h"
-
-#include "tavrix_service.grpc.pb.h"
 
 #include <grpc_client/CommandInterfaceClientPtz.h>
-
-#include <boost/property_tree/json_parser.hpp>
-#include <boost/property_tree/ptree.hpp>
-
-#include <grpcpp/grpcpp.h>
-#include <gtest/gtest.h>
 
 #include <array>
 #include <sstream>
@@ -32,14 +25,6 @@ constexpr std::uint16_t RTSP_PORT = 18554;
 const std::string GATE = "127.0.0.21";
 const std::string YARD = "127.0.0.22";
 
-Tree parse(const std::string& text)
-{
-    std::istringstream input(text);
-    Tree tree;
-    boost::property_tree::read_json(input, tree);
-    return tree;
-}
-
 std::stringstream cameraCommand(const std::string& id, const std::string& camera)
 {
     std::stringstream text;
@@ -48,7 +33,7 @@ std::stringstream cameraCommand(const std::string& id, const std::string& camera
     return text;
 }
 
-class SimPtzCamerasTest : public ::testing::Test
+class SimPtzCamerasTest : public SimJsonTest
 {
 protected:
     void SetUp() override
@@ -58,31 +43,11 @@ protected:
             state.cameraDelay = 10ms;
         });
         server.start();
-        stub = pb::TavrixService::NewStub(
-            grpc::CreateChannel(server.target(), grpc::InsecureChannelCredentials()));
-        streamContext.set_deadline(std::chrono::system_clock::now() + 10s);
-        stream = stub->PubSub(&streamContext);
-        pb::PubSubRequest subscribe;
-        subscribe.set_topic(pb::SENSOR_STATE);
-        ASSERT_TRUE(stream->Write(subscribe));
-        ASSERT_TRUE(server.waitForSubscribers(pb::SENSOR_STATE, 1, 5s));
-    }
-    void TearDown() override { streamContext.TryCancel(); }
-
-    Tree send(const std::stringstream& command)
-    {
-        pb::JsonMessage request;
-        request.set_text(command.str());
-        pb::JsonMessage reply;
-        grpc::ClientContext context;
-        context.set_deadline(std::chrono::system_clock::now() + 5s);
-        EXPECT_TRUE(stub->SendJsonText(&context, request, &reply).ok());
-        return parse(reply.text());
+        subscribe(pb::SENSOR_STATE);
     }
     pb::SensorState nextPush()
     {
-        pb::PubSubResponse push;
-        EXPECT_TRUE(stream->Read(&push));
+        const pb::PubSubResponse push = nextPushMessage();
         EXPECT_EQ(push.topic(), pb::SENSOR_STATE);
         return push.sensor_state();
     }
@@ -99,10 +64,6 @@ protected:
         return byIp;
     }
 
-    sim::SimServer server;
-    std::unique_ptr<pb::TavrixService::Stub> stub;
-    grpc::ClientContext streamContext;
-    std::unique_ptr<grpc::ClientReaderWriter<pb::PubSubRequest, pb::PubSubResponse>> stream;
     CommandInterfaceClientPtz ptz;
 };
 
