@@ -1,35 +1,37 @@
 #include "ptz/DeviceInfo.h"
 
+#include "logging/UserDataFolder.h"
+#include "ptz/CameraModelCache.h"
 #include "ptz/DeviceInfoUpdateEntry.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPointer>
 
-#include <QThread>
-
-#include <utility>
+using tavrix_ui::constants::CAMERA_MODEL_CACHE_FILE;
 
 namespace camera_data_model {
 
 DeviceInfo* DeviceInfo::instance()
 {
-    static DeviceInfo* const info = new DeviceInfo();
+    static DeviceInfo* const info = new DeviceInfo(QString::fromStdString(userDataFolder()) +
+                                                   QLatin1String(CAMERA_MODEL_CACHE_FILE));
     return info;
 }
 
-DeviceInfo::DeviceInfo() = default;
-
-void DeviceInfo::acceptCameraModels(const QString& reply)
+DeviceInfo::DeviceInfo(const QString& cachePath, QObject* parent)
+    : QObject(parent), cachePath_(cachePath)
 {
-    std::lock_guard<std::mutex> guard(lock_);
-    accepted_.append({reply, QThread::currentThread()});
+    readCache();
 }
 
-QList<DeviceInfo::AcceptedModels> DeviceInfo::takeAcceptedModels()
+std::optional<QVariantMap> DeviceInfo::cameraConfig(const QString& ip) const
 {
-    std::lock_guard<std::mutex> guard(lock_);
-    return std::exchange(accepted_, {});
+    const auto found = cameraConfigs_.constFind(ip);
+    if (found == cameraConfigs_.cend()) {
+        return std::nullopt;
+    }
+    return found.value().toMap();
 }
 
 namespace {
@@ -122,6 +124,17 @@ void DeviceInfo::updatePtzState(const QString& ip, const QString& text)
 }
 
 QVariantMap DeviceInfo::cameraDataByIp(const QString& ip) const { return cameraStates_.value(ip); }
+
+QString DeviceInfo::cameraModelNameByIp(const QString& ip) const
+{
+    const QVariantMap device = cameraStates_.value(ip).value(QStringLiteral("device_info")).toMap();
+    if (device.isEmpty()) {
+        return QString();
+    }
+    return device.value(QStringLiteral("manufacturer")).toString() + QLatin1Char(' ') +
+           device.value(QStringLiteral("model")).toString() + QLatin1Char(' ') +
+           device.value(QStringLiteral("firmware_ver")).toString();
+}
 
 DeviceInfoUpdateEntry* DeviceInfo::updateEntry(const QString& ip) const
 {

@@ -7,6 +7,7 @@
 
 #include "messages/UiMsgBoard.h"
 #include "ptz/DeviceInfo.h"
+#include "ptz/PtzCameraControl.h"
 #include "scene/TavrixPointcloudMapped.h"
 #include "security/HttpClient.h"
 #include "security/SensorCredentialsControl.h"
@@ -14,6 +15,7 @@
 #include "sim_server/SimHttpSecurity.h"
 #include "sim_server/SimServer.h"
 #include "stream/RawDataToCloudConverter.h"
+#include "zones/ZoneBackend.h"
 
 #include <test_support/RecordingSink.h>
 
@@ -589,15 +591,15 @@ private Q_SLOTS:
     void cameraModelsOnTheGuiThread()
     {
         auto* info = camera_data_model::DeviceInfo::instance();
-        info->takeAcceptedModels();
+        QThread* changedOn = nullptr;
+        const QMetaObject::Connection watch = connect(
+            info, &camera_data_model::DeviceInfo::modelNamesChanged, info,
+            [&changedOn] { changedOn = QThread::currentThread(); }, Qt::DirectConnection);
         sim.setJsonReply("getCameraModels", "{\"result\":{\"M1\":{}}}");
         context().getCameraModelsData();
-        QList<camera_data_model::DeviceInfo::AcceptedModels> accepted;
-        QTRY_VERIFY_WITH_TIMEOUT((accepted += info->takeAcceptedModels(), !accepted.isEmpty()),
-                                 WAIT_MS);
-        QCOMPARE(accepted.size(), 1);
-        QCOMPARE(accepted.at(0).reply, QString("{\"result\":{\"M1\":{}}}"));
-        QCOMPARE(accepted.at(0).thread, QThread::currentThread());
+        QTRY_VERIFY_WITH_TIMEOUT(info->modelNames().contains("M1"), WAIT_MS);
+        disconnect(watch);
+        QCOMPARE(changedOn, QThread::currentThread());
     }
 
     void followAndTrackingParameters()
@@ -623,6 +625,21 @@ private Q_SLOTS:
         context().editObjectStitchingParams(1.5f, 3, true, 1);
         QVERIFY(stitched.waitFor(2));
         QCOMPARE(stitched.calls.at(1).at(0).toBool(), false);
+    }
+
+    // A camera window's control finds the command client through the scene
+    // root and its server context.
+    void ptzControlThroughTheSceneRoot()
+    {
+        // Roots built and destroyed by earlier cases took the registration along.
+        tavrix_ui::ZoneBackend::set_rootEntity(scene->root);
+        scene->root->setServerContext(scene->context);
+        const int seen = jsonCount("relativeMoveCamera");
+        tavrix_ui::PtzCameraControl control;
+        control.setIp("10.0.0.9"); // its first sync
+        const QString sync = jsonCommand("relativeMoveCamera", seen);
+        QCOMPARE(params(sync).value("ip").toString(), QString("10.0.0.9"));
+        QCOMPARE(params(sync).value("pan").toDouble(), 0.0);
     }
 
     // A reply that arrives after the context is gone does nothing (last:

@@ -21,6 +21,7 @@ int main(int argc, char** argv)
     unsigned httpPort = 0;
     bool secured = false;
     std::string scenarioName;
+    unsigned rtspPort = korvanta::tavrix::sim::ptz_site::DEFAULT_RTSP_PORT;
     po::options_description options("tavrix_sim_server options");
     options.add_options()("help,h", "show this help")(
         "address,a", po::value(&address)->default_value("127.0.0.1"), "address to listen on")(
@@ -29,7 +30,10 @@ int main(int argc, char** argv)
                                              "HTTP security endpoint port; 0 picks a free port")(
         "secured", po::bool_switch(&secured), "answer the secured-state question with true")(
         "scenario", po::value(&scenarioName)->default_value("demo"),
-        "the site played: \"demo\" or \"view\" (two lidars and a PTZ camera around a zone)");
+        "the site played: \"demo\", \"view\" (two lidars and a PTZ camera around a zone) or "
+        "\"ptz\" (the view site with two PTZ cameras at loopback addresses that move)")(
+        "rtsp-port", po::value(&rtspPort)->default_value(rtspPort),
+        "with --scenario ptz: the port of the cameras' video addresses (the loopback RTSP peer)");
     po::variables_map values;
     try {
         po::store(po::parse_command_line(argc, argv, options), values);
@@ -44,11 +48,11 @@ int main(int argc, char** argv)
     }
     const auto scenario = korvanta::tavrix::sim::scenarioNamed(scenarioName);
     if (!scenario) {
-        std::cerr << "tavrix_sim_server: --scenario must be \"demo\" or \"view\"\n";
+        std::cerr << "tavrix_sim_server: --scenario must be \"demo\", \"view\" or \"ptz\"\n";
         return 2;
     }
-    if (port > 65535 || httpPort > 65535) {
-        std::cerr << "tavrix_sim_server: port " << std::max(port, httpPort)
+    if (port > 65535 || httpPort > 65535 || rtspPort > 65535) {
+        std::cerr << "tavrix_sim_server: port " << std::max({port, httpPort, rtspPort})
                   << " is outside 0-65535\n";
         return 2;
     }
@@ -61,8 +65,9 @@ int main(int argc, char** argv)
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
     korvanta::tavrix::sim::SimServer server(address, static_cast<std::uint16_t>(port));
-    server.update([&scenario](korvanta::tavrix::sim::SimState& state) {
-        korvanta::tavrix::sim::fillScenarioState(state, *scenario);
+    server.update([&scenario, rtspPort](korvanta::tavrix::sim::SimState& state) {
+        korvanta::tavrix::sim::fillScenarioState(state, *scenario,
+                                                 static_cast<std::uint16_t>(rtspPort));
     });
     korvanta::tavrix::sim::SimHttpSecurity http;
     http.setSecured(secured);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "SimDelayedPushes.h"
 #include "sim_server/SimServer.h"
 
 #include "tavrix_service.grpc.pb.h"
@@ -88,6 +89,9 @@ public:
     std::unique_ptr<grpc::Server> server;
     std::function<void()> afterStart;
     std::function<void()> beforeStop;
+
+    /// Last, so that its worker ends before the rest of the core goes.
+    SimDelayedPushes delayedPushes{[this](const protobuf::PubSubResponse& r) { push(r); }};
 };
 
 /// Registers a streaming call for dropStreams() while it runs.

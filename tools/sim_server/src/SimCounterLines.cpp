@@ -15,29 +15,6 @@ namespace {
 
 using Tree = boost::property_tree::ptree;
 
-std::string quoted(const std::string& text)
-{
-    std::ostringstream out;
-    out << '"';
-    for (const char c : text) {
-        switch (c) {
-        case '"': out << "\\\""; break;
-        case '\\': out << "\\\\"; break;
-        case '\n': out << "\\n"; break;
-        case '\r': out << "\\r"; break;
-        case '\t': out << "\\t"; break;
-        default:
-            if (static_cast<unsigned char>(c) < 0x20) {
-                out << "\\u" << std::hex << std::setw(4) << std::setfill('0') << int(c) << std::dec;
-            } else {
-                out << c;
-            }
-        }
-    }
-    out << '"';
-    return out.str();
-}
-
 std::string number(double value)
 {
     std::ostringstream out;
@@ -88,13 +65,13 @@ SimCounterLine readLine(const Tree& params)
 
 std::string reply(bool ok, const std::string& error = std::string())
 {
-    return ok ? "{\"reply\":\"OK\"}" : "{\"reply\":\"FAIL\",\"error\":" + quoted(error) + "}";
+    return ok ? "{\"reply\":\"OK\"}" : "{\"reply\":\"FAIL\",\"error\":" + jsonQuoted(error) + "}";
 }
 
 std::string push(const std::string& id, const std::string& mode, const std::string& params)
 {
-    return "{\"group\":\"COUNTERLINE\",\"command\":{\"id\":" + quoted(id) +
-           ",\"mode\":" + quoted(mode) + ",\"params\":" + params + "}}";
+    return "{\"group\":\"COUNTERLINE\",\"command\":{\"id\":" + jsonQuoted(id) +
+           ",\"mode\":" + jsonQuoted(mode) + ",\"params\":" + params + "}}";
 }
 
 std::vector<SimCounterLine>::iterator find(SimState& state, const std::string& name)
@@ -105,13 +82,36 @@ std::vector<SimCounterLine>::iterator find(SimState& state, const std::string& n
 
 } // namespace
 
+std::string jsonQuoted(const std::string& text)
+{
+    std::ostringstream out;
+    out << '"';
+    for (const char c : text) {
+        switch (c) {
+        case '"': out << "\\\""; break;
+        case '\\': out << "\\\\"; break;
+        case '\n': out << "\\n"; break;
+        case '\r': out << "\\r"; break;
+        case '\t': out << "\\t"; break;
+        default:
+            if (static_cast<unsigned char>(c) < 0x20) {
+                out << "\\u" << std::hex << std::setw(4) << std::setfill('0') << int(c) << std::dec;
+            } else {
+                out << c;
+            }
+        }
+    }
+    out << '"';
+    return out.str();
+}
+
 std::string counterLineDescription(const SimCounterLine& line)
 {
     std::string points;
     for (const auto& p : line.points) {
         points += (points.empty() ? "" : ",") + xy(p);
     }
-    return "{\"name\":" + quoted(line.name) + ",\"Points\":[" + points +
+    return "{\"name\":" + jsonQuoted(line.name) + ",\"Points\":[" + points +
            "],\"enabled\":" + (line.enabled ? "true" : "false") +
            ",\"UserDirection\":{\"segmentIndex\":" + std::to_string(line.segmentIndex) +
            ",\"direction\":" + (line.forward ? "\"FORWARD\"" : "\"BACKWARD\"") +
@@ -187,7 +187,7 @@ SimCounterLineAnswer answerCounterLineCommand(SimState& state, const std::string
                 SimCounterLine named = line;
                 named.name = oldName;
                 description = counterLineDescription(named);
-                description.insert(description.size() - 1, ",\"newName\":" + quoted(*newName));
+                description.insert(description.size() - 1, ",\"newName\":" + jsonQuoted(*newName));
             }
             answer.pushes.push_back(push(id, "EditCounterLine", description));
         } else {
@@ -200,7 +200,7 @@ SimCounterLineAnswer answerCounterLineCommand(SimState& state, const std::string
             state.counterLines.erase(found);
             answer.reply = reply(true);
             answer.pushes.push_back(
-                push(id, "RemoveCounterLine", "{\"name\":" + quoted(name) + "}"));
+                push(id, "RemoveCounterLine", "{\"name\":" + jsonQuoted(name) + "}"));
         }
     } catch (const boost::property_tree::ptree_error& error) {
         answer.reply = reply(false, error.what());

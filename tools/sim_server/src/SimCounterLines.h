@@ -27,6 +27,9 @@ struct SimCounterLineAnswer
 SimCounterLineAnswer answerCounterLineCommand(SimState& state, const std::string& id,
                                               const std::string& text);
 
+/// text as a JSON string, quotes included.
+std::string jsonQuoted(const std::string& text);
+
 /// A line's description as the list and the pushes carry it.
 std::string counterLineDescription(const SimCounterLine& line);
 

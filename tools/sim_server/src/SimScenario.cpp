@@ -3,6 +3,10 @@
 #include "sim_server/SimDemoState.h"
 #include "sim_server/SimViewSite.h"
 
+#include "SimCounterLines.h"
+
+#include <boost/property_tree/json_parser.hpp>
+
 #include <cmath>
 #include <iomanip>
 #include <sstream>
@@ -106,6 +110,89 @@ std::string cameraListReply()
     return out.str();
 }
 
+void fillViewSite(SimState& state, bool withCamera)
+{
+    state.serverState.set_mode(pb::LIVE);
+    state.serverState.set_is_capturing(true);
+    state.serverState.set_settings_file("view_site.xml");
+    for (const site::Sensor& sensor : site::SENSORS) {
+        if (sensor.ptzCamera && !withCamera) {
+            continue;
+        }
+        addSensorLocation(state, sensor);
+        state.sensorStates.push_back(sensorStateOf(sensor));
+    }
+    state.zones[pb::INCLUSION] = {viewZone()};
+    if (withCamera) {
+        state.jsonReplies["getCameras"] = cameraListReply();
+    }
+    state.ptzEnabled = true;
+    state.settings.put("Server.Name", "View site");
+    state.settings.put("Server.FrameRate", "10");
+}
+
+std::string streamTemplate(std::uint16_t rtspPort, const char* path)
+{
+    return "rtsp://%ip:" + std::to_string(rtspPort) + path;
+}
+
+// The parent sets the camera API, the activation address and defaults that
+// the child overrides in part; the beta model differs from the child only
+// in its zoom range.
+std::string cameraModelsReply(std::uint16_t rtspPort)
+{
+    const std::string stream = streamTemplate(rtspPort, ptz_site::STREAM_PATH);
+    std::ostringstream out;
+    out << R"({"reply":"OK","result":{)" << '"' << ptz_site::PARENT_MODEL << R"(":{"type":"ONVIF",)"
+        << R"("activation_url":"http://%ip/onvif/activate","video_stream_url":")"
+        << streamTemplate(rtspPort, "/main") << R"(","focus_mode":"auto","max_speed":40,)"
+        << R"("auto_flip":false,"zoom_range":[1,10]},)" << '"' << ptz_site::CHILD_MODEL
+        << R"(":{"video_stream_url":")" << stream
+        << R"(","focus_mode":"manual","max_speed":60,"zoom_range":[1,20]},)" << '"'
+        << ptz_site::BETA_MODEL << R"(":{"beta":true,"video_stream_url":")" << stream
+        << R"(","zoom_range":[1,40]})"
+        << "}}";
+    return out.str();
+}
+
+// What the camera reports of itself: its device and its video address.
+std::string cameraModelData(const ptz_site::Camera& camera, std::uint16_t rtspPort)
+{
+    std::ostringstream out;
+    out << R"({"device_info":{"manufacturer":")" << ptz_site::MANUFACTURER << R"(","model":")"
+        << ptz_site::DEVICE_MODEL << R"(","firmware_ver":")" << ptz_site::FIRMWARE
+        << R"(","ser_num":"SC-)" << camera.name << R"(","hw_id":"hw-)" << camera.ip
+        << R"("},"video_stream_url":"rtsp://)" << camera.ip << ':' << rtspPort
+        << ptz_site::STREAM_PATH << R"("})";
+    return out.str();
+}
+
+// The camera's entry of the camera table, as the client added it: a model
+// of the family, credentials, a pose and a sector field of view.
+SimPtzCamera ptzCamera(const ptz_site::Camera& camera, std::uint16_t rtspPort)
+{
+    std::ostringstream out;
+    out << std::setprecision(9);
+    out << R"({"name":")" << camera.name << R"(","ip":")" << camera.ip
+        << R"(","type":"ONVIF","camera_model":")" << ptz_site::CHILD_MODEL << R"(","user_name":")"
+        << ptz_site::USER << R"(","password":)" << jsonQuoted(camera.password)
+        << R"(,"counter_clockwise_rotation":false,)";
+    if (*camera.videoPath != '\0') {
+        out << R"("video_url":"rtsp://)" << camera.ip << ':' << rtspPort << camera.videoPath
+            << R"(",)";
+    }
+    out << R"("custom":)" << jsonQuoted(camera.custom) << ',' << R"("pose":{"position":[)"
+        << camera.x << ',' << camera.y << ',' << camera.z << R"(],"ypr":[)" << camera.yaw
+        << R"(,0,0]},)"
+        << R"("FieldOfView":{"shape":"sector","Sector":[)" << site::FOV_START << ','
+        << site::FOV_END << ',' << site::FOV_RADIUS << "]}}";
+    SimPtzCamera entry;
+    entry.ip = camera.ip;
+    std::istringstream input(out.str());
+    boost::property_tree::read_json(input, entry.config);
+    return entry;
+}
+
 } // namespace
 
 std::optional<SimScenario> scenarioNamed(const std::string& name)
@@ -116,31 +203,41 @@ std::optional<SimScenario> scenarioNamed(const std::string& name)
     if (name == "view") {
         return SimScenario::View;
     }
+    if (name == "ptz") {
+        return SimScenario::Ptz;
+    }
     return std::nullopt;
 }
 
-void fillScenarioState(SimState& state, SimScenario scenario)
+void fillScenarioState(SimState& state, SimScenario scenario, std::uint16_t rtspPort)
 {
     switch (scenario) {
     case SimScenario::Demo: fillDemoState(state); break;
     case SimScenario::View: fillViewState(state); break;
+    case SimScenario::Ptz: fillPtzState(state, rtspPort); break;
     }
 }
 
-void fillViewState(SimState& state)
+void fillViewState(SimState& state) { fillViewSite(state, true); }
+
+void fillPtzState(SimState& state, std::uint16_t rtspPort)
 {
-    state.serverState.set_mode(pb::LIVE);
-    state.serverState.set_is_capturing(true);
-    state.serverState.set_settings_file("view_site.xml");
-    for (const site::Sensor& sensor : site::SENSORS) {
+    fillViewSite(state, false);
+    for (const ptz_site::Camera& camera : ptz_site::CAMERAS) {
+        const site::Sensor sensor{camera.name, camera.ip, camera.x, camera.y, camera.z,
+                                  camera.yaw,  false,     0x00,     true};
         addSensorLocation(state, sensor);
-        state.sensorStates.push_back(sensorStateOf(sensor));
+        pb::SensorState sensorState = sensorStateOf(sensor);
+        sensorState.set_sensor_model(ptz_site::DEVICE_MODEL);
+        sensorState.mutable_onvif_ptz()->set_state(camera.activated ? 0 : 1);
+        sensorState.mutable_onvif_ptz()->set_message(camera.activated ? "Activated"
+                                                                      : "Not activated");
+        sensorState.mutable_onvif_ptz()->set_json_cam_model_data(cameraModelData(camera, rtspPort));
+        state.sensorStates.push_back(sensorState);
+        state.ptzCameras.push_back(ptzCamera(camera, rtspPort));
     }
-    state.zones[pb::INCLUSION] = {viewZone()};
-    state.jsonReplies["getCameras"] = cameraListReply();
-    state.ptzEnabled = true;
-    state.settings.put("Server.Name", "View site");
-    state.settings.put("Server.FrameRate", "10");
+    state.jsonReplies["getCameraModels"] = cameraModelsReply(rtspPort);
+    state.ptzSimulated = true;
 }
 
 } // namespace sim

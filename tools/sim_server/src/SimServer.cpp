@@ -63,6 +63,7 @@ void SimServer::Core::stop()
     if (beforeStop) {
         beforeStop();
     }
+    delayedPushes.stop();
     stopping = true;
     {
         // Readers blocked in a stream only return once their call is cancelled.

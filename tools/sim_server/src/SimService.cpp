@@ -1,6 +1,7 @@
 #include "SimService.h"
 
 #include "SimCounterLines.h"
+#include "SimPtzCameras.h"
 #include "SimRules.h"
 #include "SimSettingsTree.h"
 
@@ -79,11 +80,14 @@ SimService::St SimService::SendJsonText(Ctx* c, const pb::JsonMessage* rq, pb::J
         return status;
     }
     std::vector<std::string> pushes;
+    std::vector<pb::SensorState> cameraStates;
+    std::chrono::milliseconds cameraDelay{0};
     {
         std::lock_guard<std::mutex> lock(core_.stateMutex);
         auto found = core_.state.jsonReplies.find(id);
         SimCounterLineAnswer counterLines;
         SimRuleAnswer rules;
+        SimPtzAnswer cameras;
         if (found != core_.state.jsonReplies.end()) {
             rs->set_text(found->second);
         } else if ((counterLines = answerCounterLineCommand(core_.state, id, rq->text())).handled) {
@@ -91,6 +95,10 @@ SimService::St SimService::SendJsonText(Ctx* c, const pb::JsonMessage* rq, pb::J
             pushes = std::move(counterLines.pushes);
         } else if ((rules = answerRuleCommand(core_.state, id, rq->text())).handled) {
             rs->set_text(rules.reply);
+        } else if ((cameras = answerPtzCommand(core_.state, id, rq->text())).handled) {
+            rs->set_text(cameras.reply);
+            cameraStates = std::move(cameras.pushes);
+            cameraDelay = core_.state.cameraDelay;
         } else if (const auto* entry = json::JsonCommandCatalogue::find(id)) {
             rs->set_text(entry->defaultReply);
         } else {
@@ -102,6 +110,12 @@ SimService::St SimService::SendJsonText(Ctx* c, const pb::JsonMessage* rq, pb::J
         response.set_topic(pb::JSON_PUSH);
         response.mutable_json_push()->set_text(text);
         core_.push(response);
+    }
+    for (const pb::SensorState& state : cameraStates) {
+        pb::PubSubResponse response;
+        response.set_topic(pb::SENSOR_STATE);
+        *response.mutable_sensor_state() = state;
+        core_.delayedPushes.schedule(cameraDelay, response);
     }
     return St::OK;
 }

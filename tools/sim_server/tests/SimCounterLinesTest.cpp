@@ -1,10 +1,9 @@
 // The simulated server's counter lines: answered from its state in the form
 // the client reads, refused for a taken or unknown name, pushed after every
 // accepted change; a reply set per id still wins.
-#include "sim_server/SimDemoState.h"
-#include "sim_server/SimServer.h"
+#include "SimJsonTest.h"
 
-#include "SimJsonTestClient.h"
+#include "sim_server/SimDemoState.h"
 
 #include <grpc_client/CommandInterfaceClientCounterLine.h>
 
@@ -19,29 +18,15 @@ using korvanta::tavrix::sim::SimServer;
 using Tree = boost::property_tree::ptree;
 using namespace std::chrono_literals;
 
-class SimCounterLinesTest : public ::testing::Test
+class SimCounterLinesTest : public SimJsonTest
 {
 protected:
     void SetUp() override
     {
         server.start();
-        client.connect(server.target());
-        streamContext.set_deadline(std::chrono::system_clock::now() + 10s);
-        stream = client.stub().PubSub(&streamContext);
-        pb::PubSubRequest subscribe;
-        subscribe.set_topic(pb::JSON_PUSH);
-        ASSERT_TRUE(stream->Write(subscribe));
-        ASSERT_TRUE(server.waitForSubscribers(pb::JSON_PUSH, 1, 5s));
+        subscribe(pb::JSON_PUSH);
     }
-    void TearDown() override { streamContext.TryCancel(); }
-
-    Tree send(const std::stringstream& command) { return client.send(command); }
-    Tree nextPush()
-    {
-        pb::PubSubResponse push;
-        EXPECT_TRUE(stream->Read(&push));
-        return sim_test::SimJsonTestClient::parse(push.json_push().text());
-    }
+    Tree nextPush() { return parse(nextPushMessage().json_push().text()); }
 
     CommandInterfaceClientCounterLine::UserDirection direction(bool forward)
     {
@@ -54,10 +39,6 @@ protected:
         return d;
     }
 
-    SimServer server;
-    sim_test::SimJsonTestClient client;
-    grpc::ClientContext streamContext;
-    std::unique_ptr<grpc::ClientReaderWriter<pb::PubSubRequest, pb::PubSubResponse>> stream;
     CommandInterfaceClientCounterLine builder;
     const CommandInterfaceClientCounterLine::Points points{{0, 0}, {2, 0}, {2, 2}};
 };

@@ -2,9 +2,8 @@
 // answered from its state in the form the client's rule list reads, refused
 // for a taken or unknown rule; a reply set per id still wins.
 #include "sim_server/SimDemoState.h"
-#include "sim_server/SimServer.h"
 
-#include "SimJsonTestClient.h"
+#include "SimJsonTest.h"
 
 #include <grpc_client/CommandInterfaceClientRules.h>
 #include <rule_constraint/TimeConstraint.h>
@@ -17,19 +16,16 @@ namespace pb = korvanta::tavrix::protobuf;
 using korvanta::TimeConstraint;
 using korvanta::TimeConstraintDay;
 using korvanta::json::CommandInterfaceClientRules;
-using korvanta::tavrix::sim::SimServer;
-using Tree = boost::property_tree::ptree;
 
-class SimRulesTest : public ::testing::Test
+class SimRulesTest : public SimJsonTest
 {
 protected:
     void SetUp() override
     {
         server.start();
-        client.connect(server.target());
+        connect();
     }
 
-    Tree send(const std::stringstream& command) { return client.send(command); }
     std::string replyOf(const std::stringstream& command)
     {
         return send(command).get<std::string>("reply", "");
@@ -56,8 +52,6 @@ protected:
         return window;
     }
 
-    SimServer server;
-    sim_test::SimJsonTestClient client;
     CommandInterfaceClientRules builder;
     const CommandInterfaceClientRules::UrlList none;
 };

@@ -49,7 +49,8 @@ TEST(SimScenarioNames, OnlyTheKnownNamesAreTaken)
 {
     EXPECT_EQ(sim::scenarioNamed("demo"), sim::SimScenario::Demo);
     EXPECT_EQ(sim::scenarioNamed("view"), sim::SimScenario::View);
-    for (const char* name : {"", "View", "view ", "demo2"}) {
+    EXPECT_EQ(sim::scenarioNamed("ptz"), sim::SimScenario::Ptz);
+    for (const char* name : {"", "View", "view ", "demo2", "PTZ"}) {
         EXPECT_FALSE(sim::scenarioNamed(name).has_value()) << name;
     }
 }
@@ -170,6 +171,14 @@ TEST_F(SimScenarioTest, CameraListCarriesTheSectorFieldOfView)
         position.push_back(value.second.get_value<double>());
     }
     EXPECT_EQ(position, (std::vector<double>{expected.x, expected.y, expected.z}));
+    // Its address is no loopback one: nothing may build a video URL for it.
+    EXPECT_FALSE(camera.get_child_optional("video_url"));
+    EXPECT_FALSE(camera.get_child_optional("camera_model"));
+    request.set_text(R"({"group":"PTZCamera","command":{"id":"getCameraModels","params":{}}})");
+    ASSERT_TRUE(stub->SendJsonText(context().get(), request, &reply).ok());
+    std::istringstream models(reply.text());
+    ASSERT_NO_THROW(boost::property_tree::read_json(models, tree)) << reply.text();
+    EXPECT_TRUE(tree.get_child("result").empty()) << reply.text();
 }
 
 // Stored from "world" to the lidar, as the server keeps sensors located by

@@ -47,8 +47,8 @@ public:
                                                            okReply};
     static constexpr JsonCommandSpec getCameraFollowObject{ptzGroup, "getCameraFollowObject",
                                                            objectReply};
-    static constexpr JsonCommandSpec getPTZControlEnabled{ptzGroup, "getPTZControlEnabled",
-                                                          "{\"reply\":\"OK\",\"result\":false}"};
+    static constexpr JsonCommandSpec getPTZControlEnabled{
+        ptzGroup, "getPTZControlEnabled", "{\"reply\":\"OK\",\"result\":{\"enabled\":false}}"};
     static constexpr JsonCommandSpec setPTZControlEnabled{ptzGroup, "setPTZControlEnabled",
                                                           okReply};
     static constexpr JsonCommandSpec addCameraCalibration{ptzGroup, "addCameraCalibration",

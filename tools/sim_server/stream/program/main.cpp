@@ -116,19 +116,24 @@ int main(int argc, char* argv[])
         "secured", "With --command-port: the HTTP security endpoint reports a secured server.");
     const QCommandLineOption scenario(
         "scenario",
-        "With --command-port: the site played, \"demo\" or \"view\" (two lidars and a PTZ camera "
+        "With --command-port: the site played, \"demo\", \"view\" (two lidars and a PTZ camera "
         "around a zone, a person and a car, in a top view of the client; overrides --sensors, "
-        "--rows, --columns and --objects).",
+        "--rows, --columns and --objects) or \"ptz\" (the view site with two PTZ cameras at "
+        "loopback addresses that move).",
         "name", "demo");
+    const QCommandLineOption rtspPort(
+        "rtsp-port", "With --scenario ptz: the port of the cameras' video addresses.", "port",
+        QString::number(korvanta::tavrix::sim::ptz_site::DEFAULT_RTSP_PORT));
     const QCommandLineOption pause("pause-ms",
                                    "On SIGUSR1 the data stream sends nothing for this long "
                                    "(connections stay open).",
                                    "ms", "2000");
     const QCommandLineOption logRequests(
         "log-requests", "With --command-port: print every command request as it arrives.");
-    parser.addOptions({address, monitorPort, configurePort, sensors, rows, columns, objects, rate,
-                       seed, level, token, dropEvery, restartEvery, commandPort, httpPort, secured,
-                       scenario, pause, logRequests});
+    parser.addOptions({address, monitorPort, configurePort, sensors,     rows,
+                       columns, objects,     rate,          seed,        level,
+                       token,   dropEvery,   restartEvery,  commandPort, httpPort,
+                       secured, scenario,    rtspPort,      pause,       logRequests});
     parser.process(app);
 
     const auto number = [&parser](const QCommandLineOption& option, long long low, long long high) {
@@ -177,14 +182,15 @@ int main(int argc, char* argv[])
         const auto site =
             korvanta::tavrix::sim::scenarioNamed(parser.value(scenario).toStdString());
         if (!site) {
-            std::cerr << "--scenario must be \"demo\" or \"view\"\n";
+            std::cerr << "--scenario must be \"demo\", \"view\" or \"ptz\"\n";
             return 2;
         }
         // The site's sensor list and the stream's clouds name the same lidars.
         const int lidarCount = parser.isSet(sensors)
                                    ? options.scene.sensors
                                    : korvanta::tavrix::sim::demo_site::DEFAULT_LIDAR_COUNT;
-        if (*site == korvanta::tavrix::sim::SimScenario::View) {
+        const auto videoPort = static_cast<std::uint16_t>(number(rtspPort, 1, 65535));
+        if (*site != korvanta::tavrix::sim::SimScenario::Demo) {
             tavrix_sim::applyViewSite(options.scene);
         } else {
             tavrix_sim::applyDemoSite(options.scene, lidarCount);
@@ -192,11 +198,11 @@ int main(int argc, char* argv[])
         // The stream runs on its own thread; the command server drives it.
         tavrix_sim::SimStreamService stream(options);
         korvanta::tavrix::sim::SimServer command(parser.value(address).toStdString(), port);
-        command.update([&site, lidarCount](korvanta::tavrix::sim::SimState& state) {
+        command.update([&site, lidarCount, videoPort](korvanta::tavrix::sim::SimState& state) {
             if (*site == korvanta::tavrix::sim::SimScenario::Demo) {
                 korvanta::tavrix::sim::fillDemoState(state, lidarCount);
             } else {
-                korvanta::tavrix::sim::fillScenarioState(state, *site);
+                korvanta::tavrix::sim::fillScenarioState(state, *site, videoPort);
             }
         });
         tavrix_sim::bindStreamToServer(command, stream);

@@ -1,0 +1,390 @@
+// The camera models table: its cache file, the lookups by model name with
+// inheritance, and the video addresses built from the models with the
+// camera's credentials.
+#include "ClientTestEnvironment.h"
+
+#include "messages/StatusBarMessageModel.h"
+#include "ptz/DeviceInfo.h"
+#include "ptz/StreamUrl.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using camera_data_model::DeviceInfo;
+
+namespace {
+
+const QString IP = QStringLiteral("10.0.0.1");
+
+// A family of models: "ACME" is the parent of "ACME PTZ" and of "ACME* CAM",
+// "ACME PTZ" the parent of "ACME PTZ 20X".
+// Plain literals: the meta-object compiler reads "//" inside raw strings as a comment.
+const char* const MODELS =
+    "{\"reply\": \"OK\", \"result\": {"
+    "\"ACME\": {\"type\": \"ONVIF\", \"video_stream_url\": \"rtsp://%ip/base\","
+    "\"activation_url\": \"http://%ip/on\", \"speed\": 1, \"tilt_limit\": 90},"
+    "\"ACME PTZ\": {\"speed\": 2, \"video_stream_url\": [\"rtsp://%ip:554/ptz\", \"rtsp://%ip/second\"]},"
+    "\"ACME PTZ 20X\": {\"speed\": 3, \"beta\": true, \"video_stream_url\": \"rtsp://%ip:554/20x\"},"
+    "\"ACME* CAM\": {\"zoom_max\": 10},"
+    "\"BROKEN\": {\"video_stream_url\": \"rtsp://[bad%ip/x\"},"
+    "\"Unknown\": {\"speed\": 0},"
+    "\"lower\": {\"speed\": 5}"
+    "}}";
+
+QByteArray fileContent(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<none>");
+}
+
+void writeFile(const QString& path, const QByteArray& content)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(content), content.size());
+}
+
+// Collects the file errors posted to the status bar while it lives.
+class PostedFileErrors
+{
+public:
+    PostedFileErrors()
+    {
+        StatusBarMessageModel* model = StatusBarMessageModel::getInstance();
+        connection_ = QObject::connect(
+            model, &StatusBarMessageModel::messageAdded, model, [this, model](int, int row, bool) {
+                const QModelIndex index = model->index(row);
+                using M = StatusBarMessageModel;
+                if (model->data(index, M::TitleRole) == "File IO error" &&
+                    model->data(index, M::LevelRole) == 2) {
+                    texts << model->data(index, M::MessageRole).toString();
+                }
+            });
+    }
+    ~PostedFileErrors() { QObject::disconnect(connection_); }
+
+    QStringList texts;
+
+private:
+    QMetaObject::Connection connection_;
+};
+
+} // namespace
+
+class CameraModelsTest : public QObject
+{
+    Q_OBJECT
+
+    ClientTestEnvironment env;
+    QTemporaryDir folder;
+
+    QString cachePath(const char* name) const { return folder.filePath(name); }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(env.isValid());
+        QVERIFY(folder.isValid());
+    }
+
+    void composeStreamUrl_data()
+    {
+        QTest::addColumn<QString>("ip");
+        QTest::addColumn<QString>("streamTemplate");
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QString>("pwd");
+        QTest::addColumn<QString>("url");
+        const QString plain = "rtsp://%ip/live";
+        QTest::newRow("IPv4") << "10.0.0.1" << plain << "op"
+                              << "pw"
+                              << "rtsp://op:pw@10.0.0.1/live";
+        QTest::newRow("IPv6 in brackets") << "fe80::1" << plain << "op"
+                                          << "pw"
+                                          << "rtsp://op:pw@[fe80::1]/live";
+        QTest::newRow("DNS name") << "cam.local" << plain << "op"
+                                  << "pw"
+                                  << "rtsp://op:pw@cam.local/live";
+        QTest::newRow("empty user") << IP << plain << ""
+                                    << "pw" << plain;
+        QTest::newRow("empty password") << IP << plain << "op"
+                                        << "" << plain;
+        QTest::newRow("12 characters") << IP << "rtsp://%ip/a"
+                                       << "op"
+                                       << "pw"
+                                       << "rtsp://%ip/a";
+        QTest::newRow("13 characters") << IP << "rtsp://%ip/ab"
+                                       << "op"
+                                       << "pw"
+                                       << "rtsp://op:pw@10.0.0.1/ab";
+        QTest::newRow("not rtsp") << IP << "http://%ip/live"
+                                  << "op"
+                                  << "pw"
+                                  << "http://%ip/live";
+        QTest::newRow("upper-case scheme") << IP << "RTSP://%ip/live"
+                                           << "op"
+                                           << "pw"
+                                           << "rtsp://op:pw@10.0.0.1/live";
+        QTest::newRow("%user without %pwd") << IP << "rtsp://%ip/live?u=%user"
+                                            << "op"
+                                            << "pw"
+                                            << "rtsp://10.0.0.1/live?u=op";
+        QTest::newRow("@ already present") << IP << "rtsp://admin:x@%ip/live"
+                                           << "op"
+                                           << "pw"
+                                           << "rtsp://admin:x@10.0.0.1/live";
+        QTest::newRow("password with @ : / and space")
+            << IP << plain << "op"
+            << "a@b:c/d e"
+            << "rtsp://op:a%40b%3Ac%2Fd%20e@10.0.0.1/live";
+        QTest::newRow("user with % and #") << IP << plain << "o%p#"
+                                           << "pw"
+                                           << "rtsp://o%25p%23:pw@10.0.0.1/live";
+        QTest::newRow("password holding a placeholder") << IP << plain << "op"
+                                                        << "%ip%user"
+                                                        << "rtsp://op:%25ip%25user@10.0.0.1/live";
+    }
+
+    void composeStreamUrl()
+    {
+        QFETCH(QString, ip);
+        QFETCH(QString, streamTemplate);
+        QFETCH(QString, user);
+        QFETCH(QString, pwd);
+        QFETCH(QString, url);
+        QCOMPARE(camera_data_model::composeStreamUrl(ip, streamTemplate, user, pwd), url);
+    }
+
+    void redactedUrl_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QString>("redacted");
+        QTest::newRow("encoded") << "rtsp://op:a%40b@10.0.0.1/live"
+                                 << "rtsp://op:***@10.0.0.1/live";
+        QTest::newRow("unescaped @ and /") << "rtsp://op:a@b/c@10.0.0.1/live"
+                                           << "rtsp://op:***@10.0.0.1/live";
+        QTest::newRow("no credentials") << "rtsp://10.0.0.1:554/live"
+                                        << "rtsp://10.0.0.1:554/live";
+        QTest::newRow("user only") << "rtsp://op@10.0.0.1/live"
+                                   << "rtsp://op@10.0.0.1/live";
+    }
+
+    void redactedUrl()
+    {
+        QFETCH(QString, url);
+        QFETCH(QString, redacted);
+        QCOMPARE(camera_data_model::redactedUrl(url), redacted);
+    }
+
+    void modelLookups_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("key");    // findModel; empty: none
+        QTest::addColumn<QString>("parent"); // parentModelName of the key
+        QTest::addColumn<bool>("all");
+        QTest::addColumn<QVariantMap>("data"); // cameraDataByModel
+        const QVariantMap family{
+            {"speed", 3}, {"beta", true}, {"type", "ONVIF"}, {"tilt_limit", 90}};
+        QVariantMap familyAll = family;
+        familyAll.insert("video_stream_url", "rtsp://%ip:554/20x");
+        familyAll.insert("activation_url", "http://%ip/on");
+        QTest::newRow("reported name finds the longest key, parents fill in")
+            << "acme ptz 20x v1.2"
+            << "ACME PTZ 20X"
+            << "ACME PTZ" << false << family;
+        QTest::newRow("all: the model's own URL template wins") << "ACME PTZ 20X"
+                                                                << "ACME PTZ 20X"
+                                                                << "ACME PTZ" << true << familyAll;
+        QTest::newRow("beta mark: no key, but the data") << "[Beta] ACME PTZ 20X"
+                                                         << ""
+                                                         << "" << false << family;
+        QTest::newRow("prefix beside a longer key")
+            << "ACME PTZ 30"
+            << "ACME PTZ"
+            << "ACME" << false << QVariantMap{{"speed", 2}, {"type", "ONVIF"}, {"tilt_limit", 90}};
+        QTest::newRow("a * parent")
+            << "ACME* CAM 2"
+            << "ACME* CAM"
+            << "ACME" << false
+            << QVariantMap{{"zoom_max", 10}, {"speed", 1}, {"type", "ONVIF"}, {"tilt_limit", 90}};
+        QTest::newRow("lower-case key never found") << "lower"
+                                                    << ""
+                                                    << "" << true << QVariantMap{};
+        QTest::newRow("before every key") << "AAA"
+                                          << ""
+                                          << "" << false << QVariantMap{};
+        QTest::newRow("between keys, no prefix") << "NIKON"
+                                                 << ""
+                                                 << "" << false << QVariantMap{};
+    }
+
+    void modelLookups()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, key);
+        QFETCH(QString, parent);
+        QFETCH(bool, all);
+        QFETCH(QVariantMap, data);
+        DeviceInfo info(cachePath("lookups.json"));
+        info.acceptCameraModels(MODELS);
+        QCOMPARE(info.findModel(name), key);
+        QCOMPARE(DeviceInfo::parentModelName(key), parent);
+        QCOMPARE(info.cameraDataByModel(name, all), data);
+    }
+
+    void modelNames()
+    {
+        DeviceInfo info(cachePath("names.json"));
+        QCOMPARE(info.modelNames(), QStringList{"UNKNOWN"});
+        QSignalSpy changed(&info, &DeviceInfo::modelNamesChanged);
+        info.acceptCameraModels(MODELS);
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(info.modelNames(),
+                 (QStringList{"UNKNOWN", "ACME", "ACME PTZ", "[Beta] ACME PTZ 20X", "ACME* CAM",
+                              "BROKEN", "lower"}));
+        // Models missing from a later answer stay.
+        info.acceptCameraModels(R"({"result": {"ZETA": {}}})");
+        QCOMPARE(info.modelNames().size(), 8);
+        QCOMPARE(info.modelNames().last(), QString("lower"));
+    }
+
+    void videoStreamUrl_data()
+    {
+        QTest::addColumn<QVariantMap>("camera"); // empty: not in the camera list
+        QTest::addColumn<QVariantMap>("state");  // empty: no state reported
+        QTest::addColumn<QString>("model");
+        QTest::addColumn<QString>("url");
+        const QVariantMap listed{{"ip", IP}, {"name", "gate"}};
+        QVariantMap ownUrl = listed;
+        ownUrl.insert("video_url", "rtsp://x/ab");
+        QVariantMap ownBadUrl = listed;
+        ownBadUrl.insert("video_url", "http://[bad");
+        const QVariantMap state{{"video_stream_url", QVariantList{"rtsp://%ip/state"}}};
+        QTest::newRow("camera URL of 12 characters, unchanged") << ownUrl << state << "ACME PTZ"
+                                                                << "rtsp://x/ab";
+        QTest::newRow("camera URL used unchecked") << ownBadUrl << state << "ACME PTZ"
+                                                   << "http://[bad";
+        QTest::newRow("model template, the first of a list")
+            << listed << state << "ACME PTZ v2"
+            << "rtsp://op:p%40ss%2F@10.0.0.1:554/ptz";
+        QTest::newRow("model with the beta mark") << listed << state << "[Beta] ACME PTZ 20X"
+                                                  << "rtsp://op:p%40ss%2F@10.0.0.1:554/20x";
+        QTest::newRow("invalid template dropped for the state's URL")
+            << listed << state << "BROKEN"
+            << "rtsp://op:p%40ss%2F@10.0.0.1/state";
+        QTest::newRow("unknown model, no state") << QVariantMap{} << QVariantMap{} << "NIKON"
+                                                 << "";
+    }
+
+    void videoStreamUrl()
+    {
+        QFETCH(QVariantMap, camera);
+        QFETCH(QVariantMap, state);
+        QFETCH(QString, model);
+        QFETCH(QString, url);
+        DeviceInfo info(cachePath("urls.json"));
+        info.acceptCameraModels(MODELS);
+        QVariantMap cameras;
+        if (!camera.isEmpty()) {
+            cameras.insert(IP, camera);
+        }
+        info.setCamerasData(cameras);
+        if (!state.isEmpty()) {
+            info.updatePtzState(IP, QJsonDocument::fromVariant(state).toJson());
+        }
+        if (model == "BROKEN") {
+            // Logged without the password.
+            QTest::ignoreMessage(QtDebugMsg, "Invalid URL: rtsp://op:***@[bad10.0.0.1/x");
+        }
+        QCOMPARE(info.getVideoStreamUrlAuth(IP, model, "op", "p@ss/"), url);
+    }
+
+    void videoStreamUrlWithoutCredentials()
+    {
+        DeviceInfo info(cachePath("plain.json"));
+        info.acceptCameraModels(MODELS);
+        // Placeholders kept; the validity test reads them filled in.
+        QCOMPARE(info.getVideoStreamUrl(IP, "ACME PTZ"), QString("rtsp://%ip:554/ptz"));
+        QTest::ignoreMessage(QtDebugMsg, "Invalid URL: rtsp://[bad%ip/x");
+        QCOMPARE(info.getVideoStreamUrl(IP, "BROKEN"), QString());
+    }
+
+    // Each case starts from a cache path in its own state, builds a store on
+    // it, hands it an answer and builds a second store on the same path.
+    void cacheFile_data()
+    {
+        QTest::addColumn<QByteArray>("before"); // "<dir>": a directory; "<none>": no file
+        QTest::addColumn<QByteArray>("answer"); // empty: none
+        QTest::addColumn<QStringList>("errors");
+        QTest::addColumn<bool>("written");       // the cache holds the answer afterwards
+        QTest::addColumn<QStringList>("models"); // of the second store
+        const QByteArray good = R"({"reply": "OK", "result": {"CACHED": {"type": "ONVIF"}}})";
+        const QByteArray fresh = R"({"reply": "OK", "result": {"FRESH": {}}})";
+        QTest::newRow("file present at start")
+            << good << QByteArray() << QStringList{} << false << QStringList{"UNKNOWN", "CACHED"};
+        QTest::newRow("directory at the cache path")
+            << QByteArray("<dir>") << fresh
+            << QStringList{"Cannot open camera model cache file for reading:%1",
+                           "Cannot open camera model cache file:%1"}
+            << false << QStringList{"UNKNOWN"};
+        QTest::newRow("no file, answer written and read back")
+            << QByteArray("<none>") << fresh << QStringList{} << true
+            << QStringList{"UNKNOWN", "FRESH"};
+        QTest::newRow("answer without result keeps the cache")
+            << good << QByteArray(R"({"reply": "FAIL"})") << QStringList{} << false
+            << QStringList{"UNKNOWN", "CACHED"};
+        QTest::newRow("answer that is not JSON") << good << QByteArray("{\"result\": {")
+                                                 << QStringList{" No camera model data provided!"}
+                                                 << false << QStringList{"UNKNOWN", "CACHED"};
+    }
+
+    void cacheFile()
+    {
+        QFETCH(QByteArray, before);
+        QFETCH(QByteArray, answer);
+        QFETCH(QStringList, errors);
+        QFETCH(bool, written);
+        QFETCH(QStringList, models);
+        const QString path = cachePath(QTest::currentDataTag());
+        if (before == "<dir>") {
+            QVERIFY(QDir().mkpath(path));
+        } else if (before != "<none>") {
+            writeFile(path, before);
+        }
+        QStringList expected;
+        for (const QString& error : errors) {
+            expected << error.arg(path);
+            QTest::ignoreMessage(QtWarningMsg, qPrintable(expected.last()));
+        }
+        PostedFileErrors posted;
+        if (answer.contains("FAIL")) {
+            QTest::ignoreMessage(QtWarningMsg,
+                                 QRegularExpression("^no 'result' in camera model data"));
+        }
+        {
+            DeviceInfo first(path);
+            if (!answer.isEmpty()) {
+                first.acceptCameraModels(QString::fromUtf8(answer));
+            }
+        }
+        QCOMPARE(posted.texts, expected);
+        if (written) {
+            QCOMPARE(QJsonDocument::fromJson(fileContent(path)), QJsonDocument::fromJson(answer));
+        } else if (before == "<dir>") {
+            QVERIFY(QFileInfo(path).isDir());
+            QTest::ignoreMessage(QtWarningMsg, qPrintable(expected.first()));
+        } else {
+            QCOMPARE(fileContent(path), before); // byte for byte
+        }
+        const DeviceInfo second(path);
+        QCOMPARE(second.modelNames(), models);
+    }
+};
+
+QTEST_GUILESS_MAIN(CameraModelsTest)
+#include "CameraModelsTest.moc"

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "tavrix_service.pb.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <thread>
+
+namespace korvanta {
+namespace tavrix {
+namespace sim {
+
+/// Pushes that leave after a delay, the way a slow device reports a change a
+/// while after the request that made it. One thread, started with the first
+/// push, sends them in due order.
+///
+/// Threads: schedule and stop from any thread; pushes run on the worker.
+class SimDelayedPushes
+{
+public:
+    using Push = std::function<void(const protobuf::PubSubResponse&)>;
+
+    explicit SimDelayedPushes(Push push) : push_(std::move(push)) {}
+    ~SimDelayedPushes() { stop(); }
+    SimDelayedPushes(const SimDelayedPushes&) = delete;
+    SimDelayedPushes& operator=(const SimDelayedPushes&) = delete;
+
+    void schedule(std::chrono::milliseconds delay, const protobuf::PubSubResponse& response);
+    /// Drops what is still waiting and waits for the worker.
+    void stop();
+
+private:
+    void run(unsigned generation);
+
+    Push push_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::multimap<std::chrono::steady_clock::time_point, protobuf::PubSubResponse> waiting_;
+    // A stop ends the worker of its generation; a later push starts another.
+    unsigned generation_ = 0;
+    std::thread worker_;
+};
+
+} // namespace sim
+} // namespace tavrix
+} // namespace korvanta
