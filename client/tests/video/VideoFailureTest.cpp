@@ -72,10 +72,12 @@ private Q_SLOTS:
     void neverDelivering_data()
     {
         QTest::addColumn<std::shared_ptr<QTcpServer>>("listener"); // null: a closed port
+        // The closed port first: OpenCV opens one capture at a time, so an
+        // open still waiting on the silent listener would hold it up.
+        QTest::newRow("closed port") << std::shared_ptr<QTcpServer>();
         auto silent = std::make_shared<QTcpServer>();
         QVERIFY(silent->listen(QHostAddress::LocalHost, 0));
         QTest::newRow("silent listener") << silent;
-        QTest::newRow("closed port") << std::shared_ptr<QTcpServer>();
     }
 
     void neverDelivering()
