@@ -9,8 +9,8 @@
 #include <QUrl>
 
 // A tavrix_sim_camera of the test's own (SIM_CAMERA_PROGRAM), started with
-// the given arguments and ended with the object. --life bounds it even when
-// the test dies first.
+// the given arguments and ended with the object; it also ends when the test
+// process does, and after --life (the tests' time limit) in any case.
 class SimCamera
 {
 public:
@@ -24,7 +24,7 @@ public:
         process_.setProcessEnvironment(environment);
         process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         process_.start(QStringLiteral(SIM_CAMERA_PROGRAM),
-                       QStringList{QStringLiteral("--life"), QStringLiteral("600")} + arguments);
+                       QStringList{QStringLiteral("--life"), QStringLiteral("300")} + arguments);
     }
 
     ~SimCamera()

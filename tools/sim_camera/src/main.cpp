@@ -3,7 +3,8 @@
 // rtsp://ADDRESS:PORT/PATH, with basic authentication when a user is given,
 // prints "listening on <url>" and one "client connected" line per
 // connection, and ends with exit code 0 on SIGINT, SIGTERM or after --life
-// seconds; 2 for a refused command line, 1 when it cannot serve.
+// seconds or when the process that started it ends; 2 for a refused command
+// line, 1 when it cannot serve.
 #include "CameraOptions.h"
 
 #include <glib-unix.h>
@@ -12,6 +13,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <sys/prctl.h>
 
 namespace {
 
@@ -59,6 +61,9 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "tavrix_sim_camera: %s\n", error.c_str());
         return 2;
     }
+    // A test that dies leaves no camera behind, holding its port and the
+    // test runner's output pipe.
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
     gst_init(nullptr, nullptr);
 
     GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
