@@ -8,6 +8,8 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <csignal>
+
 // A tavrix_sim_camera of the test's own (SIM_CAMERA_PROGRAM), started with
 // the given arguments and ended with the object; it also ends when the test
 // process does, and after --life (the tests' time limit) in any case.
@@ -63,6 +65,13 @@ public:
     {
         output_ += process_.readAllStandardOutput();
         return output_.count("client connected\n");
+    }
+
+    // Stops the camera where it is (SIGSTOP): its connections stay open and
+    // silent, as a stalled camera's do; true resumes it.
+    void freeze(bool frozen)
+    {
+        ::kill(static_cast<pid_t>(process_.processId()), frozen ? SIGSTOP : SIGCONT);
     }
 
 private:

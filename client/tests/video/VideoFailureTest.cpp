@@ -122,6 +122,32 @@ private Q_SLOTS:
         QVERIFY2(timer.elapsed() < RETURN_LIMIT_MS, qPrintable(QString::number(timer.elapsed())));
     }
 
+    // A camera that stops sending while the output plays: the capture
+    // thread waits in its read, the GUI thread neither waits for it nor
+    // spins, and stop leaves the read to end by itself.
+    void stalledStream()
+    {
+        SimCamera stalling({"--port", "0", "--pattern", "red"});
+        const QUrl url = stalling.waitForUrl();
+        QVERIFY2(url.isValid(), "the camera did not come up");
+        QmlVideoOutput output;
+        output.start(url.toString());
+        QTRY_COMPARE_WITH_TIMEOUT(output.state(), QmlVideoOutput::Playing, PLAY_TIMEOUT_MS);
+
+        stalling.freeze(true);
+        const double cpuBefore = processCpuSeconds();
+        QTest::qWait(3000);
+        const double cpu = processCpuSeconds() - cpuBefore;
+        QVERIFY2(cpu < 0.5, qPrintable(QString::number(cpu)));
+        QCOMPARE(output.state(), QmlVideoOutput::Playing);
+
+        QElapsedTimer timer;
+        timer.start();
+        output.stop();
+        QVERIFY2(timer.elapsed() < RETURN_LIMIT_MS, qPrintable(QString::number(timer.elapsed())));
+        stalling.freeze(false);
+    }
+
     // The first open is refused (the port's listener closes every
     // connection); the camera then comes up on that port.
     void cameraComingUpLaterPlays()
