@@ -27,8 +27,9 @@ class QmlVideoSurface;
 // open or a read for up to their time limits.
 //
 // The frames reach the surfaces on the creating thread, each time its event
-// dispatcher wakes. GUI thread only, except that stateChanged is also emitted
-// from the capture thread (QML receives it queued).
+// dispatcher wakes; the capture thread wakes it for every new frame, which
+// would otherwise wait for the next unrelated event. GUI thread only, except that stateChanged is
+// also emitted from the capture thread (QML receives it queued).
 class QmlVideoOutput : public QObject
 {
     Q_OBJECT

@@ -28,8 +28,15 @@ void ThreadJoiner::adopt(std::thread thread)
     {
         std::lock_guard<std::mutex> lock(mutex_);
         threads_.push_back(std::move(thread));
+        ++outstanding_;
     }
     pending_.notify_one();
+}
+
+bool ThreadJoiner::waitUntilJoined(std::chrono::milliseconds timeout)
+{
+    std::unique_lock<std::mutex> lock(mutex_);
+    return joined_.wait_for(lock, timeout, [this] { return outstanding_ == 0; });
 }
 
 void ThreadJoiner::run()
@@ -45,6 +52,9 @@ void ThreadJoiner::run()
         lock.unlock();
         next.join();
         lock.lock();
+        if (--outstanding_ == 0) {
+            joined_.notify_all();
+        }
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -25,13 +26,19 @@ public:
 
     // Takes over a joinable thread. Any thread.
     void adopt(std::thread thread);
+    // Waits at most timeout until every thread handed over so far has been
+    // joined; whether they all have.
+    bool waitUntilJoined(std::chrono::milliseconds timeout);
 
 private:
     void run();
 
     std::mutex mutex_;
     std::condition_variable pending_;
+    std::condition_variable joined_;
     std::deque<std::thread> threads_;
+    // Handed over and not yet joined, including the one being joined.
+    int outstanding_ = 0;
     bool quitting_ = false;
     std::thread worker_;
 };

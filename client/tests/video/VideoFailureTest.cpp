@@ -4,8 +4,10 @@
 // the output must play again at once when started on a real camera; a camera
 // that comes up later plays without a new start.
 #include "SimCamera.h"
+#include "StateLog.h"
 
 #include "video/QmlVideoOutput.h"
+#include "video/ThreadJoiner.h"
 
 #include <QElapsedTimer>
 #include <QTcpServer>
@@ -16,6 +18,7 @@
 #include <memory>
 
 using korvanta::video::QmlVideoOutput;
+using korvanta::video::ThreadJoiner;
 
 Q_DECLARE_METATYPE(std::shared_ptr<QTcpServer>)
 
@@ -124,7 +127,8 @@ private Q_SLOTS:
 
     // A camera that stops sending while the output plays: the capture
     // thread waits in its read, the GUI thread neither waits for it nor
-    // spins, and stop leaves the read to end by itself.
+    // spins, and a new start leaves the read to end by itself. What the
+    // stopped run reads once the camera goes on reaches the output no more.
     void stalledStream()
     {
         SimCamera stalling({"--port", "0", "--pattern", "red"});
@@ -141,11 +145,15 @@ private Q_SLOTS:
         QVERIFY2(cpu < 0.5, qPrintable(QString::number(cpu)));
         QCOMPARE(output.state(), QmlVideoOutput::Playing);
 
+        StateLog log(output);
         QElapsedTimer timer;
         timer.start();
-        output.stop();
+        output.start(urlAt(closedPort()));
         QVERIFY2(timer.elapsed() < RETURN_LIMIT_MS, qPrintable(QString::number(timer.elapsed())));
         stalling.freeze(false);
+        QVERIFY(ThreadJoiner::instance().waitUntilJoined(std::chrono::seconds(30)));
+        QCOMPARE(output.state(), QmlVideoOutput::Opening);
+        QCOMPARE(log.take(), (States{QmlVideoOutput::Stopped, QmlVideoOutput::Opening}));
     }
 
     // The first open is refused (the port's listener closes every

@@ -4,6 +4,7 @@
 // "@", ":" and "/", percent-encoded into the URL as the client builds it, so
 // every playing case also plays such a password.
 #include "SimCamera.h"
+#include "StateLog.h"
 
 #include "video/QmlVideoOutput.h"
 #include "video/QmlVideoSurface.h"
@@ -13,11 +14,9 @@
 #include <QtTest>
 
 #include <memory>
-#include <mutex>
 
 using korvanta::video::QmlVideoOutput;
 using korvanta::video::QmlVideoSurface;
-using States = QList<QmlVideoOutput::VideoState>;
 
 namespace {
 
@@ -25,32 +24,6 @@ const QString USER = QStringLiteral("operator");
 const QString PASSWORD = QStringLiteral("p@ss:w/rd");
 // Opening an RTSP stream in a sanitizer build on a loaded machine.
 constexpr int PLAY_TIMEOUT_MS = 30000;
-
-// The states in the order they were emitted, from whichever thread.
-class StateLog
-{
-public:
-    explicit StateLog(QmlVideoOutput& output)
-    {
-        QObject::connect(
-            &output, &QmlVideoOutput::stateChanged, &output,
-            [this, &output] {
-                std::lock_guard<std::mutex> lock(mutex_);
-                states_.append(output.state());
-            },
-            Qt::DirectConnection);
-    }
-
-    States take()
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return std::exchange(states_, {});
-    }
-
-private:
-    std::mutex mutex_;
-    States states_;
-};
 
 // What surface paints over a black item-sized canvas.
 QImage painted(QmlVideoSurface& surface)
@@ -140,11 +113,15 @@ private Q_SLOTS:
         QCOMPARE(log.take(), States{QmlVideoOutput::Stopped});
     }
 
-    // The camera refuses the password; the output tries again after its
-    // back-off and never reports more than Opening.
+    // From a playing stream to a password the camera refuses: the output
+    // tries again after its back-off and reports nothing but Opening, nor
+    // does the run it stopped report the frames it was decoding.
     void wrongPasswordStaysOpening()
     {
         QmlVideoOutput output;
+        output.start(withCredentials(url_, USER, PASSWORD));
+        QTRY_COMPARE_WITH_TIMEOUT(output.state(), QmlVideoOutput::Playing, PLAY_TIMEOUT_MS);
+
         StateLog log(output);
         const int before = camera_->clients();
         output.start(withCredentials(url_, USER, QStringLiteral("wrong")));
