@@ -35,6 +35,10 @@ PACKAGES=(
     qml-module-qtquick-scene3d qml-module-qt3d qml-module-qtqml-models2 qml-module-qttest
     qml-module-qt-labs-folderlistmodel qml-module-qt-labs-settings qml-module-qtgraphicaleffects
     libqt5svg5 qt3d-defaultgeometryloader-plugin fonts-dejavu-core fonts-liberation
+    # the loopback RTSP camera of the video tests: its server library, and the
+    # test source, H.264 encoder and payloader it serves
+    libgstrtspserver-1.0-dev gstreamer1.0-plugins-base gstreamer1.0-plugins-good
+    gstreamer1.0-plugins-ugly
     # headless display for GUI tests
     xvfb xauth libgl1-mesa-dri mesa-utils libx11-dev libxtst6
 )

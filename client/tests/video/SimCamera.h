@@ -1,0 +1,90 @@
+#pragma once
+
+#include <QByteArray>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QRegularExpression>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+#include <csignal>
+
+// A tavrix_sim_camera of the test's own (SIM_CAMERA_PROGRAM), started with
+// the given arguments and ended with the object; it also ends when the test
+// process does, and after --life (the tests' time limit) in any case.
+class SimCamera
+{
+public:
+    static constexpr int START_TIMEOUT_MS = 60000; // a sanitizer build among parallel builds
+
+    explicit SimCamera(const QStringList& arguments)
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        // GLib and GStreamer keep their types until exit: not the test's leaks.
+        environment.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+        process_.setProcessEnvironment(environment);
+        process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process_.start(QStringLiteral(SIM_CAMERA_PROGRAM),
+                       QStringList{QStringLiteral("--life"), QStringLiteral("300")} + arguments);
+    }
+
+    ~SimCamera()
+    {
+        if (process_.state() != QProcess::NotRunning) {
+            process_.terminate();
+            if (!process_.waitForFinished(10000)) {
+                process_.kill();
+                process_.waitForFinished(10000);
+            }
+        }
+    }
+
+    SimCamera(const SimCamera&) = delete;
+    SimCamera& operator=(const SimCamera&) = delete;
+
+    // Waits for the camera to listen; its stream URL without credentials,
+    // empty when it did not come up.
+    QUrl waitForUrl()
+    {
+        const QRegularExpression listening(QStringLiteral("listening on (rtsp://\\S+)"));
+        QRegularExpressionMatch match;
+        while (!(match = listening.match(QString::fromUtf8(output_))).hasMatch()) {
+            if (process_.state() == QProcess::NotRunning ||
+                !process_.waitForReadyRead(START_TIMEOUT_MS)) {
+                return {};
+            }
+            output_ += process_.readAllStandardOutput();
+        }
+        return QUrl(match.captured(1));
+    }
+
+    // The connections the camera has accepted so far. For waits that run the
+    // event loop, which reads the camera's output.
+    int clients()
+    {
+        output_ += process_.readAllStandardOutput();
+        return output_.count("client connected\n");
+    }
+
+    // Stops the camera where it is (SIGSTOP): its connections stay open and
+    // silent, as a stalled camera's do; true resumes it.
+    void freeze(bool frozen)
+    {
+        ::kill(static_cast<pid_t>(process_.processId()), frozen ? SIGSTOP : SIGCONT);
+    }
+
+private:
+    QProcess process_;
+    QByteArray output_;
+};
+
+// url with user and password percent-encoded into it (everything but the
+// unreserved characters), as the client builds camera addresses.
+inline QString withCredentials(const QUrl& url, const QString& user, const QString& password)
+{
+    return url.scheme() + QStringLiteral("://") + QString::fromUtf8(QUrl::toPercentEncoding(user)) +
+           QLatin1Char(':') + QString::fromUtf8(QUrl::toPercentEncoding(password)) +
+           QLatin1Char('@') + url.host() + QLatin1Char(':') + QString::number(url.port()) +
+           url.path();
+}
