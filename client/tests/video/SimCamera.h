@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ptz/StreamUrl.h"
+
 #include <QByteArray>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -79,12 +81,9 @@ private:
     QByteArray output_;
 };
 
-// url with user and password percent-encoded into it (everything but the
-// unreserved characters), as the client builds camera addresses.
+// url with user and password put into it as the client builds camera
+// addresses (percent-encoded).
 inline QString withCredentials(const QUrl& url, const QString& user, const QString& password)
 {
-    return url.scheme() + QStringLiteral("://") + QString::fromUtf8(QUrl::toPercentEncoding(user)) +
-           QLatin1Char(':') + QString::fromUtf8(QUrl::toPercentEncoding(password)) +
-           QLatin1Char('@') + url.host() + QLatin1Char(':') + QString::number(url.port()) +
-           url.path();
+    return camera_data_model::composeStreamUrl(url.host(), url.toString(), user, password);
 }
