@@ -67,86 +67,88 @@ struct SimRule
     std::vector<std::string> entryUrls;
     std::vector<std::string> exitUrls;
     boost::property_tree::ptree timeConstraint;
-    /// One simulated PTZ camera: its configuration as the camera list carries it
-    /// (the members of its "PTZCamera" object) and where it points (degrees; zoom
-    /// from 0 to 1).
-    struct SimPtzCamera
-    {
-        std::string ip;
-        boost::property_tree::ptree config;
-        double pan = 0.0;
-        double tilt = 0.0;
-        double zoom = 0.0;
-        double homePan = 0.0;
-        double homeTilt = 0.0;
-        double homeZoom = 0.0;
-    };
+};
 
-    /// Everything the simulated server answers from. Tests change it through
-    /// SimServer::update and read it through SimServer::snapshot; the service
-    /// changes it when a request asks for a change.
-    struct SimState
-    {
-        protobuf::ServerState serverState;
-        /// Zones by class (EVENT, EXCLUSION, INCLUSION), in insertion order.
-        std::map<int, std::vector<protobuf::QZone3D>> zones;
-        /// Enabled flag of each zone class.
-        std::map<int, bool> zonesEnabled{{0, true}, {1, true}, {2, true}};
-        bool zonesLogToFile = false;
-        bool violationRecording = false;
-        bool rulesEnabled = true;
-        bool ptzEnabled = false;
-        /// Violation actions by zone uuid, then trigger state.
-        std::map<std::string, std::map<int, std::vector<int>>> violationActions;
-        bool recording = false;
-        protobuf::RecordingParams recordingParams;
-        std::vector<std::string> recordings;
-        /// The settings tree; the wire carries it under the key "Settings".
-        boost::property_tree::ptree settings;
-        protobuf::SettingsSectionResponse::Publishers publishers;
-        protobuf::SettingsSectionResponse::SensorLocation sensorLocation;
-        std::vector<std::string> templates;
-        std::vector<protobuf::SensorState> sensorStates;
-        /// Files served by GetFile, keyed by type and the exact requested name.
-        std::map<std::pair<int, std::string>, std::string> files;
-        std::size_t chunkSize = 64 * 1024;
-        /// The last AddSettings request that carried a location, and the files
-        /// received by PutFile since.
-        protobuf::AddSettingsRequest lastAddSettings;
-        std::vector<SimUpload> uploads;
-        /// SendJsonText routes by the command's "command"."id": a reply listed
-        /// here (an empty text included) wins, then the id's default reply of the
-        /// command catalogue; an id the catalogue lacks gets jsonDefaultReply.
-        /// Per-id failures and delays: SimServer::setJsonFault.
-        std::map<std::string, std::string> jsonReplies;
-        std::string jsonDefaultReply = "{}";
-        /// Every JSON command routed, in arrival order.
-        std::vector<SimJsonCommand> jsonCommands;
-        int serverCount = 0;
-        /// Counter lines in insertion order, answered by the COUNTERLINE JSON
-        /// commands (a reply set in jsonReplies still wins), and the switch of
-        /// them all.
-        std::vector<SimCounterLine> counterLines;
-        bool counterLinesEnabled = true;
-        /// Rules in insertion order, answered by the rule JSON commands, and the
-        /// PTZ time switching and object stitching parameters (a reply set in
-        /// jsonReplies still wins).
-        std::vector<SimRule> rules;
-        bool ptzTimeSwitching = false;
-        std::uint64_t timingBufferSize = 1;
-        int timingInterval = 10;
-        double stitchingDistance = 7.0;
-        std::uint64_t stitchingDeadTime = 300;
-        bool stitchingAddDeadObjects = false;
-        std::uint64_t stitchingClassType = 0;
-        /// When set, the PTZ camera commands work on ptzCameras (the camera
-        /// list, additions, edits, calibrations and moves); otherwise they get
-        /// the default replies. A move's new position is pushed as the camera's
-        /// sensor state cameraDelay after the reply.
-        bool ptzSimulated = false;
-        std::vector<SimPtzCamera> ptzCameras;
-        std::chrono::milliseconds cameraDelay{200};
-    };
+/// One simulated PTZ camera: its configuration as the camera list carries it
+/// (the members of its "PTZCamera" object) and where it points (degrees; zoom
+/// from 0 to 1).
+struct SimPtzCamera
+{
+    std::string ip;
+    boost::property_tree::ptree config;
+    double pan = 0.0;
+    double tilt = 0.0;
+    double zoom = 0.0;
+    double homePan = 0.0;
+    double homeTilt = 0.0;
+    double homeZoom = 0.0;
+};
+
+/// Everything the simulated server answers from. Tests change it through
+/// SimServer::update and read it through SimServer::snapshot; the service
+/// changes it when a request asks for a change.
+struct SimState
+{
+    protobuf::ServerState serverState;
+    /// Zones by class (EVENT, EXCLUSION, INCLUSION), in insertion order.
+    std::map<int, std::vector<protobuf::QZone3D>> zones;
+    /// Enabled flag of each zone class.
+    std::map<int, bool> zonesEnabled{{0, true}, {1, true}, {2, true}};
+    bool zonesLogToFile = false;
+    bool violationRecording = false;
+    bool rulesEnabled = true;
+    bool ptzEnabled = false;
+    /// Violation actions by zone uuid, then trigger state.
+    std::map<std::string, std::map<int, std::vector<int>>> violationActions;
+    bool recording = false;
+    protobuf::RecordingParams recordingParams;
+    std::vector<std::string> recordings;
+    /// The settings tree; the wire carries it under the key "Settings".
+    boost::property_tree::ptree settings;
+    protobuf::SettingsSectionResponse::Publishers publishers;
+    protobuf::SettingsSectionResponse::SensorLocation sensorLocation;
+    std::vector<std::string> templates;
+    std::vector<protobuf::SensorState> sensorStates;
+    /// Files served by GetFile, keyed by type and the exact requested name.
+    std::map<std::pair<int, std::string>, std::string> files;
+    std::size_t chunkSize = 64 * 1024;
+    /// The last AddSettings request that carried a location, and the files
+    /// received by PutFile since.
+    protobuf::AddSettingsRequest lastAddSettings;
+    std::vector<SimUpload> uploads;
+    /// SendJsonText routes by the command's "command"."id": a reply listed
+    /// here (an empty text included) wins, then the id's default reply of the
+    /// command catalogue; an id the catalogue lacks gets jsonDefaultReply.
+    /// Per-id failures and delays: SimServer::setJsonFault.
+    std::map<std::string, std::string> jsonReplies;
+    std::string jsonDefaultReply = "{}";
+    /// Every JSON command routed, in arrival order.
+    std::vector<SimJsonCommand> jsonCommands;
+    int serverCount = 0;
+    /// Counter lines in insertion order, answered by the COUNTERLINE JSON
+    /// commands (a reply set in jsonReplies still wins), and the switch of
+    /// them all.
+    std::vector<SimCounterLine> counterLines;
+    bool counterLinesEnabled = true;
+    /// Rules in insertion order, answered by the rule JSON commands, and the
+    /// PTZ time switching and object stitching parameters (a reply set in
+    /// jsonReplies still wins).
+    std::vector<SimRule> rules;
+    bool ptzTimeSwitching = false;
+    std::uint64_t timingBufferSize = 1;
+    int timingInterval = 10;
+    double stitchingDistance = 7.0;
+    std::uint64_t stitchingDeadTime = 300;
+    bool stitchingAddDeadObjects = false;
+    std::uint64_t stitchingClassType = 0;
+    /// When set, the PTZ camera commands work on ptzCameras (the camera
+    /// list, additions, edits, calibrations and moves); otherwise they get
+    /// the default replies. A move's new position is pushed as the camera's
+    /// sensor state cameraDelay after the reply.
+    bool ptzSimulated = false;
+    std::vector<SimPtzCamera> ptzCameras;
+    std::chrono::milliseconds cameraDelay{200};
+};
 
 } // namespace sim
 } // namespace tavrix
