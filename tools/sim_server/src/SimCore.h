@@ -2,6 +2,8 @@
 
 #include "sim_server/SimServer.h"
 
+#include "SimLidarVault.h"
+
 #include "tavrix_service.grpc.pb.h"
 
 #include <google/protobuf/message.h>
@@ -83,12 +85,18 @@ public:
     std::set<grpc::ServerContext*> openStreams;
     bool leaseHeld = false;
 
+    SimLidarVault vault;
+
     std::mutex lifeMutex;
     std::unique_ptr<SimService> service;
     std::unique_ptr<grpc::Server> server;
     std::function<void()> afterStart;
     std::function<void()> beforeStop;
 };
+
+/// Pushes SENSOR_AUTHENTICATION_FAILED for every marked lidar whose
+/// credentials the vault lacks.
+void pushSensorAuthFailures(SimServer::Core& core);
 
 /// Registers a streaming call for dropStreams() while it runs.
 class StreamGuard

@@ -48,7 +48,7 @@ std::string request(const std::string& path, const std::string& headers)
     return "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" + headers + "\r\n";
 }
 
-TEST(SimHttpSecurityTest, AnswersTheSecuredQuestionAsSetAndRefusesEverythingElse)
+TEST(SimHttpSecurityTest, AnswersTheSecuredQuestionAsSetAndChallengesOtherCommands)
 {
     SimHttpSecurity endpoint;
     endpoint.start("127.0.0.1", 0);
@@ -71,7 +71,6 @@ TEST(SimHttpSecurityTest, AnswersTheSecuredQuestionAsSetAndRefusesEverythingElse
     };
     const Case refused[] = {
         {"no Q-Auth", request("/v2/login", "")},
-        {"another command", request("/v2/login", "Q-Auth: GetToken\r\n")},
         {"another path", request("/v1/other", "Q-Auth: GetSecured\r\n")},
         {"not a GET", "POST /v2/login HTTP/1.1\r\nQ-Auth: GetSecured\r\n\r\n"},
     };
@@ -79,6 +78,12 @@ TEST(SimHttpSecurityTest, AnswersTheSecuredQuestionAsSetAndRefusesEverythingElse
         EXPECT_EQ(ask(endpoint.port(), c.text).rfind("HTTP/1.1 400", 0), 0u) << c.what;
     }
     EXPECT_EQ(endpoint.questions(), 2);
+    // Any other command needs a login: a digest challenge.
+    const std::string challenged =
+        ask(endpoint.port(), request("/v2/login", "Q-Auth: GetToken\r\n"));
+    EXPECT_EQ(challenged.rfind("HTTP/1.1 401", 0), 0u) << challenged;
+    EXPECT_NE(challenged.find("\r\nWWW-Authenticate: Digest realm="), std::string::npos)
+        << challenged;
 }
 
 TEST(SimHttpSecurityTest, RestartsOnTheSamePortAndStopsWithAClientThatSendsNothing)

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstddef>
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -48,6 +49,19 @@ struct SimCounterLine
     bool forward = true;
     bool enabled = true;
 };
+
+/// A scenario lidar that needs credentials of its own: the server reports
+/// its authentication failure while its vault lacks this user and password.
+struct SimLidarCredential
+{
+    std::string host;
+    std::string user;
+    std::string password;
+};
+
+/// Reads "HOST:USER:PASSWORD" (an IPv6 host in brackets); the password may
+/// hold colons. Empty when a field is missing.
+std::optional<SimLidarCredential> parseLidarCredential(const std::string& text);
 
 /// Everything the simulated server answers from. Tests change it through
 /// SimServer::update and read it through SimServer::snapshot; the service
@@ -95,6 +109,10 @@ struct SimState
     /// them all.
     std::vector<SimCounterLine> counterLines;
     bool counterLinesEnabled = true;
+    /// Lidars that need credentials (see SimLidarCredential). The JSON
+    /// commands of the group "LidarSecureVaultManager" go to the vault
+    /// library's credential service (a reply set in jsonReplies still wins).
+    std::vector<SimLidarCredential> lidarCredentials;
 };
 
 } // namespace sim
