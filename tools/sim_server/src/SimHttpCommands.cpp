@@ -229,6 +229,7 @@ SimHttpSecurity::Reply SimHttpSecurity::answer(const std::string& head)
     const std::string qAuth = headerValue(head, "Q-Auth");
     if (!isLogin || qAuth.empty()) {
         reply.status = 400;
+        header(reply, "Q-UserEnabled", "true");
         return reply;
     }
     SimHttpRequest logged{qAuth, headerValue(head, "Q-UUID"), std::nullopt};

@@ -75,7 +75,10 @@ TEST(SimHttpSecurityTest, AnswersTheSecuredQuestionAsSetAndChallengesOtherComman
         {"not a GET", "POST /v2/login HTTP/1.1\r\nQ-Auth: GetSecured\r\n\r\n"},
     };
     for (const auto& c : refused) {
-        EXPECT_EQ(ask(endpoint.port(), c.text).rfind("HTTP/1.1 400", 0), 0u) << c.what;
+        const std::string refusal = ask(endpoint.port(), c.text);
+        EXPECT_EQ(refusal.rfind("HTTP/1.1 400", 0), 0u) << c.what;
+        // A reply without it reads as a disabled user to the client.
+        EXPECT_NE(refusal.find("\r\nQ-UserEnabled: true\r\n"), std::string::npos) << c.what;
     }
     EXPECT_EQ(endpoint.questions(), 2);
     // Any other command needs a login: a digest challenge.
