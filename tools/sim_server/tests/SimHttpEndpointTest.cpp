@@ -291,7 +291,8 @@ TEST_F(SimHttpEndpointTest, CommandsChangeTheAccountsAndPushTheSecurityState)
     EXPECT_EQ(pushes[0], R"({"group": "Security", "command": {"id": "State", "params": {)"
                          R"("secured": "none", "clientUUID": "uuid-7", "userName": "viewer1", )"
                          R"("srvrCmd": "SetCredentials", "credsChange": "true"}}})");
-    EXPECT_NE(pushes[1].find(R"x("srvrCmd": "EnableUser(false)")x"), std::string::npos) << pushes[1];
+    EXPECT_NE(pushes[1].find(R"x("srvrCmd": "EnableUser(false)")x"), std::string::npos)
+        << pushes[1];
     EXPECT_NE(pushes[1].find(R"("credsChange": "false")"), std::string::npos) << pushes[1];
 }
 
