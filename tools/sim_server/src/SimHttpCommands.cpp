@@ -108,10 +108,10 @@ std::vector<SimAccount> SimHttpSecurity::readAccounts(const std::string& path)
     std::vector<SimAccount> accounts;
     std::string line;
     for (int number = 1; std::getline(file, line); ++number) {
-        line = line.substr(0, line.find('#'));
         std::istringstream fields(line);
         SimAccount account;
-        if (!(fields >> account.name))
+        // Passwords may hold "#": only a whole line is a comment.
+        if (!(fields >> account.name) || account.name[0] == '#')
             continue;
         std::string mark;
         if (!(fields >> account.type >> account.password))

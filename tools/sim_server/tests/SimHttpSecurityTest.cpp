@@ -10,6 +10,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <stdexcept>
 #include <string>
 
 namespace {
@@ -109,6 +111,31 @@ TEST(SimHttpSecurityTest, RestartsOnTheSamePortAndStopsWithAClientThatSendsNothi
     EXPECT_EQ(endpoint.port(), port);
     EXPECT_NE(ask(port, request("/v2/login", "Q-Auth: GetSecured\r\n")).find("Q-Secured: false"),
               std::string::npos);
+}
+
+TEST(SimHttpSecurityTest, ReadsAccountFiles)
+{
+    const std::string path = ::testing::TempDir() + "sim-accounts";
+    const auto write = [&path](const std::string& text) {
+        FILE* file = std::fopen(path.c_str(), "w");
+        std::fputs(text.c_str(), file);
+        std::fclose(file);
+    };
+    write("# name type password\n\noperator1 Admin Operator#1\n"
+          "  viewer01\tViewer Viewer#01 disabled expired\n");
+    const auto accounts = SimHttpSecurity::readAccounts(path);
+    ASSERT_EQ(accounts.size(), 2u);
+    EXPECT_EQ(accounts[0].password, "Operator#1");
+    EXPECT_FALSE(accounts[0].disabled || accounts[0].expired);
+    EXPECT_EQ(accounts[1].name, "viewer01");
+    EXPECT_EQ(accounts[1].type, "Viewer");
+    EXPECT_TRUE(accounts[1].disabled && accounts[1].expired);
+    for (const char* broken : {"operator1 Admin\n", "operator1 Admin Operator#1 locked\n"}) {
+        write(broken);
+        EXPECT_THROW(SimHttpSecurity::readAccounts(path), std::runtime_error) << broken;
+    }
+    EXPECT_THROW(SimHttpSecurity::readAccounts(path + "-missing"), std::runtime_error);
+    std::remove(path.c_str());
 }
 
 } // namespace

@@ -85,10 +85,10 @@ public:
     // "GetSecured" questions answered since construction.
     int questions() const { return questions_.load(); }
 
-    // Accounts: replaced as a whole; readAccounts parses an accounts file
-    // (one account a line: name, type, password and optionally "disabled"
-    // or "expired", separated by white space; "#" starts a comment) and
-    // throws std::runtime_error naming the line it cannot read.
+    // Accounts: replaced as a whole. readAccounts parses an accounts file,
+    // one account a line: name, type, password and optionally "disabled" or
+    // "expired", separated by white space; a line starting with "#" is a
+    // comment. It throws std::runtime_error naming the line it cannot read.
     void setAccounts(const std::vector<SimAccount>& accounts);
     std::vector<SimAccount> accounts() const;
     static std::vector<SimAccount> readAccounts(const std::string& path);
