@@ -249,10 +249,8 @@ int main(int argc, char* argv[])
             return 2;
         }
         http.setSecured(parser.isSet(secured));
-        const auto streamToken = tavrix_sim::tokenFromHex(http.token());
+        // The endpoint decides whether the stream is encrypted.
         options.token.reset();
-        if (http.streamEncrypted())
-            options.token = streamToken;
         // The stream runs on its own thread; the command server drives it.
         tavrix_sim::SimStreamService stream(options);
         korvanta::tavrix::sim::SimServer command(parser.value(address).toStdString(), port);
@@ -266,12 +264,7 @@ int main(int argc, char* argv[])
         });
         if (parser.isSet(vault))
             command.setVaultPath(parser.value(vault).toStdString());
-        // Secured mode and "secureTcp" switch the stream at once.
-        http.setStreamModeListener([&stream, streamToken](bool encrypted) {
-            stream.setToken(encrypted ? std::optional<tavrix_sim::SimToken>(streamToken)
-                                      : std::nullopt);
-            std::cout << "data stream " << (encrypted ? "encrypted" : "plain") << std::endl;
-        });
+        tavrix_sim::encryptWhileSecured(http, stream);
         http.setSecurityPushListener(
             [&command](const std::string& json) { command.pushJson(json); });
         tavrix_sim::bindStreamToServer(command, stream);
@@ -294,7 +287,7 @@ int main(int argc, char* argv[])
         std::cout << "command server " << command.target() << "\n"
                   << "monitor_client_port_number " << stream.monitorPort() << "\n"
                   << "configure_client_port_number " << stream.configurePort() << "\n"
-                  << (options.token ? "encrypted" : "plain") << std::endl;
+                  << (http.streamEncrypted() ? "encrypted" : "plain") << std::endl;
         QTimer drop;
         QObject::connect(&drop, &QTimer::timeout, [&stream] { stream.dropConnections(); });
         if (const auto seconds = number(dropEvery, 0, 86400)) {
