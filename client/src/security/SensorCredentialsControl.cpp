@@ -77,6 +77,7 @@ void SensorCredentialsControl::setJsonSender(JsonSender sender) { sender_ = std:
 void SensorCredentialsControl::updateSensorNames(const QMap<QString, QString>& namesByAddress)
 {
     qDebug() << "GetSensorsUnsecured";
+    const bool hadChanges = hasChanges();
     sensors_.clear();
     pendingEdits_.clear();
     authFailedHosts_.clear();
@@ -85,6 +86,9 @@ void SensorCredentialsControl::updateSensorNames(const QMap<QString, QString>& n
             CredentialInfo{it.value().toStdString(), it.key().toStdString(), {}, {}});
     }
     Q_EMIT sensorNameListChanged();
+    // hasChanges changed with the dropped edits.
+    if (hadChanges)
+        Q_EMIT credsChanged();
 }
 
 QMap<QString, QString> SensorCredentialsControl::sensorNames() const
@@ -354,6 +358,7 @@ void SensorCredentialsControl::onGetSecuredReply(const QString& reply, bool fail
             lidar->second->user_name = "Secured";
     }
     Q_EMIT sensorNameListChanged();
+    // hasChanges changed with the dropped edits.
     if (hadChanges)
         Q_EMIT credsChanged();
 }

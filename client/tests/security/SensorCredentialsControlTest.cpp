@@ -117,8 +117,13 @@ private Q_SLOTS:
         control->notifyHostAuthFailed("10.0.0.1");
         control->notifyHostAuthFailed("10.0.0.2");
         QCOMPARE(names(), (QStringList{"back+failed", "front+failed", "side"}));
+        control->editSetSensorCredentialsByName("back", "admin", "Lidar#1");
+        QSignalSpy creds(control, &SensorCredentialsControl::credsChanged);
         control->updateSensorNames({{"10.0.0.1", "front"}});
         QCOMPARE(names(), QStringList{"front"});
+        // The staged edit went with the old list, and hasChanges says so.
+        QVERIFY(!control->hasChanges());
+        QCOMPARE(creds.count(), 1);
         QCOMPARE(control->sensorNames(), (QMap<QString, QString>{{"10.0.0.1", "front"}}));
     }
 
