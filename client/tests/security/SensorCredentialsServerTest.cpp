@@ -5,6 +5,7 @@
 
 #include "security/SensorCredentialsControl.h"
 
+#include <logging_manager/LoggingManager.h>
 #include <secure_vault/LidarSecureVaultManager.h>
 
 #include <QtTest>
@@ -53,6 +54,12 @@ class SensorCredentialsServerTest : public QObject
     }
 
 private Q_SLOTS:
+    // The command lines the log must keep free of passwords.
+    void initTestCase()
+    {
+        LoggingManager::getInstance().addLogger("TavrixClient", LogLevel::debug);
+    }
+
     void init()
     {
         h = std::make_unique<ClientHarness>();
@@ -93,9 +100,20 @@ private Q_SLOTS:
         applyAndWait();
         QCOMPARE(vaultContent(), QStringList{"10.0.0.2 lidaruser Lidar#1"});
         QCOMPARE(locks(), (QStringList{"lidar_1", "lidar_2+secured"}));
-        // Clear passwords never travel: the sim saw only encrypted ones.
-        for (const auto& command : h->sim.jsonCommands())
+        // Clear passwords never travel: the sim saw only encrypted ones, and
+        // the client's log shows neither form.
+        const QString sealed = QString::fromStdString(
+            LidarSecureVaultManager::getInstance().getEncryptedString("One#0001"));
+        int sent = 0;
+        for (const auto& command : h->sim.jsonCommands()) {
             QVERIFY2(command.text.find("One#0001") == std::string::npos, command.text.c_str());
+            sent += command.text.find(sealed.toStdString()) != std::string::npos;
+        }
+        QCOMPARE(sent, 1);
+        const QStringList logged = h->clientLogTexts();
+        QVERIFY(!logged.filter("SetSensorCredentials").isEmpty());
+        QVERIFY(logged.filter("One#0001").isEmpty());
+        QVERIFY(logged.filter(sealed).isEmpty());
     }
 
     void faultOnSetKeepsTheEdits()
@@ -120,26 +138,27 @@ private Q_SLOTS:
     void markedLidarFailsUntilItsCredentialsAreSet()
     {
         QVERIFY(ClientHarness::waitUntil([this] { return locks().contains("lidar_2+failed"); }));
-        const auto failures = [this] {
-            return h->log.argsOf("brokerMessage").filter("10.0.0.2").size();
+        const auto relist = [this] {
+            control->updateSensorNames({{"10.0.0.1", "lidar_1"}, {"10.0.0.2", "lidar_2"}});
         };
+        relist();
         control->editSetSensorCredentialsByName("lidar_2", "lidaruser", "wrong#01");
-        const int before = failures();
         applyAndWait();
-        QVERIFY(ClientHarness::waitUntil([&] { return failures() > before; }));
+        QVERIFY(ClientHarness::waitUntil(
+            [this] { return locks().contains("lidar_2+secured+failed"); }));
 
-        control->updateSensorNames({{"10.0.0.1", "lidar_1"}, {"10.0.0.2", "lidar_2"}});
+        relist();
         control->editSetSensorCredentialsByName("lidar_2", "lidaruser", "Lidar#1");
         applyAndWait();
-        // Pushes arrive in order: nothing came before the marker.
+        // Pushes arrive in order: once the marker is in, so is any failure
+        // sent before it, and its queued report reaches the control next.
         korvanta::tavrix::protobuf::ServerMessage marker;
         marker.mutable_general_msg();
         marker.set_content("marker");
-        const int settled = failures();
         h->sim.pushServerMessage(marker);
         QVERIFY(ClientHarness::waitUntil(
             [this] { return !h->log.argsOf("brokerMessage").filter("marker").isEmpty(); }));
-        QCOMPARE(failures(), settled);
+        QCoreApplication::processEvents();
         QCOMPARE(locks(), (QStringList{"lidar_1", "lidar_2+secured"}));
     }
 };
