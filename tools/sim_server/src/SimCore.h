@@ -3,6 +3,8 @@
 #include "SimDelayedPushes.h"
 #include "sim_server/SimServer.h"
 
+#include "SimLidarVault.h"
+
 #include "tavrix_service.grpc.pb.h"
 
 #include <google/protobuf/message.h>
@@ -84,6 +86,8 @@ public:
     std::set<grpc::ServerContext*> openStreams;
     bool leaseHeld = false;
 
+    SimLidarVault vault;
+
     std::mutex lifeMutex;
     std::unique_ptr<SimService> service;
     std::unique_ptr<grpc::Server> server;
@@ -93,6 +97,10 @@ public:
     /// Last, so that its worker ends before the rest of the core goes.
     SimDelayedPushes delayedPushes{[this](const protobuf::PubSubResponse& r) { push(r); }};
 };
+
+/// Pushes SENSOR_AUTHENTICATION_FAILED for every marked lidar whose
+/// credentials the vault lacks.
+void pushSensorAuthFailures(SimServer::Core& core);
 
 /// Registers a streaming call for dropStreams() while it runs.
 class StreamGuard

@@ -1,14 +1,15 @@
 #include "sim_server/SimHttpSecurity.h"
 
+#include "SimHttpText.h"
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <cctype>
 #include <cstring>
+#include <sstream>
 #include <stdexcept>
 
 namespace korvanta::tavrix::sim {
@@ -19,28 +20,6 @@ constexpr std::size_t MAX_REQUEST_BYTES = 16 * 1024;
 constexpr int POLL_MS = 50;
 constexpr int READ_TIMEOUT_MS = 1000;
 
-std::string lower(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
-
-// The value of header name (matched without case), or empty.
-std::string headerValue(const std::string& request, const std::string& name)
-{
-    const std::string lowered = lower(request);
-    const std::string key = "\r\n" + lower(name) + ":";
-    const auto at = lowered.find(key);
-    if (at == std::string::npos)
-        return {};
-    auto begin = at + key.size();
-    const auto end = request.find("\r\n", begin);
-    while (begin < end && request[begin] == ' ')
-        ++begin;
-    return request.substr(begin, end - begin);
-}
-
 void sendAll(int fd, const std::string& text)
 {
     std::size_t sent = 0;
@@ -49,6 +28,17 @@ void sendAll(int fd, const std::string& text)
         if (n <= 0)
             return;
         sent += static_cast<std::size_t>(n);
+    }
+}
+
+const char* reasonPhrase(int status)
+{
+    switch (status) {
+    case 200: return "OK";
+    case 401: return "Unauthorized";
+    case 403: return "Forbidden";
+    case 404: return "Not Found";
+    default: return "Bad Request";
     }
 }
 
@@ -107,6 +97,8 @@ void SimHttpSecurity::stop()
         return;
     stopping_.store(true);
     thread_.join();
+    std::unique_lock<std::mutex> lock(connectionsMutex_);
+    connectionsChanged_.wait(lock, [this] { return connections_ == 0; });
     ::close(listener_);
     listener_ = -1;
 }
@@ -114,14 +106,31 @@ void SimHttpSecurity::stop()
 void SimHttpSecurity::run()
 {
     while (!stopping_.load()) {
+        {
+            // Bounded: a flood of connections waits in the listen queue.
+            std::unique_lock<std::mutex> lock(connectionsMutex_);
+            if (!connectionsChanged_.wait_for(lock, std::chrono::milliseconds(POLL_MS),
+                                              [this] { return connections_ < MAX_CONNECTIONS; }))
+                continue;
+        }
         pollfd waiting{listener_, POLLIN, 0};
         if (::poll(&waiting, 1, POLL_MS) <= 0)
             continue;
         const int connection = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
         if (connection < 0)
             continue;
-        serve(connection);
-        ::close(connection);
+        {
+            std::lock_guard<std::mutex> lock(connectionsMutex_);
+            ++connections_;
+        }
+        // stop() waits for the count to reach zero, so `this` outlives the thread.
+        std::thread([this, connection] {
+            serve(connection);
+            ::close(connection);
+            std::lock_guard<std::mutex> lock(connectionsMutex_);
+            --connections_;
+            connectionsChanged_.notify_all();
+        }).detach();
     }
 }
 
@@ -142,17 +151,19 @@ void SimHttpSecurity::serve(int connection)
             return;
         request.append(buffer, static_cast<std::size_t>(n));
     }
-    const bool isLogin =
-        request.rfind("GET ", 0) == 0 && request.find("/v2/login") < request.find("\r\n");
-    if (isLogin && headerValue(request, "Q-Auth").rfind("GetSecured", 0) == 0) {
-        ++questions_;
-        sendAll(connection, std::string("HTTP/1.1 200 OK\r\nQ-Secured: ") +
-                                (secured_.load() ? "true" : "false") +
-                                "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+    const auto headEnd = request.find("\r\n\r\n");
+    if (headEnd == std::string::npos)
         return;
-    }
-    sendAll(connection,
-            "HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+    const Reply reply = answer(request.substr(0, headEnd + 2));
+    for (auto waited = std::chrono::milliseconds(0); waited < reply.delay && !stopping_.load();
+         waited += std::chrono::milliseconds(POLL_MS))
+        std::this_thread::sleep_for(std::chrono::milliseconds(POLL_MS));
+    std::ostringstream text;
+    text << "HTTP/1.1 " << reply.status << ' ' << reasonPhrase(reply.status) << "\r\n";
+    for (const auto& [name, value] : reply.headers)
+        text << name << ": " << value << "\r\n";
+    text << "Content-Length: 0\r\nConnection: close\r\n\r\n";
+    sendAll(connection, text.str());
 }
 
 } // namespace korvanta::tavrix::sim

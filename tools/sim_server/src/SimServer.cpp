@@ -31,6 +31,7 @@ void SimServer::Core::start()
         return;
     }
     stopping = false;
+    vault.open();
     service = std::make_unique<SimService>(*this);
     grpc::ServerBuilder builder;
     int selected = 0;
@@ -225,6 +226,9 @@ SimServer::SimServer(std::string address, std::uint16_t port)
 SimServer::~SimServer() { core_->stop(); }
 
 void SimServer::start() { core_->start(); }
+
+void SimServer::setVaultPath(const std::string& path) { core_->vault.setPath(path); }
+std::string SimServer::vaultPath() const { return core_->vault.path(); }
 void SimServer::stop() { core_->stop(); }
 
 void SimServer::restart()
@@ -429,6 +433,28 @@ void SimServer::pushZoneState(const protobuf::ZoneState& state)
     *response.mutable_zone_state() = state;
     core_->push(response);
 }
+
+void pushSensorAuthFailures(SimServer::Core& core)
+{
+    std::vector<SimLidarCredential> lidars;
+    {
+        std::lock_guard<std::mutex> lock(core.stateMutex);
+        lidars = core.state.lidarCredentials;
+    }
+    for (const std::string& host : SimLidarVault::authFailures(lidars)) {
+        protobuf::PubSubResponse response;
+        response.set_topic(protobuf::SERVER_MESSAGE);
+        auto* message = response.mutable_server_message();
+        message->mutable_state_msg()->set_state(
+            protobuf::StateMessage::SENSOR_AUTHENTICATION_FAILED);
+        message->mutable_state_msg()->set_sensor_ip(host);
+        message->set_level(protobuf::WARN_LEVEL);
+        message->set_content(host);
+        core.push(response);
+    }
+}
+
+void SimServer::pushSensorAuthFailures() { sim::pushSensorAuthFailures(*core_); }
 
 void SimServer::pushJson(const std::string& text)
 {

@@ -72,6 +72,7 @@ SimService::St SimService::SendJsonText(Ctx* c, const pb::JsonMessage* rq, pb::J
         return St(grpc::StatusCode::INVALID_ARGUMENT, "the command is not JSON");
     }
     const std::string id = command.id;
+    const std::string group = command.group;
     {
         std::lock_guard<std::mutex> lock(core_.stateMutex);
         core_.state.jsonCommands.push_back(std::move(command));
@@ -82,6 +83,18 @@ SimService::St SimService::SendJsonText(Ctx* c, const pb::JsonMessage* rq, pb::J
     std::vector<std::string> pushes;
     std::vector<pb::SensorState> cameraStates;
     std::chrono::milliseconds cameraDelay{0};
+    bool routed = false;
+    {
+        std::lock_guard<std::mutex> lock(core_.stateMutex);
+        routed = group == SimLidarVault::GROUP &&
+                 core_.state.jsonReplies.find(id) == core_.state.jsonReplies.end();
+    }
+    if (routed) {
+        // The credential service takes its own locks, not the state's.
+        rs->set_text(core_.vault.route(id, rq->text()));
+        pushSensorAuthFailures(core_);
+        return St::OK;
+    }
     {
         std::lock_guard<std::mutex> lock(core_.stateMutex);
         auto found = core_.state.jsonReplies.find(id);

@@ -49,6 +49,8 @@ SimService::PubSub(Ctx* c, grpc::ServerReaderWriter<pb::PubSubResponse, pb::PubS
     while (stream->Read(&request)) {
         core_.logRequest("PubSub", request);
         core_.subscribe(subscriber, request.topic());
+        if (request.topic() == pb::SERVER_MESSAGE)
+            pushSensorAuthFailures(core_);
         if (request.topic() == pb::SERVER_STATE) {
             // A new subscriber learns the state at once, as after any change.
             pb::PubSubResponse response;

@@ -10,6 +10,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <stdexcept>
 #include <string>
 
 namespace {
@@ -48,7 +50,7 @@ std::string request(const std::string& path, const std::string& headers)
     return "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" + headers + "\r\n";
 }
 
-TEST(SimHttpSecurityTest, AnswersTheSecuredQuestionAsSetAndRefusesEverythingElse)
+TEST(SimHttpSecurityTest, AnswersTheSecuredQuestionAsSetAndChallengesOtherCommands)
 {
     SimHttpSecurity endpoint;
     endpoint.start("127.0.0.1", 0);
@@ -71,14 +73,22 @@ TEST(SimHttpSecurityTest, AnswersTheSecuredQuestionAsSetAndRefusesEverythingElse
     };
     const Case refused[] = {
         {"no Q-Auth", request("/v2/login", "")},
-        {"another command", request("/v2/login", "Q-Auth: GetToken\r\n")},
         {"another path", request("/v1/other", "Q-Auth: GetSecured\r\n")},
         {"not a GET", "POST /v2/login HTTP/1.1\r\nQ-Auth: GetSecured\r\n\r\n"},
     };
     for (const auto& c : refused) {
-        EXPECT_EQ(ask(endpoint.port(), c.text).rfind("HTTP/1.1 400", 0), 0u) << c.what;
+        const std::string refusal = ask(endpoint.port(), c.text);
+        EXPECT_EQ(refusal.rfind("HTTP/1.1 400", 0), 0u) << c.what;
+        // A reply without it reads as a disabled user to the client.
+        EXPECT_NE(refusal.find("\r\nQ-UserEnabled: true\r\n"), std::string::npos) << c.what;
     }
     EXPECT_EQ(endpoint.questions(), 2);
+    // Any other command needs a login: a digest challenge.
+    const std::string challenged =
+        ask(endpoint.port(), request("/v2/login", "Q-Auth: GetToken\r\n"));
+    EXPECT_EQ(challenged.rfind("HTTP/1.1 401", 0), 0u) << challenged;
+    EXPECT_NE(challenged.find("\r\nWWW-Authenticate: Digest realm="), std::string::npos)
+        << challenged;
 }
 
 TEST(SimHttpSecurityTest, RestartsOnTheSamePortAndStopsWithAClientThatSendsNothing)
@@ -101,6 +111,31 @@ TEST(SimHttpSecurityTest, RestartsOnTheSamePortAndStopsWithAClientThatSendsNothi
     EXPECT_EQ(endpoint.port(), port);
     EXPECT_NE(ask(port, request("/v2/login", "Q-Auth: GetSecured\r\n")).find("Q-Secured: false"),
               std::string::npos);
+}
+
+TEST(SimHttpSecurityTest, ReadsAccountFiles)
+{
+    const std::string path = ::testing::TempDir() + "sim-accounts";
+    const auto write = [&path](const std::string& text) {
+        FILE* file = std::fopen(path.c_str(), "w");
+        std::fputs(text.c_str(), file);
+        std::fclose(file);
+    };
+    write("# name type password\n\noperator1 Admin Operator#1\n"
+          "  viewer01\tViewer Viewer#01 disabled expired\n");
+    const auto accounts = SimHttpSecurity::readAccounts(path);
+    ASSERT_EQ(accounts.size(), 2u);
+    EXPECT_EQ(accounts[0].password, "Operator#1");
+    EXPECT_FALSE(accounts[0].disabled || accounts[0].expired);
+    EXPECT_EQ(accounts[1].name, "viewer01");
+    EXPECT_EQ(accounts[1].type, "Viewer");
+    EXPECT_TRUE(accounts[1].disabled && accounts[1].expired);
+    for (const char* broken : {"operator1 Admin\n", "operator1 Admin Operator#1 locked\n"}) {
+        write(broken);
+        EXPECT_THROW(SimHttpSecurity::readAccounts(path), std::runtime_error) << broken;
+    }
+    EXPECT_THROW(SimHttpSecurity::readAccounts(path + "-missing"), std::runtime_error);
+    std::remove(path.c_str());
 }
 
 } // namespace

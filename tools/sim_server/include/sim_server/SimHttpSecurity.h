@@ -1,23 +1,71 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <set>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace korvanta::tavrix::sim {
 
-// The HTTP security endpoint of the simulated server: answers the request
-// "GET .../v2/login" with the header "Q-Auth: GetSecured" by "200 OK" and the
-// reply header "Q-Secured" set to "true" or "false", as set. Every other
-// request gets "400 Bad Request". One request per connection.
+// One account of the simulated security endpoint.
+struct SimAccount
+{
+    std::string name;
+    std::string type; // "Admin", "Editor" or "Viewer"
+    std::string password;
+    bool disabled = false;
+    bool expired = false;
+};
+
+// One request as the endpoint received it: its "Q-Auth" and "Q-UUID" texts
+// and the user whose digest answer was accepted (none when it was not).
+struct SimHttpRequest
+{
+    std::string qAuth;
+    std::string uuid;
+    std::optional<std::string> user;
+};
+
+// The server's global security settings.
+struct SimGlobalSettings
+{
+    bool secureTcp = true;
+    bool expiryEnabled = false;
+    int expiry = 365;
+};
+
+// The HTTP security endpoint of the simulated server: "GET /v2/login" with
+// the command in "Q-Auth", digest authentication (MD5, qop "auth") against
+// its accounts, and the answers in "Q-" reply headers, as the client's HTTP
+// client expects them. "GetSecured" alone needs no authentication. Until an
+// account exists the factory administrator (FACTORY_ADMIN_NAME and
+// FACTORY_ADMIN_PASSWORD unless set) may log in; the first "SetCredentials"
+// creates the first "Admin". Credential fields travel encrypted with the
+// acting user's credential cipher. One request per connection; connections
+// are served concurrently, each on a thread of its own (at most
+// MAX_CONNECTIONS at once).
 //
-// Threads: start and stop on one thread; setSecured, secured, port and
-// questions from any thread. The listener runs on a thread of its own.
+// Threads: start and stop on one thread; every other member from any thread.
+// The listeners run on threads of their own. The callbacks run on a
+// connection thread, after the endpoint's lock is released.
 class SimHttpSecurity
 {
 public:
     static constexpr std::uint16_t DEFAULT_PORT = 8080;
+    static constexpr const char* FACTORY_ADMIN_NAME = "admin";
+    static constexpr const char* FACTORY_ADMIN_PASSWORD = "admin";
+    static constexpr const char* DEFAULT_TOKEN =
+        "00112233445566778899aabbccddeeff00112233445566778899aabbccddeeff";
+    static constexpr int MAX_CONNECTIONS = 16;
+    static constexpr const char* REALM = "tavrix-sim";
 
     SimHttpSecurity() = default;
     ~SimHttpSecurity();
@@ -28,25 +76,96 @@ public:
     // port of the previous start again). Throws std::runtime_error when the
     // port cannot be taken.
     void start(const std::string& address = "127.0.0.1", std::uint16_t port = DEFAULT_PORT);
-    // Closes the listener and waits for the listener thread.
+    // Closes the listener and waits for every connection thread.
     void stop();
 
-    void setSecured(bool secured) { secured_.store(secured); }
-    bool secured() const { return secured_.load(); }
+    void setSecured(bool secured);
+    bool secured() const;
     std::uint16_t port() const { return port_.load(); }
     // "GetSecured" questions answered since construction.
     int questions() const { return questions_.load(); }
 
+    // Accounts: replaced as a whole. readAccounts parses an accounts file,
+    // one account a line: name, type, password and optionally "disabled" or
+    // "expired", separated by white space; a line starting with "#" is a
+    // comment. It throws std::runtime_error naming the line it cannot read.
+    void setAccounts(const std::vector<SimAccount>& accounts);
+    std::vector<SimAccount> accounts() const;
+    static std::vector<SimAccount> readAccounts(const std::string& path);
+    void setFactoryAdmin(const std::string& name, const std::string& password);
+    // The token "GetToken" answers: 64 lowercase hexadecimal digits.
+    void setToken(const std::string& hexToken);
+    std::string token() const;
+    SimGlobalSettings globalSettings() const;
+    void setGlobalSettings(const SimGlobalSettings& settings);
+
+    // Whether the data stream must be encrypted: secured and "secureTcp".
+    bool streamEncrypted() const;
+    // Called with streamEncrypted() whenever a command may have changed it.
+    void setStreamModeListener(std::function<void(bool encrypted)> listener);
+    // Called with the "Security"/"State" JSON notification after every
+    // command that changes users or the secured mode.
+    void setSecurityPushListener(std::function<void(const std::string& json)> listener);
+
+    // Test hooks.
+    void setBasicChallenge(bool basic);
+    void setChallengeGetSecured(bool challenge);
+    void setMalformedToken(bool malformed);
+    // Delays the replies of every request holding the command (its name
+    // before the first ":").
+    void setReplyDelay(const std::string& command, std::chrono::milliseconds delay);
+    std::vector<SimHttpRequest> requestLog() const;
+    void clearRequestLog();
+
+    // A finished reply, for the connection code.
+    struct Reply
+    {
+        int status = 200;
+        std::vector<std::pair<std::string, std::string>> headers;
+        std::chrono::milliseconds delay{0};
+    };
+    // Answers one request given its head (request line and headers).
+    Reply answer(const std::string& head);
+
 private:
+    struct Acting;
+    struct Outcome;
+
     void run();
     void serve(int connection);
+    Reply authenticateAndRun(const std::string& head, const std::vector<std::string>& commands,
+                             SimHttpRequest& logged, std::vector<std::string>& pushes,
+                             bool& streamChanged);
+    Reply challenge(bool stale);
+    void runCommand(const std::string& command, const Acting& acting, const std::string& uuid,
+                    Reply& reply, std::vector<std::string>& pushes, bool& streamChanged);
+    std::string securityState(const std::string& uuid, const std::string& user,
+                              const std::string& command, bool credsChange) const;
 
-    std::atomic<bool> secured_{false};
+    mutable std::mutex mutex_;
+    bool secured_ = false;
+    std::vector<SimAccount> accounts_;
+    std::string factoryName_ = FACTORY_ADMIN_NAME;
+    std::string factoryPassword_ = FACTORY_ADMIN_PASSWORD;
+    std::string token_ = DEFAULT_TOKEN;
+    SimGlobalSettings settings_;
+    std::set<std::string> nonces_;
+    bool basicChallenge_ = false;
+    bool challengeGetSecured_ = false;
+    bool malformedToken_ = false;
+    std::map<std::string, std::chrono::milliseconds> delays_;
+    std::vector<SimHttpRequest> log_;
+    std::function<void(bool)> streamListener_;
+    std::function<void(const std::string&)> pushListener_;
+
     std::atomic<std::uint16_t> port_{0};
     std::atomic<int> questions_{0};
     std::atomic<bool> stopping_{false};
     int listener_ = -1;
     std::thread thread_;
+    std::mutex connectionsMutex_;
+    std::condition_variable connectionsChanged_;
+    int connections_ = 0;
 };
 
 } // namespace korvanta::tavrix::sim

@@ -50,6 +50,12 @@ public:
 
     /// Starts listening; throws std::runtime_error when the port cannot be bound.
     void start();
+    /// The lidar credential vault file that start() opens; by default one in
+    /// a temporary folder that the server removes when it is destroyed. The
+    /// vault library's credential service is one per process.
+    void setVaultPath(const std::string& path);
+    std::string vaultPath() const;
+
     /// Cancels every call and stream in flight and stops listening. Idempotent.
     void stop();
     /// stop() then start() on the same port.
@@ -108,6 +114,9 @@ public:
     void pushSensorState(const protobuf::SensorState& state);
     void pushZoneState(const protobuf::ZoneState& state);
     void pushJson(const std::string& text);
+    /// Pushes SENSOR_AUTHENTICATION_FAILED for every lidar of
+    /// SimState::lidarCredentials whose credentials the vault lacks.
+    void pushSensorAuthFailures();
 
     /// Shared core of the server; public only for the service implementation.
     class Core;

@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -83,6 +84,18 @@ struct SimPtzCamera
     double homeTilt = 0.0;
     double homeZoom = 0.0;
 };
+/// A scenario lidar that needs credentials of its own: the server reports
+/// its authentication failure while its vault lacks this user and password.
+struct SimLidarCredential
+{
+    std::string host;
+    std::string user;
+    std::string password;
+};
+
+/// Reads "HOST:USER:PASSWORD" (an IPv6 host in brackets); the password may
+/// hold colons. Empty when a field is missing.
+std::optional<SimLidarCredential> parseLidarCredential(const std::string& text);
 
 /// Everything the simulated server answers from. Tests change it through
 /// SimServer::update and read it through SimServer::snapshot; the service
@@ -148,6 +161,10 @@ struct SimState
     bool ptzSimulated = false;
     std::vector<SimPtzCamera> ptzCameras;
     std::chrono::milliseconds cameraDelay{200};
+    /// Lidars that need credentials (see SimLidarCredential). The JSON
+    /// commands of the group "LidarSecureVaultManager" go to the vault
+    /// library's credential service (a reply set in jsonReplies still wins).
+    std::vector<SimLidarCredential> lidarCredentials;
 };
 
 } // namespace sim

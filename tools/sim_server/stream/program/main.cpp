@@ -17,6 +17,10 @@
 #include <sim_server/SimServer.h>
 
 #include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
 #endif
 
 #include <QCommandLineParser>
@@ -98,8 +102,12 @@ int main(int argc, char* argv[])
     const QCommandLineOption rate("rate", "Ticks per second.", "hz", "10");
     const QCommandLineOption seed("seed", "Seed of the content.", "n", "1");
     const QCommandLineOption level("zlib-level", "zlib compression level 0-9.", "n", "6");
-    const QCommandLineOption token("token", "Encrypt with this security token (64 hex digits).",
-                                   "hex");
+    const QCommandLineOption token(
+        "token",
+        "Encrypt with this security token (64 hex digits); with --command-port, the token a "
+        "login receives, and the stream is encrypted only while the server is secured with "
+        "\"secureTcp\" on.",
+        "hex");
     const QCommandLineOption dropEvery("drop-every", "Drop every data connection every s seconds.",
                                        "s", "0");
     const QCommandLineOption restartEvery(
@@ -128,12 +136,52 @@ int main(int argc, char* argv[])
                                    "On SIGUSR1 the data stream sends nothing for this long "
                                    "(connections stay open).",
                                    "ms", "2000");
+    const QCommandLineOption accounts(
+        "accounts",
+        "With --command-port: the HTTP security endpoint's accounts file, one account a line: "
+        "\"name type password\" and optionally \"disabled\" or \"expired\".",
+        "file");
+    const QCommandLineOption factoryAdmin(
+        "factory-admin",
+        "With --command-port: NAME:PASSWORD of the factory administrator, who may log in until "
+        "an account exists.",
+        "name:password", "admin:admin");
+    const QCommandLineOption vault(
+        "vault",
+        "With --command-port: the lidar credential vault file (default: one in a temporary "
+        "folder, removed at exit).",
+        "file");
+    const QCommandLineOption lidarCredentials(
+        "lidar-credentials",
+        "With --command-port: the lidar at HOST fails authentication until these credentials "
+        "are set (repeatable).",
+        "host:user:password");
     const QCommandLineOption logRequests(
         "log-requests", "With --command-port: print every command request as it arrives.");
-    parser.addOptions({address, monitorPort, configurePort, sensors,     rows,
-                       columns, objects,     rate,          seed,        level,
-                       token,   dropEvery,   restartEvery,  commandPort, httpPort,
-                       secured, scenario,    rtspPort,      pause,       logRequests});
+    parser.addOptions({address,
+                       monitorPort,
+                       configurePort,
+                       sensors,
+                       rows,
+                       columns,
+                       objects,
+                       rate,
+                       seed,
+                       level,
+                       token,
+                       dropEvery,
+                       restartEvery,
+                       commandPort,
+                       httpPort,
+                       secured,
+                       scenario,
+                       rtspPort,
+                       pause,
+                       accounts,
+                       factoryAdmin,
+                       vault,
+                       lidarCredentials,
+                       logRequests});
     parser.process(app);
 
     const auto number = [&parser](const QCommandLineOption& option, long long low, long long high) {
@@ -195,16 +243,55 @@ int main(int argc, char* argv[])
         } else {
             tavrix_sim::applyDemoSite(options.scene, lidarCount);
         }
+        // The client asks this endpoint whether the server is secured before
+        // it connects its commands, and logs in there for the stream's token.
+        korvanta::tavrix::sim::SimHttpSecurity http;
+        std::vector<korvanta::tavrix::sim::SimLidarCredential> lidars;
+        try {
+            if (parser.isSet(accounts)) {
+                http.setAccounts(korvanta::tavrix::sim::SimHttpSecurity::readAccounts(
+                    parser.value(accounts).toStdString()));
+            }
+            const QString admin = parser.value(factoryAdmin);
+            if (!admin.contains(':'))
+                throw std::runtime_error("--factory-admin must be NAME:PASSWORD");
+            http.setFactoryAdmin(admin.section(':', 0, 0).toStdString(),
+                                 admin.section(':', 1).toStdString());
+            if (options.token)
+                http.setToken(parser.value(token).toStdString());
+            for (const QString& text : parser.values(lidarCredentials)) {
+                const auto lidar = korvanta::tavrix::sim::parseLidarCredential(text.toStdString());
+                if (!lidar) {
+                    throw std::runtime_error(
+                        "--lidar-credentials must be HOST:USER:PASSWORD, not " +
+                        text.toStdString());
+                }
+                lidars.push_back(*lidar);
+            }
+        } catch (const std::exception& optionError) {
+            std::cerr << optionError.what() << "\n";
+            return 2;
+        }
+        http.setSecured(parser.isSet(secured));
+        // The endpoint decides whether the stream is encrypted.
+        options.token.reset();
         // The stream runs on its own thread; the command server drives it.
         tavrix_sim::SimStreamService stream(options);
         korvanta::tavrix::sim::SimServer command(parser.value(address).toStdString(), port);
-        command.update([&site, lidarCount, videoPort](korvanta::tavrix::sim::SimState& state) {
-            if (*site == korvanta::tavrix::sim::SimScenario::Demo) {
-                korvanta::tavrix::sim::fillDemoState(state, lidarCount);
-            } else {
-                korvanta::tavrix::sim::fillScenarioState(state, *site, videoPort);
-            }
-        });
+        command.update(
+            [&site, lidarCount, videoPort, &lidars](korvanta::tavrix::sim::SimState& state) {
+                if (*site == korvanta::tavrix::sim::SimScenario::Demo) {
+                    korvanta::tavrix::sim::fillDemoState(state, lidarCount);
+                } else {
+                    korvanta::tavrix::sim::fillScenarioState(state, *site, videoPort);
+                }
+                state.lidarCredentials = lidars;
+            });
+        if (parser.isSet(vault))
+            command.setVaultPath(parser.value(vault).toStdString());
+        tavrix_sim::encryptWhileSecured(http, stream);
+        http.setSecurityPushListener(
+            [&command](const std::string& json) { command.pushJson(json); });
         tavrix_sim::bindStreamToServer(command, stream);
         tavrix_sim::sendWhileCapturing(command, stream);
         try {
@@ -213,10 +300,6 @@ int main(int argc, char* argv[])
             std::cerr << "cannot start: " << startError.what() << "\n";
             return 1;
         }
-        // The client asks this endpoint whether the server is secured before
-        // it connects its commands.
-        korvanta::tavrix::sim::SimHttpSecurity http;
-        http.setSecured(parser.isSet(secured));
         try {
             http.start(parser.value(address).toStdString(),
                        static_cast<std::uint16_t>(number(httpPort, 0, 65535)));
@@ -229,7 +312,7 @@ int main(int argc, char* argv[])
         std::cout << "command server " << command.target() << "\n"
                   << "monitor_client_port_number " << stream.monitorPort() << "\n"
                   << "configure_client_port_number " << stream.configurePort() << "\n"
-                  << (options.token ? "encrypted" : "plain") << std::endl;
+                  << (http.streamEncrypted() ? "encrypted" : "plain") << std::endl;
         QTimer drop;
         QObject::connect(&drop, &QTimer::timeout, [&stream] { stream.dropConnections(); });
         if (const auto seconds = number(dropEvery, 0, 86400)) {
@@ -267,6 +350,7 @@ int main(int argc, char* argv[])
         });
         const int code = app.exec();
         http.stop();
+        http.setStreamModeListener({});
         command.stop();
         return code;
 #else

@@ -1,6 +1,12 @@
 #include "sim_stream/SimStreamBinding.h"
 
+#include "sim_stream/FrameEncoder.h"
+
+#include <sim_server/SimHttpSecurity.h>
 #include <sim_server/SimServer.h>
+
+#include <iostream>
+#include <optional>
 
 #include <stdexcept>
 
@@ -27,6 +33,19 @@ void sendWhileCapturing(korvanta::tavrix::sim::SimServer& server, SimStreamServi
             capturing = state.serverState.is_capturing();
         });
         return capturing;
+    });
+}
+
+void encryptWhileSecured(korvanta::tavrix::sim::SimHttpSecurity& http, SimStreamService& stream)
+{
+    const SimToken token = tokenFromHex(http.token());
+    const auto apply = [&stream, token](bool encrypted) {
+        stream.setToken(encrypted ? std::optional<SimToken>(token) : std::nullopt);
+    };
+    apply(http.streamEncrypted());
+    http.setStreamModeListener([apply](bool encrypted) {
+        apply(encrypted);
+        std::cout << "data stream " << (encrypted ? "encrypted" : "plain") << std::endl;
     });
 }
 

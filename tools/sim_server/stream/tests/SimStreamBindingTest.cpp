@@ -1,3 +1,4 @@
+#include <sim_server/SimHttpSecurity.h>
 #include <sim_server/SimServer.h>
 #include <sim_stream/FrameEncoder.h>
 #include <sim_stream/SimStreamBinding.h>
@@ -11,8 +12,10 @@
 
 namespace {
 
-// Connects to port on loopback and waits for the first stream bytes.
-bool receivesFrames(quint16 port)
+// Connects to port on loopback and waits for the first stream bytes:
+// whether they begin with separator (by default a plain cloud's).
+bool receivesFrames(quint16 port,
+                    const std::string& separator = tavrix_sim::FrameEncoder::cloudSeparator())
 {
     QTcpSocket socket;
     socket.connectToHost("127.0.0.1", port);
@@ -24,8 +27,7 @@ bool receivesFrames(quint16 port)
         socket.waitForReadyRead(100);
         received += socket.readAll();
     }
-    return received.startsWith(
-        QByteArray::fromStdString(tavrix_sim::FrameEncoder::cloudSeparator()));
+    return received.startsWith(QByteArray::fromStdString(separator));
 }
 
 bool refused(quint16 port)
@@ -114,6 +116,30 @@ TEST(SimStreamBindingTest, StreamSendsOnlyWhileCapturing)
     capture(true);
     EXPECT_TRUE(receivesFrames(monitor));
     server.stop();
+}
+
+// Encrypted while the security endpoint is secured, plain at once after.
+TEST(SimStreamBindingTest, StreamIsEncryptedWhileSecured)
+{
+    tavrix_sim::SimStreamServer::Options options;
+    options.rateHz = 50;
+    options.scene.rows = 2;
+    options.scene.columns = 10;
+    tavrix_sim::SimStreamService stream(options);
+    korvanta::tavrix::sim::SimServer server("127.0.0.1", 0);
+    tavrix_sim::bindStreamToServer(server, stream);
+    korvanta::tavrix::sim::SimHttpSecurity http;
+    http.setSecured(true);
+    tavrix_sim::encryptWhileSecured(http, stream);
+    server.start();
+    const quint16 monitor = stream.monitorPort();
+    EXPECT_TRUE(receivesFrames(monitor, tavrix_sim::FrameEncoder::encryptedSeparator()));
+    http.setSecured(false);
+    EXPECT_TRUE(receivesFrames(monitor));
+    http.setSecured(true);
+    EXPECT_TRUE(receivesFrames(monitor, tavrix_sim::FrameEncoder::encryptedSeparator()));
+    server.stop();
+    http.setStreamModeListener({});
 }
 
 int main(int argc, char* argv[])

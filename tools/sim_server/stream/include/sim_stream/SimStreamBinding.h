@@ -5,6 +5,7 @@
 namespace korvanta {
 namespace tavrix {
 namespace sim {
+class SimHttpSecurity;
 class SimServer;
 } // namespace sim
 } // namespace tavrix
@@ -25,5 +26,11 @@ void bindStreamToServer(korvanta::tavrix::sim::SimServer& server, SimStreamServi
 // nothing sends nothing, and it resumes with the next start. server must
 // outlive the stream's sending.
 void sendWhileCapturing(korvanta::tavrix::sim::SimServer& server, SimStreamService& stream);
+
+// The stream is encrypted with the security endpoint's token while the
+// endpoint is secured with "secureTcp" on, and plain otherwise; a command
+// that switches either switches the stream at once. stream must outlive the
+// endpoint's last request.
+void encryptWhileSecured(korvanta::tavrix::sim::SimHttpSecurity& http, SimStreamService& stream);
 
 } // namespace tavrix_sim
