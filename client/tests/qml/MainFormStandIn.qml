@@ -4,6 +4,8 @@ import QtQuick 2.15
 // and the signals they call, counted.
 Item {
     property bool playBackOn: false
+    property bool counterLineStartDrawing: false
+    property bool newCounterLineStarted: false
     property var calls: []
     property alias rootVisualizer: visualizer
     property alias settings: settingsPanel
@@ -12,15 +14,25 @@ Item {
     signal enableRecordingButton(bool enabled)
     signal stopRecording()
     signal exitConfigConfirm()
+    signal setOrthoProjection()
 
     onShowRecordingButton: calls.push("showRecordingButton(" + show + ")")
     onEnableRecordingButton: calls.push("enableRecordingButton(" + enabled + ")")
     onStopRecording: calls.push("stopRecording()")
     onExitConfigConfirm: calls.push("exitConfigConfirm()")
+    onSetOrthoProjection: {
+        calls.push("setOrthoProjection()")
+        visualizer.orthoProjection = true
+    }
 
+    // The zone screens reach the scene root through the view.
     Item {
         id: visualizer
         property bool zoneEdit: false
+        property int zoneType: 0
+        property bool orthoProjection: true
+        property bool refreshZoneRequired: false
+        property var rootQt3DEntity: null
     }
 
     Item {

@@ -65,4 +65,6 @@ QtObject {
     function requestRecordingStatus() { record("requestRecordingStatus", arguments) }
     function startPointCloudRecording() { record("startPointCloudRecording", arguments) }
     function stopPointCloudRecording() { record("stopPointCloudRecording", arguments) }
+    function downloadZoneViolationLog() { record("downloadZoneViolationLog", arguments) }
+    function getRules() { record("getRules", arguments) }
 }

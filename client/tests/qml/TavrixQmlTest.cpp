@@ -3,6 +3,7 @@
 
 #include "ClientTestEnvironment.h"
 #include "QmlTestSupport.h"
+#include "ZoneSceneSupport.h"
 
 #include <QCoreApplication>
 #include <QQmlContext>
@@ -21,15 +22,18 @@ public Q_SLOTS:
         QCoreApplication::setOrganizationName(QStringLiteral("Korvanta"));
         QCoreApplication::setOrganizationDomain(QStringLiteral("korvanta.test"));
         client = std::make_unique<ClientTestEnvironment>();
+        zoneScene = std::make_unique<ZoneSceneSupport>();
     }
 
     void qmlEngineAvailable(QQmlEngine* engine)
     {
         engine->rootContext()->setContextProperty(QStringLiteral("testSupport"), &support);
+        engine->rootContext()->setContextProperty(QStringLiteral("zoneScene"), zoneScene.get());
     }
 
 private:
     std::unique_ptr<ClientTestEnvironment> client;
+    std::unique_ptr<ZoneSceneSupport> zoneScene;
     QmlTestSupport support;
 };
 
