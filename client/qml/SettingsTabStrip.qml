@@ -13,7 +13,7 @@ Rectangle {
     property int currentIndex: 0
     property int tabWidth: 76
     readonly property int scrollStep: 50
-    readonly property bool scrollable: strip.contentWidth > strip.width
+    readonly property bool scrollable: tabs.length * tabWidth > width
     readonly property alias contentX: strip.contentX
     readonly property alias scrollLeftButton: scrollLeft
     readonly property alias scrollRightButton: scrollRight
@@ -64,8 +64,11 @@ Rectangle {
         interactive: false
         clip: true
 
-        Row {
+        // Placed by index rather than by a Row, whose layout waits for the
+        // next frame: the strip's extent is right at once.
+        Item {
             id: tabRow
+            width: root.tabs.length * root.tabWidth
             height: strip.height
 
             Repeater {
@@ -77,6 +80,7 @@ Rectangle {
                     readonly property string title: modelData.title
 
                     objectName: "tab_" + modelData.title
+                    x: index * root.tabWidth
                     width: root.tabWidth
                     height: tabRow.height
                     enabled: modelData.enabled !== false

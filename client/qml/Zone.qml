@@ -259,9 +259,11 @@ Item {
             checked: root.detailsShown
             tooltip: checked ? qsTr("Collapse Zone") : qsTr("Expand Zone")
             onClicked: {
-                if (!checked)
+                var show = checked
+                if (!show)
                     root.restore()
-                root.detailsShown = checked
+                root.detailsShown = show
+                checked = Qt.binding(function() { return root.detailsShown })
             }
         }
 

@@ -246,7 +246,8 @@ TestCase {
         compare(plainText(other.duplicatePopup.contentItem.text),
                 "An Event by the name \"<b>x</b>\" already exists. Enter a different name.")
         edit(other, "name", "\"&<i>")
-        compare(plainText(other.duplicateNameText).indexOf("\"\"&<i>\""), 20)
+        compare(plainText(other.duplicateNameText),
+                "An Event by the name \"\"&<i>\" already exists. Enter a different name.")
     }
 
     // --- the tab -------------------------------------------------------------
@@ -398,6 +399,8 @@ TestCase {
         var tab = createTemporaryObject(tabComponent, testCase)
         Zone.exclusionZoneListChanged()
         view.orthoProjection = false
+        // The groups' column is laid out on the next frame.
+        tryVerify(function() { return tab.exclusionGroup.y > tab.eventGroup.y })
         mouseClick(tab.exclusionGroup.addButton)
         verify(mainForm.calls.indexOf("setOrthoProjection()") >= 0)
         verify(tab.exclusionGroup.expanded)

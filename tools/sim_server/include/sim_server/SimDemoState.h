@@ -9,9 +9,10 @@ namespace sim {
 
 /// Fills `state` with a small demonstration site: `lidarCount` lidars (the
 /// row of SimDemoSite.h) with their locations and states, one zone of each
-/// class, one counter line, two recordings, two publishers, a settings
-/// document of setting objects with the reply of getSimplifiedSettings
-/// naming its basic settings, and two settings templates.
+/// class, one counter line, two recordings, a short zone violation log, two
+/// publishers, a settings document of setting objects with the reply of
+/// getSimplifiedSettings naming its basic settings, and two settings
+/// templates.
 void fillDemoState(SimState& state, int lidarCount = demo_site::DEFAULT_LIDAR_COUNT);
 
 /// Adds a sensor location the way the server keeps a sensor located by the
