@@ -106,11 +106,11 @@ Column {
         }
     }
 
+    // Sized by its item: the column leaves it out while collapsed.
     Loader {
         id: headerLoader
         width: root.width
         visible: root.expanded && item !== null
-        height: visible && item ? item.height : 0
     }
 
     Repeater {

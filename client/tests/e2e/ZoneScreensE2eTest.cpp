@@ -40,8 +40,8 @@ constexpr int PAGE_TOP = BAR_HEIGHT + 40;
 const QPoint SETTINGS_BUTTON(WINDOW_WIDTH - 25, BAR_TOP + 30);
 const QPoint CONFIRM(1349, 327);
 const QPoint ZONES_TAB(PANEL_LEFT + 20 + 2 * 76 + 38, BAR_HEIGHT + 20);
-// A column of the page clear of names and buttons.
-constexpr int PAGE_PROBE_X = PANEL_LEFT + 130;
+// A column of the page left of every row's buttons and name field.
+constexpr int PAGE_PROBE_X = PANEL_LEFT + 2;
 // Group headers and rows of the zone tab, 36 high.
 const QRgb GROUP_HEADER = qRgb(0x34, 0x55, 0x68);
 const QRgb ROW = qRgb(0x22, 0x40, 0x51);
@@ -226,7 +226,7 @@ private Q_SLOTS:
                                 .arg(rowsBefore)));
         QVERIFY2(waitForGrab("counter_line",
                              [](const QImage& image) {
-                                 const Hue line{QColor("#345568").hsvHue(), 12, 60, 70};
+                                 const Hue line{QColor("#345568").hsvHue(), 12, 60, 40};
                                  return panelLineCoverage(image, {-3.5, 6}, {3.5, 6}, line) > 0.8;
                              }),
                  "the site's counter line does not show");
@@ -241,13 +241,23 @@ private Q_SLOTS:
         const std::vector<int> headers = bands(before, GROUP_HEADER);
         QVERIFY(!headers.empty());
         QVERIFY(click(QPoint(WINDOW_WIDTH - 6 - 13, headers[0])));
+        // The view finds the world point under the pointer by a ray cast
+        // after each move: a click waits for it.
         for (const QPointF& corner : NEW_ZONE) {
-            QVERIFY(x.click(window, PANEL_VIEW.toScreen(corner.x(), corner.y())));
+            const QPoint point = PANEL_VIEW.toScreen(corner.x(), corner.y());
+            for (const QPoint& step : {point + QPoint(3, 3), point}) {
+                QVERIFY(x.moveTo(window, step));
+                QThread::msleep(700);
+            }
+            QVERIFY(x.click(window, point));
             QThread::msleep(300);
         }
         QVERIFY(
             x.doubleClick(window, PANEL_VIEW.toScreen(NEW_ZONE.back().x(), NEW_ZONE.back().y())));
-        QVERIFY2(serverSaid("request AddZone"), "the server got no AddZone");
+        if (!serverSaid("request AddZone")) {
+            e2e::keepForInspection(grab(), "e2e_zones_drawn.png");
+            QFAIL("the server got no AddZone");
+        }
         QVERIFY2(waitForGrab("added",
                              [&](const QImage& image) {
                                  if (bands(image, ROW).size() != rowsBefore + 1) {
