@@ -4,8 +4,9 @@
 // address alone reaches (commands on 17177, HTTP on 8080); tavrix_ui -multi
 // knows it as the last server and connects by itself. The test enters
 // configuration mode, opens the "Zones/Lines" tab, adds an event zone by
-// drawing it in the 3-D view and deletes it again from its row's menu,
-// checking each step in window grabs and in the server's request log.
+// drawing it in the 3-D view, renames it with APPLY ALL and deletes it again
+// from its row's menu, checking each step in window grabs and in the
+// server's request log.
 
 #include <QImage>
 #include <QProcess>
@@ -39,6 +40,7 @@ constexpr int PANEL_LEFT = WINDOW_WIDTH - 300;
 constexpr int PAGE_TOP = BAR_HEIGHT + 40;
 const QPoint SETTINGS_BUTTON(WINDOW_WIDTH - 25, BAR_TOP + 30);
 const QPoint CONFIRM(1349, 327);
+const QPoint APPLY_ALL(PANEL_LEFT + 150, BAR_TOP - 30);
 const QPoint ZONES_TAB(PANEL_LEFT + 20 + 2 * 76 + 38, BAR_HEIGHT + 20);
 // A column of the page left of every row's buttons and name field.
 constexpr int PAGE_PROBE_X = PANEL_LEFT + 2;
@@ -273,6 +275,26 @@ private Q_SLOTS:
                                  return true;
                              }),
                  "the new event zone's row or outline did not show");
+    }
+
+    // The new row's name typed over and APPLY ALL: the server gets EditZone
+    // with the new name.
+    void renameAndApply()
+    {
+        const std::vector<int> rows = bands(grab(), ROW);
+        QVERIFY(rows.size() == rowsBefore + 1);
+        // The event group's last row, its name field open beside it.
+        QVERIFY(click(QPoint(PANEL_LEFT + 220, rows[2])));
+        for (int i = 0; i < 20; ++i) {
+            x.key(XK_End);
+            x.key(XK_BackSpace);
+        }
+        x.type("dock");
+        x.key(XK_Return);
+        serverOutput.clear();
+        QVERIFY(click(APPLY_ALL));
+        QVERIFY2(serverSaid("request EditZone"), "the server got no EditZone");
+        QVERIFY2(serverSaid("dock"), qPrintable(QString::fromLocal8Bit(serverOutput)));
     }
 
     // The new row's menu -> delete: the server gets RemoveZone and the row
