@@ -5,8 +5,9 @@
 // knows it as the last server and connects by itself. The test enters
 // configuration mode, opens the "Zones/Lines" tab, adds an event zone by
 // drawing it in the 3-D view, renames it with APPLY ALL and deletes it again
-// from its row's menu, checking each step in window grabs and in the
-// server's request log.
+// from its row's menu, hides "Tree" from its menu and inclusions from the
+// "Visibility" popup, and starts the client again, checking each step in
+// window grabs and in the server's request log.
 
 #include <QImage>
 #include <QProcess>
@@ -53,6 +54,20 @@ constexpr int ROW_HEIGHT = 36;
 const TopView PANEL_VIEW{QRect(0, BAR_HEIGHT, PANEL_LEFT, WINDOW_HEIGHT - 2 * BAR_HEIGHT)};
 
 const Hue EVENT_ZONE = hueOf("#0777fa", 10);
+// The exclusion zones' outline is a pale grey-blue.
+const Hue EXCLUSION_ZONE{QColor("#5d7b87").hsvHue(), 12, 50, 35};
+
+// The site's zones "Tree" (exclusion) and "Yard" (inclusion): their outlines'
+// top edges, in metres.
+const QPointF TREE_TOP_LEFT(6.5, 7);
+const QPointF TREE_TOP_RIGHT(9.5, 7);
+const QPointF YARD_TOP_LEFT(-9.5, -7);
+const QPointF YARD_TOP_RIGHT(-6.5, -7);
+
+// The view control bar's "Visibility" button, and its popup's rows above it
+// (a 30 high title, then 30 a row): "Exclusions", "Events", "Inclusions", ...
+const QPoint VISIBILITY_BUTTON(425, 732);
+constexpr int VISIBILITY_FIRST_ROW = 732 - 17 - 21 - 186 + 30 + 15;
 
 // The vertical centres of the runs of a colour down the page's probe column
 // that are about one row high or more: a run of n rows gives n centres.
@@ -319,6 +334,81 @@ private Q_SLOTS:
                                                           EVENT_ZONE) < 0.2;
                              }),
                  "the deleted zone's row or outline stayed");
+    }
+    // "Tree" hidden from its row's menu and inclusions from the "Visibility"
+    // popup: both outlines go; after a restart of the client inclusions are
+    // still hidden.
+    void hideZones()
+    {
+        QVERIFY2(waitForGrab("shown",
+                             [](const QImage& image) {
+                                 return panelLineCoverage(image, TREE_TOP_LEFT, TREE_TOP_RIGHT,
+                                                          EXCLUSION_ZONE) > 0.7 &&
+                                        panelLineCoverage(image, YARD_TOP_LEFT, YARD_TOP_RIGHT,
+                                                          INCLUSION_ZONE) > 0.7;
+                             }),
+                 "the site's zones Tree and Yard do not show");
+        const std::vector<int> headers = bands(grab(), GROUP_HEADER);
+        QVERIFY(headers.size() == 4);
+        // "Tree", the exclusion group's one row; its menu opens under it,
+        // the view check second of three.
+        const int tree = headers[1] + ROW_HEIGHT;
+        QVERIFY(click(QPoint(WINDOW_WIDTH - 6 - 12, tree)));
+        QThread::msleep(500);
+        QVERIFY(click(QPoint(WINDOW_WIDTH - 4 - 17, tree + ROW_HEIGHT / 2 + 4 + 30 + 15)));
+        QVERIFY2(waitForGrab("tree_hidden",
+                             [](const QImage& image) {
+                                 return panelLineCoverage(image, TREE_TOP_LEFT, TREE_TOP_RIGHT,
+                                                          EXCLUSION_ZONE) < 0.2 &&
+                                        panelLineCoverage(image, YARD_TOP_LEFT, YARD_TOP_RIGHT,
+                                                          INCLUSION_ZONE) > 0.7;
+                             }),
+                 "hiding Tree from its menu did not hide it alone");
+
+        QVERIFY(click(VISIBILITY_BUTTON));
+        QThread::msleep(500);
+        QVERIFY(click(QPoint(VISIBILITY_BUTTON.x(), VISIBILITY_FIRST_ROW + 2 * 30)));
+        QVERIFY2(waitForGrab("inclusions_hidden",
+                             [](const QImage& image) {
+                                 return panelLineCoverage(image, YARD_TOP_LEFT, YARD_TOP_RIGHT,
+                                                          INCLUSION_ZONE) < 0.2;
+                             }),
+                 "hiding inclusions did not hide Yard");
+
+        // Closed and started again: back to the server by itself, in monitor
+        // mode with the view over the whole width.
+        QVERIFY2(waitFor(STEP_TIMEOUT_MS,
+                         [&] {
+                             if (x.requestClose(window)) {
+                                 return true;
+                             }
+                             window = x.windowOf(client->processId());
+                             return client->state() != QProcess::Running;
+                         }),
+                 "the window vanished with the process running");
+        QVERIFY2(client->waitForFinished(STEP_TIMEOUT_MS), "the client did not end when closed");
+        serverOutput.clear();
+        const QString failure = e2e::startClient(*client, x, downloads.path() + QLatin1Char('/'),
+                                                 window, START_TIMEOUT_MS);
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        const auto fullLine = [](const QImage& image, QPointF from, QPointF to, const Hue& hue) {
+            const int steps = 40;
+            int hits = 0;
+            for (int i = 0; i <= steps; ++i) {
+                const QPointF p = from + (to - from) * (double(i) / steps);
+                hits += count(image, around(p.x(), p.y(), 3), hue) > 0 ? 1 : 0;
+            }
+            return double(hits) / (steps + 1);
+        };
+        QVERIFY2(waitForGrab("restarted",
+                             [&](const QImage& image) {
+                                 return fullLine(image, {-1.5, 1}, {1.5, 1}, EVENT_ZONE) > 0.7 &&
+                                        fullLine(image, TREE_TOP_LEFT, TREE_TOP_RIGHT,
+                                                 EXCLUSION_ZONE) > 0.7;
+                             }),
+                 "the site's zones did not show after the restart");
+        QVERIFY2(fullLine(grab(), YARD_TOP_LEFT, YARD_TOP_RIGHT, INCLUSION_ZONE) < 0.2,
+                 "inclusions show again after the restart");
     }
 };
 
