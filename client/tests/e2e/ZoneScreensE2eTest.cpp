@@ -5,7 +5,8 @@
 // knows it as the last server and connects by itself. The test enters
 // configuration mode, opens the "Zones/Lines" tab, adds an event zone by
 // drawing it in the 3-D view, renames it with APPLY ALL and deletes it again
-// from its row's menu, hides "Tree" from its menu and inclusions from the
+// from its row's menu, draws a counter line and disables and renames a line
+// in one APPLY ALL, hides "Tree" from its menu and inclusions from the
 // "Visibility" popup, and starts the client again, checking each step in
 // window grabs and in the server's request log.
 
@@ -335,6 +336,80 @@ private Q_SLOTS:
                              }),
                  "the deleted zone's row or outline stayed");
     }
+    // A counter line drawn with the group's add button, two points and a
+    // double click: addCounterLine arrives and the line shows with its
+    // arrow. Then disabled and renamed in one APPLY ALL: the server gets the
+    // enable under the old name first, then the rename carrying the disabled
+    // flag, so it holds the line disabled under the new name.
+    void drawCounterLine()
+    {
+        const std::vector<int> headers = bands(grab(), GROUP_HEADER);
+        QVERIFY(headers.size() == 4);
+        QVERIFY(click(QPoint(WINDOW_WIDTH - 6 - 13, headers[3])));
+        serverOutput.clear();
+        const std::vector<QPointF> points{{-16, -4}, {-10, -4}};
+        for (const QPointF& corner : points) {
+            const QPoint point = PANEL_VIEW.toScreen(corner.x(), corner.y());
+            for (const QPoint& step : {point + QPoint(3, 3), point}) {
+                QVERIFY(x.moveTo(window, step));
+                QThread::msleep(700);
+            }
+            QVERIFY(x.click(window, point));
+            QThread::msleep(300);
+        }
+        QVERIFY(x.doubleClick(window, PANEL_VIEW.toScreen(points[1].x(), points[1].y())));
+        QVERIFY2(serverSaid("addCounterLine"), "the server got no addCounterLine");
+        // The line, and its arrow from (-13, -8) to (-13, -4.75).
+        const Hue line{QColor("#345568").hsvHue(), 12, 60, 40};
+        QVERIFY2(
+            waitForGrab("counter_line_drawn",
+                        [&](const QImage& image) {
+                            return panelLineCoverage(image, {-15.5, -4}, {-10.5, -4}, line) > 0.8 &&
+                                   panelLineCoverage(image, {-13, -7.5}, {-13, -5.25}, line) > 0.8;
+                        }),
+            "the drawn counter line or its arrow does not show");
+
+        // The group expanded: the rows follow the names' order, the new
+        // line ("Counter Line 0") before "Entrance".
+        QVERIFY(click(QPoint(PANEL_LEFT + 14, headers[3])));
+        QThread::msleep(500);
+        const int row = headers[3] + ROW_HEIGHT;
+        QVERIFY(click(QPoint(PANEL_LEFT + 14, row)));
+        QThread::msleep(500);
+        QVERIFY(click(QPoint(WINDOW_WIDTH - 6 - 12, row)));
+        QThread::msleep(500);
+        // The menu's enable check, first of three.
+        QVERIFY(click(QPoint(WINDOW_WIDTH - 4 - 17, row + ROW_HEIGHT / 2 + 4 + 15)));
+        QVERIFY(click(QPoint(PANEL_LEFT + 220, row)));
+        for (int i = 0; i < 20; ++i) {
+            x.key(XK_End);
+            x.key(XK_BackSpace);
+        }
+        x.type("exit");
+        x.key(XK_Return);
+        serverOutput.clear();
+        QVERIFY(click(APPLY_ALL));
+        QVERIFY2(serverSaid("new_name"), "the server got no rename");
+        QThread::msleep(500);
+        serverSaid("\n", 500);
+        const QList<QByteArray> edits = [&] {
+            QList<QByteArray> found;
+            for (const QByteArray& request : serverOutput.split('\n')) {
+                if (request.contains("editCounterLine")) {
+                    found << request;
+                }
+            }
+            return found;
+        }();
+        QVERIFY2(edits.size() == 2, serverOutput.constData());
+        QVERIFY2(edits[0].contains("Counter Line 0") && !edits[0].contains("new_name") &&
+                     edits[0].contains("false"),
+                 edits[0].constData());
+        QVERIFY2(edits[1].contains("new_name") && edits[1].contains("exit") &&
+                     edits[1].contains("false"),
+                 edits[1].constData());
+    }
+
     // "Tree" hidden from its row's menu and inclusions from the "Visibility"
     // popup: both outlines go; after a restart of the client inclusions are
     // still hidden.
