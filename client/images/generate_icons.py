@@ -218,6 +218,33 @@ SVG_ICONS.update({
 })
 
 
+# --- zone screens ------------------------------------------------------------
+
+def error_bubble(width, height):
+    # A speech bubble pointing up at the field it explains, with a warning
+    # mark at its left; the message is drawn over it.
+    return svg(width, height,
+               '<path d="M4 8 H18 L24 1 L30 8 H%g A4 4 0 0 1 %g 12 V%g A4 4 0 0 1 %g %g H4 '
+               'A4 4 0 0 1 0 %g V12 A4 4 0 0 1 4 8 Z" fill="%s"/>\n'
+               '<circle cx="18" cy="%g" r="9" fill="%s"/>\n'
+               '<path d="M18 %g V%g" stroke="%s" stroke-width="2.4" stroke-linecap="round"/>\n'
+               '<circle cx="18" cy="%g" r="1.4" fill="%s"/>'
+               % (width - 4, width, height - 4, width - 4, height, height - 4, PANEL,
+                  (height + 8) / 2.0, ERROR_RED, (height + 8) / 2.0 - 5, (height + 8) / 2.0 + 1,
+                  WHITE, (height + 8) / 2.0 + 4.5, WHITE))
+
+
+SVG_ICONS.update({
+    "zones/zone-editing-duplicate-zone-name-error.svg": error_bubble(240, 70),
+    "zones/zone-editing-minZ-maxZ-error.svg": error_bubble(240, 70),
+    # A counter line's direction: a crossing arrow over a line.
+    "arrow_direction_1.svg": svg(
+        30, 30, '<path d="M4 20 H26" stroke="%s" stroke-width="2" stroke-linecap="round"/>'
+                '<path d="M15 26 V6 M10 11 L15 6 L20 11" fill="none" stroke="%s" stroke-width="2.2" '
+                'stroke-linecap="round" stroke-linejoin="round"/>' % (TEAL_LIGHT, TEAL)),
+})
+
+
 def download_picture(size):
     # A ring with a gap and a downward arrow, so that its turning shows.
     teal = rgb(TEAL)

@@ -14,3 +14,11 @@ function urlToPath(url) {
         return path
     }
 }
+
+// Text shown inside a rich text: "&", "<", ">" and the double quote are
+// written as entities, so a typed name can neither add markup nor end an
+// attribute.
+function escapeRichText(text) {
+    return String(text).replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;")
+        .replace(/"/g, "&quot;")
+}

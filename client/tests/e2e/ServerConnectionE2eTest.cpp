@@ -143,8 +143,9 @@ const QPoint SOURCE_COMBO(117, 30);
 const QPoint SOURCE_BUTTON(217, 30);
 const QRect TIME(425, 18, 100, 24);
 const QRect PLAY_BUTTON(288, 13, 34, 34);
-// CONFIRM of the configuration mode panel at the right.
-const QPoint CONFIRM(1349, 287);
+// CONFIRM of the configuration mode page at the right, below the side
+// panel's 40 pixels high tab strip.
+const QPoint CONFIRM(1349, 327);
 
 bool isBlack(QRgb pixel) { return qRed(pixel) < 20 && qGreen(pixel) < 20 && qBlue(pixel) < 20; }
 

@@ -58,8 +58,9 @@ const QPoint SERVER_AREA(175, BAR_TOP + 30);
 // "view").
 const QRgb HEADER = qRgb(0x34, 0x55, 0x68);
 const QPoint SETTINGS_BUTTON(WINDOW_WIDTH - 25, BAR_TOP + 30);
-// CONFIRM of the configuration mode panel, and EXIT CONFIGURATION in the bar.
-const QPoint CONFIRM(1349, 287);
+// CONFIRM of the configuration mode page (below the side panel's 40 pixels
+// high tab strip), and EXIT CONFIGURATION in the bar.
+const QPoint CONFIRM(1349, 327);
 const QPoint EXIT_CONFIGURATION(WINDOW_WIDTH - 98 - 10 - 167 / 2, BAR_TOP + 30);
 // A spot of the top bar that does nothing: pointer rest, pop-up closing.
 const QPoint IDLE(WINDOW_WIDTH / 2, 30);

@@ -291,6 +291,35 @@ public:
         return true;
     }
 
+    // Two clicks within the double-click interval.
+    bool doubleClick(Window window, QPoint point)
+    {
+        if (!moveTo(window, point)) {
+            return false;
+        }
+        QThread::msleep(100);
+        for (int i = 0; i < 2; ++i) {
+            fakeButton(display, Button1, True, CurrentTime);
+            XFlush(display);
+            QThread::msleep(30);
+            fakeButton(display, Button1, False, CurrentTime);
+            XFlush(display);
+            QThread::msleep(60);
+        }
+        return true;
+    }
+
+    // Presses and releases one key (XK_BackSpace, XK_Return, ...).
+    void key(KeySym symbol)
+    {
+        const KeyCode code = XKeysymToKeycode(display, symbol);
+        fakeKey(display, code, True, CurrentTime);
+        fakeKey(display, code, False, CurrentTime);
+        XFlush(display);
+        QThread::msleep(30);
+        XSync(display, False);
+    }
+
     void type(const QString& text)
     {
         for (const QChar character : text) {

@@ -5,7 +5,11 @@ import QtQuick 2.15
 QtObject {
     property string thisUserType: ""
     property bool secured: false
+    property bool securedConfirmed: false
+    property string currentUserName: ""
     property var calls: []
+
+    signal securedState(bool secured)
 
     function setServerIp(ip) { calls.push("setServerIp(" + ip + ")") }
     function getSecured() { calls.push("getSecured()") }

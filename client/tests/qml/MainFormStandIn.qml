@@ -5,6 +5,8 @@ import QtQuick 2.15
 Item {
     property bool playBackOn: false
     property bool isRecording: false
+    property bool counterLineStartDrawing: false
+    property bool newCounterLineStarted: false
     property var calls: []
     property alias rootVisualizer: visualizer
     property alias settings: settingsPanel
@@ -14,16 +16,26 @@ Item {
     signal stopRecording()
     signal exitConfigConfirm()
     signal eventRecordingEnabled(bool enabled)
+    signal setOrthoProjection()
 
     onShowRecordingButton: calls.push("showRecordingButton(" + show + ")")
     onEnableRecordingButton: calls.push("enableRecordingButton(" + enabled + ")")
     onStopRecording: calls.push("stopRecording()")
     onExitConfigConfirm: calls.push("exitConfigConfirm()")
     onEventRecordingEnabled: calls.push("eventRecordingEnabled(" + enabled + ")")
+    onSetOrthoProjection: {
+        calls.push("setOrthoProjection()")
+        visualizer.orthoProjection = true
+    }
 
+    // The zone screens reach the scene root through the view.
     Item {
         id: visualizer
         property bool zoneEdit: false
+        property int zoneType: 0
+        property bool orthoProjection: true
+        property bool refreshZoneRequired: false
+        property var rootQt3DEntity: null
     }
 
     Item {

@@ -90,4 +90,5 @@ QtObject {
     function editCameraTiming(on, interval, bufferSize) { recordRule("editCameraTiming", arguments) }
     function getObjectStitchingParams() { recordRule("getObjectStitchingParams", arguments) }
     function editObjectStitchingParams(distance, deadTime, addDead, classType) { recordRule("editObjectStitchingParams", arguments) }
+    function downloadZoneViolationLog() { record("downloadZoneViolationLog", arguments) }
 }

@@ -2,8 +2,8 @@
 // singletons and resource bundles, in a user data folder of its own.
 
 #include "ClientTestEnvironment.h"
-#include "EventZoneScene.h"
 #include "QmlTestSupport.h"
+#include "ZoneSceneSupport.h"
 
 #include <QCoreApplication>
 #include <QQmlContext>
@@ -22,18 +22,19 @@ public Q_SLOTS:
         QCoreApplication::setOrganizationName(QStringLiteral("Korvanta"));
         QCoreApplication::setOrganizationDomain(QStringLiteral("korvanta.test"));
         client = std::make_unique<ClientTestEnvironment>();
+        zoneScene = std::make_unique<ZoneSceneSupport>();
     }
 
     void qmlEngineAvailable(QQmlEngine* engine)
     {
         engine->rootContext()->setContextProperty(QStringLiteral("testSupport"), &support);
-        engine->rootContext()->setContextProperty(QStringLiteral("eventZoneScene"), &zoneScene);
+        engine->rootContext()->setContextProperty(QStringLiteral("zoneScene"), zoneScene.get());
     }
 
 private:
     std::unique_ptr<ClientTestEnvironment> client;
+    std::unique_ptr<ZoneSceneSupport> zoneScene;
     QmlTestSupport support;
-    EventZoneScene zoneScene;
 };
 
 QUICK_TEST_MAIN_WITH_SETUP(tavrix_qml_tests, QmlTestSetup)

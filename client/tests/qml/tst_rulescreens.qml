@@ -109,9 +109,9 @@ TestCase {
         mainForm.calls = []
         mainForm.isRecording = false
         lines.requests = 0
-        eventZoneScene.clear()
-        eventZoneScene.addEventZone("Gate", gate)
-        eventZoneScene.addEventZone("Yard", yard)
+        zoneScene.reset()
+        zoneScene.addZone(Zone.EVENT, "Gate", 0.5, 3.0, true, [], gate)
+        zoneScene.addZone(Zone.EVENT, "Yard", 0.5, 3.0, true, [], yard)
     }
 
     // --- the new-rule form ---

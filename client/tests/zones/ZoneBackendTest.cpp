@@ -9,6 +9,7 @@
 #include "../scene/SceneObjects.h"
 #include "ClientHarness.h"
 #include "ClientTestEnvironment.h"
+#include "RecordingZoneRoot.h"
 
 #include <test_support/RecordingSink.h>
 #include <zone_detector/Polygon.h>
@@ -40,43 +41,10 @@ std::shared_ptr<Zone3dTavrix> makeZone(const std::string& name, double zMin, dou
                                           boost::uuids::random_generator()());
 }
 
-std::shared_ptr<Zone3dTavrix> makeZone(const std::string& name, const std::string& uuid)
-{
-    auto footprint = std::make_shared<Polygon>(
-        name, std::vector<Point>{Point(0, 0), Point(4, 0), Point(4, 4), Point(0, 4)});
-    auto zone =
-        std::make_shared<Zone3dTavrix>(footprint, 0.5, 3.0, boost::uuids::string_generator()(uuid));
-    zone->setEnabled(true);
-    return zone;
-}
-
 // A uuid text whose order among the others is its number.
 QString uuidNo(int n) { return QString("00000000-0000-4000-8000-%1").arg(n, 12, 10, QChar('0')); }
 
-// A scene root that takes the zone commands instead of handing them to a
-// command client.
-class RecordingRoot : public TavrixRootEntity
-{
-public:
-    std::vector<std::pair<bool, QZone3D>> sent;
-    std::vector<std::pair<int, QString>> removed;
-
-    RecordingRoot() { scene_test::addSceneObjects(this); }
-    // Shows a zone of type under uuid, as a delivered list would.
-    std::shared_ptr<Zone3dTavrix> add(int type, const std::string& name, const QString& uuid)
-    {
-        auto zone = makeZone(name, uuid.toStdString());
-        createZoneShape(zone, type, true, false);
-        return zone;
-    }
-
-protected:
-    void sendZone(bool added, const QZone3D& zone) override { sent.emplace_back(added, zone); }
-    void sendZoneRemoval(int type, const QString& uuid) override
-    {
-        removed.emplace_back(type, uuid);
-    }
-};
+using RecordingRoot = RecordingZoneRoot;
 
 QStringList namesOf(const QVariantList& list)
 {

@@ -1,6 +1,7 @@
 #include "sim_server/SimDemoState.h"
 
 #include "SimDemoSettings.h"
+#include "SimZoneViolationLog.h"
 
 #include <cmath>
 #include <cstdint>
@@ -179,6 +180,8 @@ void fillDemoState(SimState& state, int lidarCount)
 
     state.recordings = {"2026-12-01_morning.brec", "2026-12-02_night.brec"};
     addRecordingFiles(state);
+    // Under the name the client asks for.
+    state.files[{pb::ZONE_VIOLATION_LOG, "zoneViolationLogs"}] = demoZoneViolationLogArchive();
     state.recordingParams.set_record_path("/var/lib/tavrix/recordings");
     state.recordingParams.set_compression_level(1);
 

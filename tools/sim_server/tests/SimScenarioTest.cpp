@@ -12,8 +12,10 @@
 #include <boost/property_tree/json_parser.hpp>
 #include <grpcpp/grpcpp.h>
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <cmath>
+#include <cstdint>
 #include <sstream>
 
 namespace {
@@ -271,4 +273,77 @@ TEST(SimDemoSite, ListedRecordingsDownload)
         EXPECT_EQ(count, chunks) << name;
         EXPECT_EQ(received, size) << name;
     }
+}
+
+namespace {
+
+std::uint32_t le32(const std::string& bytes, std::size_t at)
+{
+    std::uint32_t value = 0;
+    for (int i = 3; i >= 0; --i) {
+        value = (value << 8) | static_cast<unsigned char>(bytes.at(at + std::size_t(i)));
+    }
+    return value;
+}
+
+std::uint16_t le16(const std::string& bytes, std::size_t at)
+{
+    return static_cast<std::uint16_t>(static_cast<unsigned char>(bytes.at(at)) |
+                                      (static_cast<unsigned char>(bytes.at(at + 1)) << 8));
+}
+
+} // namespace
+
+// The zone violation log downloads under the name the client asks for, as a
+// zip archive that an unzip tool reads: one stored CSV file whose checksum
+// and sizes match, and a central directory where the end record says.
+TEST(SimDemoSite, ZoneViolationLogDownloadsAsAZip)
+{
+    sim::SimServer server;
+    server.update([](sim::SimState& state) { sim::fillDemoState(state); });
+    server.start();
+    auto stub = pb::TavrixService::NewStub(
+        grpc::CreateChannel(server.target(), grpc::InsecureChannelCredentials()));
+    grpc::ClientContext context;
+    context.set_deadline(std::chrono::system_clock::now() + 5s);
+    auto stream = stub->GetFile(&context);
+    pb::FileChunk request;
+    request.mutable_file_info()->set_file_type(pb::ZONE_VIOLATION_LOG);
+    request.mutable_file_info()->set_file_name("zoneViolationLogs");
+    ASSERT_TRUE(stream->Write(request));
+    stream->WritesDone();
+    pb::FileChunk message;
+    ASSERT_TRUE(stream->Read(&message));
+    ASSERT_TRUE(message.has_file_info());
+    const std::uint64_t announced = message.file_info().file_size();
+    std::string archive;
+    while (stream->Read(&message)) {
+        archive += message.raw_data().data();
+    }
+    const grpc::Status status = stream->Finish();
+    ASSERT_TRUE(status.ok()) << status.error_message();
+    ASSERT_EQ(archive.size(), announced);
+
+    const std::string name = "zoneViolationLogs.csv";
+    ASSERT_GT(archive.size(), 30 + name.size() + 22);
+    EXPECT_EQ(le32(archive, 0), 0x04034b50u);
+    EXPECT_EQ(le16(archive, 8), 0) << "stored";
+    const std::uint32_t size = le32(archive, 18);
+    EXPECT_EQ(le32(archive, 22), size);
+    ASSERT_EQ(le16(archive, 26), name.size());
+    EXPECT_EQ(archive.substr(30, name.size()), name);
+    const std::size_t dataAt = 30 + name.size() + le16(archive, 28);
+    const std::string content = archive.substr(dataAt, size);
+    EXPECT_EQ(le32(archive, 14),
+              crc32(0L, reinterpret_cast<const Bytef*>(content.data()), uInt(content.size())));
+    EXPECT_EQ(content.rfind("time,zone_uuid,zone_name,trigger,track_id\n", 0), 0u);
+    EXPECT_NE(content.find(",Gate,ENTER,"), std::string::npos);
+
+    const std::size_t end = archive.size() - 22;
+    ASSERT_EQ(le32(archive, end), 0x06054b50u);
+    EXPECT_EQ(le16(archive, end + 10), 1) << "one entry";
+    const std::uint32_t directoryAt = le32(archive, end + 16);
+    EXPECT_EQ(le32(archive, end + 12), end - directoryAt);
+    EXPECT_EQ(le32(archive, directoryAt), 0x02014b50u);
+    EXPECT_EQ(le32(archive, directoryAt + 42), 0u) << "the local header's offset";
 }

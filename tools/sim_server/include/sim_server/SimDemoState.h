@@ -11,9 +11,9 @@ namespace sim {
 /// row of SimDemoSite.h) with their locations and states, one zone of each
 /// class, one counter line, four rules (a recording rule, two PTZ rules and a
 /// network action on the counter line) with timing and stitching values, two
-/// recordings, two publishers, a settings document of setting objects with
-/// the reply of getSimplifiedSettings naming its basic settings, and two
-/// settings templates.
+/// recordings, a short zone violation log, two publishers, a settings document
+/// of setting objects with the reply of getSimplifiedSettings naming its basic
+/// settings, and two settings templates.
 void fillDemoState(SimState& state, int lidarCount = demo_site::DEFAULT_LIDAR_COUNT);
 
 /// Adds a sensor location the way the server keeps a sensor located by the

@@ -1,0 +1,491 @@
+// End-to-end test of an operator at the zone screens: the simulated server
+// plays its default site ("demo": the zones "Gate", "Tree" and "Yard" and the
+// counter line "Entrance", see sim_server/SimDemoState.h) on the ports an
+// address alone reaches (commands on 17177, HTTP on 8080); tavrix_ui -multi
+// knows it as the last server and connects by itself. The test enters
+// configuration mode, opens the "Zones/Lines" tab, adds an event zone by
+// drawing it in the 3-D view, renames it with APPLY ALL and deletes it again
+// from its row's menu, draws a counter line and disables and renames a line
+// in one APPLY ALL, hides "Tree" from its menu and inclusions from the
+// "Visibility" popup, and starts the client again, checking each step in
+// window grabs and in the server's request log.
+
+#include <QImage>
+#include <QProcess>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <functional>
+#include <memory>
+
+#include "SceneViewImage.h"
+#include "X11Session.h"
+
+namespace {
+
+using e2e::sameColour;
+using e2e::waitFor;
+using e2e::XDisplay;
+using namespace e2e::view;
+
+constexpr quint16 COMMAND_PORT = 17177;
+constexpr quint16 HTTP_PORT = 8080;
+
+constexpr int START_TIMEOUT_MS = 120000;
+constexpr int STEP_TIMEOUT_MS = 30000;
+
+// The settings side panel: 300 wide at the window's right between the bars,
+// its tab strip 40 high on top (20 wide scroll arrows at both ends, tabs 76
+// wide), the tab's page below.
+constexpr int PANEL_LEFT = WINDOW_WIDTH - 300;
+constexpr int PAGE_TOP = BAR_HEIGHT + 40;
+const QPoint SETTINGS_BUTTON(WINDOW_WIDTH - 25, BAR_TOP + 30);
+const QPoint CONFIRM(1349, 327);
+const QPoint APPLY_ALL(PANEL_LEFT + 150, BAR_TOP - 30);
+const QPoint ZONES_TAB(PANEL_LEFT + 20 + 2 * 76 + 38, BAR_HEIGHT + 20);
+// A column of the page left of every row's buttons and name field.
+constexpr int PAGE_PROBE_X = PANEL_LEFT + 2;
+// Group headers and rows of the zone tab, 36 high.
+const QRgb GROUP_HEADER = qRgb(0x34, 0x55, 0x68);
+const QRgb ROW = qRgb(0x22, 0x40, 0x51);
+constexpr int ROW_HEIGHT = 36;
+
+// The 3-D view left of the open panel, seen from the default top camera.
+const TopView PANEL_VIEW{QRect(0, BAR_HEIGHT, PANEL_LEFT, WINDOW_HEIGHT - 2 * BAR_HEIGHT)};
+
+const Hue EVENT_ZONE = hueOf("#0777fa", 10);
+// The exclusion zones' outline is a pale grey-blue.
+const Hue EXCLUSION_ZONE{QColor("#5d7b87").hsvHue(), 12, 50, 35};
+
+// The site's zones "Tree" (exclusion) and "Yard" (inclusion): their outlines'
+// top edges, in metres.
+const QPointF TREE_TOP_LEFT(6.5, 7);
+const QPointF TREE_TOP_RIGHT(9.5, 7);
+const QPointF YARD_TOP_LEFT(-9.5, -7);
+const QPointF YARD_TOP_RIGHT(-6.5, -7);
+
+// The view control bar's "Visibility" button, and its popup's rows above it
+// (a 30 high title, then 30 a row): "Exclusions", "Events", "Inclusions", ...
+const QPoint VISIBILITY_BUTTON(425, 732);
+constexpr int VISIBILITY_FIRST_ROW = 732 - 17 - 21 - 186 + 30 + 15;
+
+// The vertical centres of the runs of a colour down the page's probe column
+// that are about one row high or more: a run of n rows gives n centres.
+std::vector<int> bands(const QImage& image, QRgb colour)
+{
+    std::vector<int> centres;
+    int start = -1;
+    for (int y = PAGE_TOP; y <= BAR_TOP; ++y) {
+        const bool on = y < BAR_TOP && sameColour(image.pixel(PAGE_PROBE_X, y), colour, 3);
+        if (on && start < 0) {
+            start = y;
+        } else if (!on && start >= 0) {
+            const int rows = (y - start + ROW_HEIGHT / 2) / ROW_HEIGHT;
+            for (int i = 0; i < rows; ++i) {
+                centres.push_back(start + ROW_HEIGHT / 2 + i * ROW_HEIGHT);
+            }
+            start = -1;
+        }
+    }
+    return centres;
+}
+
+// Share of the points along a world segment with a pixel of the hue within 3
+// pixels, in the view beside the open panel.
+double panelLineCoverage(const QImage& image, QPointF from, QPointF to, const Hue& hue)
+{
+    const int steps = 40;
+    int hits = 0;
+    for (int i = 0; i <= steps; ++i) {
+        const QPointF p = from + (to - from) * (double(i) / steps);
+        const QPoint centre = PANEL_VIEW.toScreen(p.x(), p.y());
+        hits += count(image, QRect(centre.x() - 3, centre.y() - 3, 7, 7), hue) > 0 ? 1 : 0;
+    }
+    return double(hits) / (steps + 1);
+}
+
+// The corners of the zone the operator draws, in metres, clear of the site's
+// zones and counter line.
+const std::vector<QPointF> NEW_ZONE{{-18, 0}, {-13, 0}, {-13, 4}, {-18, 4}};
+
+} // namespace
+
+class ZoneScreensE2eTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    XDisplay x;
+    QTemporaryDir downloads;
+    std::unique_ptr<QProcess> server;
+    std::unique_ptr<QProcess> client;
+    Window window = 0;
+    QByteArray serverOutput;
+    // Rows of the three expanded zone groups before the new zone.
+    std::size_t rowsBefore = 0;
+
+    QImage grab() { return e2e::grabClient(x, window, client.get()); }
+
+    bool click(QPoint point)
+    {
+        const bool done = x.click(window, point);
+        x.moveTo(window, QPoint(WINDOW_WIDTH / 2, 30));
+        return done;
+    }
+
+    bool serverSaid(const QByteArray& text, int timeoutMs = STEP_TIMEOUT_MS)
+    {
+        return e2e::waitForOutput(*server, serverOutput, text, timeoutMs, 50);
+    }
+
+    bool waitForGrab(const QString& step, const std::function<bool(const QImage&)>& check)
+    {
+        return e2e::waitForGrab([this] { return grab(); }, QSize(WINDOW_WIDTH, WINDOW_HEIGHT),
+                                STEP_TIMEOUT_MS, 200, check,
+                                QStringLiteral("e2e_zones_%1.png").arg(step));
+    }
+
+    void writeUserSettings()
+    {
+        QSettings settings(downloads.filePath("tavrix_client_settings.ini"), QSettings::IniFormat);
+        settings.setValue("SERVERINFO/sim/ServerIP", "127.0.0.1");
+        settings.setValue("SERVERINFO/sim/ServerPort", QString::number(COMMAND_PORT));
+        settings.setValue("ServerConnectedOrder", QStringList{"sim"});
+        settings.sync();
+        QCOMPARE(settings.status(), QSettings::NoError);
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        e2e::checkSimTestPrerequisites(x, downloads);
+        if (QTest::currentTestFailed()) {
+            return;
+        }
+        QVERIFY(e2e::keepUserDataWhenAsked(downloads));
+        QVERIFY2(e2e::portFree(COMMAND_PORT) && e2e::portFree(HTTP_PORT),
+                 "the simulated server needs the loopback ports 17177 and 8080");
+        server = std::make_unique<QProcess>();
+        e2e::startSimServer(*server,
+                            {"--command-port", QString::number(COMMAND_PORT), "--http-port",
+                             QString::number(HTTP_PORT), "--scenario", "demo", "--log-requests"});
+        QVERIFY(server->waitForStarted(STEP_TIMEOUT_MS));
+        QVERIFY2(serverSaid("command server "),
+                 qPrintable(QStringLiteral("the simulated server did not start: %1")
+                                .arg(QString::fromLocal8Bit(server->readAllStandardError()))));
+        writeUserSettings();
+
+        client = std::make_unique<QProcess>();
+        const QString failure = e2e::startClient(*client, x, downloads.path() + QLatin1Char('/'),
+                                                 window, START_TIMEOUT_MS);
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        QVERIFY2(serverSaid("request GetZones", START_TIMEOUT_MS),
+                 "the client never asked the server for its zones");
+    }
+
+    void cleanupTestCase()
+    {
+        for (QProcess* process : {client.get(), server.get()}) {
+            if (process && process->state() != QProcess::NotRunning) {
+                process->kill();
+                process->waitForFinished(STEP_TIMEOUT_MS);
+            }
+        }
+    }
+
+    // Settings -> CONFIRM -> "Zones/Lines": the four groups show; expanded,
+    // the three zone groups list one zone each (and the event group its
+    // violation log row), and the site's counter line shows in the view.
+    void zonesTab()
+    {
+        QVERIFY(click(SETTINGS_BUTTON));
+        QVERIFY2(waitForGrab("panel",
+                             [](const QImage& image) {
+                                 return !sameColour(image.pixel(PANEL_LEFT + 30, 320),
+                                                    qRgb(0, 0, 0), 20);
+                             }),
+                 "the settings panel did not open");
+        // CONFIRM waits for the command connection; EXIT CONFIGURATION then
+        // shows in the bar.
+        QVERIFY2(waitFor(
+                     START_TIMEOUT_MS,
+                     [&] {
+                         click(CONFIRM);
+                         QThread::msleep(1000);
+                         const QImage image = grab();
+                         int button = 0;
+                         for (int x = 1170; x < 1325 && image.width() == WINDOW_WIDTH; ++x) {
+                             button += sameColour(image.pixel(x, BAR_TOP + 22), BAR, 3) ? 0 : 1;
+                         }
+                         return button > 100;
+                     },
+                     1000),
+                 "configuration mode did not start");
+        QVERIFY(click(ZONES_TAB));
+        std::vector<int> headers;
+        QVERIFY2(waitForGrab("tab",
+                             [&](const QImage& image) {
+                                 headers = bands(image, GROUP_HEADER);
+                                 return headers.size() == 4;
+                             }),
+                 "the four group headers did not show");
+        // Expand the zone groups, lowest first, so the others stay put.
+        for (int group = 2; group >= 0; --group) {
+            QVERIFY(click(QPoint(PANEL_LEFT + 14, headers[std::size_t(group)])));
+        }
+        QVERIFY2(waitForGrab("rows",
+                             [&](const QImage& image) {
+                                 rowsBefore = bands(image, ROW).size();
+                                 return rowsBefore == 4;
+                             }),
+                 qPrintable(QStringLiteral("%1 rows instead of the violation log row and the "
+                                           "three zones")
+                                .arg(rowsBefore)));
+        QVERIFY2(waitForGrab("counter_line",
+                             [](const QImage& image) {
+                                 const Hue line{QColor("#345568").hsvHue(), 12, 60, 40};
+                                 return panelLineCoverage(image, {-3.5, 6}, {3.5, 6}, line) > 0.8;
+                             }),
+                 "the site's counter line does not show");
+    }
+
+    // The event group's add button, four corners and a double click: the
+    // server gets AddZone, the new row comes last and its outline shows in
+    // the event colour.
+    void addEventZone()
+    {
+        const QImage before = grab();
+        const std::vector<int> headers = bands(before, GROUP_HEADER);
+        QVERIFY(!headers.empty());
+        QVERIFY(click(QPoint(WINDOW_WIDTH - 6 - 13, headers[0])));
+        // The view finds the world point under the pointer by a ray cast
+        // after each move: a click waits for it.
+        for (const QPointF& corner : NEW_ZONE) {
+            const QPoint point = PANEL_VIEW.toScreen(corner.x(), corner.y());
+            for (const QPoint& step : {point + QPoint(3, 3), point}) {
+                QVERIFY(x.moveTo(window, step));
+                QThread::msleep(700);
+            }
+            QVERIFY(x.click(window, point));
+            QThread::msleep(300);
+        }
+        QVERIFY(
+            x.doubleClick(window, PANEL_VIEW.toScreen(NEW_ZONE.back().x(), NEW_ZONE.back().y())));
+        if (!serverSaid("request AddZone")) {
+            e2e::keepForInspection(grab(), "e2e_zones_drawn.png");
+            QFAIL("the server got no AddZone");
+        }
+        QVERIFY2(waitForGrab("added",
+                             [&](const QImage& image) {
+                                 if (bands(image, ROW).size() != rowsBefore + 1) {
+                                     return false;
+                                 }
+                                 for (std::size_t i = 0; i < NEW_ZONE.size(); ++i) {
+                                     const QPointF& a = NEW_ZONE[i];
+                                     const QPointF& b = NEW_ZONE[(i + 1) % NEW_ZONE.size()];
+                                     if (panelLineCoverage(image, a, b, EVENT_ZONE) < 0.7) {
+                                         return false;
+                                     }
+                                 }
+                                 return true;
+                             }),
+                 "the new event zone's row or outline did not show");
+    }
+
+    // The new row's name typed over and APPLY ALL: the server gets EditZone
+    // with the new name.
+    void renameAndApply()
+    {
+        const std::vector<int> rows = bands(grab(), ROW);
+        QVERIFY(rows.size() == rowsBefore + 1);
+        // The event group's last row, its name field open beside it.
+        QVERIFY(click(QPoint(PANEL_LEFT + 220, rows[2])));
+        for (int i = 0; i < 20; ++i) {
+            x.key(XK_End);
+            x.key(XK_BackSpace);
+        }
+        x.type("dock");
+        x.key(XK_Return);
+        serverOutput.clear();
+        QVERIFY(click(APPLY_ALL));
+        QVERIFY2(serverSaid("request EditZone"), "the server got no EditZone");
+        QVERIFY2(serverSaid("dock"), qPrintable(QString::fromLocal8Bit(serverOutput)));
+    }
+
+    // The new row's menu -> delete: the server gets RemoveZone and the row
+    // goes.
+    void deleteEventZone()
+    {
+        const QImage image = grab();
+        const std::vector<int> rows = bands(image, ROW);
+        QVERIFY(rows.size() == rowsBefore + 1);
+        // The event group's last row: the new zone follows the violation log
+        // row and "Gate".
+        const int row = rows[2];
+        QVERIFY(click(QPoint(WINDOW_WIDTH - 6 - 12, row)));
+        QThread::msleep(500);
+        // The menu opens under the row, its delete button third of three.
+        QVERIFY(click(QPoint(WINDOW_WIDTH - 4 - 17, row + ROW_HEIGHT / 2 + 4 + 2 * 30 + 15)));
+        QVERIFY2(serverSaid("request RemoveZone"), "the server got no RemoveZone");
+        QVERIFY2(waitForGrab("deleted",
+                             [&](const QImage& image) {
+                                 return bands(image, ROW).size() == rowsBefore &&
+                                        panelLineCoverage(image, NEW_ZONE[0], NEW_ZONE[1],
+                                                          EVENT_ZONE) < 0.2;
+                             }),
+                 "the deleted zone's row or outline stayed");
+    }
+    // A counter line drawn with the group's add button, two points and a
+    // double click: addCounterLine arrives and the line shows with its
+    // arrow. Then disabled and renamed in one APPLY ALL: the server gets the
+    // enable under the old name first, then the rename carrying the disabled
+    // flag, so it holds the line disabled under the new name.
+    void drawCounterLine()
+    {
+        const std::vector<int> headers = bands(grab(), GROUP_HEADER);
+        QVERIFY(headers.size() == 4);
+        QVERIFY(click(QPoint(WINDOW_WIDTH - 6 - 13, headers[3])));
+        serverOutput.clear();
+        const std::vector<QPointF> points{{-16, -4}, {-10, -4}};
+        for (const QPointF& corner : points) {
+            const QPoint point = PANEL_VIEW.toScreen(corner.x(), corner.y());
+            for (const QPoint& step : {point + QPoint(3, 3), point}) {
+                QVERIFY(x.moveTo(window, step));
+                QThread::msleep(700);
+            }
+            QVERIFY(x.click(window, point));
+            QThread::msleep(300);
+        }
+        QVERIFY(x.doubleClick(window, PANEL_VIEW.toScreen(points[1].x(), points[1].y())));
+        QVERIFY2(serverSaid("addCounterLine"), "the server got no addCounterLine");
+        // The line, and its arrow from (-13, -8) to (-13, -4.75).
+        const Hue line{QColor("#345568").hsvHue(), 12, 60, 40};
+        QVERIFY2(
+            waitForGrab("counter_line_drawn",
+                        [&](const QImage& image) {
+                            return panelLineCoverage(image, {-15.5, -4}, {-10.5, -4}, line) > 0.8 &&
+                                   panelLineCoverage(image, {-13, -7.5}, {-13, -5.25}, line) > 0.8;
+                        }),
+            "the drawn counter line or its arrow does not show");
+
+        // The group expanded: the rows follow the names' order, the new
+        // line ("Counter Line 0") before "Entrance".
+        QVERIFY(click(QPoint(PANEL_LEFT + 14, headers[3])));
+        QThread::msleep(500);
+        const int row = headers[3] + ROW_HEIGHT;
+        QVERIFY(click(QPoint(PANEL_LEFT + 14, row)));
+        QThread::msleep(500);
+        QVERIFY(click(QPoint(WINDOW_WIDTH - 6 - 12, row)));
+        QThread::msleep(500);
+        // The menu's enable check, first of three.
+        QVERIFY(click(QPoint(WINDOW_WIDTH - 4 - 17, row + ROW_HEIGHT / 2 + 4 + 15)));
+        QVERIFY(click(QPoint(PANEL_LEFT + 220, row)));
+        for (int i = 0; i < 20; ++i) {
+            x.key(XK_End);
+            x.key(XK_BackSpace);
+        }
+        x.type("exit");
+        x.key(XK_Return);
+        serverOutput.clear();
+        QVERIFY(click(APPLY_ALL));
+        QVERIFY2(serverSaid("new_name"), "the server got no rename");
+        QThread::msleep(500);
+        serverSaid("\n", 500);
+        const QList<QByteArray> edits = [&] {
+            QList<QByteArray> found;
+            for (const QByteArray& request : serverOutput.split('\n')) {
+                if (request.contains("editCounterLine")) {
+                    found << request;
+                }
+            }
+            return found;
+        }();
+        QVERIFY2(edits.size() == 2, serverOutput.constData());
+        QVERIFY2(edits[0].contains("Counter Line 0") && !edits[0].contains("new_name") &&
+                     edits[0].contains("false"),
+                 edits[0].constData());
+        QVERIFY2(edits[1].contains("new_name") && edits[1].contains("exit") &&
+                     edits[1].contains("false"),
+                 edits[1].constData());
+    }
+
+    // "Tree" hidden from its row's menu and inclusions from the "Visibility"
+    // popup: both outlines go; after a restart of the client inclusions are
+    // still hidden.
+    void hideZones()
+    {
+        QVERIFY2(waitForGrab("shown",
+                             [](const QImage& image) {
+                                 return panelLineCoverage(image, TREE_TOP_LEFT, TREE_TOP_RIGHT,
+                                                          EXCLUSION_ZONE) > 0.7 &&
+                                        panelLineCoverage(image, YARD_TOP_LEFT, YARD_TOP_RIGHT,
+                                                          INCLUSION_ZONE) > 0.7;
+                             }),
+                 "the site's zones Tree and Yard do not show");
+        const std::vector<int> headers = bands(grab(), GROUP_HEADER);
+        QVERIFY(headers.size() == 4);
+        // "Tree", the exclusion group's one row; its menu opens under it,
+        // the view check second of three.
+        const int tree = headers[1] + ROW_HEIGHT;
+        QVERIFY(click(QPoint(WINDOW_WIDTH - 6 - 12, tree)));
+        QThread::msleep(500);
+        QVERIFY(click(QPoint(WINDOW_WIDTH - 4 - 17, tree + ROW_HEIGHT / 2 + 4 + 30 + 15)));
+        QVERIFY2(waitForGrab("tree_hidden",
+                             [](const QImage& image) {
+                                 return panelLineCoverage(image, TREE_TOP_LEFT, TREE_TOP_RIGHT,
+                                                          EXCLUSION_ZONE) < 0.2 &&
+                                        panelLineCoverage(image, YARD_TOP_LEFT, YARD_TOP_RIGHT,
+                                                          INCLUSION_ZONE) > 0.7;
+                             }),
+                 "hiding Tree from its menu did not hide it alone");
+
+        QVERIFY(click(VISIBILITY_BUTTON));
+        QThread::msleep(500);
+        QVERIFY(click(QPoint(VISIBILITY_BUTTON.x(), VISIBILITY_FIRST_ROW + 2 * 30)));
+        QVERIFY2(waitForGrab("inclusions_hidden",
+                             [](const QImage& image) {
+                                 return panelLineCoverage(image, YARD_TOP_LEFT, YARD_TOP_RIGHT,
+                                                          INCLUSION_ZONE) < 0.2;
+                             }),
+                 "hiding inclusions did not hide Yard");
+
+        // Closed and started again: back to the server by itself, in monitor
+        // mode with the view over the whole width.
+        QVERIFY2(waitFor(STEP_TIMEOUT_MS,
+                         [&] {
+                             if (x.requestClose(window)) {
+                                 return true;
+                             }
+                             window = x.windowOf(client->processId());
+                             return client->state() != QProcess::Running;
+                         }),
+                 "the window vanished with the process running");
+        QVERIFY2(client->waitForFinished(STEP_TIMEOUT_MS), "the client did not end when closed");
+        serverOutput.clear();
+        const QString failure = e2e::startClient(*client, x, downloads.path() + QLatin1Char('/'),
+                                                 window, START_TIMEOUT_MS);
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        const auto fullLine = [](const QImage& image, QPointF from, QPointF to, const Hue& hue) {
+            const int steps = 40;
+            int hits = 0;
+            for (int i = 0; i <= steps; ++i) {
+                const QPointF p = from + (to - from) * (double(i) / steps);
+                hits += count(image, around(p.x(), p.y(), 3), hue) > 0 ? 1 : 0;
+            }
+            return double(hits) / (steps + 1);
+        };
+        QVERIFY2(waitForGrab("restarted",
+                             [&](const QImage& image) {
+                                 return fullLine(image, {-1.5, 1}, {1.5, 1}, EVENT_ZONE) > 0.7 &&
+                                        fullLine(image, TREE_TOP_LEFT, TREE_TOP_RIGHT,
+                                                 EXCLUSION_ZONE) > 0.7;
+                             }),
+                 "the site's zones did not show after the restart");
+        QVERIFY2(fullLine(grab(), YARD_TOP_LEFT, YARD_TOP_RIGHT, INCLUSION_ZONE) < 0.2,
+                 "inclusions show again after the restart");
+    }
+};
+
+QTEST_GUILESS_MAIN(ZoneScreensE2eTest)
+#include "ZoneScreensE2eTest.moc"

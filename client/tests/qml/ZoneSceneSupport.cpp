@@ -1,0 +1,103 @@
+#include "ZoneSceneSupport.h"
+
+#include "RecordingZoneRoot.h"
+#include "zones/ZoneBackend.h"
+
+#include <QUuid>
+
+#include <set>
+#include <string>
+#include <vector>
+
+using tavrix_ui::ZoneBackend;
+
+ZoneSceneSupport::ZoneSceneSupport(QObject* parent)
+    : QObject(parent), root_(std::make_unique<RecordingZoneRoot>())
+{
+}
+
+ZoneSceneSupport::~ZoneSceneSupport() = default;
+
+QObject* ZoneSceneSupport::root() const { return root_.get(); }
+
+QString ZoneSceneSupport::addZone(int type, const QString& name, double zMin, double zMax,
+                                  bool enabled, const QStringList& sensors, const QString& uuid)
+{
+    const QString id = uuid.isEmpty() ? QUuid::createUuid().toString(QUuid::WithoutBraces) : uuid;
+    auto zone = RecordingZoneRoot::makeZone(name.toStdString(), id.toStdString());
+    zone->setZMin(zMin);
+    zone->setZMax(zMax);
+    zone->setEnabled(enabled);
+    std::vector<std::string> named;
+    for (const QString& sensor : sensors) {
+        named.push_back(sensor.toStdString());
+    }
+    zone->setSpecificSensors(named);
+    root_->createZoneShape(zone, type, true, false);
+    auto* zones = ZoneBackend::instance();
+    switch (type) {
+    case ZoneBackend::EVENT: Q_EMIT zones->eventZoneListChanged(); break;
+    case ZoneBackend::EXCLUSION: Q_EMIT zones->exclusionZoneListChanged(); break;
+    case ZoneBackend::INCLUSION: Q_EMIT zones->inclusionZoneListChanged(); break;
+    default: break;
+    }
+    return id;
+}
+
+QVariantList ZoneSceneSupport::sentZones() const
+{
+    QVariantList list;
+    for (const auto& entry : root_->sent) {
+        const auto& zone = entry.second;
+        QStringList sensors;
+        for (const std::string& sensor : zone.specific_sensors()) {
+            sensors << QString::fromStdString(sensor);
+        }
+        list << QVariantMap{
+            {"added", entry.first},           {"uuid", QString::fromStdString(zone.uuid())},
+            {"type", int(zone.zone_class())}, {"name", QString::fromStdString(zone.zone().name())},
+            {"zMin", zone.z_min()},           {"zMax", zone.z_max()},
+            {"enabled", zone.enabled()},      {"sensors", sensors}};
+    }
+    return list;
+}
+
+QVariantList ZoneSceneSupport::removedZones() const
+{
+    QVariantList list;
+    for (const auto& entry : root_->removed) {
+        list << QVariantMap{{"type", entry.first}, {"uuid", entry.second}};
+    }
+    return list;
+}
+
+void ZoneSceneSupport::setSensors(const QStringList& entries)
+{
+    korvanta::tavrix::SensorInfoVector sensors;
+    int host = 1;
+    for (const QString& entry : entries) {
+        korvanta::tavrix::grpc_client::state::SectionInfo<0> info;
+        info.sensorType = entry.section(QLatin1Char(':'), 0, 0).toStdString();
+        info.name = entry.section(QLatin1Char(':'), 1).toStdString();
+        info.host = QStringLiteral("10.0.0.%1").arg(host++).toStdString();
+        sensors.push_back(info);
+    }
+    root_->acceptSensorOrigins(sensors, QString());
+}
+
+void ZoneSceneSupport::reset()
+{
+    if (root_->zoneOpenMode()) {
+        root_->cancelTavrixZoneEdit();
+    }
+    root_->clearZoneShapes();
+    root_->sent.clear();
+    root_->removed.clear();
+    root_->setZoneVisibility(TavrixPolygonEditor::ZoneVisibility::ALL);
+    root_->setTrackIdShow(false);
+    auto* zones = ZoneBackend::instance();
+    for (const QString& name : std::set<QString>(zones->zoneNames())) {
+        zones->removeZoneName(name);
+    }
+    zones->setCurrentEdit(QString());
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+
+#include <memory>
+
+class RecordingZoneRoot;
+
+// The zone screens' scene for the QML tests, offered as the context property
+// "zoneScene": a real scene root, registered with the real `Zone` and
+// `CounterLineContext` singletons, whose editor records the zone commands it
+// would send.
+class ZoneSceneSupport : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QObject* root READ root CONSTANT)
+
+public:
+    explicit ZoneSceneSupport(QObject* parent = nullptr);
+    ~ZoneSceneSupport() override;
+
+    QObject* root() const;
+
+    // Shows a zone as the server would deliver it, under uuid or a new one,
+    // and tells the zone lists; returns its uuid.
+    Q_INVOKABLE QString addZone(int type, const QString& name, double zMin = 0.5, double zMax = 3.0,
+                                bool enabled = true, const QStringList& sensors = QStringList(),
+                                const QString& uuid = QString());
+    // The zone commands sent since the last reset, oldest first: maps of
+    // "added", "uuid", "type", "name", "zMin", "zMax", "enabled" and
+    // "sensors".
+    Q_INVOKABLE QVariantList sentZones() const;
+    // The removals sent since the last reset: maps of "type" and "uuid".
+    Q_INVOKABLE QVariantList removedZones() const;
+    // The sensors of the server: "type:name" entries.
+    Q_INVOKABLE void setSensors(const QStringList& entries);
+    // Ends an edit, forgets every zone, taken name and command, and shows
+    // every kind again.
+    Q_INVOKABLE void reset();
+
+private:
+    std::unique_ptr<RecordingZoneRoot> root_;
+};

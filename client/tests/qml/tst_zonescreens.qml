@@ -1,0 +1,615 @@
+import QtQuick 2.15
+import QtTest 1.15
+import Korvanta 1.0
+import "qrc:/gui/qml" as Screens
+
+// The "Zones/Lines" tab with its zone rows, over the real `Zone` and
+// `CounterLineContext` singletons and the runner's real scene root
+// (`zoneScene`), whose editor records the zone commands it would send.
+// Stand-ins for the server context and the main form with its view. The
+// row file shares its name with the singleton `Zone`: it is reached through
+// the qualified import.
+TestCase {
+    id: testCase
+    name: "ZoneScreens"
+    when: windowShown
+    visible: true
+    width: 400
+    height: 900
+
+    ServerContextStandIn { id: serverContext }
+    MainFormStandIn { id: mainForm }
+
+    readonly property var view: mainForm.rootVisualizer
+    readonly property var sceneRoot: zoneScene.root
+
+    Component { id: rowComponent; Screens.Zone { width: 300 } }
+    Component { id: tabComponent; Screens.ZoneConfiguration { width: 300; height: 880 } }
+    Component { id: plainComponent; TextEdit { textFormat: TextEdit.RichText; visible: false } }
+
+    // Bits of the row's edits.
+    readonly property var bits: ({ name: 0, max: 1, min: 2, enabled: 3, sensors: 4 })
+
+    function init() {
+        zoneScene.reset()
+        serverContext.reset()
+        serverContext.isCapturing = true
+        serverContext.serverMode = 0
+        mainForm.calls = []
+        mainForm.counterLineStartDrawing = false
+        view.rootQt3DEntity = sceneRoot
+        view.zoneEdit = false
+        view.zoneType = Zone.EVENT
+        view.orthoProjection = true
+        view.refreshZoneRequired = false
+        zoneScene.setSensors(["Lidar:front", "Lidar:rear", "PTZCamera:dome"])
+    }
+
+    function entryOf(type, uuid) {
+        var list = type === Zone.EVENT ? Zone.eventZoneList
+                                       : type === Zone.EXCLUSION ? Zone.exclusionZoneList : Zone.inclusionZoneList
+        for (var i = 0; i < list.length; ++i) {
+            if (list[i]["uuid"] === uuid)
+                return list[i]
+        }
+        return null
+    }
+
+    // A row over a zone the server delivered (height 0.5 to 3, enabled).
+    function makeRow(type, name, sensors, extra) {
+        var uuid = zoneScene.addZone(type, name, 0.5, 3.0, true, sensors ? sensors : [])
+        var props = { uuid: uuid, modelName: name, modelMinZ: "0.50", modelMaxZ: "3.00", modelEnabled: true,
+                      modelSensors: sensors ? sensors : [], zoneType: type, existingListItemsVisible: true }
+        for (var key in extra)
+            props[key] = extra[key]
+        var row = createTemporaryObject(rowComponent, testCase, props)
+        verify(row)
+        return row
+    }
+
+    // An operator's edit of one item of a row.
+    function edit(row, item, value) {
+        if (item === "name") {
+            row.nameField.text = value
+            row.onNameEdited(value)
+        } else if (item === "min") {
+            row.minMax.minSpin.setRealValue(value)
+        } else if (item === "max") {
+            row.minMax.maxSpin.setRealValue(value)
+        } else if (item === "enabled") {
+            row.menu.enableChecked = value
+            row.menu.zoneEnabled(value)
+        } else if (item === "sensors") {
+            row.sensorCombo.setItemSelected(0, value)
+        } else if (item === "view") {
+            row.menu.viewChecked = value
+            row.menu.showZone(value)
+        }
+    }
+
+    function plainText(richText) {
+        var edit = createTemporaryObject(plainComponent, testCase, { text: richText })
+        return edit.getText(0, edit.length)
+    }
+
+    // --- zone row ------------------------------------------------------------
+
+    function test_editBits_data() {
+        return [
+            { tag: "name", item: "name", changed: "Dock", back: "Gate" },
+            { tag: "max", item: "max", changed: 3.5, back: 3.0 },
+            { tag: "min", item: "min", changed: 1.25, back: 0.5 },
+            { tag: "enabled", item: "enabled", changed: false, back: true },
+            { tag: "sensors", item: "sensors", changed: false, back: true }
+        ]
+    }
+
+    function test_editBits(data) {
+        var row = makeRow(Zone.EXCLUSION, "Gate")
+        compare(row.editBits, 0)
+        edit(row, data.item, data.changed)
+        compare(row.editBits, 1 << bits[data.item])
+        verify(row.zoneEdited)
+        edit(row, data.item, data.back)
+        compare(row.editBits, 0)
+        verify(!row.zoneEdited)
+    }
+
+    function test_readyRule_data() {
+        return [
+            { tag: "an edit", ready: true },
+            { tag: "zone hidden", hide: true, ready: false },
+            { tag: "min above max", min: 3.5, ready: false },
+            { tag: "duplicate name", name: "Tree", ready: false },
+            { tag: "empty name", name: "", ready: false },
+            { tag: "model marked edited", modelEdited: true, noEdit: true, ready: true },
+            { tag: "marked edited but hidden", modelEdited: true, noEdit: true, hide: true, ready: false }
+        ]
+    }
+
+    function test_readyRule(data) {
+        zoneScene.addZone(Zone.EVENT, "Tree")
+        var row = makeRow(Zone.EVENT, "Gate", [], { modelEdited: data.modelEdited === true })
+        if (!data.noEdit)
+            edit(row, "enabled", false)
+        if (data.hide)
+            edit(row, "view", false)
+        if (data.min !== undefined)
+            edit(row, "min", data.min)
+        if (data.name !== undefined)
+            edit(row, "name", data.name)
+        compare(row.zoneEdited, data.ready)
+    }
+
+    function test_duplicateNamePopup() {
+        zoneScene.addZone(Zone.INCLUSION, "Yard")
+        var row = makeRow(Zone.INCLUSION, "Gate")
+        edit(row, "name", "Yard")
+        verify(!row.uniqueZoneName)
+        tryCompare(row.duplicatePopup, "visible", true)
+        compare(row.duplicatePopup.contentItem.text,
+                "<p>An <b>Inclusion</b> by the name \"Yard\" already exists. Enter a <b>different</b> name.</p>")
+        compare(row.duplicatePopup.background.source.toString(),
+                "qrc:/gui/images/zones/zone-editing-duplicate-zone-name-error.svg")
+        compare(entryOf(Zone.INCLUSION, row.uuid)["name"], "Gate", "a duplicate is not previewed")
+        // Hidden with the details.
+        mouseClick(row.expandButton)
+        compare(row.duplicatePopup.visible, false)
+    }
+
+    function test_rangePopup() {
+        var row = makeRow(Zone.EVENT, "Gate")
+        edit(row, "min", 5)
+        tryCompare(row.rangePopup, "visible", true)
+        compare(row.rangePopup.contentItem.text, "<p><b>Min/Max Z</b> value is not within an <br/>appropriate"
+                + " range. Enter a <br/> <b>different</b> value.</p>")
+        compare(row.rangePopup.background.source.toString(),
+                "qrc:/gui/images/zones/zone-editing-minZ-maxZ-error.svg")
+        edit(row, "max", 6)
+        compare(row.rangePopup.visible, false)
+        edit(row, "max", 3)
+        compare(row.rangePopup.visible, true)
+        row.detailsShown = false
+        compare(row.rangePopup.visible, false)
+    }
+
+    function test_renamingBackToItsOwnNameIsAccepted() {
+        zoneScene.addZone(Zone.EVENT, "Tree")
+        var row = makeRow(Zone.EVENT, "Gate")
+        edit(row, "name", "Tree")
+        verify(!row.uniqueZoneName)
+        edit(row, "name", "Gate")
+        verify(row.uniqueZoneName)
+        compare(row.editBits, 0)
+        compare(row.duplicatePopup.visible, false)
+        edit(row, "name", "Gate 2")
+        compare(entryOf(Zone.EVENT, row.uuid)["name"], "Gate 2")
+    }
+
+    function test_minAboveMaxPreviewsNeither() {
+        var row = makeRow(Zone.EVENT, "Gate")
+        edit(row, "min", 5)
+        edit(row, "max", 4)
+        compare(row.minZ, 5)
+        compare(row.maxZ, 4)
+        var entry = entryOf(Zone.EVENT, row.uuid)
+        compare(entry["zMin"], 0.5)
+        compare(entry["zMax"], 3.0)
+        verify(!row.zoneEdited)
+    }
+
+    function test_collapsingRestoresTheModelAndPreviewsIt() {
+        var row = makeRow(Zone.EXCLUSION, "Gate", ["front"])
+        edit(row, "name", "Dock")
+        edit(row, "min", 1)
+        edit(row, "enabled", false)
+        edit(row, "sensors", false)
+        var previewed = entryOf(Zone.EXCLUSION, row.uuid)
+        compare(previewed["name"], "Dock")
+        compare(previewed["zMin"], 1)
+        compare(previewed["enabled"], false)
+        mouseClick(row.expandButton)
+        compare(row.detailsShown, false)
+        compare(row.editBits, 0)
+        compare(row.name, "Gate")
+        compare(row.minZ, 0.5)
+        compare(row.zoneEnabled, true)
+        compare(row.exclusionSensors, ["front"])
+        var restored = entryOf(Zone.EXCLUSION, row.uuid)
+        compare(restored["name"], "Gate")
+        compare(restored["zMin"], 0.5)
+        compare(restored["zMax"], 3.0)
+        compare(restored["enabled"], true)
+        compare(restored["associatedSensors"], ["front"])
+    }
+
+    function test_exclusionSensors() {
+        var all = makeRow(Zone.EXCLUSION, "Gate")
+        compare(all.sensorCombo.comboModel.count, 2, "lidars only")
+        compare(all.sensorCombo.comboText, "All Sensors")
+        compare(all.exclusionSensors, [])
+        var some = makeRow(Zone.EXCLUSION, "Dock", ["rear"])
+        compare(some.sensorCombo.comboText, "rear")
+        compare(some.exclusionSensors, ["rear"])
+        // The server's sensor list changes: the list is filled again.
+        zoneScene.setSensors(["Lidar:front", "Lidar:rear", "Lidar:side"])
+        compare(some.sensorCombo.comboModel.count, 3)
+        compare(some.exclusionSensors, ["rear"])
+    }
+
+    function test_markupInANameIsShownAsText() {
+        zoneScene.addZone(Zone.EVENT, "<b>x</b>")
+        var row = makeRow(Zone.EVENT, "<b>x</b>")
+        compare(row.nameField.text, "<b>x</b>")
+        var other = makeRow(Zone.EVENT, "Gate")
+        edit(other, "name", "<b>x</b>")
+        compare(plainText(other.duplicatePopup.contentItem.text),
+                "An Event by the name \"<b>x</b>\" already exists. Enter a different name.")
+        edit(other, "name", "\"&<i>")
+        compare(plainText(other.duplicateNameText),
+                "An Event by the name \"\"&<i>\" already exists. Enter a different name.")
+    }
+
+    // --- the tab -------------------------------------------------------------
+
+    function makeTab() {
+        var tab = createTemporaryObject(tabComponent, testCase)
+        verify(tab)
+        Zone.eventZoneListChanged()
+        Zone.exclusionZoneListChanged()
+        Zone.inclusionZoneListChanged()
+        tab.expandGroup(Zone.EVENT, true)
+        tab.expandGroup(Zone.EXCLUSION, true)
+        tab.expandGroup(Zone.INCLUSION, true)
+        return tab
+    }
+
+    function rowNamed(group, name) {
+        for (var i = 0; i < group.rowCount(); ++i) {
+            if (group.rowAt(i).name === name)
+                return group.rowAt(i)
+        }
+        return null
+    }
+
+    function test_applyButton_data() {
+        return [
+            { tag: "nothing to apply", text: "APPLY ALL", enabled: false },
+            { tag: "a zone open", state: "zoneOpen", text: "CANCEL", enabled: true },
+            { tag: "a counter line drawn", state: "drawing", text: "CANCEL", enabled: true },
+            { tag: "a zone row ready", state: "zoneEdit", text: "APPLY ALL", enabled: true },
+            { tag: "a counter line edited", state: "lineEdit", text: "APPLY ALL", enabled: true },
+            { tag: "a counter line edited, lines hidden", state: "lineEdit", linesHidden: true,
+              text: "APPLY ALL", enabled: false }
+        ]
+    }
+
+    function test_applyButton(data) {
+        zoneScene.addZone(Zone.EVENT, "Gate")
+        CounterLineContext.counterLinesVisibilityStatus = true
+        var tab = makeTab()
+        if (data.state === "zoneOpen") {
+            sceneRoot.openTavrixZone(Zone.EVENT)
+        } else if (data.state === "drawing") {
+            mainForm.counterLineStartDrawing = true
+        } else if (data.state === "zoneEdit") {
+            edit(tab.eventGroup.rowAt(0), "enabled", false)
+        } else if (data.state === "lineEdit") {
+            CounterLineContext.requestCounterLineData([{ name: "Line", direction: true, segmentIndex: 0,
+                                                         enabled: true, visibleStatus: true }])
+            tab.counterLineExpandButton.checked = true
+            var line = tab.counterLineRows.itemAt(0)
+            line.counterLineName = "Line 2"
+            verify(tab.anyCounterLineEdited)
+            tab.anyCounterLineVisible = data.linesHidden === true
+            CounterLineContext.counterLinesVisibilityStatus = !data.linesHidden
+        }
+        compare(tab.applyButton.text, data.text)
+        compare(tab.applyButton.enabled, data.enabled)
+        CounterLineContext.counterLinesVisibilityStatus = true
+    }
+
+    function test_updateMaps() {
+        zoneScene.addZone(Zone.EVENT, "Gate")
+        zoneScene.addZone(Zone.EXCLUSION, "Tree", 0.5, 3.0, true, ["rear"])
+        var tab = makeTab()
+        var event = tab.eventGroup.rowAt(0)
+        var exclusion = tab.exclusionGroup.rowAt(0)
+        compare(tab.updateMap(Zone.EVENT, event), { name: "Gate", zMin: 0.5, zMax: 3, enabled: true })
+        compare(tab.updateMap(Zone.EXCLUSION, exclusion),
+                { name: "Tree", zMin: 0.5, zMax: 3, enabled: true, associatedSensors: ["rear"] })
+    }
+
+    // Applied event, exclusion, inclusion; an exclusion zone on every lidar
+    // goes with an empty sensor list; the map is empty at the end.
+    function test_applyAllOrderAndValues() {
+        zoneScene.addZone(Zone.INCLUSION, "Yard")
+        zoneScene.addZone(Zone.EXCLUSION, "Tree")
+        zoneScene.addZone(Zone.EVENT, "Gate")
+        var tab = makeTab()
+        edit(tab.inclusionGroup.rowAt(0), "max", 4)
+        edit(tab.exclusionGroup.rowAt(0), "enabled", false)
+        edit(tab.eventGroup.rowAt(0), "name", "Gate 2")
+        mouseClick(tab.applyButton)
+        var sent = zoneScene.sentZones()
+        compare(sent.length, 3)
+        compare([sent[0].type, sent[1].type, sent[2].type], [0, 1, 2])
+        compare(sent[0].name, "Gate 2")
+        compare(sent[1].enabled, false)
+        compare(sent[1].sensors, [])
+        compare(sent[2].zMax, 4)
+        compare(Object.keys(tab.zoneEditStatusMap).length, 0)
+    }
+
+    function test_invalidHeightSkipsOnlyItsRow() {
+        zoneScene.addZone(Zone.EVENT, "Gate")
+        zoneScene.addZone(Zone.INCLUSION, "Yard")
+        var tab = makeTab()
+        var gate = tab.eventGroup.rowAt(0)
+        edit(gate, "enabled", false)
+        gate.minMax.minSpin.spinText = "-"
+        edit(tab.inclusionGroup.rowAt(0), "enabled", false)
+        tab.applyAll()
+        var sent = zoneScene.sentZones()
+        compare(sent.length, 1)
+        compare(sent[0].name, "Yard")
+    }
+
+    function test_refillKeepsPendingRowsMarked() {
+        zoneScene.addZone(Zone.EVENT, "A")
+        zoneScene.addZone(Zone.EVENT, "B")
+        zoneScene.addZone(Zone.EVENT, "C")
+        var tab = makeTab()
+        edit(rowNamed(tab.eventGroup, "A"), "enabled", false)
+        edit(rowNamed(tab.eventGroup, "B"), "enabled", false)
+        tab.applyRow(Zone.EVENT, rowNamed(tab.eventGroup, "A"))
+        tab.refill(Zone.EVENT)
+        compare(rowNamed(tab.eventGroup, "A").modelEdited, false)
+        compare(rowNamed(tab.eventGroup, "B").modelEdited, true)
+        compare(rowNamed(tab.eventGroup, "C").modelEdited, false)
+        verify(tab.anyEventZoneEdited)
+        // A server update forgets them.
+        Zone.eventZoneListServerUpdated()
+        compare(Object.keys(tab.zoneEditStatusMap).length, 0)
+    }
+
+    function test_addButtonEnabling_data() {
+        return [
+            { tag: "ready", enabled: true },
+            { tag: "not capturing", capturing: false, enabled: false },
+            { tag: "counter line drawn", drawing: true, enabled: false },
+            { tag: "zone open", open: true, enabled: false }
+        ]
+    }
+
+    function test_addButtonEnabling(data) {
+        var tab = makeTab()
+        serverContext.isCapturing = data.capturing !== false
+        mainForm.counterLineStartDrawing = data.drawing === true
+        if (data.open)
+            sceneRoot.openTavrixZone(Zone.INCLUSION)
+        var groups = [tab.eventGroup, tab.exclusionGroup, tab.inclusionGroup]
+        for (var i = 0; i < groups.length; ++i)
+            compare(groups[i].addButton.enabled, data.enabled, groups[i].kind)
+        compare(tab.addCounterLineButton.enabled, data.open ? true : data.enabled)
+    }
+
+    function test_addZone() {
+        zoneScene.addZone(Zone.EXCLUSION, "Tree")
+        var tab = createTemporaryObject(tabComponent, testCase)
+        Zone.exclusionZoneListChanged()
+        view.orthoProjection = false
+        // The groups' column is laid out on the next frame.
+        tryVerify(function() { return tab.exclusionGroup.y > tab.eventGroup.y })
+        mouseClick(tab.exclusionGroup.addButton)
+        verify(mainForm.calls.indexOf("setOrthoProjection()") >= 0)
+        verify(tab.exclusionGroup.expanded)
+        compare(tab.exclusionAddedIdx, 1)
+        verify(view.zoneEdit)
+        compare(view.zoneType, Zone.EXCLUSION)
+        verify(sceneRoot.zoneOpenMode)
+        compare(tab.exclusionModel.count, 2)
+        var added = tab.exclusionGroup.rowAt(1)
+        verify(added.detailsShown)
+        verify(!tab.exclusionGroup.rowAt(0).detailsShown)
+        compare(tab.applyButton.text, "CANCEL")
+        mouseClick(tab.applyButton)
+        verify(!sceneRoot.zoneOpenMode)
+        verify(!view.zoneEdit)
+        compare(tab.exclusionModel.count, 1)
+    }
+
+    // One row per signal and argument of the server context.
+    function test_serverContextReactions_data() {
+        return [
+            { tag: "liveStarted true", signal: "liveStarted", arg: true, lineSwitch: true },
+            { tag: "liveStarted false", signal: "liveStarted", arg: false, lineSwitch: false },
+            { tag: "playbackStarted true", signal: "playbackStarted", arg: true, lineSwitch: true },
+            { tag: "liveStopped true", signal: "liveStopped", arg: true, zoneSwitches: false, lineSwitch: false,
+              lineChecked: false },
+            { tag: "liveStopped false", signal: "liveStopped", arg: false, zoneSwitches: true, lineSwitch: false,
+              lineChecked: true },
+            { tag: "playbackStopped true", signal: "playbackStopped", arg: true, zoneSwitches: false,
+              lineSwitch: false, lineChecked: false },
+            { tag: "serverState running", signal: "serverStateRecieved", arg: true, groups: true, lineSwitch: true,
+              lines: 1 },
+            { tag: "serverState stopped", signal: "serverStateRecieved", arg: false, groups: false, lines: 0 },
+            { tag: "recordStarted", signal: "recordStarted", arg: "", groups: false },
+            { tag: "recordStopped", signal: "recordStopped", arg: "", groups: true },
+            { tag: "recording on", signal: "recordingStatusUpdate", arg: true, groups: false },
+            { tag: "recording off", signal: "recordingStatusUpdate", arg: false, groups: true },
+            { tag: "recording off, not capturing", signal: "recordingStatusUpdate", arg: false, capturing: false,
+              groups: false }
+        ]
+    }
+
+    function test_serverContextReactions(data) {
+        var tab = makeTab()
+        CounterLineContext.requestCounterLineData([{ name: "Line", direction: true, segmentIndex: 0,
+                                                     enabled: true, visibleStatus: true }])
+        tab.setZoneSwitches(true, true)
+        tab.counterLineSwitch.enabled = false
+        tab.counterLineSwitch.checked = true
+        tab.groupsEnabled = !data.groups
+        serverContext.isCapturing = data.capturing !== false
+        if (data.signal.indexOf("record") === 0)
+            serverContext[data.signal](data.arg)
+        else
+            serverContext[data.signal](data.arg, "")
+        if (data.zoneSwitches !== undefined) {
+            compare(tab.eventGroup.enableSwitch.enabled, data.zoneSwitches)
+            compare(tab.exclusionGroup.enableSwitch.checked, data.zoneSwitches)
+            compare(tab.inclusionGroup.enableSwitch.checked, data.zoneSwitches)
+        }
+        if (data.lineSwitch !== undefined)
+            compare(tab.counterLineSwitch.enabled, data.lineSwitch)
+        if (data.lineChecked !== undefined)
+            compare(tab.counterLineSwitch.checked, data.lineChecked)
+        if (data.groups !== undefined) {
+            compare(tab.groupsEnabled, data.groups)
+            compare(tab.eventGroup.enabled, data.groups)
+        }
+        if (data.lines !== undefined)
+            compare(tab.counterLineModel.count, data.lines)
+    }
+
+    function test_zoneReactions() {
+        var tab = makeTab()
+        tab.setZoneSwitches(false, false)
+        Zone.zonesEnabled(Zone.EXCLUSION, true)
+        verify(tab.exclusionGroup.enableSwitch.enabled)
+        verify(tab.exclusionGroup.enableSwitch.checked)
+        verify(!tab.eventGroup.enableSwitch.enabled)
+        Zone.zonesEnabled(Zone.EXCLUSION, false)
+        verify(!tab.exclusionGroup.enableSwitch.checked)
+        // The list of one kind is read again on its signal.
+        zoneScene.addZone(Zone.INCLUSION, "Yard")
+        compare(tab.inclusionModel.count, 0)
+        Zone.inclusionZoneListChanged()
+        compare(tab.inclusionModel.count, 1)
+        compare(tab.eventModel.count, 0)
+    }
+
+    function test_deletingAZone() {
+        var uuid = zoneScene.addZone(Zone.EVENT, "Gate")
+        var tab = makeTab()
+        var row = tab.eventGroup.rowAt(0)
+        row.menu.open()
+        tryCompare(row.menu, "opened", true)
+        mouseClick(row.menu.deleteButton)
+        compare(row.menu.opened, false)
+        compare(tab.eventModel.count, 0)
+        compare(zoneScene.removedZones(), [{ type: Zone.EVENT, uuid: uuid }])
+    }
+
+    function test_counterLineRenames() {
+        var tab = makeTab()
+        CounterLineContext.requestCounterLineData([{ name: "Line", direction: true, segmentIndex: 0,
+                                                     enabled: true, visibleStatus: true }])
+        CounterLineContext.counterLineRenamed()
+        CounterLineContext.counterLineRemoved()
+        compare(serverContext.calls, ["getRules()", "getRules()"])
+    }
+
+    // --- counter-line rows ---------------------------------------------------
+
+    function makeLines(tab, lines) {
+        var data = []
+        for (var i = 0; i < lines.length; ++i)
+            data.push({ name: lines[i], direction: true, segmentIndex: 0, enabled: true, visibleStatus: true })
+        CounterLineContext.requestCounterLineData(data)
+        tab.counterLineExpandButton.checked = true
+        return tab.counterLineRows
+    }
+
+    function test_watchEdit_data() {
+        return [
+            { tag: "differs", newValue: false, oldValue: true, bit: 1, bits: 2, result: true },
+            { tag: "equal", newValue: true, oldValue: true, bit: 1, bits: 0, result: false },
+            { tag: "name differs", newValue: "B", oldValue: "A", bit: 2, bits: 4, result: true }
+        ]
+    }
+
+    function test_watchEdit(data) {
+        var rows = makeLines(makeTab(), ["A"])
+        var row = rows.itemAt(0)
+        compare(row.watchEdit(data.newValue, data.oldValue, data.bit), data.result)
+        compare(row.editBits, data.bits)
+        row.watchEdit(1, 1, data.bit)
+        compare(row.editBits, 0)
+    }
+
+    function test_counterLineDuplicateName() {
+        var rows = makeLines(makeTab(), ["A", "B"])
+        // The model's table knows "B" once the list was drawn.
+        CounterLineContext.editCounterLinePreview("B", "B")
+        var row = rows.itemAt(0)
+        row.expandButton.checked = true
+        row.nameField.text = "B"
+        row.onNameEdited("B")
+        verify(row.duplicateName)
+        tryCompare(row.duplicatePopup, "visible", true)
+        compare(row.duplicatePopup.contentItem.text,
+                "<p>A <b>Counter Line</b> by the name \"B\" already exists. Enter a <b>different</b> name.</p>")
+        compare(row.editBits & 4, 0, "a duplicate is no edit")
+        row.onNameFinished()
+        compare(row.counterLineName, "A")
+        compare(row.duplicatePopup.visible, false)
+        verify(!row.counterLineEdited)
+    }
+
+    function test_collapsingACounterLineRestoresItsName() {
+        var rows = makeLines(makeTab(), ["A"])
+        var row = rows.itemAt(0)
+        mouseClick(row.expandButton)
+        verify(row.expanded)
+        row.nameField.text = "A 2"
+        row.onNameEdited("A 2")
+        verify(row.counterLineEdited)
+        mouseClick(row.expandButton)
+        compare(row.counterLineName, "A")
+    }
+
+    // The mend: the enable goes first under the model's name, then the
+    // rename; rows without changes send nothing.
+    function test_counterLineApplyOrder() {
+        var tab = makeTab()
+        var rows = makeLines(tab, ["A", "B", "C"])
+        var a = rows.itemAt(0)
+        a.counterLineName = "A 2"
+        a.menu.enableChecked = false
+        a.menu.zoneEnabled(false)
+        var c = rows.itemAt(2)
+        c.counterLineName = "C 2"
+        var commands = tab.pendingCounterLineCommands()
+        var calls = []
+        for (var i = 0; i < commands.length; ++i)
+            calls.push(commands[i].method + "(" + commands[i].args.join(",") + ")")
+        compare(calls, ["setCounterLineEnabled(A,false)", "replaceCounterLineName(A,A 2)",
+                        "replaceCounterLineName(C,C 2)"])
+    }
+
+    function test_counterLineVisibility() {
+        var tab = makeTab()
+        var rows = makeLines(tab, ["A", "B"])
+        CounterLineContext.counterLinesVisibilityStatus = true
+        // Hiding every line by itself hides counter lines.
+        rows.itemAt(0).menu.viewChecked = false
+        rows.itemAt(0).menu.showZone(false)
+        verify(CounterLineContext.counterLinesVisibilityStatus)
+        rows.itemAt(1).menu.viewChecked = false
+        rows.itemAt(1).menu.showZone(false)
+        verify(!CounterLineContext.counterLinesVisibilityStatus)
+        // One shown again shows counter lines, without showing the others.
+        rows.itemAt(1).menu.viewChecked = true
+        rows.itemAt(1).menu.showZone(true)
+        verify(CounterLineContext.counterLinesVisibilityStatus)
+        compare(tab.counterLineModel.get(0).visibility, false)
+        verify(!tab.anyCounterLineVisible)
+        // The global switch shows them all.
+        CounterLineContext.counterLinesVisibilityStatus = false
+        CounterLineContext.counterLinesVisibilityStatus = true
+        compare(tab.counterLineModel.get(0).visibility, true)
+        compare(tab.counterLineModel.get(1).visibility, true)
+    }
+}
