@@ -34,13 +34,6 @@ QString ZoneSceneSupport::addZone(int type, const QString& name, double zMin, do
     }
     zone->setSpecificSensors(named);
     root_->createZoneShape(zone, type, true, false);
-    auto* zones = ZoneBackend::instance();
-    switch (type) {
-    case ZoneBackend::EVENT: Q_EMIT zones->eventZoneListChanged(); break;
-    case ZoneBackend::EXCLUSION: Q_EMIT zones->exclusionZoneListChanged(); break;
-    case ZoneBackend::INCLUSION: Q_EMIT zones->inclusionZoneListChanged(); break;
-    default: break;
-    }
     return id;
 }
 

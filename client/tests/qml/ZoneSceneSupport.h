@@ -24,8 +24,9 @@ public:
 
     QObject* root() const;
 
-    // Shows a zone as the server would deliver it, under uuid or a new one,
-    // and tells the zone lists; returns its uuid.
+    // Shows a zone as the server would deliver it, under uuid or a new one;
+    // returns its uuid. The lists hear of it only when a test emits their
+    // signal, so that tests can check when a screen reads them.
     Q_INVOKABLE QString addZone(int type, const QString& name, double zMin = 0.5, double zMax = 3.0,
                                 bool enabled = true, const QStringList& sensors = QStringList(),
                                 const QString& uuid = QString());

@@ -112,6 +112,7 @@ TestCase {
         zoneScene.reset()
         zoneScene.addZone(Zone.EVENT, "Gate", 0.5, 3.0, true, [], gate)
         zoneScene.addZone(Zone.EVENT, "Yard", 0.5, 3.0, true, [], yard)
+        Zone.eventZoneListChanged()
     }
 
     // --- the new-rule form ---

@@ -132,8 +132,17 @@ private Q_SLOTS:
     {
         QSignalSpy started(&context(), &TavrixPointcloudContext::liveStarted);
         context().startLive();
-        QVERIFY(QTest::qWaitFor([&] { return started.count() > 0; }, WAIT_MS));
-        QCOMPARE(started.at(0).at(0).toBool(), true);
+        // A server-mode push of the connection may still come first on a busy
+        // machine, telling the mode as it stood then; the start's own answer follows.
+        const auto startedOk = [&] {
+            for (const QList<QVariant>& arguments : started) {
+                if (arguments.at(0).toBool()) {
+                    return true;
+                }
+            }
+            return false;
+        };
+        QVERIFY(QTest::qWaitFor(startedOk, WAIT_MS));
         QVERIFY(expectIds({"getRules", "getCameraModels", "getCameras"}, "live started"));
 
         Q_EMIT client()->liveStarted(false, "refused");

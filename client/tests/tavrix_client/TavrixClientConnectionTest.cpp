@@ -443,7 +443,18 @@ private Q_SLOTS:
     {
         ClientHarness h;
         h.connectToSim();
-        ClientHarness::settle(100);
+        // The connection's first pushes and replies may still be on their way
+        // on a busy machine: start from a log that has been quiet for a while.
+        int seen = -1;
+        QElapsedTimer quiet;
+        QVERIFY(ClientHarness::waitUntil([&] {
+            const int count = h.log.all().size();
+            if (count != seen) {
+                seen = count;
+                quiet.start();
+            }
+            return quiet.elapsed() >= 300;
+        }));
         h.log.clear();
         h.clientLogTexts();
         const quint16 other = h.sim.port() == 65535 ? 1 : h.sim.port() + 1;

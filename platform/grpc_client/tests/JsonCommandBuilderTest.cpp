@@ -206,9 +206,10 @@ TEST(JsonCommandBuilderTest, EveryCommandParsesAndIsRoutedUnderItsCatalogueEntry
         const std::string reply = sendJson(*stub, text, &status);
         ASSERT_TRUE(status.ok()) << status.error_message();
         // The simulated server answers counter-line, rule, timing and
-        // stitching commands from its state; every other command gets its
-        // catalogue's default reply.
-        if (stateAnswered.count(command.spec.id) != 0) {
+        // stitching commands from its state and lidar credential commands from
+        // its vault; every other command gets its catalogue's default reply.
+        if (stateAnswered.count(command.spec.id) != 0 ||
+            command.spec.group == "LidarSecureVaultManager") {
             EXPECT_NO_THROW(parse(reply)) << reply;
         } else {
             EXPECT_EQ(reply, command.spec.defaultReply);
