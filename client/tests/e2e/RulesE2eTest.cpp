@@ -185,19 +185,37 @@ private:
     }
 
     // Opens a time picker, turns its wheels from 00:00 to the time and
-    // closes it with a click beside it.
+    // closes it with a click beside it. Each step waits for the picker's
+    // drop-down (the field's colour below the field), as a wheel turned
+    // beside it would scroll the page.
     void setTime(QPoint picker, int hour, int minutes)
     {
+        const auto dropDownOpen = [picker](const QImage& image) {
+            return sameColour(image.pixel(picker + QPoint(-30, 14 + 10)),
+                              image.pixel(picker + QPoint(-30, -10)), 10);
+        };
         QVERIFY(click(picker));
-        QThread::msleep(500);
+        QVERIFY2(waitForGrab("picker_open", dropDownOpen), "the time picker did not open");
         const QPoint hourWheel = picker + QPoint(-17, 14 + 45);
         const QPoint minuteWheel = picker + QPoint(17, 14 + 45);
         QVERIFY(x.wheel(window, hourWheel, hour <= 12, hour <= 12 ? hour : 24 - hour));
         QVERIFY(
             x.wheel(window, minuteWheel, minutes <= 30, minutes <= 30 ? minutes : 60 - minutes));
-        QThread::msleep(300);
         QVERIFY(click(SCHEDULE_LABEL));
-        QThread::msleep(300);
+        QVERIFY2(
+            waitForGrab("picker_closed", [&](const QImage& image) { return !dropDownOpen(image); }),
+            "the time picker did not close");
+    }
+
+    // Clicks a switch and waits for its knob (white) to leave the point.
+    void toggle(QPoint point, QPoint knob, const char* what)
+    {
+        QVERIFY(click(point));
+        QVERIFY2(waitForGrab("switch",
+                             [&](const QImage& image) {
+                                 return !sameColour(image.pixel(knob), qRgb(255, 255, 255), 15);
+                             }),
+                 what);
     }
 
     void writeUserSettings()
@@ -302,14 +320,24 @@ private Q_SLOTS:
     void addRecordingRule()
     {
         QVERIFY(click(ADD));
-        QThread::msleep(1000);
-        QVERIFY(click(SCHEDULE_SWITCH));
-        QThread::msleep(300);
+        // The form: one band of the rows' colour from below "ADD" past
+        // CONFIRM.
+        QVERIFY2(waitForGrab("form",
+                             [](const QImage& image) {
+                                 for (const Band& band : bands(image, ROW)) {
+                                     if (band.top < SCHEDULE_SWITCH.y() &&
+                                         band.bottom > NEW_RULE_CONFIRM.y()) {
+                                         return true;
+                                     }
+                                 }
+                                 return false;
+                             }),
+                 "the new-rule form did not open");
+        toggle(SCHEDULE_SWITCH, SCHEDULE_SWITCH - QPoint(13, 0), "the schedule did not switch on");
         setTime(START_PICKER, 8, 30);
         setTime(STOP_PICKER, 17, 0);
-        QVERIFY(click(MONDAY));
-        QVERIFY(click(FRIDAY));
-        QThread::msleep(300);
+        toggle(MONDAY, MONDAY, "Monday did not switch on");
+        toggle(FRIDAY, FRIDAY, "Friday did not switch on");
         serverOutput.clear();
         QVERIFY(click(NEW_RULE_CONFIRM));
         if (!serverSaid("\\\"addRule\\\"")) {
@@ -397,7 +425,12 @@ private Q_SLOTS:
         QVERIFY(rows.size() == 5);
         const int top = rows[4].top;
         QVERIFY(click(QPoint(PAGE_LEFT + 4 + 10, top + 4 + 10)));
-        QThread::msleep(500);
+        QVERIFY2(waitForGrab("expanded",
+                             [&](const QImage& image) {
+                                 const std::vector<Band> rows = ruleRows(image);
+                                 return rows.size() == 5 && rows[4].bottom - rows[4].top > 100;
+                             }),
+                 "the new rule's row did not expand");
         QVERIFY(click(QPoint(PAGE_LEFT + 4 + 20 + 6 + 30, top + 4 + 14)));
         for (int i = 0; i < 20; ++i) {
             x.key(XK_End);
