@@ -67,7 +67,6 @@ Rectangle {
                 height: 20
                 checked: true
                 tooltip: checked ? qsTr("Collapse Rule") : qsTr("Expand Rule")
-                onClicked: checked = !checked
             }
             TextField {
                 id: nameField

@@ -34,7 +34,9 @@ Rectangle {
     signal deleteRequested()
 
     color: selected ? Theme.headerBackgroundColor : Theme.lightBackgroundColor
-    width: 340
+    // Within the tab's page (its column stands 10 in from either side), so
+    // that the switch and "Delete Rule" stay in the side panel.
+    width: tab ? Math.min(340, tab.width - 20) : 340
     height: content.height + 8
 
     function computeEditBits() {
@@ -74,6 +76,8 @@ Rectangle {
 
     function load() {
         nameField.text = rule.ruleName
+        // A name longer than the field shows its beginning.
+        nameField.cursorPosition = 0
         enableSwitch.checked = rule.enabled
         fields.kindIndex = rule.ruleType
         fields.trackTypeIndex = RuleLogic.trackTypeIndex(rule.trackType)
@@ -133,10 +137,10 @@ Rectangle {
                 enabled: row.allowed
                 checked: false
                 tooltip: checked ? qsTr("Collapse Rule") : qsTr("Expand Rule")
-                onClicked: checked = !checked
             }
             Item {
-                width: 200
+                width: Math.max(60, row.width - content.x * 2 - expand.width - enableSwitch.width
+                                    - deleteButton.width - 3 * 6)
                 height: 28
                 TextField {
                     id: nameField
@@ -161,6 +165,7 @@ Rectangle {
                 ToolTip.text: checked ? qsTr("Disable") : qsTr("Enable")
             }
             QButton {
+                id: deleteButton
                 objectName: "deleteButton"
                 text: qsTr("Delete Rule")
                 enabled: row.allowed

@@ -245,7 +245,6 @@ Column {
             height: 20
             checked: true
             tooltip: checked ? qsTr("Collapse Schedule") : qsTr("Expand Schedule")
-            onClicked: checked = !checked
         }
         FieldLabel { text: qsTr("Schedule") }
         Switch {

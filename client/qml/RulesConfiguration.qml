@@ -397,7 +397,6 @@ Item {
                 height: 20
                 checked: true
                 tooltip: (checked ? qsTr("Collapse ") : qsTr("Expand ")) + group.kindWord + qsTr(" Rules")
-                onClicked: checked = !checked
             }
             SectionTitle { text: group.title }
         }
@@ -464,7 +463,6 @@ Item {
                     height: 20
                     checked: true
                     tooltip: checked ? qsTr("Collapse Global Rule") : qsTr("Expand Global Rule")
-                    onClicked: checked = !checked
                 }
                 SectionTitle { text: qsTr("Global") }
             }
@@ -483,7 +481,6 @@ Item {
                         height: 20
                         checked: true
                         tooltip: checked ? qsTr("Collapse") : qsTr("Expand")
-                        onClicked: checked = !checked
                     }
                     SectionTitle { text: qsTr("PTZ Time Switching") }
                     Switch {
@@ -533,7 +530,6 @@ Item {
                         height: 20
                         checked: true
                         tooltip: checked ? qsTr("Collapse") : qsTr("Expand")
-                        onClicked: checked = !checked
                     }
                     SectionTitle { text: qsTr("Object Stitching Parameters") }
                 }

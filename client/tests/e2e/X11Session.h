@@ -309,6 +309,26 @@ public:
         return true;
     }
 
+    // Turns the mouse wheel by steps notches over the point: away from the
+    // operator when up (button 4), towards when not (button 5).
+    bool wheel(Window window, QPoint point, bool up, int steps)
+    {
+        if (!moveTo(window, point)) {
+            return false;
+        }
+        QThread::msleep(100);
+        const unsigned int button = up ? Button4 : Button5;
+        for (int i = 0; i < steps; ++i) {
+            fakeButton(display, button, True, CurrentTime);
+            XFlush(display);
+            QThread::msleep(20);
+            fakeButton(display, button, False, CurrentTime);
+            XFlush(display);
+            QThread::msleep(60);
+        }
+        return true;
+    }
+
     // Presses and releases one key (XK_BackSpace, XK_Return, ...).
     void key(KeySym symbol)
     {

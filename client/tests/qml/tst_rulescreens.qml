@@ -615,6 +615,23 @@ TestCase {
         verify(child(rowOf(tab, 1, 0), "deleteButton").enabled)
     }
 
+    // A real click on an expand button opens or closes its part once: the
+    // button toggles itself, a second toggle in its handler undid it.
+    function test_expandButtonsToggleOnce() {
+        var tab = makeTab([rule("Recording", "R", 0)])
+        var section = child(tab, "globalSection")
+        mouseClick(child(tab, "globalExpand"))
+        verify(!section.visible)
+        var record = rowOf(tab, 0, 0)
+        var expand = child(record, "expandButton")
+        waitForRendering(tab)
+        mouseClick(expand)
+        verify(record.expanded)
+        verify(!child(record, "ruleName").readOnly)
+        mouseClick(expand)
+        verify(!record.expanded)
+    }
+
     // --- the time picker ---
 
     function test_timePickerWraps_data() {
