@@ -88,6 +88,7 @@ QtObject {
     function editRule(type, order, name, sourceType, zoneId, trackType, start, stop, enabled, entry, exit, schedule) { recordRule("editRule", arguments) }
     function removeRule(type, name, sourceType, zoneId) { recordRule("removeRule", arguments) }
     function setCameraHomePos(ip) { record("setCameraHomePos", arguments) }
+    function getPTZCameraList() { record("getPTZCameraList", arguments) }
     function getCameraTiming() { recordRule("getCameraTiming", arguments) }
     function editCameraTiming(on, interval, bufferSize) { recordRule("editCameraTiming", arguments) }
     function getObjectStitchingParams() { recordRule("getObjectStitchingParams", arguments) }
