@@ -359,7 +359,8 @@ def write(path, data):
 
 # Screens with many icons draw them in modules of their own beside this
 # file; each has icons() returning {file name: SVG text or PNG bytes}.
-ICON_MODULES = ["icons_view_controls", "icons_sensor_screens", "icons_scene_overlay"]
+ICON_MODULES = ["icons_view_controls", "icons_sensor_screens", "icons_scene_overlay",
+                "icons_ptz_calibration"]
 
 
 def main():

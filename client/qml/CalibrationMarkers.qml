@@ -4,8 +4,7 @@ import Qt3D.Extras 2.15
 import QtQml.Models 2.15
 import QtQuick 2.15 as QQ2
 
-// PLACEHOLDER of the calibration screen's marker spheres (the PTZ camera
-// subsystem replaces it in place): one sphere per {x, y, z} entry of
+// The calibration screen's marker spheres: one sphere per {x, y, z} entry of
 // `sphereNodeInstantiator.model`, standing just above the ground at (x, y),
 // drawn in the layer `showSpherMeshOnUpperLayer`. The 3-D view owns the
 // entries: calibration points, and counter-line points while one is drawn.

@@ -1,9 +1,14 @@
 import QtQuick 2.15
+import QtQuick.Controls 2.15
+import QtQuick.Window 2.15
+import Korvanta 1.0
+import "Theme" 1.0
 
-// Placeholder of the camera video window: holds the values the camera window
-// host hands over and reports its closing; it opens no window and no stream.
-// The PTZ camera subsystem replaces this file in place.
-Item {
+// A PTZ camera's window: its live video, steered by keys, clicks, the wheel
+// and the manual panel; the camera's home position in configuration mode.
+// During calibration every position the camera reports goes to the
+// calibration model's point A or B, and the operator confirms it here.
+ApplicationWindow {
     id: cameraWindow
 
     property var tavrixContext: null
@@ -16,16 +21,239 @@ Item {
     property int rectWidth: 0
     property int rectHeight: 0
     property bool bConfirmButtonRequired: false
+    property int bottomExpandableBarHeight: 24
+    property bool firstPointSelected: false
+    property bool secondPointSelected: false
+    property bool isCameraStarted: false
+    property double currentPanValue: 0
+    property double currentTiltValue: 0
+    property double currentZoomValue: 0
+    property double largeStep: 5.0
+    property double smallStep: 2.0
+
+    // The calibration model; tests hand a stand-in.
+    property QtObject calibration: CalibrationCtxt
+    property bool configurationMode: !!(tavrixContext && tavrixContext.configMode)
+    readonly property bool inputAllowed: !bConfirmButtonRequired || calibration.cameraInputAllowed
+    readonly property bool manualPanelOpen: manualPanel.visible
+    readonly property alias videoArea: videoArea
 
     signal windowIpClosing(string ip)
 
-    visible: false
+    x: posX
+    y: posY
+    width: rectWidth
+    height: rectHeight
+    minimumWidth: Math.ceil(Theme.windowMinimumWidth / 4)
+    minimumHeight: Math.ceil(Theme.windowMinimumHeight / 4)
+    flags: Qt.Window | Qt.WindowStaysOnTopHint | Qt.WindowTitleHint | Qt.WindowCloseButtonHint
+           | Qt.WindowMinimizeButtonHint | Qt.WindowMaximizeButtonHint | Qt.WindowSystemMenuHint
+    title: cameraName + " (" + cameraIP + ")" + "  Pan " + currentPanValue.toFixed(2)
+           + "  Tilt " + currentTiltValue.toFixed(2)
+    color: "black"
 
-    function show() {}
-
-    function close() {
+    onVisibleChanged: {
+        if (visible) {
+            isCameraStarted = true
+        }
+    }
+    onClosing: {
         windowIpClosing(cameraIP)
+        videoArea.stop()
     }
 
-    function notifyConfigurationModeChanged(on) {}
+    Shortcut {
+        sequence: "Ctrl+W"
+        context: Qt.WindowShortcut
+        onActivated: cameraWindow.close()
+    }
+
+    Connections {
+        target: cameraWindow.calibration
+        function onPositionSelectedA() { cameraWindow.firstPointSelected = true }
+        function onPositionSelectedB() { cameraWindow.secondPointSelected = true }
+        function onFirstPointSelectionDoneChange() { cameraWindow.firstPointSelected = false }
+        function onSampleCreated() { cameraWindow.secondPointSelected = false }
+    }
+
+    function showPosition(ip, pan, tilt, zoom) {
+        currentPanValue = Math.round(pan * 100) / 100
+        currentTiltValue = Math.round(tilt * 100) / 100
+        currentZoomValue = zoom
+        panRow.value = pan
+        tiltRow.value = tilt
+        if (secondPointSelected) {
+            calibration.updatePTZPointB(pan, tilt, zoom)
+        } else if (firstPointSelected || isCameraStarted) {
+            calibration.updatePTZPointA(pan, tilt, zoom)
+            isCameraStarted = false
+        }
+    }
+
+    function setManualPanelOpen(open) {
+        if (open === manualPanel.visible) {
+            return
+        }
+        manualPanel.visible = open
+        cameraWindow.height += open ? manualPanel.height : -manualPanel.height
+    }
+
+    function notifyConfigurationModeChanged(on) {
+        console.log("notifyConfigurationModeChanged ==", on)
+        if (!on) {
+            setManualPanelOpen(false)
+        }
+        configurationMode = on
+    }
+
+    Column {
+        anchors.fill: parent
+
+        Item {
+            width: parent.width
+            height: parent.height - (bottomBar.visible ? bottomBar.height : 0)
+                    - (manualPanel.visible ? manualPanel.height : 0)
+
+            TavrixCalibration {
+                id: videoArea
+                anchors.fill: parent
+                enabled: cameraWindow.inputAllowed
+                tavrixContext: cameraWindow.tavrixContext
+                cameraIP: cameraWindow.cameraIP
+                cameraUserName: cameraWindow.cameraUserName
+                cameraPassword: cameraWindow.cameraPassword
+                onPtzUpdate: cameraWindow.showPosition(ip, pan, tilt, zoom)
+                Component.onCompleted: {
+                    cameraWindow.currentPanValue = 0
+                    cameraWindow.currentTiltValue = 0
+                }
+            }
+
+            // Holds input back in calibration mode until the camera may move.
+            Rectangle {
+                id: inputGuard
+                objectName: "inputGuard"
+                anchors.fill: parent
+                visible: !cameraWindow.inputAllowed
+                color: "#80000000"
+
+                MouseArea {
+                    anchors.fill: parent
+                    acceptedButtons: Qt.AllButtons
+                    onWheel: wheel.accepted = true
+                }
+                Text {
+                    objectName: "inputGuardText"
+                    anchors.centerIn: parent
+                    horizontalAlignment: Text.AlignHCenter
+                    text: "Select the object in Pointcloud Visualizer\nor proceed with Next/Sample"
+                    color: "white"
+                    font.pixelSize: 16
+                }
+            }
+
+            Button {
+                id: confirmButton
+                objectName: "confirmPosition"
+                anchors.horizontalCenter: parent.horizontalCenter
+                anchors.bottom: parent.bottom
+                anchors.bottomMargin: 12
+                visible: cameraWindow.bConfirmButtonRequired
+                         && cameraWindow.calibration.cameraInputAllowed
+                text: "CONFIRM POSITION"
+                leftPadding: 28
+                onClicked: cameraWindow.calibration.confirmLastCalibrationPoint()
+
+                Rectangle {
+                    id: confirmDot
+                    objectName: "confirmDot"
+                    width: 10
+                    height: 10
+                    radius: 5
+                    color: "#d1162d"
+                    anchors.verticalCenter: parent.verticalCenter
+                    x: 10
+
+                    SequentialAnimation on opacity {
+                        running: confirmButton.visible
+                        loops: Animation.Infinite
+                        NumberAnimation { from: 1; to: 0; duration: 300 }
+                    }
+                }
+            }
+        }
+
+        Column {
+            id: manualPanel
+            objectName: "manualPanel"
+            width: parent.width
+            // Fixed, not laid out: the window grows by it at once.
+            height: panRow.height + tiltRow.height
+            visible: false
+            enabled: cameraWindow.inputAllowed
+
+            PtzManualRow {
+                id: panRow
+                objectName: "panRow"
+                label: "Pan"
+                minimum: -180
+                maximum: 180
+                wrapStep: 15
+                largeStep: cameraWindow.largeStep
+                smallStep: cameraWindow.smallStep
+                onIncrement: videoArea.control.panIncrement(degrees)
+            }
+            PtzManualRow {
+                id: tiltRow
+                objectName: "tiltRow"
+                label: "Tilt"
+                minimum: -90
+                maximum: 90
+                wrapStep: 10
+                largeStep: cameraWindow.largeStep
+                smallStep: cameraWindow.smallStep
+                onIncrement: videoArea.control.tiltIncrement(degrees)
+            }
+        }
+
+        Rectangle {
+            id: bottomBar
+            objectName: "bottomBar"
+            width: parent.width
+            height: cameraWindow.bottomExpandableBarHeight
+            visible: !!cameraWindow.tavrixContext && cameraWindow.configurationMode
+            enabled: cameraWindow.inputAllowed
+            color: Theme.darkBackgroundColor
+
+            Row {
+                anchors.fill: parent
+                anchors.leftMargin: 8
+                spacing: 8
+
+                Text {
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: "Camera Home Position"
+                    color: "white"
+                }
+                Button {
+                    objectName: "homeSet"
+                    height: parent.height
+                    text: "Set"
+                    onClicked: cameraWindow.tavrixContext.setCameraHomePos(cameraWindow.cameraIP)
+                }
+                Button {
+                    objectName: "homeGo"
+                    height: parent.height
+                    text: "Go"
+                    onClicked: videoArea.control.gotoCameraHomePos()
+                }
+                Button {
+                    objectName: "panelToggle"
+                    height: parent.height
+                    text: manualPanel.visible ? "Close" : "Open"
+                    onClicked: cameraWindow.setManualPanelOpen(!manualPanel.visible)
+                }
+            }
+        }
+    }
 }

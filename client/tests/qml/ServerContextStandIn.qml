@@ -7,6 +7,7 @@ QtObject {
     // Setting it emits serverModeChanged, as the context does.
     property int serverMode: 0
     property bool isCapturing: false
+    property bool configMode: false
     property bool isPaused: false
     property var calls: []
 
@@ -86,6 +87,8 @@ QtObject {
     function addRule(type, order, name, sourceType, zoneId, trackType, start, stop, entry, exit, schedule) { recordRule("addRule", arguments) }
     function editRule(type, order, name, sourceType, zoneId, trackType, start, stop, enabled, entry, exit, schedule) { recordRule("editRule", arguments) }
     function removeRule(type, name, sourceType, zoneId) { recordRule("removeRule", arguments) }
+    function setCameraHomePos(ip) { record("setCameraHomePos", arguments) }
+    function getPTZCameraList() { record("getPTZCameraList", arguments) }
     function getCameraTiming() { recordRule("getCameraTiming", arguments) }
     function editCameraTiming(on, interval, bufferSize) { recordRule("editCameraTiming", arguments) }
     function getObjectStitchingParams() { recordRule("getObjectStitchingParams", arguments) }

@@ -241,7 +241,11 @@ private Q_SLOTS:
     void calibrationGhostRejected()
     {
         TavrixCalibration& calibration = *TavrixCalibration::instance();
-        const QVector3D before = calibration.pointA();
+        const auto pointA = [&calibration] {
+            const tavrix_ui::CalibrationPoint& a = calibration.pointA();
+            return QVector3D(float(a.x), float(a.y), float(a.z));
+        };
+        const QVector3D before = pointA();
         Q_EMIT calibration.startStopCalibrationChanged(true);
         QVERIFY(host->view->property("calibrationOn").toBool());
 
@@ -249,12 +253,12 @@ private Q_SLOTS:
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("GHOST TRIGGER POINT AT 20000"));
         host->hits({QVector3D(20000, 3, 0)});
         QCOMPARE(host->view->property("sampleCount").toInt(), 0);
-        QCOMPARE(calibration.pointA(), before);
+        QCOMPARE(pointA(), before);
 
         click(*host, Qt::LeftButton);
         host->hits({QVector3D(3, 4, 0)});
         QCOMPARE(host->view->property("sampleCount").toInt(), 1);
-        QCOMPARE(calibration.pointA(), QVector3D(3, 4, 0));
+        QCOMPARE(pointA(), QVector3D(3, 4, 0));
 
         Q_EMIT calibration.startStopCalibrationChanged(false);
         QVERIFY(!host->view->property("calibrationOn").toBool());

@@ -1,0 +1,236 @@
+import QtQuick 2.15
+import QtQuick.Controls 2.15
+import Korvanta 1.0
+import "Theme" 1.0
+
+// A PTZ camera's live video with its steering: arrow keys, a click into the
+// picture and the wheel move the camera through its control; the camera's
+// reported position leaves as ptzUpdate. The control, the camera's entry in
+// the camera store and the video output are properties so that tests can
+// hand stand-ins; by default the area owns its own.
+FocusScope {
+    id: area
+
+    property var tavrixContext: null
+    property string cameraIP: ""
+    property string cameraUserName: ""
+    property string cameraPassword: ""
+
+    // Written to the control's pan, tilt and zoom whenever they change.
+    property double panValue: 0
+    property double tiltValue: 0
+    property double zoomValue: 0
+
+    property QtObject control: ownControl
+    property QtObject configEntry: ownEntry
+    property QtObject videoOutput: ownOutput
+
+    readonly property bool overlayVisible: overlay.visible
+    readonly property string suggestion: suggestionText.text
+    readonly property alias busyTimer: busyTimer
+
+    // Degrees per arrow key press.
+    readonly property double keyPanStep: 30
+    readonly property double keyTiltStep: 15
+    // Angle delta of a wheel's turn for one zoom unit: a step of 120 gives 0.05.
+    readonly property double wheelDeltaPerZoom: 2400
+
+    signal ptzUpdate(string ip, double pan, double tilt, double zoom)
+    signal stop()
+
+    readonly property bool capturing: !!(tavrixContext && tavrixContext.isCapturing)
+
+    focus: true
+
+    PtzCameraControl {
+        id: ownControl
+        // A stand-in control leaves this one without a camera: it sends nothing.
+        ip: area.control === ownControl ? area.cameraIP : ""
+        username: area.cameraUserName
+        password: area.cameraPassword
+    }
+
+    CameraConfigUpdateEntry {
+        id: ownEntry
+        ip: area.configEntry === ownEntry ? area.cameraIP : ""
+    }
+
+    VideoOutput { id: ownOutput }
+
+    Binding {
+        target: area.videoOutput
+        property: "videoUrl"
+        value: area.control.videoUrl
+    }
+
+    onPanValueChanged: control.pan = panValue
+    onTiltValueChanged: control.tilt = tiltValue
+    onZoomValueChanged: control.zoom = zoomValue
+    onStop: videoOutput.stop()
+    onCapturingChanged: control.sync()
+
+    Connections {
+        target: area.control
+        function onPtzChanged() {
+            area.ptzUpdate(area.cameraIP, area.control.pan, area.control.tilt, area.control.zoom)
+        }
+    }
+
+    Connections {
+        target: area.tavrixContext
+        ignoreUnknownSignals: true
+        function onSwitchedToConfigMode(switched) {
+            if (switched) {
+                area.control.sync()
+            }
+        }
+    }
+
+    Connections {
+        target: area.configEntry
+        function onVarNamesUpdated(names) {
+            if (names["video_url"] === undefined) {
+                return
+            }
+            // The camera's own address changed: the new one restarts the
+            // video through the control's URL.
+            suggestionText.text = " FAILED"
+            overlay.visible = true
+            area.videoOutput.stop()
+            area.control.evaluateVideoUrl()
+        }
+    }
+
+    Connections {
+        target: area.videoOutput
+        function onStateChanged() { area.showState(area.videoOutput.state) }
+    }
+
+    function showState(state) {
+        switch (state) {
+        case VideoOutput.NothingSpecial:
+            console.debug("VideoOutput STATE UNKNOWN:", state)
+            break
+        case VideoOutput.Opening:
+            console.debug("VideoOutput STATE OPENING:", state)
+            suggestionText.text = "..."
+            overlay.visible = false
+            busyTimer.restart()
+            break
+        case VideoOutput.Buffering:
+            console.debug("VideoOutput STATE BUFFERING:", state)
+            suggestionText.text = "..."
+            busyTimer.restart()
+            break
+        case VideoOutput.Playing:
+            console.debug("VideoOutput STATE PLAYING:", state)
+            suggestionText.text = ""
+            overlay.visible = false
+            busyTimer.stop()
+            break
+        case VideoOutput.Paused:
+            console.debug("VideoOutput STATE PAUSED:", state)
+            suggestionText.text = "..."
+            break
+        case VideoOutput.Stopped:
+            console.debug("VideoOutput STATE STOPPED:", state)
+            break
+        case VideoOutput.Ended:
+            console.debug("VideoOutput STATE ENDED:", state)
+            break
+        case VideoOutput.Error:
+            console.debug("VideoOutput STATE ERROR:", state)
+            suggestionText.text = " FAILED"
+            overlay.visible = true
+            break
+        }
+    }
+
+    Rectangle {
+        anchors.fill: parent
+        color: "black"
+    }
+
+    VideoSurface {
+        id: surface
+        objectName: "videoSurface"
+        anchors.fill: parent
+    }
+
+    Timer {
+        id: busyTimer
+        interval: 10000
+    }
+
+    QBusyIndicator {
+        anchors.centerIn: parent
+        running: busyTimer.running
+    }
+
+    Column {
+        id: overlay
+        objectName: "videoOverlay"
+        anchors.centerIn: parent
+        spacing: 4
+
+        Text {
+            anchors.horizontalCenter: parent.horizontalCenter
+            text: "Video stream connect"
+            color: "white"
+            font.pixelSize: 16
+        }
+        Text {
+            id: suggestionText
+            objectName: "videoSuggestion"
+            anchors.horizontalCenter: parent.horizontalCenter
+            color: "white"
+            font.pixelSize: 14
+        }
+    }
+
+    // Crosshair: the centre and the middle of each edge.
+    Repeater {
+        model: [
+            { x: 0.5, y: 0.5, w: 24, h: 2 }, { x: 0.5, y: 0.5, w: 2, h: 24 },
+            { x: 0.5, y: 0, w: 2, h: 16 }, { x: 0.5, y: 1, w: 2, h: 16 },
+            { x: 0, y: 0.5, w: 16, h: 2 }, { x: 1, y: 0.5, w: 16, h: 2 }
+        ]
+        delegate: Rectangle {
+            width: modelData.w
+            height: modelData.h
+            x: Math.min(Math.max(area.width * modelData.x - width / 2, 0), area.width - width)
+            y: Math.min(Math.max(area.height * modelData.y - height / 2, 0), area.height - height)
+            color: "#80ffffff"
+        }
+    }
+
+    MouseArea {
+        id: pointer
+        objectName: "videoMouseArea"
+        anchors.fill: parent
+        cursorShape: Qt.CrossCursor
+        onClicked: {
+            area.forceActiveFocus()
+            area.control.clickOn(mouse.x, mouse.y, area.width, area.height)
+        }
+        onWheel: area.control.zoomIncrement(wheel.angleDelta.y / area.wheelDeltaPerZoom)
+    }
+
+    Keys.onPressed: {
+        switch (event.key) {
+        case Qt.Key_Left: control.panIncrement(-keyPanStep); break
+        case Qt.Key_Right: control.panIncrement(keyPanStep); break
+        case Qt.Key_Up: control.tiltIncrement(keyTiltStep); break
+        case Qt.Key_Down: control.tiltIncrement(-keyTiltStep); break
+        default: return
+        }
+        event.accepted = true
+    }
+
+    Component.onCompleted: {
+        surface.source = ownOutput
+        overlay.visible = true
+        control.sync()
+    }
+    Component.onDestruction: videoOutput.stop()
+}
