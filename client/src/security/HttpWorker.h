@@ -4,7 +4,6 @@
 #include <QVariantMap>
 
 class QAuthenticator;
-class QNetworkAccessManager;
 class QNetworkReply;
 
 namespace korvanta::tavrix::http_client {
@@ -25,11 +24,11 @@ public Q_SLOTS:
     void httpGetRequest(const QVariantMap& vmapOnReply);
 
 private:
+    void send(const QVariantMap& vmapOnReply, bool digestOffered);
     void answerChallenge(QNetworkReply* reply, QAuthenticator* authenticator);
     void handOver(QNetworkReply* reply);
 
     HttpClient* const client;
-    QNetworkAccessManager* const network;
 };
 
 } // namespace korvanta::tavrix::http_client
