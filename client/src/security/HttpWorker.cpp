@@ -34,14 +34,18 @@ bool offersDigest(const QNetworkReply* reply)
 
 HttpWorker::HttpWorker(HttpClient* owner) : client(owner) {}
 
-void HttpWorker::httpGetRequest(const QVariantMap& vmapOnReply) { send(vmapOnReply, false); }
+// The client's URL is read only here, while the GUI thread waits in the
+// blocking hand-over; a repeated request keeps the URL it was sent to.
+void HttpWorker::httpGetRequest(const QVariantMap& vmapOnReply)
+{
+    send(vmapOnReply, client->serverUrl(), false);
+}
 
-void HttpWorker::send(const QVariantMap& vmapOnReply, bool digestOffered)
+void HttpWorker::send(const QVariantMap& vmapOnReply, const QUrl& url, bool digestOffered)
 {
     const QString user = vmapOnReply.value("thisUser").toString();
     const QString pwd = vmapOnReply.value("thisPwd").toString();
     const QString qAuth = vmapOnReply.value("qAuth").toString();
-    const QUrl url = client->serverUrl();
     if (!url.isValid()) {
         qWarning() << "Ignored the request due to no server URL provided";
         return;
@@ -108,7 +112,7 @@ void HttpWorker::handOver(QNetworkReply* reply)
             qWarning() << "FIXME: empty credentials for auth";
         } else if (offersDigest(reply)) {
             reply->manager()->deleteLater();
-            send(map, true);
+            send(map, reply->request().url(), true);
             return;
         } else {
             // Any other scheme (Basic) would carry the password in clear.

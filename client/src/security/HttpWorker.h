@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QUrl>
 #include <QVariantMap>
 
 class QAuthenticator;
@@ -24,7 +25,7 @@ public Q_SLOTS:
     void httpGetRequest(const QVariantMap& vmapOnReply);
 
 private:
-    void send(const QVariantMap& vmapOnReply, bool digestOffered);
+    void send(const QVariantMap& vmapOnReply, const QUrl& url, bool digestOffered);
     void answerChallenge(QNetworkReply* reply, QAuthenticator* authenticator);
     void handOver(QNetworkReply* reply);
 
