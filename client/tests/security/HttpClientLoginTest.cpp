@@ -278,6 +278,23 @@ private Q_SLOTS:
         QCOMPARE(client->globalSettings().value("expiry").toString(), QString("365"));
     }
 
+    // Days that are no positive integer are reported and still sent: the
+    // server has the last word.
+    void badExpiryIsReportedAndSent()
+    {
+        logInAs(ADMIN, ADMIN_PWD);
+        messages.clear();
+        QSignalSpy failed(client, &HttpClient::lastRequestFailed);
+        client->editGlobalSettings({{"expiryEnabled", true}, {"expiry", 0}});
+        QCOMPARE(messages.size(), 1);
+        QCOMPARE(messages[0].message(),
+                 QString("Cannot pass the user account expiry days as \"0\""));
+        client->sendHttpRequests();
+        QVERIFY(failed.wait(5000));
+        QCOMPARE(failed.at(0).at(0).toString(),
+                 QString("Bad Request: The expiry must be at least one day"));
+    }
+
     void credentialsSetAnswers_data()
     {
         QTest::addColumn<QByteArray>("value");
