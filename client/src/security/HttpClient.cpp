@@ -1,17 +1,22 @@
 #include "security/HttpClient.h"
 
 #include "messages/UiMsgStream.h"
+#include "security/CredentialCommands.h"
 #include "security/HttpCommands.h"
+#include "security/HttpCredentialCipher.h"
+#include "security/HttpWorker.h"
+#include "settings/TavrixVisualizerSettings.h"
 #include "utils/GUIUtils.h"
 
 #include <logging_manager/LoggingManager.h>
 #include <message_board/CyberSecurityContract.h>
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QHostAddress>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMutexLocker>
 #include <QUuid>
 
 #include <atomic>
@@ -60,6 +65,25 @@ CyberSecurityContract::OptionalToken decodeToken(const QString& text)
     return token;
 }
 
+// Commands carry encrypted passwords and settings keyed by the user name:
+// only the command's name may reach the log.
+std::string commandName(const QString& command)
+{
+    return command.section(QLatin1Char(':'), 0, 0).toStdString();
+}
+
+bool holdsHeaderBreak(const QString& text)
+{
+    return text.contains(QLatin1Char('\r')) || text.contains(QLatin1Char('\n')) ||
+           text.contains(QChar(0));
+}
+
+void wipe(QString& secret)
+{
+    secret.fill(QChar(0));
+    secret.clear();
+}
+
 } // namespace
 
 HttpClient* HttpClient::instance()
@@ -75,24 +99,226 @@ void HttpClient::setSecurityPortForTests(int port) { securityPortSetting.store(p
 // QUuid::createUuid draws from the system's random source.
 HttpClient::HttpClient() : clientUuid_(QUuid::createUuid().toString(QUuid::WithoutBraces))
 {
+    qRegisterMetaType<HttpReplyData>();
     setLogger(LoggingManager::getInstance().getLogger("TavrixClient").getSubLogger("HttpClient"));
     // The data stream decrypts with the contract's copy of the token.
     connect(this, &HttpClient::securityTokenUpdate, this, &HttpClient::handOverToken,
             Qt::DirectConnection);
+    worker_ = new HttpWorker(this);
+    worker_->moveToThread(&workerThread_);
+    connect(&workerThread_, &QThread::finished, worker_, &QObject::deleteLater);
+    workerThread_.setObjectName(QStringLiteral("HttpWorker"));
+    workerThread_.start();
+    if (QCoreApplication* app = QCoreApplication::instance())
+        connect(app, &QCoreApplication::aboutToQuit, this, &HttpClient::stopWorker);
+}
+
+HttpClient::~HttpClient() { stopWorker(); }
+
+void HttpClient::stopWorker()
+{
+    workerThread_.quit();
+    workerThread_.wait();
+}
+
+QString HttpClient::userName() const
+{
+    return TavrixVisualizerSettings::getInstance()->getUserName();
+}
+
+QString HttpClient::currentUserName() const
+{
+    QMutexLocker lock(&currentUserNameLock_);
+    return currentUserName_;
+}
+
+void HttpClient::setCurrentUserName(const QString& name)
+{
+    QMutexLocker lock(&currentUserNameLock_);
+    currentUserName_ = name;
 }
 
 void HttpClient::handOverToken(const QString& token)
 {
     qDebug() << "[Cyber Security] Security token received" << (token.isEmpty() ? "(none)" : "");
-    if (token.isEmpty()) {
-        CyberSecurityContract::instance().updateSecurityToken(boost::none);
+    CyberSecurityContract::instance().updateSecurityToken(
+        token.isEmpty() ? CyberSecurityContract::OptionalToken() : decodeToken(token));
+}
+
+void HttpClient::queueCommand(const QString& user, const QString& pwd, const QString& command,
+                              bool query)
+{
+    logger.debug("HTTP command " + commandName(command));
+    if (!user.isEmpty() && !pwd.isEmpty()) {
+        requestMap_.insert("thisUser", user);
+        requestMap_.insert("thisPwd", pwd);
+    }
+    if (!command.isEmpty())
+        (query ? queryCommands_ : actionCommands_).append(command);
+}
+
+void HttpClient::sendHttpRequests()
+{
+    if (actionCommands_.isEmpty() && queryCommands_.isEmpty())
+        logger.warn("FIXME: sendHttpRequests with no data!");
+    for (QStringList* commands : {&actionCommands_, &queryCommands_}) {
+        if (commands->isEmpty())
+            continue;
+        QString qAuth = requestMap_.value("qAuth").toString();
+        for (const QString& command : *commands) {
+            if (!qAuth.isEmpty())
+                qAuth += QLatin1Char('\t');
+            qAuth += command;
+        }
+        requestMap_.insert("qAuth", qAuth);
+        commands->clear();
+    }
+    const QVariantMap map = requestMap_;
+    requestMap_.clear();
+    // A line break or NUL in an argument (a user name from the server's
+    // list) would end the header early and start one of its own.
+    if (holdsHeaderBreak(map.value("qAuth").toString())) {
+        qWarning() << "Refused a request holding a line break or NUL";
+        Q_EMIT lastRequestFailed(QStringLiteral("Invalid characters in request"));
         return;
     }
-    const auto bytes = decodeToken(token);
-    if (!bytes)
-        qWarning() << "Security token is not 64 hexadecimal digits: the stream key is cleared";
-    CyberSecurityContract::instance().updateSecurityToken(bytes);
+    // A blocking hand-over to a thread that has ended would never return.
+    if (!workerThread_.isRunning()) {
+        qWarning() << "HTTP request not sent: the HTTP worker thread has ended";
+        return;
+    }
+    QMetaObject::invokeMethod(worker_, "httpGetRequest", Qt::BlockingQueuedConnection,
+                              Q_ARG(QVariantMap, map));
 }
+
+void HttpClient::logIn(const QString& user, const QString& pwd)
+{
+    enabled_ = true;
+    secured_.store(false);
+    setCurrentUserName(user);
+    password_ = pwd;
+    Q_EMIT currentUserNameUpdate(user);
+    securityToken_.clear();
+    if (!user.isEmpty() && !pwd.isEmpty() && url_.isValid()) {
+        requestMap_.insert("userInRqst", user);
+        queueCommand(user, pwd, http::GET_TOKEN, true);
+        sendHttpRequests();
+        return;
+    }
+    UiMsgStream msg(this, 2, false);
+    msg.title() << "Cyber Security for " << url_.toString();
+    msg.text() << "Cannot authenticate due to empty username/password and/or wrong URL";
+}
+
+void HttpClient::getSecured()
+{
+    queueCommand(QString(), QString(), http::GET_SECURED_MODE, true);
+    sendHttpRequests();
+}
+
+void HttpClient::setSecured(const QString& user, const QString& pwd, bool secured)
+{
+    queueCommand(user, pwd, QString(http::SET_SECURED_MODE).arg(secured ? "true" : "false"), false);
+}
+
+bool HttpClient::setCredentials(const QString& user, const QString& pwd, const QString& newUser,
+                                const QString& newPwd, const QString& userType)
+{
+    const CredentialCommand command = setCredentialsCommand(user, pwd, newUser, newPwd, userType);
+    if (!command.accepted) {
+        Q_EMIT lastRequestFailed(command.text);
+        return false;
+    }
+    requestMap_.insert("userInRqst", command.userInRequest);
+    queueCommand(user, pwd, command.text, false);
+    return true;
+}
+
+bool HttpClient::setCredentials(const QString& newUser, const QString& newPwd,
+                                const QString& userType)
+{
+    return setCredentials(currentUserName(), password_, newUser, newPwd, userType);
+}
+
+void HttpClient::deleteCredentials(const QString& user, const QString& pwd, const QString& userName)
+{
+    queueCommand(user, pwd, QString(http::DELETE_CREDENTIALS).arg(userName), false);
+}
+
+void HttpClient::deleteCredentials(const QString& userName)
+{
+    deleteCredentials(currentUserName(), password_, userName);
+}
+
+bool HttpClient::renameUser(const QString& user, const QString& pwd, const QString& oldUser,
+                            const QString& newUser)
+{
+    const CredentialCommand command = renameUserCommand(oldUser, newUser);
+    if (!command.accepted) {
+        Q_EMIT lastRequestFailed(command.text);
+        return false;
+    }
+    queueCommand(user, pwd, command.text, false);
+    return true;
+}
+
+bool HttpClient::renameUser(const QString& oldUser, const QString& newUser)
+{
+    return renameUser(currentUserName(), password_, oldUser, newUser);
+}
+
+void HttpClient::enableUser(const QString& user, const QString& pwd, const QString& userName,
+                            bool enable)
+{
+    queueCommand(user, pwd, QString(http::ENABLE_USER).arg(userName, enable ? "true" : "false"),
+                 false);
+}
+
+void HttpClient::enableUser(const QString& userName, bool enable)
+{
+    enableUser(currentUserName(), password_, userName, enable);
+}
+
+void HttpClient::getGlobalSettings(const QString& user, const QString& pwd)
+{
+    queueCommand(user, pwd, http::GET_GLOBAL_SETTINGS, true);
+    sendHttpRequests();
+}
+
+void HttpClient::getGlobalSettings() { getGlobalSettings(currentUserName(), password_); }
+
+void HttpClient::editGlobalSettings(const QString& user, const QString& pwd,
+                                    const QVariantMap& vmap)
+{
+    const auto expiry = vmap.constFind(QStringLiteral("expiry"));
+    if (expiry != vmap.constEnd() && !expiry->isNull()) {
+        bool isInt = false;
+        const int days = expiry->toString().toInt(&isInt);
+        if (!isInt || days < 1) {
+            UiMsgStream msg(this, 2, false);
+            msg.title() << "Cyber Security for " << url_.toString();
+            msg.text() << "Cannot pass the user account expiry days as \"" << expiry->toString()
+                       << "\"";
+        }
+    }
+    const QByteArray json =
+        QJsonDocument(QJsonObject::fromVariantMap(vmap)).toJson(QJsonDocument::Indented);
+    const QString encrypted = encryptCredential(user, pwd, QString::fromUtf8(json));
+    queueCommand(user, pwd, QString(http::EDIT_GLOBAL_SETTINGS).arg(encrypted), false);
+}
+
+void HttpClient::editGlobalSettings(const QVariantMap& vmap)
+{
+    editGlobalSettings(currentUserName(), password_, vmap);
+}
+
+void HttpClient::listUsers(const QString& user, const QString& pwd)
+{
+    queueCommand(user, pwd, http::LIST_USERS, true);
+    sendHttpRequests();
+}
+
+void HttpClient::listUsers() { listUsers(currentUserName(), password_); }
 
 void HttpClient::setServerIp(const QString& ip) { setServerIp(ip, securityPort()); }
 
@@ -103,6 +329,8 @@ void HttpClient::setServerIp(const QString& ip, int port)
     if (utils::GUIUtils::getInstance()->isIPAddress(host)) {
         QHostAddress address;
         if (!address.setAddress(host)) {
+            // The previous server must not get this one's requests.
+            url_.clear();
             UiMsgStream msg(this, 2, false);
             msg.title() << "Cyber Security";
             msg.text() << "The connection to HTTP server at " << ip
@@ -126,58 +354,38 @@ void HttpClient::setServerIp(const QString& ip, int port)
     }
 }
 
-void HttpClient::getSecured()
+void HttpClient::processReply(const HttpReplyData& reply)
 {
-    if (!url_.isValid()) {
-        qWarning() << "Ignored the request due to no server URL provided";
-        return;
-    }
-    QNetworkRequest request(url_);
-    request.setRawHeader(http::AUTH_HEADER, http::GET_SECURED_MODE);
-    request.setRawHeader("Q-UUID", clientUuid_.toUtf8());
-    // Made on the first request: Qt's network manager starts a thread of its
-    // own, which a client that never asks the server has no use for.
-    if (network_ == nullptr) {
-        network_ = new QNetworkAccessManager(this);
-    }
-    network_->clearAccessCache();
-    QNetworkReply* reply = network_->get(request);
-    // No answer to a digest challenge: the question carries no credentials.
-    connect(reply, &QNetworkReply::finished, this, [this, reply] {
-        processReply(reply);
-        reply->deleteLater();
-    });
-}
-
-void HttpClient::processReply(QNetworkReply* reply)
-{
-    if (reply->error() != QNetworkReply::NoError)
-        qWarning() << "HTTP Request ended with error" << reply->error();
-    const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!statusAttribute.isValid() && reply->error() != QNetworkReply::NoError) {
-        // Nothing answered (refused, timed out, unknown host): without this the
-        // operator sees a connection attempt fail with no reason at all, as a
-        // secured server's commands wait for this answer.
-        const QString reason = reply->errorString().isEmpty() ? QStringLiteral("Unknown reason")
-                                                              : reply->errorString();
+    QString reason;
+    QString errInfo;
+    if (!reply.hasStatus) {
+        // Nothing answered: the account's state is unknown, so it is left
+        // as it is, and the operator is told which server did not answer.
+        reason = reply.errorText;
+        if (reason.isEmpty())
+            reason = QStringLiteral("Unknown reason");
         UiMsgStream msg(this, 2, false);
         msg.title() << "HTTP Server Security Error";
-        msg.text() << "No answer from " << reply->url().toString() << ": " << reason;
+        msg.text() << "No answer from " << reply.url << ": " << reason;
         qWarning() << "HTTP Digest failed due to" << reason;
         Q_EMIT lastRequestFailed(reason);
         return;
     }
-    QMap<QByteArray, QByteArray> headers;
-    for (const auto& pair : reply->rawHeaderPairs())
-        headers.insert(pair.first, pair.second);
-    applyReplyHeaders(headers, currentUserName_);
-    const int status = statusAttribute.toInt();
-    if (status == 200)
+    qDebug() << "HTTP reply body:" << reply.body;
+    if (!applyReplyHeaders(reply.headers, reply.mapOnReply))
         return;
-    QString reason = status == 401
-                         ? QStringLiteral("Unauthorized")
-                         : reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
-    const QString errInfo = QString::fromUtf8(headers.value("Q-ErrInfo"));
+    errInfo = QString::fromUtf8(reply.headers.value("Q-ErrInfo"));
+    if (reply.status == 401) {
+        reason = QStringLiteral("Unauthorized");
+        loggedIn_ = false;
+        Q_EMIT userLoggedIn(false);
+    } else if (reply.status == 200) {
+        loggedIn_ = true;
+        Q_EMIT userLoggedIn(true);
+        return;
+    } else {
+        reason = reply.reasonPhrase;
+    }
     if (!errInfo.isEmpty()) {
         UiMsgStream msg(this, 2, false);
         msg.title() << "HTTP Server Security Error";
@@ -187,30 +395,60 @@ void HttpClient::processReply(QNetworkReply* reply)
     }
     if (reason.isEmpty())
         reason = QStringLiteral("Unknown reason");
-    qWarning() << "HTTP Digest failed due to" << reason;
     Q_EMIT lastRequestFailed(reason);
+    qWarning() << "HTTP Digest failed due to" << reason;
 }
 
-void HttpClient::applyReplyHeaders(const QMap<QByteArray, QByteArray>& headers,
+bool HttpClient::applyReplyHeaders(const QMap<QByteArray, QByteArray>& headers,
                                    const QString& thisUser)
 {
-    if (headers.value("Q-UserExpired") == "true") {
+    return applyReplyHeaders(headers, QVariantMap{{"thisUser", thisUser}});
+}
+
+bool HttpClient::applyReplyHeaders(const QMap<QByteArray, QByteArray>& headers,
+                                   const QVariantMap& mapOnReply)
+{
+    const QString thisUser = mapOnReply.value("thisUser").toString();
+    enabled_ = headers.value("Q-UserEnabled") == "true";
+    qDebug() << "Q-UserEnabled ==" << enabled_ << "for" << thisUser;
+    if (!enabled_) {
+        Q_EMIT userEnabled(false);
+        Q_EMIT lastRequestFailed(QStringLiteral("User disabled"));
+    }
+    const bool expired = headers.value("Q-UserExpired") == "true";
+    qDebug() << "Q-UserExpired ==" << expired << "for" << thisUser;
+    if (expired) {
         Q_EMIT userExpired(thisUser);
         Q_EMIT lastRequestFailed(QStringLiteral("User expired"));
-        return;
+        return false;
     }
     const QString token = QString::fromUtf8(headers.value("Q-Token"));
     if (!token.isEmpty()) {
-        securityToken_ = token;
-        Q_EMIT securityTokenUpdate(token);
+        // The token is the stream key: never logged.
+        qDebug() << "Q-Token received";
+        if (!decodeToken(token)) {
+            securityToken_.clear();
+            CyberSecurityContract::instance().updateSecurityToken(boost::none);
+            Q_EMIT lastRequestFailed(QStringLiteral("Invalid security token"));
+        } else {
+            QString name = mapOnReply.value("userInRqst").toString();
+            if (name.isEmpty())
+                name = QString::fromUtf8(headers.value("Q-UserName"));
+            if (!name.isEmpty() && TavrixVisualizerSettings::getInstance()->setUserName(name))
+                Q_EMIT userNameUpdate(name);
+            securityToken_ = token;
+            Q_EMIT securityTokenUpdate(token);
+        }
     }
     const QString userType = QString::fromUtf8(headers.value("Q-UserType"));
     if (!userType.isEmpty()) {
+        qDebug() << "Q-UserType ==" << userType;
         thisUserType_ = userType;
         Q_EMIT thisUserTypeUpdate(userType);
     }
     const QByteArray securedText = headers.value("Q-Secured");
     if (!securedText.isEmpty()) {
+        qDebug() << "Q-Secured ==" << securedText;
         const bool value = securedText == "true";
         if (!securedKnown_ || value != secured_.load()) {
             securedKnown_ = true;
@@ -219,6 +457,45 @@ void HttpClient::applyReplyHeaders(const QMap<QByteArray, QByteArray>& headers,
             Q_EMIT securedStateConfirmed(value);
         }
     }
+    const QByteArray setSecured = headers.value("Q-SetSecured");
+    if (!setSecured.isEmpty()) {
+        qDebug() << "Q-SetSecured ==" << setSecured;
+        if (setSecured.toLower() == "ok")
+            Q_EMIT setSecuredSuccessful(true);
+    }
+    const QByteArray credentialsSetText = headers.value("Q-CredentialsSet");
+    if (!credentialsSetText.isEmpty()) {
+        qDebug() << "Q-CredentialsSet ==" << credentialsSetText;
+        const bool success = credentialsSetText != "false";
+        Q_EMIT credentialsSet(success);
+        if (success) {
+            secured_.store(true);
+            Q_EMIT securedStateConfirmed(true);
+            if (credentialsSetText == "rename")
+                Q_EMIT userRenamed();
+            else if (credentialsSetText == "add" || credentialsSetText == "update")
+                Q_EMIT userUpdated(credentialsSetText == "add");
+        }
+    }
+    const QByteArray present = headers.value("Q-UserPresent");
+    if (!present.isEmpty()) {
+        qDebug() << "Q-UserPresent ==" << present;
+        userPresent_ = present == "true";
+        Q_EMIT userPresentConfirmed(userPresent_);
+    }
+    const QByteArray list = headers.value("Q-UserList");
+    if (!list.isEmpty()) {
+        userList_ = decryptReplyMap(mapOnReply, QStringLiteral("users"), list);
+        qDebug() << "JSON User List" << (userList_.isEmpty() ? "empty" : "received");
+        Q_EMIT userListReceived(userList_);
+    }
+    const QByteArray settings = headers.value("Q-GlobalSettings");
+    if (!settings.isEmpty()) {
+        globalSettings_ = decryptReplyMap(mapOnReply, QStringLiteral("settings"), settings);
+        qDebug() << "JSON Settings List" << (globalSettings_.isEmpty() ? "empty" : "received");
+        Q_EMIT globalSettingsReceived(globalSettings_);
+    }
+    return true;
 }
 
 void HttpClient::confirmAllSecuredFromJsonPush(bool secured)
@@ -239,8 +516,8 @@ void HttpClient::invalidateSecureState(bool secure)
 
 void HttpClient::logOut()
 {
-    password_.clear();
-    currentUserName_.clear();
+    wipe(password_);
+    setCurrentUserName(QString());
     thisUserType_.clear();
     securityToken_.clear();
     Q_EMIT currentUserNameUpdate(QString());

@@ -4,32 +4,58 @@
 
 #include <QByteArray>
 #include <QMap>
+#include <QMutex>
 #include <QObject>
 #include <QString>
+#include <QStringList>
+#include <QThread>
 #include <QUrl>
+#include <QVariantMap>
 
 #include <atomic>
 
-class QNetworkAccessManager;
-class QNetworkReply;
-
 namespace korvanta::tavrix::http_client {
 
+class HttpWorker;
+
+// A finished reply as the worker thread read it: the reply itself never
+// leaves that thread. hasStatus is false when nothing answered (refused,
+// timed out, unknown host); errorText is then the network's reason.
+struct HttpReplyData
+{
+    bool hasStatus = false;
+    int status = 0;
+    QString reasonPhrase;
+    QString errorText;
+    QMap<QByteArray, QByteArray> headers;
+    QByteArray body;
+    QVariantMap mapOnReply;
+    QString url;
+};
+
 // The HTTP client of the server's user and security endpoint (QML singleton
-// "HTTP_Client"): the server's secured mode, the security token of a login
-// and the logged-in user's name and type. So far it asks only the secured
-// state ("GetSecured"); the login and user administration requests come with
-// the users and security screens.
+// "HTTP_Client"): logs the operator in, brings the security token of the
+// data stream, learns and switches the server's secured mode and speaks the
+// user and settings commands.
 //
-// Threads: the GUI thread calls every slot and processes the replies;
-// clientUuid and secured may be read from any thread.
+// Threads: the GUI thread calls every slot and processes the replies; the
+// network work runs on a worker thread of its own. clientUuid,
+// currentUserName and secured may be read from any thread.
 class HttpClient : public QObject, public LoggedComponent
 {
     Q_OBJECT
-    Q_PROPERTY(QString currentUserName READ currentUserName NOTIFY currentUserNameUpdate)
+    Q_PROPERTY(bool loggedIn READ loggedIn NOTIFY userLoggedIn)
+    Q_PROPERTY(bool enabled READ enabled NOTIFY userEnabled)
     Q_PROPERTY(bool secured READ secured NOTIFY securedState)
     Q_PROPERTY(bool securedConfirmed READ secured NOTIFY securedStateConfirmed)
+    Q_PROPERTY(bool userPresent READ userPresent NOTIFY userPresentConfirmed)
     Q_PROPERTY(QString securityToken READ securityToken NOTIFY securityTokenUpdate)
+    Q_PROPERTY(QString userName READ userName NOTIFY currentUserNameUpdate)
+    // No password property: the session's password stays in native memory,
+    // and the session overloads of the slots act with it.
+    Q_PROPERTY(QString currentUserName READ currentUserName NOTIFY currentUserNameUpdate)
+    Q_PROPERTY(QVariantMap userList READ userList NOTIFY userListReceived)
+    Q_PROPERTY(QVariantMap globalSettings READ globalSettings NOTIFY globalSettingsReceived)
     Q_PROPERTY(QString thisUserType READ thisUserType NOTIFY thisUserTypeUpdate)
 
 public:
@@ -44,59 +70,114 @@ public:
     static int securityPort();
     static void setSecurityPortForTests(int port);
 
+    ~HttpClient() override;
+
     // The random UUID (lower case, without braces) that identifies this
     // client to the server. Made once, never changes; safe from any thread.
     const QString& clientUuid() const { return clientUuid_; }
 
-    QString currentUserName() const { return currentUserName_; }
+    bool loggedIn() const { return loggedIn_; }
+    bool enabled() const { return enabled_; }
     bool secured() const { return secured_.load(); }
+    bool userPresent() const { return userPresent_; }
     QString securityToken() const { return securityToken_; }
+    QString userName() const;
+    QString currentUserName() const;
+    QVariantMap userList() const { return userList_; }
+    QVariantMap globalSettings() const { return globalSettings_; }
     QString thisUserType() const { return thisUserType_; }
+    // Read by the worker during the blocking hand-over only.
     QUrl serverUrl() const { return url_; }
 
-    // Applies the "Q-" headers of a finished reply as a reply of a request
-    // made by thisUser would: the token, the user type, the secured state and
-    // the expiry notice. Reply processing runs through it, and tests hand
-    // the client a login's token with it.
-    void applyReplyHeaders(const QMap<QByteArray, QByteArray>& headers, const QString& thisUser);
+    // Applies the "Q-" headers of a finished reply of a request made by
+    // thisUser; false when the reply's evaluation stops there (an expired
+    // account). Tests hand the client a login's token with it.
+    bool applyReplyHeaders(const QMap<QByteArray, QByteArray>& headers, const QString& thisUser);
+    bool applyReplyHeaders(const QMap<QByteArray, QByteArray>& headers,
+                           const QVariantMap& mapOnReply);
+    // Processes a finished reply on the GUI thread; the worker calls it
+    // queued, tests call it with made-up replies.
+    void processReply(const HttpReplyData& reply);
 
 public Q_SLOTS:
-    // Queues "GetSecured" without credentials and sends it; the answer sets
-    // `secured` and emits securedState only when it changed or the state was
-    // invalidated since the last answer.
+    void sendHttpRequests();
+    void logIn(const QString& user, const QString& pwd);
     void getSecured();
+    void setSecured(const QString& user, const QString& pwd, bool secured);
+    bool setCredentials(const QString& user, const QString& pwd, const QString& newUser,
+                        const QString& newPwd, const QString& userType);
+    bool setCredentials(const QString& newUser, const QString& newPwd, const QString& userType);
+    void deleteCredentials(const QString& user, const QString& pwd, const QString& userName);
+    void deleteCredentials(const QString& userName);
+    bool renameUser(const QString& user, const QString& pwd, const QString& oldUser,
+                    const QString& newUser);
+    bool renameUser(const QString& oldUser, const QString& newUser);
+    void enableUser(const QString& user, const QString& pwd, const QString& userName, bool enable);
+    void enableUser(const QString& userName, bool enable);
+    void getGlobalSettings(const QString& user, const QString& pwd);
+    void getGlobalSettings();
+    void editGlobalSettings(const QString& user, const QString& pwd, const QVariantMap& vmap);
+    void editGlobalSettings(const QVariantMap& vmap);
+    void listUsers(const QString& user, const QString& pwd);
+    void listUsers();
     void confirmAllSecuredFromJsonPush(bool secured);
     void invalidateSecureState(bool secure);
     // Builds the login URL; a broken IP literal or URL gives an error message
-    // on the status bar and leaves no usable URL.
+    // on the status bar and leaves no URL, so nothing is sent to the
+    // previous server.
     void setServerIp(const QString& ip, int port);
     void setServerIp(const QString& ip);
     void logOut();
 
 Q_SIGNALS:
     void thisUserTypeUpdate(QString userType);
+    void userLoggedIn(bool loggedIn);
+    void userEnabled(bool enabled);
     void userExpired(QString userName);
+    void userNameUpdate(QString userName);
     void currentUserNameUpdate(QString userName);
     void securityTokenUpdate(QString token);
     void securedState(bool secured);
     void securedStateConfirmed(bool secured);
+    void userRenamed();
+    void userUpdated(bool added);
+    void setSecuredSuccessful(bool success);
+    void credentialsSet(bool success);
     void lastRequestFailed(QString reason);
+    void userPresentConfirmed(bool present);
+    void userListReceived(QVariantMap userList);
+    void globalSettingsReceived(QVariantMap settings);
 
 private:
     HttpClient();
 
-    void processReply(QNetworkReply* reply);
+    void queueCommand(const QString& user, const QString& pwd, const QString& command, bool query);
     void handOverToken(const QString& token);
+    void setCurrentUserName(const QString& name);
+    void stopWorker();
 
-    const QString clientUuid_;
+    bool loggedIn_ = false;
+    bool enabled_ = true;
     std::atomic<bool> secured_{false};
+    bool userPresent_ = false;
     bool securedKnown_ = false;
     QUrl url_;
+    QVariantMap userList_;
+    QVariantMap globalSettings_;
+    QStringList actionCommands_;
+    QStringList queryCommands_;
+    QVariantMap requestMap_;
     QString thisUserType_;
+    const QString clientUuid_;
     QString securityToken_;
+    // Written on the GUI thread, read by the broker's transport threads.
+    mutable QMutex currentUserNameLock_;
     QString currentUserName_;
     QString password_;
-    QNetworkAccessManager* network_ = nullptr;
+    QThread workerThread_;
+    HttpWorker* worker_ = nullptr;
 };
 
 } // namespace korvanta::tavrix::http_client
+
+Q_DECLARE_METATYPE(korvanta::tavrix::http_client::HttpReplyData)

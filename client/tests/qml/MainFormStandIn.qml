@@ -17,6 +17,10 @@ Item {
     signal exitConfigConfirm()
     signal eventRecordingEnabled(bool enabled)
     signal setOrthoProjection()
+    property bool setCredsCalled: false
+    signal launchAuthenticationPopup(string mode)
+    signal clearUserInfoOnUI()
+    onLaunchAuthenticationPopup: calls.push("launchAuthenticationPopup(" + mode + ")")
 
     onShowRecordingButton: calls.push("showRecordingButton(" + show + ")")
     onEnableRecordingButton: calls.push("enableRecordingButton(" + enabled + ")")

@@ -10,6 +10,11 @@ QtObject {
     property bool configMode: false
     property bool isPaused: false
     property var calls: []
+    // Setting it is recorded as "clientMode=N".
+    property int clientMode: 0
+    onClientModeChanged: calls.push("clientMode=" + clientMode)
+    property string serverName: ""
+    signal recievedSecuredState(bool secured)
 
     signal connectedToCommands(bool connected, string name, string ip, string port)
     signal switchedToConfigMode(bool switched, string error)

@@ -62,14 +62,14 @@ private Q_SLOTS:
         QFETCH(QString, errorTitle);
         HttpClient* client = HttpClient::instance();
         client->setServerIp("127.0.0.9", 1);
-        const QUrl before = client->serverUrl();
         messages.clear();
         client->setServerIp(ip, port);
         if (errorTitle.isEmpty()) {
             QCOMPARE(client->serverUrl().toString(), url);
             QVERIFY(messages.isEmpty());
         } else {
-            QCOMPARE(client->serverUrl(), before);
+            // The previous server must not get the next login's digest.
+            QVERIFY(client->serverUrl().isEmpty());
             QCOMPARE(messages.size(), 1);
             QCOMPARE(messages[0].title(), errorTitle);
             QCOMPARE(messages[0].level(), 2);
