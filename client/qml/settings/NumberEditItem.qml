@@ -98,6 +98,8 @@ SettingRow {
         id: bubble
         objectName: "errorBubble"
         property bool wanted: false
+        // Placed by the row, not by the field's holder it is declared in.
+        parent: root
         x: root.indent + 20
         y: 62
         width: 240
