@@ -350,6 +350,19 @@ TestCase {
         verify(text.indexOf("\"Depth\": \"3.5\"") > 0, text)
     }
 
+    // "enabled" of the group and "enabled" of its nested group: a basic edit
+    // of the group's own reaches that row only.
+    function test_doubly_named_basic_edit() {
+        var screen = makeScreen()
+        serverContext.getJsonSettingsCompleted(JSON.stringify({ "Settings": { "Tracking": {
+            "enabled": { "value": "true", "type": "bool" },
+            "Filter": { "enabled": { "value": "true", "type": "bool" } } } } }))
+        screen.simplifiedModel.simplifiedSettingDataChanged(["Tracking", "enabled", "enabled", false])
+        var sent = JSON.parse(screen.settingsModel.stringifyChanges())
+        compare(sent.Tracking.enabled, "false")
+        compare(sent.Tracking.Filter.enabled, "true")
+    }
+
     function test_collapsing_a_group_resets_the_count() {
         var screen = loadedScreen()
         expandAdvanced(screen)
