@@ -75,6 +75,45 @@ int rowLines(const QImage& image)
     return lines;
 }
 
+// The "False" button of a level-1 bool row ("True" is 72 to its left; rows
+// one level deeper sit 9 further right).
+constexpr int LEVEL1_FALSE_X = PANEL_LEFT + 23 + 64 + 8 + 32;
+const QRgb ACTIVE_BUTTON = qRgb(0x4e, 0xd0, 0xc0);
+
+// The top of the advanced list: below the second header bar ("Basic
+// Settings" is the first, "Advanced Settings" the second), or 0.
+int advancedListTop(const QImage& image)
+{
+    const QRgb header = qRgb(0x34, 0x55, 0x68);
+    int runs = 0;
+    bool on = false;
+    for (int y = PAGE_TOP; y < BAR_TOP; ++y) {
+        const bool in = sameColour(image.pixel(PROBE_X, y), header, 3);
+        if (in && !on) {
+            ++runs;
+        }
+        if (!in && on && runs == 2) {
+            return y;
+        }
+        on = in;
+    }
+    return 0;
+}
+
+// Whether a filled (active) button centred at x shows in the advanced list;
+// its caption is centred, so the probe keeps left of it.
+bool filled(const QImage& image, int x, int listTop)
+{
+    int run = 0;
+    for (int y = listTop; y < BAR_TOP - 90; ++y) {
+        run = sameColour(image.pixel(x - 26, y), ACTIVE_BUTTON, 6) ? run + 1 : 0;
+        if (run >= 20) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // Where the request log shows the frame rate set to `value` (the settings text
 // is quoted inside the logged request), or -1.
 int frameRateWrite(const QByteArray& log, const QByteArray& value)
@@ -279,6 +318,53 @@ private Q_SLOTS:
         serverOutput.clear();
         QVERIFY(click(REFRESH));
         QVERIFY2(serverSaid("request ResetTrack"), "REFRESH stayed disabled after the answer");
+    }
+
+    // "Tracking" set false under "Basic Settings", then "Advanced Settings",
+    // the group "Tracking" and its nested group "Filter": the group's own
+    // "enabled" shows false, the nested group's "enabled" still true.
+    void advancedSettings()
+    {
+        QVERIFY(click(BASIC_EXPAND));
+        QVERIFY2(
+            waitForGrab("basic_again", [](const QImage& image) { return rowLines(image) == 4; }),
+            "the basic rows did not show again");
+        QVERIFY(click(QPoint(LEVEL1_FALSE_X, FIRST_ROW_TOP + ROW_HEIGHT + 44)));
+        QVERIFY(click(QPoint(WINDOW_WIDTH - 16, BAR_TOP - 90 - 15)));
+        int listTop = 0;
+        QVERIFY2(waitForGrab("advanced",
+                             [&](const QImage& image) {
+                                 // The list open pushes its header up from above
+                                 // the apply section.
+                                 listTop = advancedListTop(image);
+                                 return listTop > 0 && listTop < BAR_TOP - 90 - 100;
+                             }),
+                 "Advanced Settings did not open");
+        // The groups "Clustering", "Server" and "Tracking", 34 high each.
+        QVERIFY(click(QPoint(WINDOW_WIDTH - 16, listTop + 2 * 34 + 17)));
+        QVERIFY2(waitForGrab("tracking",
+                             [&](const QImage& image) {
+                                 return filled(image, LEVEL1_FALSE_X, listTop) &&
+                                        !filled(image, LEVEL1_FALSE_X - 72, listTop);
+                             }),
+                 "the group's own \"enabled\" does not show false");
+        // The separator "Filter" is the group's first row, at the list's top
+        // or under the group's header.
+        const QImage image = grab();
+        int separator = -1;
+        for (int y = listTop; y < BAR_TOP - 90 && separator < 0; ++y) {
+            if (sameColour(image.pixel(PROBE_X, y), BAR, 3)) {
+                separator = y;
+            }
+        }
+        QVERIFY2(separator > 0, "no nested group row");
+        QVERIFY(click(QPoint(WINDOW_WIDTH - 16, separator + 20)));
+        QVERIFY2(waitForGrab("filter",
+                             [&](const QImage& image) {
+                                 return filled(image, LEVEL1_FALSE_X - 72 + 9, listTop) &&
+                                        !filled(image, LEVEL1_FALSE_X + 9, listTop);
+                             }),
+                 "the nested group's \"enabled\" does not show true");
     }
 };
 
