@@ -4,8 +4,10 @@
 // (commands on 17177, HTTP on 8080); tavrix_ui -multi knows it as the last
 // server and connects by itself. The test enters configuration mode, opens
 // "Sensor", expands "Basic Settings", types a frame rate out of its range and
-// then a valid one, applies it, and resets the tracks, checking each step in
-// window grabs and in the server's request log.
+// then a valid one, applies it, resets the tracks, and sets "Tracking" false
+// under "Basic Settings" to find it under its own group only in "Advanced
+// Settings", checking each step in window grabs and in the server's request
+// log.
 
 #include <QImage>
 #include <QProcess>
