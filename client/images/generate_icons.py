@@ -245,6 +245,17 @@ SVG_ICONS.update({
 })
 
 
+# --- settings rows -----------------------------------------------------------
+
+SVG_ICONS.update({
+    # The help mark at a settings row's right end.
+    "info-icon.svg": svg(
+        24, 24, '<circle cx="12" cy="12" r="10" fill="none" stroke="%s" stroke-width="1.6"/>'
+                '<circle cx="12" cy="7.5" r="1.4" fill="%s"/>'
+                '<path d="M12 11 V17.5" stroke="%s" stroke-width="2" stroke-linecap="round"/>'
+                % (TEAL_LIGHT, TEAL_LIGHT, TEAL_LIGHT)),
+})
+
 def download_picture(size):
     # A ring with a gap and a downward arrow, so that its turning shows.
     teal = rgb(TEAL)

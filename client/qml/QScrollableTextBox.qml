@@ -11,6 +11,7 @@ Rectangle {
     property alias textContentHeight: textArea.contentHeight
     property alias textBoxHovered: textArea.hovered
     property alias textBoxReadOnly: textArea.readOnly
+    property alias textFormat: textArea.textFormat
     property int paddingRight: 11
     property int paddingLeft: 11
     property int scrollBarWidth: 4

@@ -99,4 +99,13 @@ QtObject {
     function getObjectStitchingParams() { recordRule("getObjectStitchingParams", arguments) }
     function editObjectStitchingParams(distance, deadTime, addDead, classType) { recordRule("editObjectStitchingParams", arguments) }
     function downloadZoneViolationLog() { record("downloadZoneViolationLog", arguments) }
+
+    // The sensor settings screen.
+    signal getJsonSettingsCompleted(string json)
+    signal setJsonSettingsCompleted(bool success, string error)
+    signal dataConnected()
+    signal tracksReset(bool success)
+    function getJsonSettings(filter) { record("getJsonSettings", arguments) }
+    function setJsonSettings(json) { record("setJsonSettings", arguments) }
+    function requestResetTracks() { record("requestResetTracks", arguments) }
 }
