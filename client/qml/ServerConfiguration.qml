@@ -447,7 +447,8 @@ ColumnLayout {
 
                 RowLayout {
                     Text { text: qsTr("Location Template:"); color: Theme.regularTextFontColor }
-                    ComboBox {
+                    // The server names the templates: its entries show as plain text.
+                    Screens.QComboBox {
                         id: templateBox
                         objectName: "templateBox"
                         Layout.fillWidth: true
