@@ -399,11 +399,17 @@ ColumnLayout {
                         selectByMouse: true
                         validator: RegularExpressionValidator { regularExpression: root.addressRegExp }
                     }
-                    Button {
-                        objectName: "ipClear"
-                        text: qsTr("Clear")
-                        visible: ipField.text !== ""
-                        onClicked: ipField.text = ""
+                    // Keeps its grid cell while the button is hidden.
+                    Item {
+                        implicitWidth: ipClearButton.implicitWidth
+                        implicitHeight: ipClearButton.implicitHeight
+                        Button {
+                            id: ipClearButton
+                            objectName: "ipClear"
+                            text: qsTr("Clear")
+                            visible: ipField.text !== ""
+                            onClicked: ipField.text = ""
+                        }
                     }
 
                     Text { text: qsTr("OR"); color: Theme.regularTextFontColor }
@@ -418,11 +424,16 @@ ColumnLayout {
                         enabled: ipField.text === ""
                         selectByMouse: true
                     }
-                    Button {
-                        objectName: "dnsClear"
-                        text: qsTr("Clear")
-                        visible: dnsField.text !== ""
-                        onClicked: dnsField.text = ""
+                    Item {
+                        implicitWidth: dnsClearButton.implicitWidth
+                        implicitHeight: dnsClearButton.implicitHeight
+                        Button {
+                            id: dnsClearButton
+                            objectName: "dnsClear"
+                            text: qsTr("Clear")
+                            visible: dnsField.text !== ""
+                            onClicked: dnsField.text = ""
+                        }
                     }
 
                     Text { text: qsTr("Target IP:"); color: Theme.regularTextFontColor }
@@ -437,11 +448,16 @@ ColumnLayout {
                         ToolTip.visible: hovered
                         ToolTip.text: qsTr("Target IP can be either unicast or multicast.")
                     }
-                    Button {
-                        objectName: "targetIpClear"
-                        text: qsTr("Clear")
-                        visible: targetIpField.text !== ""
-                        onClicked: targetIpField.text = ""
+                    Item {
+                        implicitWidth: targetIpClearButton.implicitWidth
+                        implicitHeight: targetIpClearButton.implicitHeight
+                        Button {
+                            id: targetIpClearButton
+                            objectName: "targetIpClear"
+                            text: qsTr("Clear")
+                            visible: targetIpField.text !== ""
+                            onClicked: targetIpField.text = ""
+                        }
                     }
                 }
 

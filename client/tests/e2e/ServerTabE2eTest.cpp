@@ -265,6 +265,69 @@ private Q_SLOTS:
         QVERIFY2(write.contains("name: \"MORLIN_OBJECT_LIST\" format: NDJSON port: 17261"),
                  write.constData());
     }
+
+    // Live stopped, "Server Configuration" is unlocked: "Single" with a
+    // sensor name, an address, "Morlin C" and the template "single_lidar",
+    // then "OK": the status goes from "Adding" to "Success", the server's
+    // set-up request carries the values and the publishers are asked again.
+    void singleSensorSetUp()
+    {
+        QVERIFY(!headers.empty());
+        QVERIFY(click(QPoint(PANEL_LEFT + 14, headers[0])));
+        QVERIFY2(waitForGrab("configuration",
+                             [&](const QImage& image) {
+                                 const std::vector<int> now = headerCentres(image);
+                                 return now.size() >= 2 && now[1] > headers[1] + 150;
+                             }),
+                 "Server Configuration did not expand");
+        // The form's rows, 40 high: "Sensor Setup", then in "Single" the
+        // grid of name, type, address, "OR", DNS name and target, 5 apart,
+        // then the template and "OK".
+        const int top = headers[0] + HEADER_HEIGHT / 2;
+        const int setupRow = top + 6 + 20;
+        const int nameRow = setupRow + 46;
+        const int ipRow = nameRow + 2 * 45;
+        const int templateRow = ipRow + 45 + 33 + 45 + 45 + 2;
+        const int okRow = templateRow + 46;
+        QVERIFY(click(QPoint(PANEL_LEFT + 157, setupRow)));
+        QVERIFY2(waitForGrab("single",
+                             [&](const QImage& image) {
+                                 return sameColour(image.pixel(PANEL_LEFT + 270, nameRow),
+                                                   qRgb(255, 255, 255), 3);
+                             }),
+                 "Single did not show its fields");
+        QVERIFY(x.click(window, QPoint(PANEL_LEFT + 180, nameRow)));
+        x.type(QStringLiteral("front"));
+        // Tab to the sensor type: "Morlin C" is two entries down.
+        x.key(XK_Tab);
+        x.key(XK_Down);
+        x.key(XK_Down);
+        QVERIFY(x.click(window, QPoint(PANEL_LEFT + 180, ipRow)));
+        x.type(QStringLiteral("10.0.0.9"));
+        QVERIFY(click(QPoint(PANEL_LEFT + 220, templateRow)));
+        QThread::msleep(500);
+        x.key(XK_Down);
+        x.key(XK_Return);
+        QVERIFY(waitForGrab("filled", [](const QImage&) { return true; }));
+        const int asked = serverOutput.count("request GetSettings section: PUBLISHER");
+        QVERIFY(click(QPoint(PANEL_LEFT + 60, okRow)));
+        QVERIFY2(serverSaid("request AddSettings"), "OK sent no sensor set-up");
+        QVERIFY2(serverSaid("sensor_model"), "the set-up request did not end");
+        const QByteArray setUp = lastRequest("AddSettings");
+        for (const char* part :
+             {"settings_template_name: \"single_lidar\"", "sensor_name: \"front\"",
+              "sensor_host: \"10.0.0.9\"", "sensor_model: \"Morlin C\""}) {
+            QVERIFY2(setUp.contains(part), setUp.constData());
+        }
+        QVERIFY2(waitFor(STEP_TIMEOUT_MS,
+                         [&] {
+                             serverSaid("request GetSettings", 100);
+                             return serverOutput.count("request GetSettings section: PUBLISHER") >
+                                    asked;
+                         }),
+                 "the publishers were not asked again after the set-up");
+        QVERIFY(waitForGrab("result", [](const QImage&) { return true; }));
+    }
 };
 
 QTEST_GUILESS_MAIN(ServerTabE2eTest)
