@@ -5,8 +5,9 @@
 // knows it as the last server and connects by itself. The test enters
 // configuration mode, where "Server" is the selected tab, expands "TCP
 // Publishing" and one publisher, stops live so that it unlocks, changes the
-// port and sends it with APPLY ALL, checking the steps in window grabs and in
-// the server's request log.
+// port and sends it with APPLY ALL, then sets up one sensor by hand in
+// "Server Configuration", checking the steps in window grabs and in the
+// server's request log.
 
 #include <QImage>
 #include <QProcess>
@@ -103,7 +104,8 @@ private:
         return e2e::waitForOutput(*server, serverOutput, text, timeoutMs, 50);
     }
 
-    // The request log's line of the last request of that method.
+    // The request log's line of the last request that starts so (a method,
+    // then maybe the start of its message).
     QByteArray lastRequest(const QByteArray& method) const
     {
         const QByteArray start = "request " + method + " ";
@@ -287,33 +289,33 @@ private Q_SLOTS:
         const int setupRow = top + 6 + 20;
         const int nameRow = setupRow + 46;
         const int ipRow = nameRow + 2 * 45;
-        const int templateRow = ipRow + 45 + 33 + 45 + 45 + 2;
+        const int templateRow = ipRow + 45 + 33 + 45 + 36;
         const int okRow = templateRow + 46;
         QVERIFY(click(QPoint(PANEL_LEFT + 157, setupRow)));
         QVERIFY2(waitForGrab("single",
                              [&](const QImage& image) {
-                                 return sameColour(image.pixel(PANEL_LEFT + 270, nameRow),
+                                 return sameColour(image.pixel(PANEL_LEFT + 150, nameRow),
                                                    qRgb(255, 255, 255), 3);
                              }),
                  "Single did not show its fields");
-        QVERIFY(x.click(window, QPoint(PANEL_LEFT + 180, nameRow)));
+        QVERIFY(x.click(window, QPoint(PANEL_LEFT + 150, nameRow)));
         x.type(QStringLiteral("front"));
         // Tab to the sensor type: "Morlin C" is two entries down.
         x.key(XK_Tab);
         x.key(XK_Down);
         x.key(XK_Down);
-        QVERIFY(x.click(window, QPoint(PANEL_LEFT + 180, ipRow)));
+        QVERIFY(x.click(window, QPoint(PANEL_LEFT + 150, ipRow)));
         x.type(QStringLiteral("10.0.0.9"));
         QVERIFY(click(QPoint(PANEL_LEFT + 220, templateRow)));
         QThread::msleep(500);
         x.key(XK_Down);
         x.key(XK_Return);
-        QVERIFY(waitForGrab("filled", [](const QImage&) { return true; }));
         const int asked = serverOutput.count("request GetSettings section: PUBLISHER");
         QVERIFY(click(QPoint(PANEL_LEFT + 60, okRow)));
         QVERIFY2(serverSaid("request AddSettings"), "OK sent no sensor set-up");
         QVERIFY2(serverSaid("sensor_model"), "the set-up request did not end");
-        const QByteArray setUp = lastRequest("AddSettings");
+        // The set-up stream's first message carries the location.
+        const QByteArray setUp = lastRequest("AddSettings single_sensor_loc");
         for (const char* part :
              {"settings_template_name: \"single_lidar\"", "sensor_name: \"front\"",
               "sensor_host: \"10.0.0.9\"", "sensor_model: \"Morlin C\""}) {
@@ -326,7 +328,20 @@ private Q_SLOTS:
                                     asked;
                          }),
                  "the publishers were not asked again after the set-up");
-        QVERIFY(waitForGrab("result", [](const QImage&) { return true; }));
+        // The status panel in place of the form, with the success icon.
+        QVERIFY2(
+            waitForGrab("result",
+                        [&](const QImage& image) {
+                            for (int y = top + 6; y < top + 70; ++y) {
+                                for (int x = PANEL_LEFT + 12; x < PANEL_LEFT + 80; ++x) {
+                                    if (sameColour(image.pixel(x, y), qRgb(0x4e, 0xd0, 0xc0), 40)) {
+                                        return true;
+                                    }
+                                }
+                            }
+                            return false;
+                        }),
+            "the status panel shows no success");
     }
 };
 
