@@ -3,11 +3,11 @@
 // than the screen's defaults, see sim_server/SimDemoState.h) on the ports an
 // address alone reaches (commands on 17177, HTTP on 8080); tavrix_ui -multi
 // knows it as the last server and connects by itself. The test enters
-// configuration mode, where "Server" is the selected tab, expands "TCP
-// Publishing" and one publisher, stops live so that it unlocks, changes the
-// port and sends it with APPLY ALL, then sets up one sensor by hand in
-// "Server Configuration", checking the steps in window grabs and in the
-// server's request log.
+// configuration mode, where "Server" is the selected tab, sends a new
+// recording folder while live runs, expands "TCP Publishing" and one
+// publisher, stops live so that it unlocks, changes the port and sends it
+// with APPLY ALL, then sets up one sensor by hand in "Server Configuration",
+// checking the steps in window grabs and in the server's request log.
 
 #include <QImage>
 #include <QProcess>
@@ -204,6 +204,37 @@ private Q_SLOTS:
                             return headers.size() == 3;
                         }),
             qPrintable(QStringLiteral("%1 section headers instead of three").arg(headers.size())));
+    }
+
+    // While live runs, "Record Settings" takes a new folder, and APPLY ALL
+    // sends it with the compression flag; collapsed again, the headers are
+    // back in place.
+    void recordFolder()
+    {
+        QVERIFY(!headers.empty());
+        const std::vector<int> closed = headers;
+        QVERIFY(click(QPoint(PANEL_LEFT + 14, headers[1])));
+        const QPoint folderField(PANEL_LEFT + 150, headers[1] + HEADER_HEIGHT / 2 + 6 + 20);
+        QVERIFY2(waitForGrab("record",
+                             [&](const QImage& image) {
+                                 // Right of the folder's text.
+                                 return sameColour(image.pixel(PANEL_LEFT + 292, folderField.y()),
+                                                   qRgb(255, 255, 255), 3);
+                             }),
+                 "Record Settings did not open for editing");
+        QVERIFY(x.click(window, folderField));
+        x.key(XK_End);
+        for (int i = 0; i < 60; ++i) {
+            x.key(XK_BackSpace);
+        }
+        x.type(QStringLiteral("sitea"));
+        QVERIFY(click(APPLY_ALL));
+        QVERIFY2(serverSaid("request SetRecordingParams record_path: \"sitea\""),
+                 "APPLY ALL sent no recording folder");
+        QVERIFY(click(QPoint(PANEL_LEFT + 14, headers[1])));
+        QVERIFY2(waitForGrab("record_closed",
+                             [&](const QImage& image) { return headerCentres(image) == closed; }),
+                 "Record Settings did not collapse");
     }
 
     // "TCP Publishing" expanded shows its six publishers; the first one
