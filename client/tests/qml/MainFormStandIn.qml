@@ -5,6 +5,7 @@ import QtQuick 2.15
 Item {
     property bool playBackOn: false
     property bool isRecording: false
+    property bool enableRecording: false
     property bool counterLineStartDrawing: false
     property bool newCounterLineStarted: false
     property var calls: []

@@ -108,4 +108,21 @@ QtObject {
     function getJsonSettings(filter) { record("getJsonSettings", arguments) }
     function setJsonSettings(json) { record("setJsonSettings", arguments) }
     function requestResetTracks() { record("requestResetTracks", arguments) }
+
+    // The "Server" tab: sensor set-up, TCP publishing and record settings.
+    signal getTCPPublisherSettings(var tcpPublish, real frequency)
+    signal setBrecResponse(bool success, string error)
+    signal recordingParametersUpdate(string recordingDir, bool compress)
+    signal serverConfigurationTemplateListChanged(var list)
+    signal calibrationFilePathChanged(string path)
+    onCalibrationFilePathChanged: record("calibrationFilePathChanged", [path])
+    signal lidarInfoListChanged(var sensorData)
+    signal calibrationPathRejected(string error_message)
+    signal calibrationPathAccepted(string pelsan_path)
+    signal addSingleSensorSettingsCompleted(bool success, string error)
+    signal addMultiSensorSettingsCompleted(bool success, string error)
+    function setTCPPublisherSettings(settings) { recordRule("setTCPPublisherSettings", arguments) }
+    function setRecordingParameters(folder, compression) { record("setRecordingParameters", arguments) }
+    function addSingleSensorSettings(templateName, name, host, model, targetIp) { record("addSingleSensorSettings", arguments) }
+    function addMultiSensorSettings(templateName, names, ips, xmlPath, iniPath, world, keepLocation, keepCalibration) { recordRule("addMultiSensorSettings", arguments) }
 }

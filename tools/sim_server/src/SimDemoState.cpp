@@ -185,15 +185,33 @@ void fillDemoState(SimState& state, int lidarCount)
     state.recordingParams.set_record_path("/var/lib/tavrix/recordings");
     state.recordingParams.set_compression_level(1);
 
-    auto* publisher = state.publishers.add_publisher();
-    publisher->set_name("objects");
-    publisher->set_format(pb::JSON);
-    publisher->set_port(17180);
-    publisher->set_add_data_size(true);
-    publisher = state.publishers.add_publisher();
-    publisher->set_name("zones");
-    publisher->set_format(pb::PROTOBUF);
-    publisher->set_port(17181);
+    // The six streams the client's publishing screen lists, each with
+    // values other than the screen's defaults, so that the server's values
+    // can be told from them when they arrive.
+    struct DemoPublisher
+    {
+        const char* name;
+        pb::OutputFormat format;
+        int port;
+        bool addDataSize;
+        bool networkByteOrder;
+    };
+    const DemoPublisher demoPublishers[] = {
+        {"TAVRIX1_OBJECT_LIST", pb::XML, 17271, true, false},
+        {"MORLIN_OBJECT_LIST", pb::NDJSON, 17261, false, true},
+        {"TAVRIX1_STATE", pb::PROTOBUF, 17278, true, true},
+        {"SENSOR_HEALTH_STATE", pb::NONE, 17268, false, true},
+        {"TAVRIX1_ZONE_LIST", pb::XML, 17272, true, false},
+        {"MORLIN_COUNTER_LINE_OBJECT_LIST", pb::NDJSON, 17273, false, true},
+    };
+    for (const DemoPublisher& demo : demoPublishers) {
+        auto* publisher = state.publishers.add_publisher();
+        publisher->set_name(demo.name);
+        publisher->set_format(demo.format);
+        publisher->set_port(demo.port);
+        publisher->set_add_data_size(demo.addDataSize);
+        publisher->set_network_byte_order(demo.networkByteOrder);
+    }
     state.publishers.set_frequency(10.0f);
 
     state.templates = {"single_lidar", "two_lidars"};

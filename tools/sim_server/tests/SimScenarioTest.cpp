@@ -275,6 +275,64 @@ TEST(SimDemoSite, ListedRecordingsDownload)
     }
 }
 
+// The demo site publishes the six streams the client's publishing screen
+// lists, in its order and with values other than the screen's defaults, so
+// that an operator sees the server's values arrive; what the client writes
+// reads back the same.
+TEST(SimDemoSite, PublishersDifferFromTheScreenDefaultsAndReadBackAsWritten)
+{
+    struct Default
+    {
+        const char* name;
+        int port;
+    };
+    const Default screenDefaults[] = {
+        {"TAVRIX1_OBJECT_LIST", 17171}, {"MORLIN_OBJECT_LIST", 17161},
+        {"TAVRIX1_STATE", 17178},       {"SENSOR_HEALTH_STATE", 17168},
+        {"TAVRIX1_ZONE_LIST", 17172},   {"MORLIN_COUNTER_LINE_OBJECT_LIST", 17172}};
+    sim::SimServer server;
+    server.update([](sim::SimState& state) { sim::fillDemoState(state); });
+    server.start();
+    auto stub = pb::TavrixService::NewStub(
+        grpc::CreateChannel(server.target(), grpc::InsecureChannelCredentials()));
+    const auto read = [&stub] {
+        grpc::ClientContext context;
+        context.set_deadline(std::chrono::system_clock::now() + 5s);
+        pb::GetSettingsRequest request;
+        request.set_section(pb::PUBLISHER);
+        pb::SettingsSectionResponse reply;
+        EXPECT_TRUE(stub->GetSettings(&context, request, &reply).ok());
+        return reply.publishers();
+    };
+
+    auto publishers = read();
+    ASSERT_EQ(publishers.publisher_size(), 6);
+    EXPECT_NE(publishers.frequency(), 0.0f);
+    for (int i = 0; i < 6; ++i) {
+        const auto& publisher = publishers.publisher(i);
+        SCOPED_TRACE(publisher.name());
+        EXPECT_EQ(publisher.name(), screenDefaults[i].name);
+        EXPECT_NE(publisher.port(), screenDefaults[i].port);
+        EXPECT_NE(publisher.format(), pb::JSON);
+        EXPECT_TRUE(publisher.add_data_size() || publisher.network_byte_order());
+    }
+
+    publishers.mutable_publisher(2)->set_port(18000);
+    publishers.mutable_publisher(2)->set_format(pb::JSON);
+    publishers.set_frequency(2.5f);
+    {
+        grpc::ClientContext context;
+        context.set_deadline(std::chrono::system_clock::now() + 5s);
+        pb::SettingsSectionResponse request;
+        request.set_section(pb::PUBLISHER);
+        *request.mutable_publishers() = publishers;
+        pb::RequestResult result;
+        ASSERT_TRUE(stub->SetSettings(&context, request, &result).ok());
+        EXPECT_TRUE(result.result());
+    }
+    EXPECT_EQ(read().SerializeAsString(), publishers.SerializeAsString());
+}
+
 namespace {
 
 std::uint32_t le32(const std::string& bytes, std::size_t at)

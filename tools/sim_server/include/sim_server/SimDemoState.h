@@ -11,7 +11,7 @@ namespace sim {
 /// row of SimDemoSite.h) with their locations and states, one zone of each
 /// class, one counter line, four rules (a recording rule, two PTZ rules and a
 /// network action on the counter line) with timing and stitching values, two
-/// recordings, a short zone violation log, two publishers, a settings document
+/// recordings, a short zone violation log, the six TCP publishers, a settings document
 /// of setting objects with the reply of getSimplifiedSettings naming its basic
 /// settings, and two settings templates.
 void fillDemoState(SimState& state, int lidarCount = demo_site::DEFAULT_LIDAR_COUNT);

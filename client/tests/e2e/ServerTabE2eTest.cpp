@@ -1,0 +1,380 @@
+// End-to-end test of an operator at the "Server" tab: the simulated server
+// plays its default site ("demo", whose six TCP publishers carry values other
+// than the screen's defaults, see sim_server/SimDemoState.h) on the ports an
+// address alone reaches (commands on 17177, HTTP on 8080); tavrix_ui -multi
+// knows it as the last server and connects by itself. The test enters
+// configuration mode, where "Server" is the selected tab, sends a new
+// recording folder while live runs, expands "TCP Publishing" and one
+// publisher, stops live so that it unlocks, changes the port and sends it
+// with APPLY ALL, then sets up one sensor by hand in "Server Configuration",
+// checking the steps in window grabs and in the server's request log.
+
+#include <QImage>
+#include <QProcess>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <functional>
+#include <memory>
+
+#include "SceneViewImage.h"
+#include "X11Session.h"
+
+namespace {
+
+using e2e::sameColour;
+using e2e::waitFor;
+using e2e::XDisplay;
+using namespace e2e::view;
+
+constexpr quint16 COMMAND_PORT = 17177;
+constexpr quint16 HTTP_PORT = 8080;
+
+constexpr int START_TIMEOUT_MS = 120000;
+constexpr int STEP_TIMEOUT_MS = 30000;
+
+// The settings side panel: 300 wide at the window's right between the bars,
+// its tab strip 40 high on top, the tab's page below; the "Server" page ends
+// in an 80 high bar holding APPLY ALL (120 by 32, 12 from the right and the
+// bottom).
+constexpr int PANEL_LEFT = WINDOW_WIDTH - 300;
+constexpr int PAGE_TOP = BAR_HEIGHT + 40;
+const QPoint SETTINGS_BUTTON(WINDOW_WIDTH - 25, BAR_TOP + 30);
+const QPoint CONFIRM(1349, 327);
+// The top bar's start/stop button of the live source.
+const QPoint STOP_LIVE(217, 30);
+const QPoint APPLY_ALL(PANEL_LEFT + 300 - 12 - 60, BAR_TOP - 12 - 16);
+constexpr int PAGE_PROBE_X = PANEL_LEFT + 2;
+// Section headers, 36 high.
+const QRgb SECTION_HEADER = qRgb(0x34, 0x55, 0x68);
+constexpr int HEADER_HEIGHT = 36;
+
+// The vertical centres of the runs of the header colour down the page's probe
+// column: a run of n headers gives n centres.
+std::vector<int> headerCentres(const QImage& image)
+{
+    std::vector<int> centres;
+    int start = -1;
+    for (int y = PAGE_TOP; y <= BAR_TOP; ++y) {
+        const bool on = y < BAR_TOP && sameColour(image.pixel(PAGE_PROBE_X, y), SECTION_HEADER, 3);
+        if (on && start < 0) {
+            start = y;
+        } else if (!on && start >= 0) {
+            const int rows = (y - start + HEADER_HEIGHT / 2) / HEADER_HEIGHT;
+            for (int i = 0; i < rows; ++i) {
+                centres.push_back(start + HEADER_HEIGHT / 2 + i * HEADER_HEIGHT);
+            }
+            start = -1;
+        }
+    }
+    return centres;
+}
+
+const char* const PUBLISHERS[] = {"TAVRIX1_OBJECT_LIST", "MORLIN_OBJECT_LIST",
+                                  "TAVRIX1_STATE",       "SENSOR_HEALTH_STATE",
+                                  "TAVRIX1_ZONE_LIST",   "MORLIN_COUNTER_LINE_OBJECT_LIST"};
+
+} // namespace
+
+class ServerTabE2eTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    XDisplay x;
+    QTemporaryDir downloads;
+    std::unique_ptr<QProcess> server;
+    std::unique_ptr<QProcess> client;
+    Window window = 0;
+    QByteArray serverOutput;
+    std::vector<int> headers;
+
+    QImage grab() { return e2e::grabClient(x, window, client.get()); }
+
+    bool click(QPoint point)
+    {
+        const bool done = x.click(window, point);
+        x.moveTo(window, QPoint(WINDOW_WIDTH / 2, 30));
+        return done;
+    }
+
+    bool serverSaid(const QByteArray& text, int timeoutMs = STEP_TIMEOUT_MS)
+    {
+        return e2e::waitForOutput(*server, serverOutput, text, timeoutMs, 50);
+    }
+
+    // The request log's line of the last request that starts so (a method,
+    // then maybe the start of its message).
+    QByteArray lastRequest(const QByteArray& method) const
+    {
+        const QByteArray start = "request " + method + " ";
+        const int at = serverOutput.lastIndexOf(start);
+        if (at < 0) {
+            return {};
+        }
+        const int end = serverOutput.indexOf('\n', at);
+        return serverOutput.mid(at, end < 0 ? -1 : end - at);
+    }
+
+    bool waitForGrab(const QString& step, const std::function<bool(const QImage&)>& check)
+    {
+        return e2e::waitForGrab([this] { return grab(); }, QSize(WINDOW_WIDTH, WINDOW_HEIGHT),
+                                STEP_TIMEOUT_MS, 200, check,
+                                QStringLiteral("e2e_server_tab_%1.png").arg(step));
+    }
+
+    void writeUserSettings()
+    {
+        QSettings settings(downloads.filePath("tavrix_client_settings.ini"), QSettings::IniFormat);
+        settings.setValue("SERVERINFO/sim/ServerIP", "127.0.0.1");
+        settings.setValue("SERVERINFO/sim/ServerPort", QString::number(COMMAND_PORT));
+        settings.setValue("ServerConnectedOrder", QStringList{"sim"});
+        settings.sync();
+        QCOMPARE(settings.status(), QSettings::NoError);
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        e2e::checkSimTestPrerequisites(x, downloads);
+        if (QTest::currentTestFailed()) {
+            return;
+        }
+        QVERIFY(e2e::keepUserDataWhenAsked(downloads));
+        QVERIFY2(e2e::portFree(COMMAND_PORT) && e2e::portFree(HTTP_PORT),
+                 "the simulated server needs the loopback ports 17177 and 8080");
+        server = std::make_unique<QProcess>();
+        e2e::startSimServer(*server,
+                            {"--command-port", QString::number(COMMAND_PORT), "--http-port",
+                             QString::number(HTTP_PORT), "--scenario", "demo", "--log-requests"});
+        QVERIFY(server->waitForStarted(STEP_TIMEOUT_MS));
+        QVERIFY2(serverSaid("command server "),
+                 qPrintable(QStringLiteral("the simulated server did not start: %1")
+                                .arg(QString::fromLocal8Bit(server->readAllStandardError()))));
+        writeUserSettings();
+
+        client = std::make_unique<QProcess>();
+        const QString failure = e2e::startClient(*client, x, downloads.path() + QLatin1Char('/'),
+                                                 window, START_TIMEOUT_MS);
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        QVERIFY2(serverSaid("request GetZones", START_TIMEOUT_MS),
+                 "the client never asked the server for its zones");
+    }
+
+    void cleanupTestCase()
+    {
+        for (QProcess* process : {client.get(), server.get()}) {
+            if (process && process->state() != QProcess::NotRunning) {
+                process->kill();
+                process->waitForFinished(STEP_TIMEOUT_MS);
+            }
+        }
+    }
+
+    // Settings -> CONFIRM: the "Server" tab shows its three section headers,
+    // "Server Configuration", "Record Settings" and "TCP Publishing".
+    void serverTab()
+    {
+        QVERIFY(click(SETTINGS_BUTTON));
+        QVERIFY2(waitForGrab("panel",
+                             [](const QImage& image) {
+                                 return !sameColour(image.pixel(PANEL_LEFT + 30, 320),
+                                                    qRgb(0, 0, 0), 20);
+                             }),
+                 "the settings panel did not open");
+        QVERIFY2(waitFor(
+                     START_TIMEOUT_MS,
+                     [&] {
+                         click(CONFIRM);
+                         QThread::msleep(1000);
+                         const QImage image = grab();
+                         int button = 0;
+                         for (int x = 1170; x < 1325 && image.width() == WINDOW_WIDTH; ++x) {
+                             button += sameColour(image.pixel(x, BAR_TOP + 22), BAR, 3) ? 0 : 1;
+                         }
+                         return button > 100;
+                     },
+                     1000),
+                 "configuration mode did not start");
+        QVERIFY2(
+            waitForGrab("tab",
+                        [&](const QImage& image) {
+                            headers = headerCentres(image);
+                            return headers.size() == 3;
+                        }),
+            qPrintable(QStringLiteral("%1 section headers instead of three").arg(headers.size())));
+    }
+
+    // While live runs, "Record Settings" takes a new folder, and APPLY ALL
+    // sends it with the compression flag; collapsed again, the headers are
+    // back in place.
+    void recordFolder()
+    {
+        QVERIFY(!headers.empty());
+        const std::vector<int> closed = headers;
+        QVERIFY(click(QPoint(PANEL_LEFT + 14, headers[1])));
+        const QPoint folderField(PANEL_LEFT + 150, headers[1] + HEADER_HEIGHT / 2 + 6 + 20);
+        QVERIFY2(waitForGrab("record",
+                             [&](const QImage& image) {
+                                 // Right of the folder's text.
+                                 return sameColour(image.pixel(PANEL_LEFT + 292, folderField.y()),
+                                                   qRgb(255, 255, 255), 3);
+                             }),
+                 "Record Settings did not open for editing");
+        QVERIFY(x.click(window, folderField));
+        x.key(XK_End);
+        for (int i = 0; i < 60; ++i) {
+            x.key(XK_BackSpace);
+        }
+        x.type(QStringLiteral("sitea"));
+        QVERIFY(click(APPLY_ALL));
+        QVERIFY2(serverSaid("request SetRecordingParams record_path: \"sitea\""),
+                 "APPLY ALL sent no recording folder");
+        QVERIFY(click(QPoint(PANEL_LEFT + 14, headers[1])));
+        QVERIFY2(waitForGrab("record_closed",
+                             [&](const QImage& image) { return headerCentres(image) == closed; }),
+                 "Record Settings did not collapse");
+    }
+
+    // "TCP Publishing" expanded shows its six publishers; the first one
+    // expanded, its port changed and APPLY ALL pressed, the server's write
+    // carries all six publishers in the screen's order, the new port among
+    // them, and the site's own values for the others.
+    void changeOnePort()
+    {
+        QVERIFY(!headers.empty());
+        QVERIFY2(serverSaid("request GetSettings section: PUBLISHER"),
+                 "the client never asked for the publishers");
+        QVERIFY(click(QPoint(PANEL_LEFT + 14, headers[2])));
+        QVERIFY2(waitForGrab("publishing",
+                             [&](const QImage& image) {
+                                 headers = headerCentres(image);
+                                 return headers.size() == 9;
+                             }),
+                 qPrintable(QStringLiteral("%1 section headers instead of three and six "
+                                           "publishers")
+                                .arg(headers.size())));
+        QVERIFY(click(QPoint(PANEL_LEFT + 14, headers[3])));
+        QVERIFY2(waitForGrab("publisher",
+                             [&](const QImage& image) {
+                                 const std::vector<int> now = headerCentres(image);
+                                 return now.size() == 9 && now[4] > headers[4] + 100;
+                             }),
+                 "the first publisher did not expand");
+        // The port field: the second row under the publisher's header, below
+        // the 40 high format box. Locked while the server runs: STOP in the
+        // top bar unlocks it.
+        const QPoint portField(PANEL_LEFT + 230, headers[3] + 18 + 6 + 40 + 5 + 20);
+        QVERIFY(click(STOP_LIVE));
+        QVERIFY2(waitForGrab("unlocked",
+                             [&](const QImage& image) {
+                                 return sameColour(image.pixel(portField.x() + 60, portField.y()),
+                                                   qRgb(255, 255, 255), 3);
+                             }),
+                 "stopping live did not unlock the publishers");
+        QVERIFY(x.click(window, portField));
+        x.key(XK_End);
+        for (int i = 0; i < 6; ++i) {
+            x.key(XK_BackSpace);
+        }
+        x.type(QStringLiteral("18000"));
+        QVERIFY(waitForGrab("typed", [](const QImage&) { return true; }));
+        QVERIFY(click(APPLY_ALL));
+        QVERIFY2(serverSaid("request SetSettings section: PUBLISHER"),
+                 "APPLY ALL sent no publisher settings");
+        QVERIFY2(serverSaid("frequency"), "the publisher write did not end");
+        const QByteArray write = lastRequest("SetSettings");
+        int at = 0;
+        for (const char* name : PUBLISHERS) {
+            const int found = write.indexOf(QByteArray("name: \"") + name + '"', at);
+            QVERIFY2(found >= at,
+                     qPrintable(QStringLiteral("%1 missing or out of order in %2")
+                                    .arg(QLatin1String(name), QString::fromLatin1(write))));
+            at = found;
+        }
+        QVERIFY2(write.contains("name: \"TAVRIX1_OBJECT_LIST\" format: XML port: 18000"),
+                 write.constData());
+        QVERIFY2(write.contains("name: \"MORLIN_OBJECT_LIST\" format: NDJSON port: 17261"),
+                 write.constData());
+    }
+
+    // Live stopped, "Server Configuration" is unlocked: "Single" with a
+    // sensor name, an address, "Morlin C" and the template "single_lidar",
+    // then "OK": the status goes from "Adding" to "Success", the server's
+    // set-up request carries the values and the publishers are asked again.
+    void singleSensorSetUp()
+    {
+        QVERIFY(!headers.empty());
+        QVERIFY(click(QPoint(PANEL_LEFT + 14, headers[0])));
+        QVERIFY2(waitForGrab("configuration",
+                             [&](const QImage& image) {
+                                 const std::vector<int> now = headerCentres(image);
+                                 return now.size() >= 2 && now[1] > headers[1] + 150;
+                             }),
+                 "Server Configuration did not expand");
+        // The form's rows, 40 high: "Sensor Setup", then in "Single" the
+        // grid of name, type, address, "OR", DNS name and target, 5 apart,
+        // then the template and "OK".
+        const int top = headers[0] + HEADER_HEIGHT / 2;
+        const int setupRow = top + 6 + 20;
+        const int nameRow = setupRow + 46;
+        const int ipRow = nameRow + 2 * 45;
+        const int templateRow = ipRow + 45 + 33 + 45 + 36;
+        const int okRow = templateRow + 46;
+        QVERIFY(click(QPoint(PANEL_LEFT + 157, setupRow)));
+        QVERIFY2(waitForGrab("single",
+                             [&](const QImage& image) {
+                                 return sameColour(image.pixel(PANEL_LEFT + 150, nameRow),
+                                                   qRgb(255, 255, 255), 3);
+                             }),
+                 "Single did not show its fields");
+        QVERIFY(x.click(window, QPoint(PANEL_LEFT + 150, nameRow)));
+        x.type(QStringLiteral("front"));
+        // Tab to the sensor type: "Morlin C" is two entries down.
+        x.key(XK_Tab);
+        x.key(XK_Down);
+        x.key(XK_Down);
+        QVERIFY(x.click(window, QPoint(PANEL_LEFT + 150, ipRow)));
+        x.type(QStringLiteral("10.0.0.9"));
+        QVERIFY(click(QPoint(PANEL_LEFT + 220, templateRow)));
+        QThread::msleep(500);
+        x.key(XK_Down);
+        x.key(XK_Return);
+        const int asked = serverOutput.count("request GetSettings section: PUBLISHER");
+        QVERIFY(click(QPoint(PANEL_LEFT + 60, okRow)));
+        QVERIFY2(serverSaid("request AddSettings"), "OK sent no sensor set-up");
+        QVERIFY2(serverSaid("sensor_model"), "the set-up request did not end");
+        // The set-up stream's first message carries the location.
+        const QByteArray setUp = lastRequest("AddSettings single_sensor_loc");
+        for (const char* part :
+             {"settings_template_name: \"single_lidar\"", "sensor_name: \"front\"",
+              "sensor_host: \"10.0.0.9\"", "sensor_model: \"Morlin C\""}) {
+            QVERIFY2(setUp.contains(part), setUp.constData());
+        }
+        QVERIFY2(waitFor(STEP_TIMEOUT_MS,
+                         [&] {
+                             serverSaid("request GetSettings", 100);
+                             return serverOutput.count("request GetSettings section: PUBLISHER") >
+                                    asked;
+                         }),
+                 "the publishers were not asked again after the set-up");
+        // The status panel in place of the form, with the success icon.
+        QVERIFY2(
+            waitForGrab("result",
+                        [&](const QImage& image) {
+                            for (int y = top + 6; y < top + 70; ++y) {
+                                for (int x = PANEL_LEFT + 12; x < PANEL_LEFT + 80; ++x) {
+                                    if (sameColour(image.pixel(x, y), qRgb(0x4e, 0xd0, 0xc0), 40)) {
+                                        return true;
+                                    }
+                                }
+                            }
+                            return false;
+                        }),
+            "the status panel shows no success");
+    }
+};
+
+QTEST_GUILESS_MAIN(ServerTabE2eTest)
+#include "ServerTabE2eTest.moc"
