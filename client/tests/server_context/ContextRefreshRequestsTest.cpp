@@ -194,9 +194,13 @@ private Q_SLOTS:
         QVERIFY(!context().isCapturing());
         mark();
         QSignalSpy switched(&context(), &TavrixPointcloudContext::switchedToMonitorMode);
+        QSignalSpy state(&context(), &TavrixPointcloudContext::serverStateRecieved);
         context().connectToCommandServer("127.0.0.1", QString::number(sim.port()), "sim");
         QTRY_VERIFY_WITH_TIMEOUT(switched.count() > 0, WAIT_MS);
-        QTRY_VERIFY_WITH_TIMEOUT(context().isCapturing(), WAIT_MS);
+        // The state told, not isCapturing(): this test has no data stream, and
+        // its refused connection clears the flag whenever it comes, before or
+        // after the state on a busy machine.
+        QTRY_VERIFY_WITH_TIMEOUT(!state.isEmpty() && state.last().at(0).toBool(), WAIT_MS);
         QVERIFY(expectIds({"getCameras"}, "joined a capturing server"));
     }
 };
