@@ -106,7 +106,10 @@ TEST(StreamEndToEndTest, DecodedResultsEqualWhatTheServerSent)
         },
         20000));
 
-    // The listeners restart on the same ports; the reader comes back.
+    // The listeners restart on the same ports; the reader comes back. As
+    // above, the restart must come after the reader's interval, which the
+    // encrypted frames can all beat on a quiet machine.
+    pump(150);
     ASSERT_TRUE(server.restartListeners());
     EXPECT_EQ(server.monitorPort(), port);
     ASSERT_TRUE(waitUntil([&] { return connected.count() >= 3; }, 10000));
