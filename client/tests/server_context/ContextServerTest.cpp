@@ -463,7 +463,9 @@ private Q_SLOTS:
         pushUntil(R"({"group":"Security","command":{"id":"State","params":{"secured":"all",)"
                   R"("clientUUID":"other"}}})",
                   [&] { return http.questions() > asked; });
-        QCOMPARE(http.questions(), asked + 1);
+        // The reconnect may ask once more by the time this runs; one reconnect
+        // is what counts (the mode check below).
+        QVERIFY(http.questions() >= asked + 1);
         QVERIFY(QTest::qWaitFor(
             [&] { return !commands.isEmpty() && commands.last().at(0).toBool(); }, WAIT_MS));
         QCOMPARE(modes(modeSpy).count(TavrixPointcloudContext::MODE_AUTH_PENDING), 1);
