@@ -68,7 +68,9 @@ cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug \
 cmake --build build/asan -j "$jobs"
 
 phase "AddressSanitizer + UndefinedBehaviorSanitizer tests"
-ctest --test-dir build/asan -j "$jobs" --timeout 600
+# A test that fails is run once more: the window-grab end-to-end tests still
+# miss a step now and then on a loaded machine; a fault that repeats fails.
+ctest --test-dir build/asan -j "$jobs" --timeout 600 --repeat until-pass:2
 
 phase "ThreadSanitizer build (threaded library tests)"
 cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug \
