@@ -309,6 +309,24 @@ Item {
         verticalAlignment: Text.AlignVCenter
     }
 
+    // A global setting: its caption above its controls, wrapped to the
+    // section's width, so that both fit the side panel.
+    component GlobalSetting: Column {
+        property alias caption: settingCaption.text
+        default property alias controls: controlRow.data
+        width: parent ? parent.width : 0
+        Caption {
+            id: settingCaption
+            width: parent.width
+            height: implicitHeight + 4
+            wrapMode: Text.Wrap
+        }
+        Row {
+            id: controlRow
+            spacing: 6
+        }
+    }
+
     // A whole-number spin box with its range as tooltip; typed text must be
     // one of its values.
     component RangeSpinBox: SpinBox {
@@ -328,6 +346,8 @@ Item {
         id: info
         property string text
         property alias popupShown: infoPopup.visible
+        // The page the text must stay within.
+        property Item page
         width: 18
         height: 18
         Rectangle {
@@ -347,6 +367,11 @@ Item {
             width: 240
             height: infoText.implicitHeight + 10
             y: -height - 4
+            // Leftwards as far as needed to end inside the page.
+            onVisibleChanged: {
+                if (visible && info.page)
+                    x = Math.min(0, info.page.width - 4 - width - info.mapToItem(info.page, 0, 0).x)
+            }
             color: Theme.textEditBackgroundColor
             Text {
                 id: infoText
@@ -447,6 +472,7 @@ Item {
             NewRule {
                 id: newRuleForm
                 objectName: "newRule"
+                width: page.width
                 visible: false
                 tab: root
                 counterLineContext: root.counterLineContext
@@ -472,6 +498,7 @@ Item {
                 visible: globalExpand.checked
                 spacing: 6
                 x: 20
+                width: page.width - x
 
                 Row {
                     spacing: 8
@@ -493,10 +520,10 @@ Item {
                 }
                 Column {
                     visible: timingExpand.checked
+                    width: parent.width
                     spacing: 4
-                    Row {
-                        spacing: 6
-                        Caption { text: qsTr("Alternate Between Last"); width: 190 }
+                    GlobalSetting {
+                        caption: qsTr("Alternate Between Last")
                         RangeSpinBox {
                             id: trackCountBox
                             objectName: "trackCount"
@@ -507,9 +534,8 @@ Item {
                         }
                         Caption { text: qsTr("Tracks") }
                     }
-                    Row {
-                        spacing: 6
-                        Caption { text: qsTr("Follow Time Per Object"); width: 190 }
+                    GlobalSetting {
+                        caption: qsTr("Follow Time Per Object")
                         RangeSpinBox {
                             id: followTimeBox
                             objectName: "followTime"
@@ -535,10 +561,10 @@ Item {
                 }
                 Column {
                     visible: stitchingExpand.checked
+                    width: parent.width
                     spacing: 4
-                    Row {
-                        spacing: 6
-                        Caption { text: qsTr("Distance Threshold"); width: 190 }
+                    GlobalSetting {
+                        caption: qsTr("Distance Threshold")
                         RangeSpinBox {
                             id: distanceBox
                             objectName: "distance"
@@ -552,13 +578,13 @@ Item {
                         }
                         Caption { text: qsTr("meters") }
                         InfoIcon {
+                            page: root
                             objectName: "distanceInfo"
                             text: qsTr("This parameter is the distance threshold in meters. Any new appeared id with a distance.")
                         }
                     }
-                    Row {
-                        spacing: 6
-                        Caption { text: qsTr("Disappearing Time Threshold"); width: 190 }
+                    GlobalSetting {
+                        caption: qsTr("Disappearing Time Threshold")
                         RangeSpinBox {
                             id: deadTimeBox
                             objectName: "deadTime"
@@ -569,13 +595,13 @@ Item {
                         }
                         Caption { text: qsTr("seconds") }
                         InfoIcon {
+                            page: root
                             objectName: "deadTimeInfo"
                             text: qsTr("This parameter is the time threshold in seconds to remember the disappeared objects, after this time, we throw away the disappeared objects and never consider stitching.")
                         }
                     }
-                    Row {
-                        spacing: 6
-                        Caption { text: qsTr("Track Disappeared Objects"); width: 190 }
+                    GlobalSetting {
+                        caption: qsTr("Track Disappeared Objects")
                         QButton {
                             id: addDeadTrue
                             objectName: "addDeadTrue"
@@ -589,13 +615,13 @@ Item {
                             onClicked: addDeadTrue.selected = false
                         }
                         InfoIcon {
+                            page: root
                             objectName: "addDeadInfo"
                             text: qsTr("This boolean if set to true, adds disappeared objects in the trackable_map.")
                         }
                     }
-                    Row {
-                        spacing: 6
-                        Caption { text: qsTr("Classification Type"); width: 190 }
+                    GlobalSetting {
+                        caption: qsTr("Classification Type")
                         QComboBox {
                             id: classBox
                             objectName: "classification"
@@ -604,6 +630,7 @@ Item {
                             currentIndex: 0
                         }
                         InfoIcon {
+                            page: root
                             objectName: "classificationInfo"
                             text: qsTr("This parameter is a bitset that specifies which classes are considered for stitching. Currently, we support {any, human, vehicle, human&vehicle, unknown}")
                         }
