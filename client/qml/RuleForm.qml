@@ -280,7 +280,8 @@ Column {
                 Row {
                     spacing: 6
                     Switch {
-                        padding: 0
+                        leftPadding: 0
+                        rightPadding: 0
                         objectName: "day" + index
                         enabled: form.scheduleOn
                         checked: RuleLogic.hasDay(form.scheduleDays, index)

@@ -309,28 +309,38 @@ Item {
         verticalAlignment: Text.AlignVCenter
     }
 
-    // A global setting: its caption above its controls, wrapped to the
-    // section's width, so that both fit the side panel.
-    component GlobalSetting: Column {
+    // A global setting: its caption takes what its controls leave of the
+    // section's width and wraps there, so that both fit the side panel.
+    component GlobalSetting: Row {
         property alias caption: settingCaption.text
         default property alias controls: controlRow.data
         width: parent ? parent.width : 0
+        spacing: 6
         Caption {
             id: settingCaption
-            width: parent.width
-            height: implicitHeight + 4
-            wrapMode: Text.Wrap
+            anchors.verticalCenter: parent.verticalCenter
+            width: parent.width - controlRow.width - parent.spacing
+            height: Math.max(28, implicitHeight)
+            wrapMode: Text.WordWrap
         }
         Row {
             id: controlRow
+            anchors.verticalCenter: parent.verticalCenter
             spacing: 6
         }
+    }
+
+    // The unit after a spin box, of one width for all, so that the spin boxes
+    // stand in line.
+    component UnitCaption: Caption {
+        width: 54
+        elide: Text.ElideRight
     }
 
     // A whole-number spin box with its range as tooltip; typed text must be
     // one of its values.
     component RangeSpinBox: SpinBox {
-        width: 110
+        width: 90
         editable: true
         readonly property string rangeText: "Min Value: " + textFromValue(from, locale)
                                             + "    Max Value: " + textFromValue(to, locale)
@@ -532,7 +542,9 @@ Item {
                             to: RuleLogic.TRACK_COUNT_MAX
                             value: RuleLogic.TRACK_COUNT_MIN
                         }
-                        Caption { text: qsTr("Tracks") }
+                        UnitCaption { text: qsTr("Tracks") }
+                        // In line with the rows that end in an information icon.
+                        Item { width: 18; height: 18 }
                     }
                     GlobalSetting {
                         caption: qsTr("Follow Time Per Object")
@@ -544,7 +556,9 @@ Item {
                             to: RuleLogic.FOLLOW_TIME_MAX
                             value: RuleLogic.FOLLOW_TIME_MIN
                         }
-                        Caption { text: qsTr("Seconds") }
+                        UnitCaption { text: qsTr("Seconds") }
+                        // In line with the rows that end in an information icon.
+                        Item { width: 18; height: 18 }
                     }
                 }
 
@@ -576,7 +590,7 @@ Item {
                             valueFromText: function(text, locale) { return Math.round(parseFloat(text) * 10) }
                             validator: DoubleValidator { bottom: RuleLogic.DISTANCE_MIN; top: RuleLogic.DISTANCE_MAX; decimals: 1 }
                         }
-                        Caption { text: qsTr("meters") }
+                        UnitCaption { text: qsTr("meters") }
                         InfoIcon {
                             page: root
                             objectName: "distanceInfo"
@@ -593,7 +607,7 @@ Item {
                             value: RuleLogic.DEAD_TIME_PLACEHOLDER
                             stepSize: 10
                         }
-                        Caption { text: qsTr("seconds") }
+                        UnitCaption { text: qsTr("seconds") }
                         InfoIcon {
                             page: root
                             objectName: "deadTimeInfo"
@@ -625,7 +639,7 @@ Item {
                         QComboBox {
                             id: classBox
                             objectName: "classification"
-                            width: 160
+                            width: 140
                             model: RuleLogic.CLASSIFICATION_NAMES
                             currentIndex: 0
                         }

@@ -238,6 +238,7 @@ ColumnLayout {
     component Caption: Text {
         font.pixelSize: Theme.regularSize
         Layout.fillWidth: true
+        Layout.maximumWidth: implicitWidth
         elide: Text.ElideRight
         color: Theme.regularTextFontColor
     }
@@ -284,9 +285,11 @@ ColumnLayout {
                 RowLayout {
                     Layout.fillWidth: true
                     Caption { text: qsTr("Sensor Setup:") }
+                    // The two modes share what the caption leaves.
                     FitButton {
                         id: singleButton
                         objectName: "singleButton"
+                        Layout.fillWidth: true
                         text: qsTr("Single")
                         highlighted: root.singleMode
                         onClicked: root.singleMode = true
@@ -294,6 +297,7 @@ ColumnLayout {
                     FitButton {
                         id: multipleButton
                         objectName: "multipleButton"
+                        Layout.fillWidth: true
                         text: qsTr("Multiple")
                         highlighted: !root.singleMode
                         onClicked: root.singleMode = false

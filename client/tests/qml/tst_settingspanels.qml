@@ -192,9 +192,9 @@ TestCase {
                                                      : (child.displayText !== undefined ? " \"" + child.displayText + "\"" : "")
                 found.push((child.objectName || String(child).replace(/\(0x[0-9a-f]+\)/, "")) + label
                            + " ends at " + Math.round(edge))
-            }
-            if (!named)
+            } else {
                 overflowing(page, child, found)
+            }
         }
         return found
     }
@@ -245,6 +245,8 @@ TestCase {
         page.selectedPtzIndex = 0
         for (var kind = 0; kind < kinds.length; ++kind)
             page.repeaterOf(kind).itemAt(0).expanded = true
+        // An information text opens where its icon stands once laid out.
+        settleAll(page)
         var infos = ["distanceInfo", "deadTimeInfo", "addDeadInfo", "classificationInfo"]
         for (var i = 0; i < infos.length; ++i)
             findChild(page, infos[i]).popupShown = true
