@@ -339,9 +339,30 @@ Item {
 
     // A whole-number spin box with its range as tooltip; typed text must be
     // one of its values.
+    component SpinButton: Rectangle {
+        property string sign
+        property bool pressed: false
+        implicitWidth: 22
+        implicitHeight: 40
+        height: parent ? parent.height : implicitHeight
+        color: pressed ? Theme.pressedColor : Theme.textEditBackgroundColor
+        border.color: Theme.rectangleBorderColor
+        Text {
+            anchors.centerIn: parent
+            text: parent.sign
+            color: parent.enabled ? Theme.textEditingColor : Theme.buttonDisabledTextColor
+            font.pixelSize: Theme.largeSize
+        }
+    }
+
+    // Its buttons are narrower than the style's, so that a value of several
+    // digits shows between them in the side panel.
     component RangeSpinBox: SpinBox {
+        id: spin
         width: 90
         editable: true
+        down.indicator: SpinButton { x: spin.mirrored ? spin.width - width : 0; sign: "\u2212"; pressed: spin.down.pressed }
+        up.indicator: SpinButton { x: spin.mirrored ? 0 : spin.width - width; sign: "+"; pressed: spin.up.pressed }
         readonly property string rangeText: "Min Value: " + textFromValue(from, locale)
                                             + "    Max Value: " + textFromValue(to, locale)
         ToolTip.visible: hovered
