@@ -313,7 +313,7 @@ Item {
         anchors.top: topBar.bottom
         anchors.bottom: bottomBar.top
         anchors.right: parent.right
-        width: visible ? 300 : 0
+        width: visible ? Theme.settingsPanelWidth : 0
         visible: false
         color: Theme.tabLayoutColor
         // Above the 3-D view, so that its mouse events never reach the scene.

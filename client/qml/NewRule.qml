@@ -56,6 +56,7 @@ Rectangle {
         id: content
         x: 8
         y: 8
+        width: newRule.width - 2 * x
         spacing: 6
 
         Row {
@@ -71,7 +72,7 @@ Rectangle {
             TextField {
                 id: nameField
                 objectName: "ruleName"
-                width: 260
+                width: content.width - expand.width - parent.spacing
                 selectByMouse: true
                 onTextEdited: newRule.nameUnique = text === newRule.defaultName || newRule.tab.isUniqueName(text)
             }
@@ -79,6 +80,7 @@ Rectangle {
 
         RuleForm {
             id: fields
+            width: content.width
             visible: expand.checked
             onKindActivated: newRule.takeDefaultName()
         }

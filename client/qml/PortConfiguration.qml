@@ -126,6 +126,15 @@ ColumnLayout {
         }
     }
 
+    // A caption of a publisher's grid: the fields beside it take the rest of
+    // the panel's width.
+    component GridCaption: Text {
+        font.pixelSize: Theme.regularSize
+        Layout.maximumWidth: 130
+        elide: Text.ElideRight
+        color: Theme.regularTextFontColor
+    }
+
     Screens.ServerSectionHeader {
         objectName: "portHeader"
         Layout.fillWidth: true
@@ -147,6 +156,7 @@ ColumnLayout {
             id: frequencyColumn
             x: 12
             y: 4
+            width: parent.width - 2 * x
             spacing: 4
 
             Row {
@@ -183,6 +193,8 @@ ColumnLayout {
             }
             Text {
                 objectName: "frequencyHelp"
+                width: parent.width
+                wrapMode: Text.Wrap
                 visible: root.showFrequencyTooltip && root.enablePortConfig
                 text: qsTr("Output frequency should be equal to or greater than zero.")
                 color: Theme.semiDarkTextColor
@@ -246,35 +258,38 @@ ColumnLayout {
                     id: grid
                     x: 22
                     y: 6
+                    width: parent.width - x - 6
                     columns: 2
                     enabled: root.enablePortConfig
                     columnSpacing: 10
 
-                    Text { text: qsTr("Format"); color: Theme.regularTextFontColor }
+                    GridCaption { text: qsTr("Format") }
                     ComboBox {
                         id: formatBox
                         objectName: "formatBox"
+                        Layout.fillWidth: true
                         model: root.formats
                         // Not on currentIndexChanged: the box sets its first
                         // entry by itself once its model is in.
                         onActivated: root.configChanged = true
                     }
-                    Text { text: qsTr("Port"); color: Theme.regularTextFontColor }
+                    GridCaption { text: qsTr("Port") }
                     TextField {
                         id: portField
                         objectName: "portField"
+                        Layout.fillWidth: true
                         text: modelData.port
                         selectByMouse: true
                         validator: RegularExpressionValidator { regularExpression: /^[+]?([1-9]+(?:[0-9]*))$/ }
                         onTextEdited: root.configChanged = true
                     }
-                    Text { text: qsTr("Add Data Size"); color: Theme.regularTextFontColor }
+                    GridCaption { text: qsTr("Add Data Size") }
                     Screens.TrueFalseButtons {
                         objectName: "addDataSize"
                         value: publisherSection.addDataSize
                         onPicked: publisherSection.addDataSize = picked
                     }
-                    Text { text: qsTr("Network Byte Order"); color: Theme.regularTextFontColor }
+                    GridCaption { text: qsTr("Network Byte Order") }
                     Screens.TrueFalseButtons {
                         objectName: "networkByteOrder"
                         value: publisherSection.networkByteOrder

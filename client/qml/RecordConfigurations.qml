@@ -93,18 +93,21 @@ ColumnLayout {
             id: form
             x: 12
             y: 6
+            // The fields reach as far right as the section headers' buttons.
+            width: parent.width - x - 6
             columns: 2
             enabled: root.formEnabled
 
-            Text { text: qsTr("Folder:"); color: Theme.regularTextFontColor }
+            Text { text: qsTr("Folder:"); color: Theme.regularTextFontColor; font.pixelSize: Theme.regularSize }
             TextField {
                 id: folderField
                 objectName: "folderField"
+                Layout.fillWidth: true
                 placeholderText: qsTr("Folder")
                 selectByMouse: true
                 onTextEdited: root.setBit(root.kBitFolderName, text !== root.folderName)
             }
-            Text { text: qsTr("Compression:"); color: Theme.regularTextFontColor }
+            Text { text: qsTr("Compression:"); color: Theme.regularTextFontColor; font.pixelSize: Theme.regularSize }
             Switch {
                 id: compressionSwitch
                 objectName: "compressionSwitch"

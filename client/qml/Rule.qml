@@ -125,6 +125,7 @@ Rectangle {
         id: content
         x: 4
         y: 4
+        width: row.width - 2 * x
         spacing: 6
 
         Row {
@@ -175,6 +176,7 @@ Rectangle {
 
         RuleForm {
             id: fields
+            width: content.width
             visible: row.expanded
             acceptLines: lineSource
         }

@@ -50,6 +50,9 @@ Column {
 
     spacing: 6
 
+    // A field beside its label takes the rest of the form's width.
+    readonly property real fieldWidth: Math.max(80, width - 100 - 8)
+
     // What the rule commands take of the fields.
     function commandFields() {
         return { sourceType: sourceType, zoneUuid: RuleLogic.zoneUuidOf(zoneList, zoneName),
@@ -106,9 +109,10 @@ Column {
     }
 
     component FieldLabel: Text {
-        width: 120
+        width: 100
         height: 28
         verticalAlignment: Text.AlignVCenter
+        elide: Text.ElideRight
         color: Theme.regularTextFontColor
         font.pixelSize: Theme.regularSize
         textFormat: Text.PlainText
@@ -120,7 +124,7 @@ Column {
         QComboBox {
             id: kindBox
             objectName: "ruleType"
-            width: 180
+            width: form.fieldWidth
             model: RuleLogic.KIND_CHOICES
             currentIndex: 0
             onActivated: form.kindActivated()
@@ -134,7 +138,7 @@ Column {
         QComboBox {
             id: trackBox
             objectName: "trackType"
-            width: 180
+            width: form.fieldWidth
             model: RuleLogic.TRACK_TYPE_NAMES
             currentIndex: RuleLogic.TRACK_TYPE_HUMAN
         }
@@ -147,7 +151,7 @@ Column {
         QComboBox {
             id: sourceBox
             objectName: "sourceType"
-            width: 180
+            width: form.fieldWidth
             model: [qsTr("Zone"), qsTr("Counter Line")]
             currentIndex: 0
             onActivated: {
@@ -164,7 +168,7 @@ Column {
         QComboBox {
             id: zoneBox
             objectName: "zone"
-            width: 180
+            width: form.fieldWidth
             model: RuleLogic.namesOf(form.zoneList)
         }
     }
@@ -176,13 +180,12 @@ Column {
         QComboBox {
             id: lineBox
             objectName: "counterLine"
-            width: 180
+            width: form.fieldWidth
             model: form.counterLineNames
         }
     }
 
     component UrlArea: TextArea {
-        width: 310
         height: 60
         textFormat: TextEdit.PlainText
         wrapMode: TextEdit.WrapAnywhere
@@ -199,7 +202,7 @@ Column {
             font.pixelSize: Theme.regularSize
         }
         FieldLabel { text: qsTr("HTTP/HTTPS Command:"); width: 200 }
-        UrlArea { id: entryArea; objectName: "entryUrls" }
+        UrlArea { id: entryArea; objectName: "entryUrls"; width: form.width }
         Text {
             objectName: "exitTitle"
             text: form.lineSource ? qsTr("Backward Trigger") : qsTr("Exit Trigger")
@@ -207,7 +210,7 @@ Column {
             font.pixelSize: Theme.regularSize
         }
         FieldLabel { text: qsTr("HTTP/HTTPS Command:"); width: 200 }
-        UrlArea { id: exitArea; objectName: "exitUrls" }
+        UrlArea { id: exitArea; objectName: "exitUrls"; width: form.width }
     }
 
     Row {
@@ -217,7 +220,7 @@ Column {
         QComboBox {
             id: startBox
             objectName: "trackStart"
-            width: 180
+            width: form.fieldWidth
             model: RuleLogic.START_CHOICES
             currentIndex: 0
         }
@@ -230,7 +233,7 @@ Column {
         QComboBox {
             id: stopBox
             objectName: "trackStop"
-            width: 180
+            width: form.fieldWidth
             model: RuleLogic.STOP_CHOICES
             currentIndex: 0
         }
@@ -246,7 +249,7 @@ Column {
             checked: true
             tooltip: checked ? qsTr("Collapse Schedule") : qsTr("Expand Schedule")
         }
-        FieldLabel { text: qsTr("Schedule") }
+        FieldLabel { text: qsTr("Schedule"); width: 120 }
         Switch {
             id: scheduleSwitch
             objectName: "scheduleSwitch"
@@ -267,13 +270,18 @@ Column {
             QTimePicker { id: stopPicker; objectName: "stopPicker"; enabled: form.scheduleOn }
         }
         Grid {
+            id: dayGrid
             columns: 2
             spacing: 2
             Repeater {
                 model: RuleLogic.DAY_NAMES
+                // The knob before the day: the knobs of a column stand in
+                // line, and each column is as wide as its longest day.
                 Row {
-                    FieldLabel { text: modelData; width: 90 }
+                    spacing: 6
                     Switch {
+                        leftPadding: 0
+                        rightPadding: 0
                         objectName: "day" + index
                         enabled: form.scheduleOn
                         checked: RuleLogic.hasDay(form.scheduleDays, index)
@@ -281,6 +289,7 @@ Column {
                         ToolTip.visible: hovered
                         ToolTip.text: checked ? qsTr("Disable") : qsTr("Enable")
                     }
+                    FieldLabel { text: modelData; width: implicitWidth }
                 }
             }
         }

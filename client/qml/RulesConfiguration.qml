@@ -309,11 +309,60 @@ Item {
         verticalAlignment: Text.AlignVCenter
     }
 
+    // A global setting: its caption takes what its controls leave of the
+    // section's width and wraps there, so that both fit the side panel.
+    component GlobalSetting: Row {
+        property alias caption: settingCaption.text
+        default property alias controls: controlRow.data
+        width: parent ? parent.width : 0
+        spacing: 6
+        Caption {
+            id: settingCaption
+            anchors.verticalCenter: parent.verticalCenter
+            width: parent.width - controlRow.width - parent.spacing
+            height: Math.max(28, implicitHeight)
+            wrapMode: Text.WordWrap
+        }
+        Row {
+            id: controlRow
+            anchors.verticalCenter: parent.verticalCenter
+            spacing: 6
+        }
+    }
+
+    // The unit after a spin box, of one width for all, so that the spin boxes
+    // stand in line.
+    component UnitCaption: Caption {
+        width: 54
+        elide: Text.ElideRight
+    }
+
     // A whole-number spin box with its range as tooltip; typed text must be
     // one of its values.
+    component SpinButton: Rectangle {
+        property string sign
+        property bool pressed: false
+        implicitWidth: 22
+        implicitHeight: 40
+        height: parent ? parent.height : implicitHeight
+        color: pressed ? Theme.pressedColor : Theme.textEditBackgroundColor
+        border.color: Theme.rectangleBorderColor
+        Text {
+            anchors.centerIn: parent
+            text: parent.sign
+            color: parent.enabled ? Theme.textEditingColor : Theme.buttonDisabledTextColor
+            font.pixelSize: Theme.largeSize
+        }
+    }
+
+    // Its buttons are narrower than the style's, so that a value of several
+    // digits shows between them in the side panel.
     component RangeSpinBox: SpinBox {
-        width: 110
+        id: spin
+        width: 90
         editable: true
+        down.indicator: SpinButton { x: spin.mirrored ? spin.width - width : 0; sign: "\u2212"; pressed: spin.down.pressed }
+        up.indicator: SpinButton { x: spin.mirrored ? 0 : spin.width - width; sign: "+"; pressed: spin.up.pressed }
         readonly property string rangeText: "Min Value: " + textFromValue(from, locale)
                                             + "    Max Value: " + textFromValue(to, locale)
         ToolTip.visible: hovered
@@ -328,6 +377,8 @@ Item {
         id: info
         property string text
         property alias popupShown: infoPopup.visible
+        // The page the text must stay within.
+        property Item page
         width: 18
         height: 18
         Rectangle {
@@ -347,6 +398,11 @@ Item {
             width: 240
             height: infoText.implicitHeight + 10
             y: -height - 4
+            // Leftwards as far as needed to end inside the page.
+            onVisibleChanged: {
+                if (visible && info.page)
+                    x = Math.min(0, info.page.width - 4 - width - info.mapToItem(info.page, 0, 0).x)
+            }
             color: Theme.textEditBackgroundColor
             Text {
                 id: infoText
@@ -447,6 +503,7 @@ Item {
             NewRule {
                 id: newRuleForm
                 objectName: "newRule"
+                width: page.width
                 visible: false
                 tab: root
                 counterLineContext: root.counterLineContext
@@ -472,6 +529,7 @@ Item {
                 visible: globalExpand.checked
                 spacing: 6
                 x: 20
+                width: page.width - x
 
                 Row {
                     spacing: 8
@@ -493,10 +551,10 @@ Item {
                 }
                 Column {
                     visible: timingExpand.checked
+                    width: parent.width
                     spacing: 4
-                    Row {
-                        spacing: 6
-                        Caption { text: qsTr("Alternate Between Last"); width: 190 }
+                    GlobalSetting {
+                        caption: qsTr("Alternate Between Last")
                         RangeSpinBox {
                             id: trackCountBox
                             objectName: "trackCount"
@@ -505,11 +563,12 @@ Item {
                             to: RuleLogic.TRACK_COUNT_MAX
                             value: RuleLogic.TRACK_COUNT_MIN
                         }
-                        Caption { text: qsTr("Tracks") }
+                        UnitCaption { text: qsTr("Tracks") }
+                        // In line with the rows that end in an information icon.
+                        Item { width: 18; height: 18 }
                     }
-                    Row {
-                        spacing: 6
-                        Caption { text: qsTr("Follow Time Per Object"); width: 190 }
+                    GlobalSetting {
+                        caption: qsTr("Follow Time Per Object")
                         RangeSpinBox {
                             id: followTimeBox
                             objectName: "followTime"
@@ -518,7 +577,9 @@ Item {
                             to: RuleLogic.FOLLOW_TIME_MAX
                             value: RuleLogic.FOLLOW_TIME_MIN
                         }
-                        Caption { text: qsTr("Seconds") }
+                        UnitCaption { text: qsTr("Seconds") }
+                        // In line with the rows that end in an information icon.
+                        Item { width: 18; height: 18 }
                     }
                 }
 
@@ -535,10 +596,10 @@ Item {
                 }
                 Column {
                     visible: stitchingExpand.checked
+                    width: parent.width
                     spacing: 4
-                    Row {
-                        spacing: 6
-                        Caption { text: qsTr("Distance Threshold"); width: 190 }
+                    GlobalSetting {
+                        caption: qsTr("Distance Threshold")
                         RangeSpinBox {
                             id: distanceBox
                             objectName: "distance"
@@ -550,15 +611,15 @@ Item {
                             valueFromText: function(text, locale) { return Math.round(parseFloat(text) * 10) }
                             validator: DoubleValidator { bottom: RuleLogic.DISTANCE_MIN; top: RuleLogic.DISTANCE_MAX; decimals: 1 }
                         }
-                        Caption { text: qsTr("meters") }
+                        UnitCaption { text: qsTr("meters") }
                         InfoIcon {
+                            page: root
                             objectName: "distanceInfo"
                             text: qsTr("This parameter is the distance threshold in meters. Any new appeared id with a distance.")
                         }
                     }
-                    Row {
-                        spacing: 6
-                        Caption { text: qsTr("Disappearing Time Threshold"); width: 190 }
+                    GlobalSetting {
+                        caption: qsTr("Disappearing Time Threshold")
                         RangeSpinBox {
                             id: deadTimeBox
                             objectName: "deadTime"
@@ -567,15 +628,15 @@ Item {
                             value: RuleLogic.DEAD_TIME_PLACEHOLDER
                             stepSize: 10
                         }
-                        Caption { text: qsTr("seconds") }
+                        UnitCaption { text: qsTr("seconds") }
                         InfoIcon {
+                            page: root
                             objectName: "deadTimeInfo"
                             text: qsTr("This parameter is the time threshold in seconds to remember the disappeared objects, after this time, we throw away the disappeared objects and never consider stitching.")
                         }
                     }
-                    Row {
-                        spacing: 6
-                        Caption { text: qsTr("Track Disappeared Objects"); width: 190 }
+                    GlobalSetting {
+                        caption: qsTr("Track Disappeared Objects")
                         QButton {
                             id: addDeadTrue
                             objectName: "addDeadTrue"
@@ -589,21 +650,22 @@ Item {
                             onClicked: addDeadTrue.selected = false
                         }
                         InfoIcon {
+                            page: root
                             objectName: "addDeadInfo"
                             text: qsTr("This boolean if set to true, adds disappeared objects in the trackable_map.")
                         }
                     }
-                    Row {
-                        spacing: 6
-                        Caption { text: qsTr("Classification Type"); width: 190 }
+                    GlobalSetting {
+                        caption: qsTr("Classification Type")
                         QComboBox {
                             id: classBox
                             objectName: "classification"
-                            width: 160
+                            width: 140
                             model: RuleLogic.CLASSIFICATION_NAMES
                             currentIndex: 0
                         }
                         InfoIcon {
+                            page: root
                             objectName: "classificationInfo"
                             text: qsTr("This parameter is a bitset that specifies which classes are considered for stitching. Currently, we support {any, human, vehicle, human&vehicle, unknown}")
                         }

@@ -232,6 +232,22 @@ ColumnLayout {
         onAccepted: root.chooseFile(fileUrl)
     }
 
+    // A caption beside controls in a row: it takes what the controls leave
+    // of the panel's width. Elided, not wrapped: a wrapped text's height
+    // would follow the width the layout gives it.
+    component Caption: Text {
+        font.pixelSize: Theme.regularSize
+        Layout.fillWidth: true
+        Layout.maximumWidth: implicitWidth
+        elide: Text.ElideRight
+        color: Theme.regularTextFontColor
+    }
+
+    // A button as wide as its text, so that a row of them fits the panel.
+    component FitButton: Button {
+        implicitWidth: implicitContentWidth + leftPadding + rightPadding
+    }
+
     Screens.ServerSectionHeader {
         objectName: "serverConfigurationHeader"
         Layout.fillWidth: true
@@ -267,17 +283,21 @@ ColumnLayout {
                 spacing: 6
 
                 RowLayout {
-                    Text { text: qsTr("Sensor Setup:"); color: Theme.regularTextFontColor }
-                    Button {
+                    Layout.fillWidth: true
+                    Caption { text: qsTr("Sensor Setup:") }
+                    // The two modes share what the caption leaves.
+                    FitButton {
                         id: singleButton
                         objectName: "singleButton"
+                        Layout.fillWidth: true
                         text: qsTr("Single")
                         highlighted: root.singleMode
                         onClicked: root.singleMode = true
                     }
-                    Button {
+                    FitButton {
                         id: multipleButton
                         objectName: "multipleButton"
+                        Layout.fillWidth: true
                         text: qsTr("Multiple")
                         highlighted: !root.singleMode
                         onClicked: root.singleMode = false
@@ -290,20 +310,22 @@ ColumnLayout {
                     Layout.fillWidth: true
 
                     RowLayout {
-                        Text { text: qsTr("Import Calibration:"); color: Theme.regularTextFontColor }
-                        Button {
+                        Layout.fillWidth: true
+                        Caption { text: qsTr("Import Calibration:") }
+                        FitButton {
                             objectName: "browseButton"
                             text: qsTr("Browse")
                             onClicked: fileDialog.open()
                         }
-                        Text {
-                            objectName: "fileNameText"
-                            Layout.fillWidth: true
-                            elide: Text.ElideMiddle
-                            text: root.fileNameText
-                            textFormat: Text.PlainText
-                            color: root.fileNameError ? Theme.errorTextColor : Theme.regularTextFontColor
-                        }
+                    }
+                    // Below the button: a path needs the panel's whole width.
+                    Text {
+                        objectName: "fileNameText"
+                        Layout.fillWidth: true
+                        elide: Text.ElideMiddle
+                        text: root.fileNameText
+                        textFormat: Text.PlainText
+                        color: root.fileNameError ? Theme.errorTextColor : Theme.regularTextFontColor
                     }
 
                     ColumnLayout {
@@ -327,11 +349,13 @@ ColumnLayout {
                             model: lidarModel
                             delegate: CheckBox {
                                 objectName: "lidarRow"
+                                Layout.fillWidth: true
                                 text: model.name
                                 checked: model.selected
                                 contentItem: Text {
                                     leftPadding: parent.indicator.width + parent.spacing
                                     verticalAlignment: Text.AlignVCenter
+                                    elide: Text.ElideRight
                                     text: parent.text
                                     textFormat: Text.PlainText
                                     color: Theme.regularTextFontColor
@@ -343,7 +367,8 @@ ColumnLayout {
 
                     RowLayout {
                         visible: root.showLidarList
-                        Text { text: qsTr("Keep Location Settings:"); color: Theme.regularTextFontColor }
+                        Layout.fillWidth: true
+                        Caption { text: qsTr("Keep Location Settings:") }
                         Switch {
                             id: keepLocationSwitch
                             objectName: "keepLocationSwitch"
@@ -354,7 +379,8 @@ ColumnLayout {
                     }
                     RowLayout {
                         visible: root.showLidarList
-                        Text { text: qsTr("Keep LiDAR-PTZ Calibration:"); color: Theme.regularTextFontColor }
+                        Layout.fillWidth: true
+                        Caption { text: qsTr("Keep LiDAR-PTZ Calibration:") }
                         Switch {
                             id: keepCalibrationSwitch
                             objectName: "keepCalibrationSwitch"
@@ -372,7 +398,7 @@ ColumnLayout {
                     columns: 3
                     Layout.fillWidth: true
 
-                    Text { text: qsTr("Sensor Name:"); color: Theme.regularTextFontColor }
+                    Text { text: qsTr("Sensor Name:"); color: Theme.regularTextFontColor; font.pixelSize: Theme.regularSize }
                     TextField {
                         id: sensorNameField
                         objectName: "sensorNameField"
@@ -381,7 +407,7 @@ ColumnLayout {
                     }
                     Item { width: 1; height: 1 }
 
-                    Text { text: qsTr("Sensor Type:"); color: Theme.regularTextFontColor }
+                    Text { text: qsTr("Sensor Type:"); color: Theme.regularTextFontColor; font.pixelSize: Theme.regularSize }
                     ComboBox {
                         id: sensorTypeBox
                         objectName: "sensorTypeBox"
@@ -390,7 +416,7 @@ ColumnLayout {
                     }
                     Item { width: 1; height: 1 }
 
-                    Text { text: qsTr("IP Address:"); color: Theme.regularTextFontColor }
+                    Text { text: qsTr("IP Address:"); color: Theme.regularTextFontColor; font.pixelSize: Theme.regularSize }
                     TextField {
                         id: ipField
                         objectName: "ipField"
@@ -403,7 +429,7 @@ ColumnLayout {
                     Item {
                         implicitWidth: ipClearButton.implicitWidth
                         implicitHeight: ipClearButton.implicitHeight
-                        Button {
+                        FitButton {
                             id: ipClearButton
                             objectName: "ipClear"
                             text: qsTr("Clear")
@@ -412,11 +438,11 @@ ColumnLayout {
                         }
                     }
 
-                    Text { text: qsTr("OR"); color: Theme.regularTextFontColor }
+                    Text { text: qsTr("OR"); color: Theme.regularTextFontColor; font.pixelSize: Theme.regularSize }
                     Item { width: 1; height: 1 }
                     Item { width: 1; height: 1 }
 
-                    Text { text: qsTr("DNS Name:"); color: Theme.regularTextFontColor }
+                    Text { text: qsTr("DNS Name:"); color: Theme.regularTextFontColor; font.pixelSize: Theme.regularSize }
                     TextField {
                         id: dnsField
                         objectName: "dnsField"
@@ -427,7 +453,7 @@ ColumnLayout {
                     Item {
                         implicitWidth: dnsClearButton.implicitWidth
                         implicitHeight: dnsClearButton.implicitHeight
-                        Button {
+                        FitButton {
                             id: dnsClearButton
                             objectName: "dnsClear"
                             text: qsTr("Clear")
@@ -436,7 +462,7 @@ ColumnLayout {
                         }
                     }
 
-                    Text { text: qsTr("Target IP:"); color: Theme.regularTextFontColor }
+                    Text { text: qsTr("Target IP:"); color: Theme.regularTextFontColor; font.pixelSize: Theme.regularSize }
                     TextField {
                         id: targetIpField
                         objectName: "targetIpField"
@@ -451,7 +477,7 @@ ColumnLayout {
                     Item {
                         implicitWidth: targetIpClearButton.implicitWidth
                         implicitHeight: targetIpClearButton.implicitHeight
-                        Button {
+                        FitButton {
                             id: targetIpClearButton
                             objectName: "targetIpClear"
                             text: qsTr("Clear")
@@ -462,7 +488,8 @@ ColumnLayout {
                 }
 
                 RowLayout {
-                    Text { text: qsTr("Location Template:"); color: Theme.regularTextFontColor }
+                    Layout.fillWidth: true
+                    Caption { text: qsTr("Location Template:"); Layout.fillWidth: false }
                     // The server names the templates: its entries show as plain text.
                     Screens.QComboBox {
                         id: templateBox

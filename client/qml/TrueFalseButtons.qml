@@ -2,7 +2,9 @@ import QtQuick 2.15
 import QtQuick.Controls 2.15
 
 // Two exclusive buttons "True" and "False"; the one matching `value` is
-// filled. Only the operator's click on the other one reports `picked`.
+// filled. Only the operator's click on the other one reports `picked`. Each
+// is as wide as its text, so that the pair fits beside a caption in the side
+// panel.
 Row {
     id: root
 
@@ -17,6 +19,7 @@ Row {
     Button {
         id: trueButton
         objectName: "trueButton"
+        implicitWidth: implicitContentWidth + leftPadding + rightPadding
         text: qsTr("True")
         highlighted: root.value
         onClicked: if (!root.value) root.picked(true)
@@ -24,6 +27,7 @@ Row {
     Button {
         id: falseButton
         objectName: "falseButton"
+        implicitWidth: implicitContentWidth + leftPadding + rightPadding
         text: qsTr("False")
         highlighted: !root.value
         onClicked: if (root.value) root.picked(false)

@@ -85,6 +85,8 @@ QtObject {
     readonly property int windowWidth: 1440
     readonly property int windowMinimumWidth: 850
     readonly property int windowMinimumHeight: 500
+    // The settings side panel of the main form; its pages are laid out to it.
+    readonly property int settingsPanelWidth: 300
     property int baseSize: 10
     readonly property int smallSize: 10
     readonly property int regularSize: 12

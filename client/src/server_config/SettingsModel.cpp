@@ -88,7 +88,7 @@ Logger modelLogger()
 
 } // namespace
 
-SettingsModel::SettingsModel(QObject* parent) : QAbstractListModel(parent) {}
+SettingsModel::SettingsModel(QObject* parent) : SettingsListModel(parent) {}
 
 SettingsModel::~SettingsModel() = default;
 
@@ -242,18 +242,12 @@ bool SettingsModel::isRangeVisible(int idx) const
     return row >= 0 && row < count() && rows_[static_cast<std::size_t>(row)].visible;
 }
 
-void SettingsModel::acceptChanges()
-{
-    changedRows_.clear();
-    Q_EMIT changesPendingChanged(false);
-}
-
 QString SettingsModel::stringifyChanges()
 {
-    if (changedRows_.isEmpty()) {
+    if (changedRows().isEmpty()) {
         return QString();
     }
-    for (const int row : qAsConst(changedRows_)) {
+    for (const int row : qAsConst(changedRows())) {
         if (row >= 0 && row < count()) {
             rows_[static_cast<std::size_t>(row)].originalValue =
                 rows_[static_cast<std::size_t>(row)].value;
@@ -342,9 +336,7 @@ void SettingsModel::updateValue(int row, const QVariant& value)
 {
     SettingsItem& item = rows_[static_cast<std::size_t>(row)];
     item.value = value;
-    if (setting_values::recordEdit(changedRows_, row, value, item.originalValue)) {
-        Q_EMIT changesPendingChanged(!changedRows_.isEmpty());
-    }
+    recordEdit(row, value, item.originalValue);
 }
 
 void SettingsModel::refreshRows(int start, int n)
@@ -362,23 +354,9 @@ void SettingsModel::refreshRows(int start, int n)
     });
 }
 
-void SettingsModel::clearChangedRows()
-{
-    if (changedRows_.isEmpty()) {
-        return;
-    }
-    changedRows_.clear();
-    Q_EMIT changesPendingChanged(false);
-}
-
-int SettingsModel::rowCount(const QModelIndex& parent) const
-{
-    return parent.isValid() ? 0 : count();
-}
-
 QVariant SettingsModel::data(const QModelIndex& index, int role) const
 {
-    if (!index.isValid() || index.row() < 0 || index.row() >= count()) {
+    if (!isRow(index)) {
         return QVariant();
     }
     const SettingsItem& row = rows_[static_cast<std::size_t>(index.row())];
@@ -398,17 +376,11 @@ QVariant SettingsModel::data(const QModelIndex& index, int role) const
 
 bool SettingsModel::setData(const QModelIndex& index, const QVariant& value, int role)
 {
-    if (role != ValueRole || !index.isValid() || index.row() < 0 || index.row() >= count()) {
+    if (role != ValueRole || !isRow(index)) {
         return false;
     }
     updateValue(index.row(), value);
     return true;
-}
-
-Qt::ItemFlags SettingsModel::flags(const QModelIndex& index) const
-{
-    // The list itself (the root) is no item.
-    return index.isValid() ? Qt::ItemIsSelectable | Qt::ItemIsEditable : Qt::NoItemFlags;
 }
 
 QHash<int, QByteArray> SettingsModel::roleNames() const
@@ -417,7 +389,3 @@ QHash<int, QByteArray> SettingsModel::roleNames() const
             {TypeRole, "type"},       {ValueRole, "value"}, {ValidatorRole, "validator"},
             {VisibleRole, "visible"}, {LevelRole, "level"}, {TooltipRole, "tooltip"}};
 }
-
-bool SettingsModel::insertRows(int, int, const QModelIndex&) { return true; }
-
-bool SettingsModel::removeRows(int, int, const QModelIndex&) { return true; }

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QAbstractListModel>
+#include "server_config/SettingsListModel.h"
+
 #include <QJsonDocument>
 #include <QSet>
 #include <QString>
@@ -25,13 +26,12 @@
 // No operation emits dataChanged: the screens re-read the list on
 // jsonDataChanged and on the layout notices of a refresh (refreshRows).
 // GUI thread only.
-class SettingsModel : public QAbstractListModel
+class SettingsModel : public SettingsListModel
 {
     Q_OBJECT
     Q_PROPERTY(QString jsonData READ jsonData WRITE setJsonData NOTIFY jsonDataChanged)
     Q_PROPERTY(QVariantMap jsonMap READ jsonMap NOTIFY jsonDataChanged)
     Q_PROPERTY(int count READ count NOTIFY jsonDataChanged)
-    Q_PROPERTY(bool changesPending READ changesPending NOTIFY changesPendingChanged)
 
 public:
     enum Roles {
@@ -74,8 +74,7 @@ public:
     // accepted are dropped with the rows they were made on.
     void setJsonData(const QString& text);
     QVariantMap jsonMap() const { return jsonMap_; }
-    int count() const { return static_cast<int>(rows_.size()); }
-    bool changesPending() const { return !changedRows_.isEmpty(); }
+    int count() const override { return static_cast<int>(rows_.size()); }
 
     Q_INVOKABLE void showGroup(const QString& groupId, bool show);
     Q_INVOKABLE bool isGroupShown(const QString& groupId) const;
@@ -84,21 +83,15 @@ public:
     Q_INVOKABLE void showRange(int idx, int count, bool show);
     // The visible flag of row idx + 1; false when there is no such row.
     Q_INVOKABLE bool isRangeVisible(int idx) const;
-    Q_INVOKABLE void acceptChanges();
     // The "Settings" object with every setting object replaced by its
     // current value's text, indented; empty when nothing was changed.
     // jsonMap shows the written texts afterwards.
     Q_INVOKABLE QString stringifyChanges();
 
-    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     // Role "value" only; the value is taken as given.
     bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
-    Qt::ItemFlags flags(const QModelIndex& index) const override;
     QHash<int, QByteArray> roleNames() const override;
-    // The list is built from the document only: both do nothing.
-    bool insertRows(int row, int count, const QModelIndex& parent = QModelIndex()) override;
-    bool removeRows(int row, int count, const QModelIndex& parent = QModelIndex()) override;
 
 public Q_SLOTS:
     // A value edited on the simplified list: [group, path elements..., value]
@@ -112,7 +105,6 @@ public Q_SLOTS:
 Q_SIGNALS:
     void jsonDataChanged();
     void expandedIndex(int index);
-    void changesPendingChanged(bool pending);
 
 private:
     struct Context
@@ -136,12 +128,10 @@ private:
     void refreshRows(int start, int n);
     // The row a simplified path names, or -1.
     int findSimplifiedTarget(const QVariantList& list) const;
-    void clearChangedRows();
 
     QString jsonData_;
     QVariantMap jsonMap_;
     QSet<QString> shownGroups_;
-    QSet<int> changedRows_;
     std::vector<SettingsItem> rows_;
     QJsonDocument document_;
 };

@@ -39,7 +39,7 @@ struct SimplifiedSettingsModel::ReplyGuard
 };
 
 SimplifiedSettingsModel::SimplifiedSettingsModel(QObject* parent)
-    : QAbstractListModel(parent), replyGuard_(std::make_shared<ReplyGuard>())
+    : SettingsListModel(parent), replyGuard_(std::make_shared<ReplyGuard>())
 {
     setLogger(LoggingManager::getInstance()
                   .getLogger("TavrixClient")
@@ -101,12 +101,6 @@ void SimplifiedSettingsModel::setJsonData(const QString& text)
     });
 }
 
-void SimplifiedSettingsModel::acceptChanges()
-{
-    changedRows_.clear();
-    Q_EMIT changesPendingChanged(false);
-}
-
 void SimplifiedSettingsModel::applySimplifiedSettingsReply(const QString& reply)
 {
     replyText_ = reply;
@@ -134,8 +128,7 @@ void SimplifiedSettingsModel::applySimplifiedSettingsReply(const QString& reply)
     beginResetModel();
     const bool hadRows = !rows_.empty();
     rows_.clear();
-    const bool hadChanges = !changedRows_.isEmpty();
-    changedRows_.clear();
+    const bool hadChanges = dropChangedRows();
 
     const QVariantMap root = settings->toMap();
     QList<QStringList> foundPaths;
@@ -248,23 +241,9 @@ void SimplifiedSettingsModel::reportLoadError()
     msg.text() << "Could not load Simplified Setting";
 }
 
-void SimplifiedSettingsModel::clearChangedRows()
-{
-    if (changedRows_.isEmpty()) {
-        return;
-    }
-    changedRows_.clear();
-    Q_EMIT changesPendingChanged(false);
-}
-
-int SimplifiedSettingsModel::rowCount(const QModelIndex& parent) const
-{
-    return parent.isValid() ? 0 : count();
-}
-
 QVariant SimplifiedSettingsModel::data(const QModelIndex& index, int role) const
 {
-    if (!index.isValid() || index.row() < 0 || index.row() >= count()) {
+    if (!isRow(index)) {
         return QVariant();
     }
     const SimplifiedSettingsItem& row = rows_[static_cast<std::size_t>(index.row())];
@@ -283,7 +262,7 @@ QVariant SimplifiedSettingsModel::data(const QModelIndex& index, int role) const
 
 bool SimplifiedSettingsModel::setData(const QModelIndex& index, const QVariant& value, int role)
 {
-    if (role != ValueRole || !index.isValid() || index.row() < 0 || index.row() >= count()) {
+    if (role != ValueRole || !isRow(index)) {
         return false;
     }
     SimplifiedSettingsItem& row = rows_[static_cast<std::size_t>(index.row())];
@@ -296,16 +275,8 @@ bool SimplifiedSettingsModel::setData(const QModelIndex& index, const QVariant& 
     edit.append(value);
     Q_EMIT simplifiedSettingDataChanged(QVariant(edit));
 
-    if (setting_values::recordEdit(changedRows_, index.row(), value, row.originalValue)) {
-        Q_EMIT changesPendingChanged(!changedRows_.isEmpty());
-    }
+    recordEdit(index.row(), value, row.originalValue);
     return true;
-}
-
-Qt::ItemFlags SimplifiedSettingsModel::flags(const QModelIndex& index) const
-{
-    // The list itself (the root) is no item.
-    return index.isValid() ? Qt::ItemIsSelectable | Qt::ItemIsEditable : Qt::NoItemFlags;
 }
 
 QHash<int, QByteArray> SimplifiedSettingsModel::roleNames() const
@@ -314,7 +285,3 @@ QHash<int, QByteArray> SimplifiedSettingsModel::roleNames() const
             {ValueRole, "value"}, {ValidatorRole, "validator"}, {VisibleRole, "visible"},
             {LevelRole, "level"}, {TooltipRole, "tooltip"}};
 }
-
-bool SimplifiedSettingsModel::insertRows(int, int, const QModelIndex&) { return true; }
-
-bool SimplifiedSettingsModel::removeRows(int, int, const QModelIndex&) { return true; }

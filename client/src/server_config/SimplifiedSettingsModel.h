@@ -1,8 +1,9 @@
 #pragma once
 
+#include "server_config/SettingsListModel.h"
+
 #include <logging_manager/LoggedComponent.h>
 
-#include <QAbstractListModel>
 #include <QJsonDocument>
 #include <QSet>
 #include <QString>
@@ -31,13 +32,12 @@ class TavrixRootEntity;
 // The model lives on the GUI thread. The reply arrives on a transport
 // thread and is posted to the model's thread before any row is touched; a
 // reply for a model already destroyed does nothing.
-class SimplifiedSettingsModel : public QAbstractListModel, public LoggedComponent
+class SimplifiedSettingsModel : public SettingsListModel, public LoggedComponent
 {
     Q_OBJECT
     Q_PROPERTY(QString jsonData READ jsonData WRITE setJsonData NOTIFY jsonDataChanged)
     Q_PROPERTY(QVariantMap jsonMap READ jsonMap NOTIFY jsonDataChanged)
     Q_PROPERTY(int count READ count NOTIFY jsonDataChanged)
-    Q_PROPERTY(bool changesPending READ changesPending NOTIFY changesPendingChanged)
 
 public:
     enum Roles {
@@ -80,28 +80,20 @@ public:
     // through the process-wide command client; without one, nothing is sent.
     void setJsonData(const QString& text);
     QVariantMap jsonMap() const { return jsonMap_; }
-    int count() const { return static_cast<int>(rows_.size()); }
-    bool changesPending() const { return !changedRows_.isEmpty(); }
-
-    Q_INVOKABLE void acceptChanges();
+    int count() const override { return static_cast<int>(rows_.size()); }
 
     // Builds the list from one reply of getSimplifiedSettings against the
     // document last written to jsonData. The reply function of the command
     // hands its text here on the model's thread.
     void applySimplifiedSettingsReply(const QString& reply);
 
-    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     // Role "value" only; reports the edit by simplifiedSettingDataChanged.
     bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
-    Qt::ItemFlags flags(const QModelIndex& index) const override;
     QHash<int, QByteArray> roleNames() const override;
-    bool insertRows(int row, int count, const QModelIndex& parent = QModelIndex()) override;
-    bool removeRows(int row, int count, const QModelIndex& parent = QModelIndex()) override;
 
 Q_SIGNALS:
     void jsonDataChanged();
-    void changesPendingChanged(bool pending);
     void simplifiedSettingDataChanged(const QVariant& list);
 
 private:
@@ -113,11 +105,9 @@ private:
     void addSimplifiedRow(const QString& name, const QVariantMap& setting,
                           const QString& displayName, int level, SimplifiedSettingsItem row);
     void reportLoadError();
-    void clearChangedRows();
 
     QString jsonData_;
     QVariantMap jsonMap_;
-    QSet<int> changedRows_;
     std::vector<SimplifiedSettingsItem> rows_;
     QJsonDocument document_;
     QString replyText_;

@@ -8,9 +8,37 @@
 #include "utils/GUIUtils.h"
 
 #include <QDateTime>
+#include <QMutex>
+#include <QMutexLocker>
 
 using korvanta::tavrix::messaging::UiMsg;
 using korvanta::tavrix::messaging::UiMsgBoard;
+
+namespace {
+
+// The recorder is process-wide as the message handler is; lines may come from
+// any thread.
+QMutex consoleLock;
+QStringList recordedLines;
+QtMessageHandler passedOn = nullptr;
+bool recording = false;
+
+void recordLine(QtMsgType type, const QMessageLogContext& context, const QString& text)
+{
+    QtMessageHandler next = nullptr;
+    {
+        QMutexLocker guard(&consoleLock);
+        if (type == QtDebugMsg || type == QtInfoMsg) {
+            recordedLines << text;
+        }
+        next = passedOn;
+    }
+    if (next) {
+        next(type, context, text);
+    }
+}
+
+} // namespace
 
 void QmlTestSupport::post(const QString& title, const QString& text, int level, bool forceDisplay)
 {
@@ -43,4 +71,30 @@ void QmlTestSupport::loadSensorColors(const QString& json)
     tavrix_ui::ColorPickerModel* model = tavrix_ui::ColorPickerModel::instance();
     model->readColors(QStringLiteral("colors.test"), QStringLiteral("1"));
     model->publishColors();
+}
+
+void QmlTestSupport::recordConsole()
+{
+    QMutexLocker guard(&consoleLock);
+    recordedLines.clear();
+    if (!recording) {
+        recording = true;
+        passedOn = qInstallMessageHandler(recordLine);
+    }
+}
+
+void QmlTestSupport::stopConsole()
+{
+    QMutexLocker guard(&consoleLock);
+    if (recording) {
+        recording = false;
+        qInstallMessageHandler(passedOn);
+        passedOn = nullptr;
+    }
+}
+
+QStringList QmlTestSupport::consoleLines() const
+{
+    QMutexLocker guard(&consoleLock);
+    return recordedLines;
 }

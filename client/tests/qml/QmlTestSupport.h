@@ -2,9 +2,11 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 // Native helpers offered to the QML tests as the context property
-// "testSupport": posting operator messages and checking object identity.
+// "testSupport": posting operator messages, checking object identity and
+// reading the console lines a screen writes.
 class QmlTestSupport : public QObject
 {
     Q_OBJECT
@@ -22,4 +24,11 @@ public:
     // Fills the lidar colour model from a colour list as the client stores it
     // per server (JSON array of {"IP", "name", "color", "enabled"}).
     Q_INVOKABLE void loadSensorColors(const QString& json);
+
+    // Records the texts of the debug and info lines written from now on
+    // (console.log and console.info among them), besides passing them on to
+    // the test log, until stopConsole(); forgets earlier ones.
+    Q_INVOKABLE void recordConsole();
+    Q_INVOKABLE void stopConsole();
+    Q_INVOKABLE QStringList consoleLines() const;
 };

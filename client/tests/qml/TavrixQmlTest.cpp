@@ -2,6 +2,7 @@
 // singletons and resource bundles, in a user data folder of its own.
 
 #include "ClientTestEnvironment.h"
+#include "CommandPeer.h"
 #include "QmlTestSupport.h"
 #include "ZoneSceneSupport.h"
 
@@ -29,12 +30,14 @@ public Q_SLOTS:
     {
         engine->rootContext()->setContextProperty(QStringLiteral("testSupport"), &support);
         engine->rootContext()->setContextProperty(QStringLiteral("zoneScene"), zoneScene.get());
+        engine->rootContext()->setContextProperty(QStringLiteral("commandPeer"), &commandPeer);
     }
 
 private:
     std::unique_ptr<ClientTestEnvironment> client;
     std::unique_ptr<ZoneSceneSupport> zoneScene;
     QmlTestSupport support;
+    CommandPeer commandPeer;
 };
 
 QUICK_TEST_MAIN_WITH_SETUP(tavrix_qml_tests, QmlTestSetup)

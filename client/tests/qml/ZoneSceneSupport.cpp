@@ -1,7 +1,10 @@
 #include "ZoneSceneSupport.h"
 
 #include "RecordingZoneRoot.h"
+#include "zones/TavrixCounterLines.h"
 #include "zones/ZoneBackend.h"
+
+#include <Qt3DExtras/QExtrudedTextMesh>
 
 #include <QUuid>
 
@@ -62,6 +65,16 @@ QVariantList ZoneSceneSupport::removedZones() const
         list << QVariantMap{{"type", entry.first}, {"uuid", entry.second}};
     }
     return list;
+}
+
+QString ZoneSceneSupport::counterLineLabel(const QString& name) const
+{
+    const auto& table = tavrix_ui::TavrixCounterLines::instance()->table();
+    const auto entry = table.constFind(name);
+    if (entry == table.constEnd() || !entry->labelMesh) {
+        return QString();
+    }
+    return entry->labelMesh->text();
 }
 
 void ZoneSceneSupport::setSensors(const QStringList& entries)

@@ -36,6 +36,9 @@ public:
     Q_INVOKABLE QVariantList sentZones() const;
     // The removals sent since the last reset: maps of "type" and "uuid".
     Q_INVOKABLE QVariantList removedZones() const;
+    // The text the 3-D label of a counter line shows; empty for a line
+    // without one.
+    Q_INVOKABLE QString counterLineLabel(const QString& name) const;
     // The sensors of the server: "type:name" entries.
     Q_INVOKABLE void setSensors(const QStringList& entries);
     // Ends an edit, forgets every zone, taken name and command, and shows

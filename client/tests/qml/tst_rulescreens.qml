@@ -632,6 +632,28 @@ TestCase {
         verify(!record.expanded)
     }
 
+    // The replies to the rule commands: an "OK" one is noted on the console,
+    // any other is not.
+    function test_ruleRepliesOnTheConsole_data() {
+        return [
+            { tag: "add", signal: "addRuleReplyReceived", reply: { "reply": "OK" }, line: "AddRule OK" },
+            { tag: "edit", signal: "editRuleReplyReceived", reply: { "reply": "OK" }, line: "EditRule OK" },
+            { tag: "remove", signal: "removeRuleReplyReceived", reply: { "reply": "OK" }, line: "RemoveRule OK" },
+            { tag: "add failed", signal: "addRuleReplyReceived", reply: { "reply": "FAIL" } },
+            { tag: "remove, no reply key", signal: "removeRuleReplyReceived", reply: {} },
+            { tag: "edit, no JSON", signal: "editRuleReplyReceived", text: "OK" }
+        ]
+    }
+
+    function test_ruleRepliesOnTheConsole(data) {
+        makeTab([])
+        testSupport.recordConsole()
+        serverContext[data.signal](data.text !== undefined ? data.text : JSON.stringify(data.reply))
+        var lines = testSupport.consoleLines()
+        testSupport.stopConsole()
+        compare(lines, data.line !== undefined ? [data.line] : [])
+    }
+
     // --- the time picker ---
 
     function test_timePickerWraps_data() {

@@ -2,6 +2,7 @@ import QtQuick 2.15
 import QtTest 1.15
 import Korvanta 1.0
 import "qrc:/gui/qml" as Screens
+import "qrc:/gui/qml/Theme" 1.0
 
 // The settings side panels of both modes: their tabs, the rules that pick a
 // tab, the scrolling of the tab strip and that no click passes through the
@@ -16,6 +17,7 @@ TestCase {
     height: 700
 
     ServerContextStandIn { id: serverContext }
+    Component { id: basicModelComponent; SimplifiedSettingsModelStandIn {} }
     HttpClientStandIn { id: httpStandIn }
     MainFormStandIn { id: mainForm }
 
@@ -37,6 +39,12 @@ TestCase {
     Component {
         id: monitorComponent
         Screens.MonitorModeSettings { width: 300; height: 600; httpClient: httpStandIn }
+    }
+
+    // The panel as the main form sizes it, tall enough to lay out every row.
+    Component {
+        id: realWidthComponent
+        Screens.SettingsConfigurations { width: Theme.settingsPanelWidth; height: 3000; httpClient: httpStandIn }
     }
 
     function tabTitles(panel) {
@@ -160,5 +168,165 @@ TestCase {
         mouseClick(panel.tabStrip.tabButton(2))
         compare(panel.currentIndex, panel.zonesTab)
         verify(panel.zoneConfiguration.visible)
+    }
+
+    // --- every page fits the panel -------------------------------------------
+
+    // The shown controls and texts under `item` whose right edge, or whose
+    // text's, lies beyond the page: the panel clips them, so the operator
+    // sees them cut off. A control's own parts are not listed again.
+    function overflowing(page, item, found) {
+        var children = item.children
+        for (var i = 0; i < children.length; ++i) {
+            var child = children[i]
+            if (!child.visible || child.opacity === 0)
+                continue
+            var right = child.width
+            // A text laid out wider than its item runs over what stands beside.
+            if (child.elide !== undefined && child.contentWidth > right)
+                right = child.contentWidth
+            var edge = child.mapToItem(page, right, 0).x
+            var named = child.text !== undefined || child.displayText !== undefined
+            if (edge > page.width + 0.5 && (named || child.children.length === 0)) {
+                var label = child.text !== undefined ? " \"" + child.text + "\""
+                                                     : (child.displayText !== undefined ? " \"" + child.displayText + "\"" : "")
+                found.push((child.objectName || String(child).replace(/\(0x[0-9a-f]+\)/, "")) + label
+                           + " ends at " + Math.round(edge))
+            } else {
+                overflowing(page, child, found)
+            }
+        }
+        return found
+    }
+
+    function settleAll(item) {
+        wait(0)
+        for (var i = 0; i < 3; ++i) {
+            waitForItemPolished(item)
+            wait(0)
+        }
+    }
+
+    function showServerPage(page, single) {
+        var config = page.serverConfiguration
+        config.expanded = true
+        config.singleMode = single
+        serverContext.serverConfigurationTemplateListChanged(["Select Template", "single_lidar_long_template_name"])
+        if (single) {
+            config.ipField.text = "192.168.100.200"
+            config.targetIpField.text = "10.0.0.1"
+        } else {
+            config.chooseFile("file:///data/a_rather_long_calibration_file_name_of_the_site.xml")
+            serverContext.lidarInfoListChanged({ "k1": { name: "lidar_with_a_long_name_north_gate", ip: "10.0.0.2" },
+                                                 "k2": { name: "lidar_a", ip: "10.0.0.1" } })
+        }
+        page.recordConfigurations.expanded = true
+        page.portConfiguration.expanded = true
+        page.portConfiguration.showFrequencyTooltip = true
+        var port = page.portConfiguration
+        for (var i = 0; i < port.publishers.length; ++i)
+            findChild(port, "publisher_" + port.publishers[i].name).expanded = true
+    }
+
+    function showRulesPage(page) {
+        serverContext.isCapturing = true
+        serverContext.rulesEnabledStateDelivered(true, true)
+        var off = { "enabled": "false" }
+        var rules = []
+        var kinds = ["Recording", "PtzCamera", "NetworkAction", "Stitching"]
+        for (var k = 0; k < kinds.length; ++k) {
+            rules.push({ "name": kinds[k] + "_Rule_With_A_Long_Name", "type": kinds[k], "order": "0",
+                         "enabled": "true", "track_type": "0", "track_start": "", "track_stop": "",
+                         "source_type": "Zone", "zone_id": "", "timeConstraint": off })
+        }
+        serverContext.getRulesReplyReceived(rules, ["", "", "", ""], ["", "", "", ""])
+        page.newRule.visible = true
+        page.newRule.fields.scheduleOn = true
+        page.selectedPtzIndex = 0
+        for (var kind = 0; kind < kinds.length; ++kind)
+            page.repeaterOf(kind).itemAt(0).expanded = true
+        // An information text opens where its icon stands once laid out.
+        settleAll(page)
+        var infos = ["distanceInfo", "deadTimeInfo", "addDeadInfo", "classificationInfo"]
+        for (var i = 0; i < infos.length; ++i)
+            findChild(page, infos[i]).popupShown = true
+    }
+
+    function showZonesPage(page) {
+        serverContext.isCapturing = true
+        zoneScene.addZone(Zone.EVENT, "An event zone with a long name")
+        zoneScene.addZone(Zone.EXCLUSION, "Exclusion")
+        zoneScene.addZone(Zone.INCLUSION, "Inclusion")
+        Zone.eventZoneListChanged()
+        Zone.exclusionZoneListChanged()
+        Zone.inclusionZoneListChanged()
+        CounterLineContext.requestCounterLineData([{ name: "A counter line with a long name", direction: true,
+                                                     segmentIndex: 0, enabled: true, visibleStatus: true }])
+        var groups = [page.eventGroup, page.exclusionGroup, page.inclusionGroup]
+        for (var g = 0; g < groups.length; ++g) {
+            page.expandGroup([Zone.EVENT, Zone.EXCLUSION, Zone.INCLUSION][g], true)
+            settleAll(page)
+            for (var i = 0; i < groups[g].rowCount(); ++i)
+                groups[g].rowAt(i).detailsShown = true
+        }
+        page.counterLineExpandButton.checked = true
+        settleAll(page)
+        for (var j = 0; j < page.counterLineRows.count; ++j)
+            page.counterLineRows.itemAt(j).expandButton.checked = true
+    }
+
+    function showSensorPage(page) {
+        serverContext.isCapturing = true
+        var basic = createTemporaryObject(basicModelComponent, testCase)
+        page.simplifiedModel = basic
+        var range = { "validateExpr": "validateFunc = function(value) {return value >= 1 && value <= 100}",
+                      "min": "1", "max": "100" }
+        page.simplified.expanded = true
+        serverContext.getJsonSettingsCompleted(JSON.stringify({ "Settings": { "Tracker": {
+            "A rather long setting name of the tracker": { "value": "50", "type": "int", "min": "1",
+                                                            "max": "100", "text": "Range." },
+            "Enabled": { "value": "true", "type": "bool", "text": "On." },
+            "Name": { "value": "a text value", "type": "text", "text": "Name." } } } }))
+        // The basic rows come from the same document; the stand-in lists its own.
+        basic.jsonData = JSON.stringify([
+            { "key": "MaxRange", "name": "A rather long name of a basic setting", "type": "int", "value": 50,
+              "visible": true, "level": 1, "tooltip": "Range.", "validator": range },
+            { "key": "Depth", "name": "Depth", "type": "int", "value": 5, "visible": true, "level": 1,
+              "tooltip": "Depth.", "validator": range }
+        ])
+        page.advancedExpanded = true
+        settleAll(page)
+        mouseClick(findChild(page.advancedList, "groupExpand_Tracker"))
+        settleAll(page)
+        page.advancedList.forceLayout()
+    }
+
+    function test_pagesFitThePanel_data() {
+        return [
+            { tag: "Server, single sensor", tab: 1, page: "serverSettings", show: "server", single: true },
+            { tag: "Server, calibration file", tab: 1, page: "serverSettings", show: "server", single: false },
+            { tag: "Zones/Lines", tab: 2, page: "zoneConfiguration", show: "zones" },
+            { tag: "Sensor", tab: 3, page: "sensorConfiguration", show: "sensor" },
+            { tag: "Rules", tab: 5, page: "rulesConfiguration", show: "rules" }
+        ]
+    }
+
+    function test_pagesFitThePanel(data) {
+        zoneScene.reset()
+        var panel = createTemporaryObject(realWidthComponent, testCase)
+        panel.currentIndex = data.tab
+        var page = findChild(panel, data.page)
+        verify(page && page.visible, data.page)
+        if (data.show === "server")
+            showServerPage(page, data.single)
+        else if (data.show === "rules")
+            showRulesPage(page)
+        else if (data.show === "zones")
+            showZonesPage(page)
+        else
+            showSensorPage(page)
+        settleAll(page)
+        compare(page.width, Theme.settingsPanelWidth)
+        compare(overflowing(page, page, []), [])
     }
 }

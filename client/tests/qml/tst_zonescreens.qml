@@ -558,7 +558,18 @@ TestCase {
         verify(!row.counterLineEdited)
     }
 
+    // The name typed is previewed on the line's 3-D label; collapsing the row
+    // puts the model's name back in both.
     function test_collapsingACounterLineRestoresItsName() {
+        // A line of the server, with its label in the scene.
+        var line = { "name": "A", "enabled": true,
+                     "Points": [{ "x": 0, "y": 0 }, { "x": 2, "y": 0 }],
+                     "UserDirection": { "segmentIndex": 0, "direction": "FORWARD",
+                                        "Point0": { "x": 0, "y": 0 }, "Point1": { "x": 0, "y": 1 } } }
+        CounterLineContext.onCounterLineJsonPush(JSON.stringify(
+            { "group": "COUNTERLINE", "command": { "id": "x", "mode": "AddCounterLine", "params": line } }))
+        CounterLineContext.setCounterLines()
+        compare(zoneScene.counterLineLabel("A"), "A")
         var rows = makeLines(makeTab(), ["A"])
         var row = rows.itemAt(0)
         mouseClick(row.expandButton)
@@ -566,8 +577,11 @@ TestCase {
         row.nameField.text = "A 2"
         row.onNameEdited("A 2")
         verify(row.counterLineEdited)
+        compare(zoneScene.counterLineLabel("A"), "A 2")
         mouseClick(row.expandButton)
         compare(row.counterLineName, "A")
+        compare(zoneScene.counterLineLabel("A"), "A")
+        CounterLineContext.clearLineEntities()
     }
 
     // The mend: the enable goes first under the model's name, then the
