@@ -55,14 +55,13 @@ const QPoint TIME_SWITCH_OFF(1365, 263);
 
 // The new-rule form below "ADD", a recording rule's: its schedule switch,
 // the start and stop pickers (a drop-down of an hour and a minute wheel
-// below each), the day switches in two columns (the right one's partly out
-// of the panel) and CONFIRM.
+// below each), the day switches in two columns and CONFIRM.
 const QPoint SCHEDULE_SWITCH(1350, 342);
 const QPoint SCHEDULE_LABEL(1213, 336);
 const QPoint START_PICKER(1250, 381);
 const QPoint STOP_PICKER(1386, 381);
-const QPoint MONDAY(1432, 420);
-const QPoint FRIDAY(1432, 504);
+const QPoint MONDAY(1300, 420);
+const QPoint FRIDAY(1300, 504);
 const QPoint NEW_RULE_CONFIRM(1256, 582);
 
 // A run of a colour down the probe column: its top and bottom.
