@@ -13,7 +13,7 @@ export DEBIAN_FRONTEND=noninteractive
 
 PACKAGES=(
     # toolchain
-    build-essential cmake ninja-build ccache pkg-config git clang-format
+    build-essential cmake ninja-build ccache pkg-config git clang-format lld
     # libraries
     libboost-dev libboost-program-options-dev libboost-log-dev libboost-thread-dev
     libboost-date-time-dev libboost-filesystem-dev libboost-graph-dev

@@ -74,5 +74,7 @@ function(tavrix_ui_add_resources target)
         list(APPEND _rcc "${_out}")
     endforeach()
     add_library(${target} OBJECT ${_rcc})
+    # Each generated source keeps file-local tables under the same names.
+    set_target_properties(${target} PROPERTIES UNITY_BUILD OFF)
     target_link_libraries(${target} PUBLIC Qt5::Core)
 endfunction()

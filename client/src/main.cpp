@@ -33,7 +33,6 @@
 namespace {
 
 const char* const INSTANCE_KEY = "Tavrix-Client";
-const char* const CLIENT_LOGGER = "TavrixClient";
 const char* const VERSION = "2.4.520";
 const char* const APPLICATION_NAME = "Korvanta Tavrix Client";
 const char* const VERSION_PATTERN = "Korvanta Tavrix Client v%1";

@@ -10,8 +10,8 @@ namespace korvanta {
 namespace core {
 namespace {
 
-constexpr float NaN = std::numeric_limits<float>::quiet_NaN();
-const Eigen::Matrix<float, 3, 1> NAN3(NaN, NaN, NaN);
+constexpr float NAN_VALUE = std::numeric_limits<float>::quiet_NaN();
+const Eigen::Matrix<float, 3, 1> NAN3(NAN_VALUE, NAN_VALUE, NAN_VALUE);
 
 // The 20 values in stream order, for comparisons value by value.
 using Flat = Eigen::Matrix<float, StateValues::VALUE_COUNT, 1>;
@@ -46,12 +46,12 @@ StateValues::StateValues()
     , velocity(NAN3)
     , acceleration(NAN3)
     , centroid(NAN3)
-    , length(NaN)
-    , width(NaN)
-    , height(NaN)
+    , length(NAN_VALUE)
+    , width(NAN_VALUE)
+    , height(NAN_VALUE)
     , anchor(NAN3)
-    , heading(NaN)
-    , headingRate(NaN)
+    , heading(NAN_VALUE)
+    , headingRate(NAN_VALUE)
 {
 }
 
@@ -89,11 +89,11 @@ StateValues& StateValues::operator=(const State& state)
         anchor = Eigen::Matrix<float, 3, 1>(state.dimensions->anchor.x, state.dimensions->anchor.y,
                                             state.dimensions->anchor.z);
     } else {
-        length = width = height = NaN;
+        length = width = height = NAN_VALUE;
         anchor = NAN3;
     }
-    heading = state.heading ? state.heading->mean : NaN;
-    headingRate = state.headingRate ? state.headingRate->mean : NaN;
+    heading = state.heading ? state.heading->mean : NAN_VALUE;
+    headingRate = state.headingRate ? state.headingRate->mean : NAN_VALUE;
     return *this;
 }
 

@@ -5,6 +5,7 @@
 #include <ostream>
 #include <vector>
 
+#include "Angles.h"
 #include <gtest/gtest.h>
 
 using korvanta::core::State;
@@ -12,7 +13,7 @@ using korvanta::core::StateValues;
 
 namespace {
 
-const float PI = 3.14159265358979f;
+using korvanta::test::PI_F;
 
 State box(float x, float y, float heading, float length, float width)
 {
@@ -46,7 +47,7 @@ TEST(FootprintTest, CornersWalkClockwiseFromFrontLeft)
     EXPECT_EQ(polygon.outer().back().y(), 1.0);
     EXPECT_TRUE(polygon.inners().empty());
 
-    const auto turned = box(0, 0, PI / 2, 4, 2).getCorners2D();
+    const auto turned = box(0, 0, PI_F / 2, 4, 2).getCorners2D();
     EXPECT_TRUE(turned[0].isApprox(Eigen::Vector2f(-1, 2), 1e-6f));
 }
 
@@ -110,7 +111,7 @@ INSTANTIATE_TEST_SUITE_P(
         PairCase{"oneHoldsTheOther", box(0, 0, 0, 4, 2), box(0, 0, 0, 1, 1), 1.0 / 8.0, 0.0},
         // Two long thin boxes laid crosswise: no corner of either
         // lies in the other, yet they cross.
-        PairCase{"crossing", box(0, 0, 0, 10, 1), box(0, 0, PI / 2, 10, 1), 1.0 / 19.0, 0.0},
+        PairCase{"crossing", box(0, 0, 0, 10, 1), box(0, 0, PI_F / 2, 10, 1), 1.0 / 19.0, 0.0},
         PairCase{"pointsOnly", point(0, 0), point(3, 4), 0.0, 5.0},
         PairCase{"pointInsideBox", box(0, 0, 0, 4, 2), point(1, 0.5f), 0.0, 0.0},
         PairCase{"pointBesideBox", box(0, 0, 0, 4, 2), point(0, 3), 0.0, 2.0}),
@@ -135,12 +136,12 @@ TEST(FootprintTest, RelativeHeadingWrapsIntoHalfOpenRange)
         float a, b, expected;
     };
     for (const Case tc :
-         {Case{3.0f, -3.0f, 6.0f - 2 * PI}, Case{PI, 0.0f, -PI}, Case{0.5f, 0.25f, 0.25f},
-          Case{-3.0f, 3.0f, 2 * PI - 6.0f}, Case{0.0f, 0.0f, 0.0f}}) {
+         {Case{3.0f, -3.0f, 6.0f - 2 * PI_F}, Case{PI_F, 0.0f, -PI_F}, Case{0.5f, 0.25f, 0.25f},
+          Case{-3.0f, 3.0f, 2 * PI_F - 6.0f}, Case{0.0f, 0.0f, 0.0f}}) {
         const float r = box(0, 0, tc.a, 1, 1).relativeHeading(box(0, 0, tc.b, 1, 1));
         EXPECT_NEAR(r, tc.expected, 1e-5f) << tc.a << " - " << tc.b;
-        EXPECT_GE(r, -PI - 1e-6f);
-        EXPECT_LT(r, PI);
+        EXPECT_GE(r, -PI_F - 1e-6f);
+        EXPECT_LT(r, PI_F);
     }
     EXPECT_TRUE(std::isnan(point(0, 0).relativeHeading(box(0, 0, 1, 1, 1))));
     EXPECT_TRUE(std::isnan(box(0, 0, 1, 1, 1).relativeHeading(point(0, 0))));
@@ -165,7 +166,7 @@ TEST(FootprintTest, VelocityHeadingAndPlanarParts)
     Eigen::Matrix3f covariance;
     covariance << 1, 2, 3, 4, 5, 6, 7, 8, 9;
     s.velocity = State::Gaussian3(Eigen::Vector3f(0, 1, 0), covariance);
-    EXPECT_NEAR(s.velocityHeading(), PI / 2, 1e-6f);
+    EXPECT_NEAR(s.velocityHeading(), PI_F / 2, 1e-6f);
 
     const auto planar = s.velocity2D();
     ASSERT_TRUE(planar);

@@ -5,13 +5,14 @@
 #include <ostream>
 #include <vector>
 
+#include "Angles.h"
 #include <gtest/gtest.h>
 
 using korvanta::Pose;
 
 namespace {
 
-const float PI = 3.14159265358979f;
+using korvanta::test::PI_F;
 
 ::testing::AssertionResult matricesNear(const Eigen::MatrixXf& a, const Eigen::MatrixXf& b,
                                         float tolerance)
@@ -45,17 +46,17 @@ TEST(PoseTest, OrientationFromFourFloatsTakesWFirst)
 
 TEST(PoseTest, SingleAngleGivesTheSameQuaternionInBothForms)
 {
-    const float s = std::sin(PI / 4);
-    const float c = std::cos(PI / 4);
+    const float s = std::sin(PI_F / 4);
+    const float c = std::cos(PI_F / 4);
     struct Case
     {
         Eigen::Vector3f ypr;
         Eigen::Vector4f xyzw;
     };
     const std::vector<Case> cases = {
-        {{PI / 2, 0, 0}, {0, 0, s, c}},
-        {{0, PI / 2, 0}, {0, s, 0, c}},
-        {{0, 0, PI / 2}, {s, 0, 0, c}},
+        {{PI_F / 2, 0, 0}, {0, 0, s, c}},
+        {{0, PI_F / 2, 0}, {0, s, 0, c}},
+        {{0, 0, PI_F / 2}, {s, 0, 0, c}},
     };
     for (const auto& tc : cases) {
         SCOPED_TRACE(tc.ypr.transpose());
@@ -133,12 +134,12 @@ INSTANTIATE_TEST_SUITE_P(
                       RoundTrip{"small", {0.3f, 0.2f, 0.1f}, 1e-5f},
                       RoundTrip{"negative", {-2.5f, -1.2f, -3.0f}, 1e-5f},
                       RoundTrip{"wide", {3.1f, 1.5f, -0.7f}, 1e-4f},
-                      RoundTrip{"nearGimbal", {0.5f, PI / 2 - 2e-3f, 0.25f}, 1e-3f}),
+                      RoundTrip{"nearGimbal", {0.5f, PI_F / 2 - 2e-3f, 0.25f}, 1e-3f}),
     [](const ::testing::TestParamInfo<RoundTrip>& info) { return info.param.name; });
 
 TEST(PoseTest, PitchOfQuarterTurnReportsYawZeroAndKeepsTheRotation)
 {
-    for (const float pitch : {PI / 2, -PI / 2}) {
+    for (const float pitch : {PI_F / 2, -PI_F / 2}) {
         for (const auto& yr : {Eigen::Vector2f(0.7f, 0.2f), Eigen::Vector2f(-1.0f, 2.0f)}) {
             const Eigen::Vector3f ypr(yr[0], pitch, yr[1]);
             SCOPED_TRACE(ypr.transpose());

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Angles.h"
 #include "core/AlmostEq.h"
 #include "core/Cart.h"
 
@@ -17,7 +18,7 @@ using korvanta::core::StateValues;
 
 namespace {
 
-const float PI = 3.14159265358979f;
+using korvanta::test::PI_F;
 
 State::Gaussian3 gaussian3(float x, float y, float z)
 {
@@ -79,7 +80,7 @@ TEST(StateTest, CentroidTurnsTheAnchorByTheHeading)
 {
     State s;
     s.position = gaussian3(2, 3, 1);
-    s.heading = State::Gaussian1(PI / 2, 0);
+    s.heading = State::Gaussian1(PI_F / 2, 0);
     s.dimensions =
         State::Dims(4, 2, 1, korvanta::kcl::Cart<float, korvanta::frames::Trackable>(1, 0, 0.5f));
     EXPECT_TRUE(s.centroid2D().isApprox(Eigen::Vector2f(2, 2), 1e-6f));

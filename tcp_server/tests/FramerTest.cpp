@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Bytes.h"
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -18,7 +19,7 @@ using korvanta::intercoms::json::JsonStreamToPropertyTree;
 using korvanta::intercoms::json::PropertyTreeToJsonStream;
 using korvanta::intercoms::xml::PropertyTreeToXmlStream;
 using korvanta::intercoms::xml::XmlStreamToPropertyTree;
-using Bytes = std::vector<std::uint8_t>;
+using korvanta::test::Bytes;
 
 const std::string STRAY_BRACE =
     "error:Encountered closing '}' without matching opening '{'. Unable to determine start and "
@@ -28,7 +29,7 @@ const std::string CLOSING_TAG =
 // Any error text (the readers' own texts are Boost's).
 const std::string ANY_ERROR = "error:*";
 
-Bytes bytes(const std::string& text) { return Bytes(text.begin(), text.end()); }
+using korvanta::test::bytes;
 
 // A tree as one line: key=value, children in braces.
 std::string flat(const ptree& tree)

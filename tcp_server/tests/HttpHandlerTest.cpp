@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Bytes.h"
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -14,10 +15,10 @@ namespace {
 using korvanta::intercoms::MAX_HTTP_BODY_BYTES;
 using korvanta::intercoms::http::HttpHandler;
 using korvanta::intercoms::http::HttpMessage;
-using Bytes = std::vector<std::uint8_t>;
+using korvanta::test::Bytes;
 using Headers = std::map<std::string, std::string>;
 
-Bytes bytes(const std::string& text) { return Bytes(text.begin(), text.end()); }
+using korvanta::test::bytes;
 
 // Everything a handler reported for one stream.
 struct Outcome

@@ -16,13 +16,13 @@ namespace {
 
 using boost::property_tree::ptree;
 
-std::string flat(const ptree& tree)
+std::string flatTree(const ptree& tree)
 {
     std::string text = tree.data();
     if (!tree.empty()) {
         text += "{";
         for (const auto& child : tree) {
-            text += child.first + "=" + flat(child.second) + ";";
+            text += child.first + "=" + flatTree(child.second) + ";";
         }
         text += "}";
     }
@@ -91,7 +91,7 @@ private:
             std::istringstream in(document_);
             boost::property_tree::read_xml(in, tree,
                                            boost::property_tree::xml_parser::trim_whitespace);
-            events.push_back("tree:" + flat(tree));
+            events.push_back("tree:" + flatTree(tree));
         } catch (const std::exception&) {
             events.push_back("reader error");
         }
@@ -127,7 +127,7 @@ TEST(XmlFramerEquivalenceTest, RandomStreamsGiveTheSameEventsAsSearching)
 
         korvanta::intercoms::xml::XmlStreamToPropertyTree framer;
         std::vector<std::string> events;
-        framer.connect([&](ptree tree) { events.push_back("tree:" + flat(tree)); });
+        framer.connect([&](ptree tree) { events.push_back("tree:" + flatTree(tree)); });
         framer.connectError([&](std::string text) {
             events.push_back(text.find("Closing Tag") != std::string::npos ? "closing tag error"
                                                                            : "reader error");

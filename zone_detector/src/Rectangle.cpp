@@ -11,10 +11,6 @@ namespace detection {
 
 const std::string Rectangle::TYPE_NAME = "rectangle";
 
-namespace {
-constexpr double PI = 3.141592653589793;
-}
-
 Rectangle::Rectangle(const std::string& name, const std::vector<Point>& corners, double rotation)
     : Polygon(name)
 {
@@ -97,7 +93,7 @@ void Rectangle::setPolygonCorners()
     const double y1 = corners_[1].y();
     const double cx = (x0 + x1) / 2.0;
     const double cy = (y0 + y1) / 2.0;
-    const double t = rotation_ * PI / 180.0;
+    const double t = rotation_ * M_PI / 180.0;
     const double c = std::cos(t);
     const double s = std::sin(t);
 

@@ -6,12 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include "Angles.h"
 #include "zone_detector/Sector.h"
 
 using namespace korvanta::filter::detection;
 
 namespace {
-constexpr double PI = 3.141592653589793;
+using korvanta::test::PI;
 } // namespace
 
 TEST(SectorZone, AnglesAreNormalised)

@@ -9,6 +9,7 @@
 
 #include <settings_manager/SettingsManager.h>
 
+#include "Angles.h"
 #include "ZoneTestLog.h"
 #include "zone_detector/Polygon.h"
 #include "zone_detector/Rectangle.h"
@@ -19,7 +20,7 @@ using korvanta::SettingsManager;
 
 namespace {
 
-constexpr double PI = 3.141592653589793;
+using korvanta::test::PI;
 constexpr double TWO_PI = 6.283185307179586;
 
 // A settings store positioned on a fresh zone node.

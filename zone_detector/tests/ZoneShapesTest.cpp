@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Angles.h"
 #include "ZoneTestLog.h"
 #include "zone_detector/Polygon.h"
 #include "zone_detector/Rectangle.h"
@@ -17,7 +18,7 @@ using namespace korvanta::filter::detection;
 
 namespace {
 
-constexpr double PI = 3.141592653589793;
+using korvanta::test::PI;
 
 // A closed clockwise query polygon from open clockwise vertices.
 BoostPolygon query(const std::vector<Point>& vertices)

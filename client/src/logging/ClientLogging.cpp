@@ -12,7 +12,6 @@
 
 namespace {
 const char* const PROPERTIES_FILE = "tavrix.client.logging.properties";
-const char* const CLIENT_LOGGER = "TavrixClient";
 } // namespace
 
 void setupLogging()

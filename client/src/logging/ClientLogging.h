@@ -11,3 +11,6 @@
 // Throws what the properties loader or the file system throws; the caller
 // reports it to the operator.
 void setupLogging();
+
+// The client's own logger, where Qt's messages go too.
+inline constexpr const char* CLIENT_LOGGER = "TavrixClient";

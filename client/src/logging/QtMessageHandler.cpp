@@ -1,5 +1,7 @@
 #include "logging/QtMessageHandler.h"
 
+#include "logging/ClientLogging.h"
+
 #include <logging_manager/Logger.h>
 #include <logging_manager/LoggingManager.h>
 #include <logging_manager/Streamer.h>
@@ -10,8 +12,6 @@
 #include <string>
 
 namespace {
-
-const char* const CLIENT_LOGGER = "TavrixClient";
 
 // The last element of a path or URL, split at both kinds of separator.
 std::string fileNamePart(const char* file)

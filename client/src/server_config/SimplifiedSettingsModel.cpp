@@ -17,7 +17,7 @@ TavrixRootEntity* g_rootEntity = nullptr;
 
 // The server's description as one line: indented continuation lines are
 // joined with single blanks; other line breaks stay.
-QString tooltipOf(const QVariantMap& setting)
+QString oneLineTooltipOf(const QVariantMap& setting)
 {
     QString text = setting.value("text").toString().trimmed();
     while (text.contains(QLatin1String("\n  "))) {
@@ -230,7 +230,7 @@ void SimplifiedSettingsModel::addSimplifiedRow(const QString& name, const QVaria
     row.originalValue = row.value;
     row.displayName = displayName;
     row.validator = setting_values::validator(setting);
-    row.tooltip = tooltipOf(setting);
+    row.tooltip = oneLineTooltipOf(setting);
     rows_.push_back(std::move(row));
 }
 

@@ -9,6 +9,16 @@
 #include <memory>
 #include <mutex>
 
+namespace server_context {
+
+// The host of an address as typed, without the brackets of an IPv6 literal.
+inline QString hostOf(const QString& address)
+{
+    return address.startsWith(QLatin1Char('[')) ? address.mid(1, address.size() - 2) : address;
+}
+
+} // namespace server_context
+
 namespace tavrix_client_stream {
 class Reader;
 }

@@ -1,4 +1,5 @@
 // Command connection, reconnects and the security state of the server context.
+#include "server_context/ContextInternals.h"
 #include "server_context/TavrixPointcloudContext.h"
 
 #include "messages/UiMsgStream.h"
@@ -20,10 +21,7 @@ using korvanta::tavrix::messaging::UiMsgStream;
 
 namespace {
 
-QString hostOf(const QString& address)
-{
-    return address.startsWith(QLatin1Char('[')) ? address.mid(1, address.size() - 2) : address;
-}
+using server_context::hostOf;
 
 } // namespace
 

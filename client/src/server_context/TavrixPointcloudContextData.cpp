@@ -23,10 +23,7 @@ using tavrix_pipeline::StreamFailure;
 
 namespace {
 
-QString hostOf(const QString& address)
-{
-    return address.startsWith(QLatin1Char('[')) ? address.mid(1, address.size() - 2) : address;
-}
+using server_context::hostOf;
 
 // The status message of a data stream that shows nothing.
 void postStreamFailure(LoggedComponent* owner, StreamFailure failure, const QString& endpoint)

@@ -19,7 +19,7 @@ using korvanta::filter::detection::Zone3dTavrix;
 using korvanta::tavrix::TavrixClient;
 
 namespace {
-TavrixRootEntity* g_rootEntity = nullptr;
+TavrixRootEntity* g_zoneRootEntity = nullptr;
 
 // One bound of the height band: returns the clamped value and logs when it
 // changed.
@@ -95,9 +95,9 @@ ZoneBackend::ZoneBackend()
     setLogger(LoggingManager::getInstance().getLogger("TavrixClient").getSubLogger("ZoneBackend"));
 }
 
-void ZoneBackend::set_rootEntity(TavrixRootEntity* root) { g_rootEntity = root; }
+void ZoneBackend::set_rootEntity(TavrixRootEntity* root) { g_zoneRootEntity = root; }
 
-TavrixRootEntity* ZoneBackend::rootEntity() { return g_rootEntity; }
+TavrixRootEntity* ZoneBackend::rootEntity() { return g_zoneRootEntity; }
 
 void ZoneBackend::connectToClient()
 {
@@ -110,15 +110,15 @@ void ZoneBackend::connectToClient()
         return;
     // The root is looked up on delivery: it may be built after the client.
     const auto show = [](int type, const ProtobufZone3D& zone) {
-        if (g_rootEntity) {
-            g_rootEntity->showDeliveredZone(type, zone);
+        if (g_zoneRootEntity) {
+            g_zoneRootEntity->showDeliveredZone(type, zone);
         }
     };
     connect(current, &TavrixClient::zoneCreated, this, show);
     connect(current, &TavrixClient::zoneUpdated, this, show);
     connect(current, &TavrixClient::zoneRemoved, this, [](int type, const QString& uuid) {
-        if (g_rootEntity) {
-            g_rootEntity->removeZoneShape(type, uuid);
+        if (g_zoneRootEntity) {
+            g_zoneRootEntity->removeZoneShape(type, uuid);
         }
     });
     connect(current, &TavrixClient::zoneViolationEnabledChanged, this, [this](bool enabled) {
@@ -142,8 +142,8 @@ void ZoneBackend::connectToClient()
 void ZoneBackend::clearAllZones()
 {
     connectToClient();
-    if (g_rootEntity) {
-        g_rootEntity->clearZoneShapes();
+    if (g_zoneRootEntity) {
+        g_zoneRootEntity->clearZoneShapes();
     }
     if (client_) {
         Q_EMIT client_->eventZonesDelivered({});
@@ -226,14 +226,14 @@ QVariantList ZoneBackend::buildZoneList(Type type)
 {
     QVariantList& list = storedList(type);
     list.clear();
-    if (!g_rootEntity) {
+    if (!g_zoneRootEntity) {
         return list;
     }
     // The walk is in uuid order and the sort is stable, so zones of one name
     // (the server need not keep names unique) follow each other by uuid.
     std::vector<QVariantMap> named;
     std::vector<QVariantMap> defaultNamed;
-    for (const auto& entry : g_rootEntity->shapes()) {
+    for (const auto& entry : g_zoneRootEntity->shapes()) {
         const Tavrix3DShapeZone& shape = entry.second;
         if (shape.zoneType() != type || !shape.zone()) {
             continue;
@@ -291,8 +291,8 @@ void ZoneBackend::selectZoneItem(const QVariantMap& vmap)
     // Selecting loads the shape's own zone into the fields: the entry's
     // values are taken after it, so that they are what the zone gets and
     // what an apply sends.
-    if (g_rootEntity) {
-        g_rootEntity->selectZoneShapeByUuid(uuid);
+    if (g_zoneRootEntity) {
+        g_zoneRootEntity->selectZoneShapeByUuid(uuid);
     }
     type_ = Type(vmap.value(QStringLiteral("type")).toInt());
     uuid_ = uuid;
@@ -301,10 +301,10 @@ void ZoneBackend::selectZoneItem(const QVariantMap& vmap)
     associatedSensors_ = vmap.value(QStringLiteral("associatedSensors")).toStringList();
     zMin_ = vmap.value(QStringLiteral("zMin")).toFloat();
     zMax_ = vmap.value(QStringLiteral("zMax")).toFloat();
-    if (!g_rootEntity) {
+    if (!g_zoneRootEntity) {
         return;
     }
-    Tavrix3DShapeZone* selected = g_rootEntity->editedShape();
+    Tavrix3DShapeZone* selected = g_zoneRootEntity->editedShape();
     auto zone = selected ? std::dynamic_pointer_cast<Zone3dTavrix>(selected->zone()) : nullptr;
     if (!zone) {
         return;
@@ -326,8 +326,8 @@ void ZoneBackend::updateZoneItem(Type type, const QString& uuid, const QVariantM
     const int index = findZoneEntry(list, uuid);
     QVariantMap entry;
     if (index < 0) {
-        if (g_rootEntity) {
-            g_rootEntity->openTavrixZone(type);
+        if (g_zoneRootEntity) {
+            g_zoneRootEntity->openTavrixZone(type);
         }
         entry = vmap;
         entry[QStringLiteral("uuid")] = uuid;
@@ -335,8 +335,8 @@ void ZoneBackend::updateZoneItem(Type type, const QString& uuid, const QVariantM
         list.append(entry);
     } else {
         entry = list.at(index).toMap();
-        if (g_rootEntity) {
-            g_rootEntity->selectZoneShapeByUuid(uuid);
+        if (g_zoneRootEntity) {
+            g_zoneRootEntity->selectZoneShapeByUuid(uuid);
         }
         const QString key = QStringLiteral("name");
         // Only an edit that carries a name renames: a missing key would
@@ -351,18 +351,18 @@ void ZoneBackend::updateZoneItem(Type type, const QString& uuid, const QVariantM
         list[index] = entry;
     }
     selectZoneItem(entry);
-    if (g_rootEntity) {
-        g_rootEntity->applyTavrixZone();
+    if (g_zoneRootEntity) {
+        g_zoneRootEntity->applyTavrixZone();
     }
 }
 
 void ZoneBackend::previewZoneEdited(Type type, const QString& uuid, const QVariantMap& vmap)
 {
     uuid_ = uuid;
-    if (!g_rootEntity) {
+    if (!g_zoneRootEntity) {
         return;
     }
-    auto zone = std::dynamic_pointer_cast<Zone3dTavrix>(g_rootEntity->zoneByUuid(uuid));
+    auto zone = std::dynamic_pointer_cast<Zone3dTavrix>(g_zoneRootEntity->zoneByUuid(uuid));
     if (!zone) {
         return;
     }
@@ -383,13 +383,13 @@ void ZoneBackend::previewZoneEdited(Type type, const QString& uuid, const QVaria
         zone->setSpecificSensors(
             toStdStrings(vmap.value(QStringLiteral("associatedSensors")).toStringList()));
     }
-    g_rootEntity->createZoneShape(zone, type, true, false);
+    g_zoneRootEntity->createZoneShape(zone, type, true, false);
 }
 
 void ZoneBackend::deleteZoneItem(Type type, const QString& uuid)
 {
-    if (g_rootEntity && g_rootEntity->zoneOpenMode()) {
-        g_rootEntity->cancelTavrixZoneEdit();
+    if (g_zoneRootEntity && g_zoneRootEntity->zoneOpenMode()) {
+        g_zoneRootEntity->cancelTavrixZoneEdit();
         return;
     }
     // Text that is no uuid selects nothing: deleting would take the zone
@@ -404,20 +404,20 @@ void ZoneBackend::deleteZoneItem(Type type, const QString& uuid)
         list.removeAt(index);
     }
     type_ = type;
-    if (g_rootEntity) {
-        g_rootEntity->selectZoneShapeByUuid(uuid);
-        g_rootEntity->deleteTavrixZone();
+    if (g_zoneRootEntity) {
+        g_zoneRootEntity->selectZoneShapeByUuid(uuid);
+        g_zoneRootEntity->deleteTavrixZone();
     }
 }
 
 void ZoneBackend::rebuildZoneShape(Type type, const QString& uuid)
 {
-    if (!g_rootEntity) {
+    if (!g_zoneRootEntity) {
         return;
     }
-    auto zone = std::dynamic_pointer_cast<Zone3dTavrix>(g_rootEntity->zoneByUuid(uuid));
+    auto zone = std::dynamic_pointer_cast<Zone3dTavrix>(g_zoneRootEntity->zoneByUuid(uuid));
     if (zone) {
-        g_rootEntity->createZoneShape(zone, type, true, false);
+        g_zoneRootEntity->createZoneShape(zone, type, true, false);
     }
 }
 

@@ -13,7 +13,7 @@ using namespace korvanta::client;
 
 namespace {
 
-IO_Sensor_Client_Params params(const std::string& host)
+IO_Sensor_Client_Params pluginParams(const std::string& host)
 {
     IO_Sensor_Client_Params p;
     p.host = host;
@@ -41,8 +41,8 @@ TEST(UdpHdPluginTest, NamesTheFamily)
 
 TEST(UdpHdPluginTest, ClientsAreRegisteredUnderTheirIpv4Host)
 {
-    auto first = PLUGIN_.createSensorClient(params("10.20.0.7"));
-    auto second = PLUGIN_.createSensorClient(params("10.20.0.7"));
+    auto first = PLUGIN_.createSensorClient(pluginParams("10.20.0.7"));
+    auto second = PLUGIN_.createSensorClient(pluginParams("10.20.0.7"));
     ASSERT_NE(first, nullptr);
     ASSERT_NE(second, nullptr);
     auto& container = UdpClientContainer::instance();
@@ -58,7 +58,7 @@ TEST(UdpHdPluginTest, HostsThatAreNotIpv4GiveNoClient)
 {
     for (const char* host : {"lidar.local", "fe80::1", ""}) {
         udpHdLog().clear();
-        EXPECT_EQ(PLUGIN_.createSensorClient(params(host)), nullptr) << host;
+        EXPECT_EQ(PLUGIN_.createSensorClient(pluginParams(host)), nullptr) << host;
         EXPECT_EQ(udpHdLog().countContaining(
                       "error UdpHDLidarPlugin::createSensorClient: Exception caught "),
                   1)
@@ -69,8 +69,8 @@ TEST(UdpHdPluginTest, HostsThatAreNotIpv4GiveNoClient)
 
 TEST(UdpHdPluginTest, ParserAndDiscoveryFactories)
 {
-    auto parser =
-        std::dynamic_pointer_cast<UdpHdPacketParser>(PLUGIN_.createParser(params("10.20.0.8")));
+    auto parser = std::dynamic_pointer_cast<UdpHdPacketParser>(
+        PLUGIN_.createParser(pluginParams("10.20.0.8")));
     ASSERT_NE(parser, nullptr);
     ASSERT_NE(parser->deviceInfoDriver(), nullptr);
     EXPECT_EQ(parser->deviceInfoDriver()->getHost(), "");

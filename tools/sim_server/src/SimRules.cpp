@@ -136,7 +136,7 @@ std::vector<SimRule>::iterator findRule(SimState& state, const std::string& name
                         [&name](const SimRule& rule) { return rule.name == name; });
 }
 
-std::string number(double value)
+std::string shortNumber(double value)
 {
     std::ostringstream out;
     out << std::setprecision(6) << value;
@@ -163,7 +163,7 @@ std::string cameraTiming(const SimState& state)
 std::string stitchingParams(const SimState& state)
 {
     return "{\"reply\":\"OK\",\"result\":{\"stitching_distance_threshold\":\"" +
-           number(state.stitchingDistance) + "\",\"stitching_dead_time_threshold\":\"" +
+           shortNumber(state.stitchingDistance) + "\",\"stitching_dead_time_threshold\":\"" +
            std::to_string(state.stitchingDeadTime) +
            "\",\"stitching_add_dead_objects_to_trackable\":\"" +
            (state.stitchingAddDeadObjects ? "true" : "false") +

@@ -16,7 +16,6 @@ namespace {
 
 namespace pb = korvanta::tavrix::protobuf;
 namespace sim = korvanta::tavrix::sim;
-namespace site = korvanta::tavrix::sim::ptz_site;
 using korvanta::json::CommandInterfaceClientPtz;
 using Tree = boost::property_tree::ptree;
 using namespace std::chrono_literals;
@@ -146,9 +145,9 @@ TEST_F(SimPtzCamerasTest, CameraTableAcrossAddEditRemoveAndCalibration)
     ASSERT_EQ(listed.size(), 2u);
     const Tree& gate = listed[GATE];
     EXPECT_EQ(gate.get<std::string>("name"), "ptz_gate");
-    EXPECT_EQ(gate.get<std::string>("camera_model"), site::CHILD_MODEL);
+    EXPECT_EQ(gate.get<std::string>("camera_model"), sim::ptz_site::CHILD_MODEL);
     EXPECT_EQ(gate.get<std::string>("user_name"), "operator");
-    EXPECT_EQ(gate.get<std::string>("password"), site::GATE_PASSWORD);
+    EXPECT_EQ(gate.get<std::string>("password"), sim::ptz_site::GATE_PASSWORD);
     EXPECT_FALSE(gate.get_optional<std::string>("video_url"));
     EXPECT_EQ(listed[YARD].get<std::string>("video_url"),
               "rtsp://127.0.0.22:" + std::to_string(RTSP_PORT) + "/yard");
@@ -206,15 +205,15 @@ TEST_F(SimPtzCamerasTest, ModelsAndCameraStates)
     EXPECT_EQ(models.get<std::string>("reply"), "OK");
     const Tree& result = models.get_child("result");
     const std::string port = std::to_string(RTSP_PORT);
-    const Tree& child = result.get_child(Tree::path_type(site::CHILD_MODEL, '\0'));
+    const Tree& child = result.get_child(Tree::path_type(sim::ptz_site::CHILD_MODEL, '\0'));
     EXPECT_EQ(child.get<std::string>("video_stream_url"), "rtsp://%ip:" + port + "/ptz");
     EXPECT_EQ(child.get<std::string>("focus_mode"), "manual");
-    const Tree& parent = result.get_child(Tree::path_type(site::PARENT_MODEL, '\0'));
+    const Tree& parent = result.get_child(Tree::path_type(sim::ptz_site::PARENT_MODEL, '\0'));
     EXPECT_EQ(parent.get<std::string>("type"), "ONVIF");
     EXPECT_EQ(parent.get<std::string>("focus_mode"), "auto");
     EXPECT_FALSE(child.get_child_optional("type")); // inherited
-    EXPECT_TRUE(
-        result.get_child(Tree::path_type(site::BETA_MODEL, '\0')).get_child_optional("beta"));
+    EXPECT_TRUE(result.get_child(Tree::path_type(sim::ptz_site::BETA_MODEL, '\0'))
+                    .get_child_optional("beta"));
 
     pb::SensorStateList states;
     grpc::ClientContext context;
@@ -235,7 +234,7 @@ TEST_F(SimPtzCamerasTest, ModelsAndCameraStates)
         for (char& c : name) {
             c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
         }
-        EXPECT_EQ(name.rfind(site::CHILD_MODEL, 0), 0u) << name;
+        EXPECT_EQ(name.rfind(sim::ptz_site::CHILD_MODEL, 0), 0u) << name;
         EXPECT_TRUE(data.get_child_optional("device_info.ser_num"));
         EXPECT_TRUE(data.get_child_optional("device_info.hw_id"));
         EXPECT_EQ(data.get<std::string>("video_stream_url"),

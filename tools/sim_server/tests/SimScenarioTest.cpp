@@ -22,7 +22,7 @@ namespace {
 
 namespace pb = korvanta::tavrix::protobuf;
 namespace sim = korvanta::tavrix::sim;
-namespace site = korvanta::tavrix::sim::view_site;
+namespace view_site = korvanta::tavrix::sim::view_site;
 using namespace std::chrono_literals;
 
 class SimScenarioTest : public ::testing::Test
@@ -67,7 +67,7 @@ TEST_F(SimScenarioTest, SensorsStandAtTheSitesPlaces)
     ASSERT_EQ(sensors.size(), 3);
     for (int i = 0; i < sensors.size(); ++i) {
         const auto& sensor = sensors[i];
-        const site::Sensor& expected = site::SENSORS[i];
+        const view_site::Sensor& expected = view_site::SENSORS[i];
         SCOPED_TRACE(expected.name);
         EXPECT_EQ(sensor.name(), expected.name);
         EXPECT_EQ(sensor.host(), expected.host);
@@ -106,12 +106,12 @@ TEST_F(SimScenarioTest, StatesTellOneLidarBlockedAndTheCameraOnline)
     const auto& west = states.sensor_state_list(0);
     const auto& east = states.sensor_state_list(1);
     const auto& camera = states.sensor_state_list(2);
-    EXPECT_EQ(west.sensor_ip(), site::SENSORS[0].host);
+    EXPECT_EQ(west.sensor_ip(), view_site::SENSORS[0].host);
     EXPECT_EQ(west.sensor_health().error_code(), 0x40);
-    EXPECT_EQ(east.sensor_ip(), site::SENSORS[1].host);
+    EXPECT_EQ(east.sensor_ip(), view_site::SENSORS[1].host);
     ASSERT_TRUE(east.has_sensor_health());
     EXPECT_EQ(east.sensor_health().error_code(), 0);
-    EXPECT_EQ(camera.sensor_ip(), site::SENSORS[2].host);
+    EXPECT_EQ(camera.sensor_ip(), view_site::SENSORS[2].host);
     ASSERT_TRUE(camera.has_onvif_ptz());
     EXPECT_EQ(camera.onvif_ptz().state(), 0);
     for (const auto& state : states.sensor_state_list()) {
@@ -132,13 +132,13 @@ TEST_F(SimScenarioTest, OneInclusionZoneAndNoOther)
         }
         ASSERT_EQ(zones.zone_3d_size(), 1);
         const auto& zone = zones.zone_3d(0);
-        EXPECT_EQ(zone.uuid(), site::ZONE_UUID);
-        EXPECT_EQ(zone.zone().name(), site::ZONE_NAME);
+        EXPECT_EQ(zone.uuid(), view_site::ZONE_UUID);
+        EXPECT_EQ(zone.zone().name(), view_site::ZONE_NAME);
         const auto& vertices = zone.polygon_3d().vertices().vertices();
         ASSERT_EQ(vertices.size(), 4);
         for (int i = 0; i < 4; ++i) {
-            EXPECT_FLOAT_EQ(vertices[i].x(), site::ZONE_CORNERS[i][0]);
-            EXPECT_FLOAT_EQ(vertices[i].y(), site::ZONE_CORNERS[i][1]);
+            EXPECT_FLOAT_EQ(vertices[i].x(), view_site::ZONE_CORNERS[i][0]);
+            EXPECT_FLOAT_EQ(vertices[i].y(), view_site::ZONE_CORNERS[i][1]);
         }
     }
 }
@@ -156,7 +156,7 @@ TEST_F(SimScenarioTest, CameraListCarriesTheSectorFieldOfView)
     const auto& cameras = tree.get_child("result");
     ASSERT_EQ(cameras.size(), 1u);
     const auto& camera = cameras.begin()->second.get_child("PTZCamera");
-    const site::Sensor& expected = site::SENSORS[2];
+    const view_site::Sensor& expected = view_site::SENSORS[2];
     EXPECT_EQ(camera.get<std::string>("ip"), expected.host);
     EXPECT_EQ(camera.get<std::string>("name"), expected.name);
     EXPECT_EQ(camera.get<std::string>("FieldOfView.shape"), "sector");
@@ -167,7 +167,7 @@ TEST_F(SimScenarioTest, CameraListCarriesTheSectorFieldOfView)
     ASSERT_EQ(sector.size(), 3u);
     EXPECT_NEAR(sector[0], M_PI / 3, 1e-6);
     EXPECT_NEAR(sector[1], 2 * M_PI / 3, 1e-6);
-    EXPECT_NEAR(sector[2], site::FOV_RADIUS, 1e-6);
+    EXPECT_NEAR(sector[2], view_site::FOV_RADIUS, 1e-6);
     std::vector<double> position;
     for (const auto& value : camera.get_child("pose.position")) {
         position.push_back(value.second.get_value<double>());

@@ -4,18 +4,18 @@
 
 namespace tavrix_sim {
 
-namespace site = korvanta::tavrix::sim::demo_site;
+namespace demo_site = korvanta::tavrix::sim::demo_site;
 
 void applyDemoSite(SceneGenerator::Options& scene, int lidarCount)
 {
     scene.lidars.clear();
     for (int i = 0; i < lidarCount; ++i) {
-        const site::Lidar lidar = site::lidar(i, lidarCount);
-        scene.lidars.push_back({site::lidarName(i), lidar.x, lidar.y});
+        const demo_site::Lidar lidar = demo_site::lidar(i, lidarCount);
+        scene.lidars.push_back({demo_site::lidarName(i), lidar.x, lidar.y});
     }
     scene.sensors = lidarCount;
-    scene.minRange = site::CLOUD_MIN_RANGE;
-    scene.maxRange = site::CLOUD_MAX_RANGE;
+    scene.minRange = demo_site::CLOUD_MIN_RANGE;
+    scene.maxRange = demo_site::CLOUD_MAX_RANGE;
 }
 
 } // namespace tavrix_sim

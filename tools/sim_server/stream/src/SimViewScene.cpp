@@ -4,26 +4,26 @@
 
 namespace tavrix_sim {
 
-namespace site = korvanta::tavrix::sim::view_site;
+namespace view_site = korvanta::tavrix::sim::view_site;
 
 void applyViewSite(SceneGenerator::Options& scene)
 {
     scene.lidars.clear();
-    for (const site::Sensor& sensor : site::SENSORS) {
+    for (const view_site::Sensor& sensor : view_site::SENSORS) {
         if (!sensor.ptzCamera) {
             scene.lidars.push_back({sensor.name, sensor.x, sensor.y});
         }
     }
     scene.sensors = static_cast<int>(scene.lidars.size());
-    scene.rows = site::CLOUD_ROWS;
-    scene.columns = site::CLOUD_COLUMNS;
-    scene.minRange = site::CLOUD_MIN_RANGE;
-    scene.maxRange = site::CLOUD_MAX_RANGE;
+    scene.rows = view_site::CLOUD_ROWS;
+    scene.columns = view_site::CLOUD_COLUMNS;
+    scene.minRange = view_site::CLOUD_MIN_RANGE;
+    scene.maxRange = view_site::CLOUD_MAX_RANGE;
     scene.fixedObjects.clear();
-    for (const site::Object& object : site::OBJECTS) {
+    for (const view_site::Object& object : view_site::OBJECTS) {
         SimTrackable trackable;
         trackable.id = object.id;
-        trackable.sensorId = site::SENSORS[0].name;
+        trackable.sensorId = view_site::SENSORS[0].name;
         trackable.classification = object.classification;
         const float z = object.height / 2;
         // position, velocity, acceleration, centroid, size, anchor, heading,

@@ -13,7 +13,7 @@
 
 namespace {
 
-namespace site = korvanta::tavrix::sim::demo_site;
+namespace demo_site = korvanta::tavrix::sim::demo_site;
 using korvanta::tavrix::Classification;
 
 TEST(SimDemoSceneTest, OneCloudAroundEachListedLidar)
@@ -28,13 +28,14 @@ TEST(SimDemoSceneTest, OneCloudAroundEachListedLidar)
         ASSERT_EQ(generator.cloudCount(), count);
         for (int i = 0; i < count; ++i) {
             const tavrix_sim::SimCloud cloud = generator.cloud(i, 3);
-            const site::Lidar lidar = site::lidar(i, count);
-            EXPECT_EQ(cloud.sensorId, site::lidarName(i));
+            const demo_site::Lidar lidar = demo_site::lidar(i, count);
+            EXPECT_EQ(cloud.sensorId, demo_site::lidarName(i));
             ASSERT_EQ(cloud.positions.size(), 4u * 90u);
             for (const auto& p : cloud.positions) {
                 const float d = std::hypot(p[0] - lidar.x, p[1] - lidar.y);
-                ASSERT_LE(d, site::CLOUD_MAX_RANGE);
-                ASSERT_GE(d, site::CLOUD_MIN_RANGE * std::cos(15 * site::PI / 180) - 1e-3f);
+                ASSERT_LE(d, demo_site::CLOUD_MAX_RANGE);
+                ASSERT_GE(d,
+                          demo_site::CLOUD_MIN_RANGE * std::cos(15 * demo_site::PI / 180) - 1e-3f);
             }
         }
         for (const auto& object : generator.trackables(7).trackables) {

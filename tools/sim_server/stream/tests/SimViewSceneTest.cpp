@@ -12,7 +12,7 @@
 
 namespace {
 
-namespace site = korvanta::tavrix::sim::view_site;
+namespace view_site = korvanta::tavrix::sim::view_site;
 
 // Each lidar's cloud stays around it, clear of the ground right by it, and
 // within the top view; the objects are the site's, at every tick.
@@ -21,10 +21,10 @@ TEST(SimViewSceneTest, CloudsAndObjectsOfTheSite)
     tavrix_sim::SceneGenerator::Options options;
     tavrix_sim::applyViewSite(options);
     const tavrix_sim::SceneGenerator generator(options);
-    ASSERT_EQ(generator.cloudCount(), site::LIDAR_COUNT);
+    ASSERT_EQ(generator.cloudCount(), view_site::LIDAR_COUNT);
     for (std::int64_t tick : {0, 1, 57}) {
         for (int i = 0; i < generator.cloudCount(); ++i) {
-            const site::Sensor& lidar = site::SENSORS[i];
+            const view_site::Sensor& lidar = view_site::SENSORS[i];
             const tavrix_sim::SimCloud cloud = generator.cloud(i, tick);
             SCOPED_TRACE(lidar.name);
             EXPECT_EQ(cloud.sensorId, lidar.name);
@@ -40,15 +40,16 @@ TEST(SimViewSceneTest, CloudsAndObjectsOfTheSite)
                 ASSERT_LE(std::abs(p[0]), 30.f);
                 ASSERT_LE(std::abs(p[1]), 15.f);
             }
-            EXPECT_GE(nearest, site::CLOUD_MIN_RANGE * std::cos(15 * site::PI / 180) - 1e-3f);
-            EXPECT_LE(farthest, site::CLOUD_MAX_RANGE);
+            EXPECT_GE(nearest,
+                      view_site::CLOUD_MIN_RANGE * std::cos(15 * view_site::PI / 180) - 1e-3f);
+            EXPECT_LE(farthest, view_site::CLOUD_MAX_RANGE);
         }
         const tavrix_sim::SimTrackableList list = generator.trackables(tick);
         ASSERT_EQ(list.trackables.size(), 2u);
         EXPECT_EQ(list.trackables[0].id, 7u);
-        EXPECT_EQ(list.trackables[0].classification, site::PERSON);
+        EXPECT_EQ(list.trackables[0].classification, view_site::PERSON);
         EXPECT_EQ(list.trackables[1].id, 12u);
-        EXPECT_EQ(list.trackables[1].classification, site::PASSENGER_VEHICLE);
+        EXPECT_EQ(list.trackables[1].classification, view_site::PASSENGER_VEHICLE);
         for (const auto& object : list.trackables) {
             EXPECT_EQ(object.timestamp, list.timestamp);
         }

@@ -1,4 +1,5 @@
 #include "message_board/CyberSecurityContract.h"
+#include "FilledToken.h"
 #include "message_board/MessageBoard.h"
 
 #include <logging_manager/Logger.h>
@@ -26,12 +27,7 @@ using OptionalToken = CyberSecurityContract::OptionalToken;
 
 const std::string GROUP = "CyberSecurity";
 
-Token filledToken(unsigned char value)
-{
-    Token token;
-    token.fill(value);
-    return token;
-}
+using korvanta::test::filledToken;
 
 // A contract of its own per test; its end removes its keys from the board.
 class CyberSecurityContractTest : public ::testing::Test

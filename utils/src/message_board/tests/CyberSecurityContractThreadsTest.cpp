@@ -1,3 +1,4 @@
+#include "FilledToken.h"
 #include "message_board/CyberSecurityContract.h"
 
 #include <logging_manager/LoggingManager.h>
@@ -21,12 +22,7 @@ using OptionalToken = CyberSecurityContract::OptionalToken;
 
 constexpr int ROUNDS = 300;
 
-Token filledToken(unsigned char value)
-{
-    Token token;
-    token.fill(value);
-    return token;
-}
+using korvanta::test::filledToken;
 
 bool isOneOf(const Token& token, std::initializer_list<unsigned char> values)
 {

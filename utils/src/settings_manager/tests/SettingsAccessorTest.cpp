@@ -1,3 +1,4 @@
+#include "PtreeErrors.h"
 #include "TestText.h"
 #include <test_support/RecordingSink.h>
 
@@ -42,15 +43,7 @@ void expectRoundTrip(const T& value, const std::string& text)
     EXPECT_TRUE(sameBits(value, settings.get<T>("v", T{}))) << text;
 }
 
-std::string errorOf(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (const pt::ptree_error& e) {
-        return e.what();
-    }
-    return "(no error)";
-}
+using korvanta::test::errorOf;
 
 } // namespace
 

@@ -1,3 +1,4 @@
+#include "PtreeErrors.h"
 #include "TestText.h"
 
 #include <settings_manager/SettingsManager.h>
@@ -14,15 +15,7 @@ namespace pt = boost::property_tree;
 
 namespace {
 
-std::string errorOf(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (const pt::ptree_error& e) {
-        return e.what();
-    }
-    return "(no error)";
-}
+using korvanta::test::errorOf;
 
 // Settings holding two "Zone" children with the texts z0 and z1.
 void addTwoZones(SettingsManager& settings)
