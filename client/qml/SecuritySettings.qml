@@ -363,6 +363,7 @@ ColumnLayout {
                     objectName: "daysField"
                     placeholderText: qsTr("Password will expire after")
                     text: String(root.passwordExpiryDaysVal)
+                    Layout.preferredWidth: 90
                     enabled: expirySwitch.checked
                     selectByMouse: true
                     validator: IntValidator { bottom: 0; locale: Qt.locale().name }

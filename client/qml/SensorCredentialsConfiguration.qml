@@ -27,12 +27,6 @@ ColumnLayout {
 
     spacing: 0
 
-    function lockKind(sensor) {
-        if (sensor.authFailed)
-            return "failed"
-        return sensor.secured ? "closed" : "open"
-    }
-
     function openPopup(name, row) {
         rememberedRow = row
         mainForm.openSensorCredentialsPopup(name)
@@ -144,7 +138,9 @@ ColumnLayout {
             delegate: Rectangle {
                 id: row
                 objectName: "lidarRow_" + modelData.name
-                readonly property string lockKind: root.lockKind(modelData)
+                // Red for a failed authentication, closed for a secured lidar.
+                readonly property bool lockRed: modelData.authFailed
+                readonly property bool lockClosed: modelData.secured
                 property alias lockButton: lockButton
                 width: lidarList.width
                 height: 34
@@ -179,18 +175,18 @@ ColumnLayout {
                     onClicked: root.lockClicked(modelData, index)
 
                     contentItem: Item {
-                        readonly property color lockColor: row.lockKind === "failed" ? "red" : Theme.mainFontColor
+                        readonly property color lockColor: row.lockRed ? "red" : Theme.mainFontColor
                         // The shackle: lifted to one side when open.
                         Rectangle {
                             x: 6
-                            y: row.lockKind === "open" ? 0 : 3
+                            y: row.lockClosed ? 3 : 0
                             width: 12
                             height: 14
                             radius: 6
                             color: "transparent"
                             border.width: 2
                             border.color: parent.lockColor
-                            transform: Translate { x: row.lockKind === "open" ? 5 : 0 }
+                            transform: Translate { x: row.lockClosed ? 0 : 5 }
                         }
                         Rectangle {
                             y: 11

@@ -540,10 +540,10 @@ TestCase {
 
     function test_locks_data() {
         return [
-            { tag: "open", row: 0, kind: "open", call: "openSensorCredentialsPopup(lidar-a)" },
-            { tag: "closed", row: 1, kind: "closed", call: "editRemoveSensorCredentialsByName(lidar-b)" },
-            { tag: "red, unsecured", row: 2, kind: "failed", call: "openSensorCredentialsPopup(lidar-c)" },
-            { tag: "red, secured", row: 3, kind: "failed", call: "editRemoveSensorCredentialsByName(lidar-d)" },
+            { tag: "open", row: 0, red: false, closed: false, call: "openSensorCredentialsPopup(lidar-a)" },
+            { tag: "closed", row: 1, red: false, closed: true, call: "editRemoveSensorCredentialsByName(lidar-b)" },
+            { tag: "red, open", row: 2, red: true, closed: false, call: "openSensorCredentialsPopup(lidar-c)" },
+            { tag: "red, closed", row: 3, red: true, closed: true, call: "editRemoveSensorCredentialsByName(lidar-d)" },
         ]
     }
 
@@ -552,7 +552,7 @@ TestCase {
         var list = section.lidarList
         list.forceLayout()
         var row = list.itemAtIndex(data.row)
-        compare(row.lockKind, data.kind)
+        compare([row.lockRed, row.lockClosed], [data.red, data.closed])
         mouseClick(row.lockButton)
         compare(journal, [data.call])
         // A double click on any row opens the popup.
