@@ -78,8 +78,9 @@ private Q_SLOTS:
 
     void cleanupTestCase() { stop(); }
 
-    // Settings -> CONFIRM: the "Server" tab shows its three section headers,
-    // "Server Configuration", "Record Settings" and "TCP Publishing".
+    // Settings -> CONFIRM: the "Server" tab shows its five section headers,
+    // "Server Configuration", "Sensor Credentials", "Security", "Record
+    // Settings" and "TCP Publishing".
     void serverTab()
     {
         const QString failure = enterConfigurationMode();
@@ -88,9 +89,9 @@ private Q_SLOTS:
             waitForGrab("tab",
                         [&](const QImage& image) {
                             headers = headerCentres(image);
-                            return headers.size() == 3;
+                            return headers.size() == 5;
                         }),
-            qPrintable(QStringLiteral("%1 section headers instead of three").arg(headers.size())));
+            qPrintable(QStringLiteral("%1 section headers instead of five").arg(headers.size())));
     }
 
     // While live runs, "Record Settings" takes a new folder, and APPLY ALL
@@ -100,8 +101,8 @@ private Q_SLOTS:
     {
         QVERIFY(!headers.empty());
         const std::vector<int> closed = headers;
-        QVERIFY(click(QPoint(PANEL_LEFT + 14, headers[1])));
-        const QPoint folderField(PANEL_LEFT + 150, headers[1] + HEADER_HEIGHT / 2 + 6 + 20);
+        QVERIFY(click(QPoint(PANEL_LEFT + 14, headers[3])));
+        const QPoint folderField(PANEL_LEFT + 150, headers[3] + HEADER_HEIGHT / 2 + 6 + 20);
         QVERIFY2(waitForGrab("record",
                              [&](const QImage& image) {
                                  // Right of the folder's text.
@@ -118,7 +119,7 @@ private Q_SLOTS:
         QVERIFY(click(APPLY_ALL));
         QVERIFY2(serverSaid("request SetRecordingParams record_path: \"sitea\""),
                  "APPLY ALL sent no recording folder");
-        QVERIFY(click(QPoint(PANEL_LEFT + 14, headers[1])));
+        QVERIFY(click(QPoint(PANEL_LEFT + 14, headers[3])));
         QVERIFY2(waitForGrab("record_closed",
                              [&](const QImage& image) { return headerCentres(image) == closed; }),
                  "Record Settings did not collapse");
@@ -133,26 +134,28 @@ private Q_SLOTS:
         QVERIFY(!headers.empty());
         QVERIFY2(serverSaid("request GetSettings section: PUBLISHER"),
                  "the client never asked for the publishers");
-        QVERIFY(click(QPoint(PANEL_LEFT + 14, headers[2])));
+        QVERIFY(click(QPoint(PANEL_LEFT + 14, headers[4])));
         QVERIFY2(waitForGrab("publishing",
                              [&](const QImage& image) {
                                  headers = headerCentres(image);
-                                 return headers.size() == 9;
+                                 return headers.size() == 11;
                              }),
-                 qPrintable(QStringLiteral("%1 section headers instead of three and six "
+                 qPrintable(QStringLiteral("%1 section headers instead of five and six "
                                            "publishers")
                                 .arg(headers.size())));
-        QVERIFY(click(QPoint(PANEL_LEFT + 14, headers[3])));
+        QVERIFY(click(QPoint(PANEL_LEFT + 14, headers[5])));
         QVERIFY2(waitForGrab("publisher",
                              [&](const QImage& image) {
                                  const std::vector<int> now = headerCentres(image);
-                                 return now.size() == 9 && now[4] > headers[4] + 100;
+                                 // The publishers below it may now run out of the
+                                 // page's sight.
+                                 return now.size() >= 7 && now[6] > headers[6] + 100;
                              }),
                  "the first publisher did not expand");
         // The port field: the second row under the publisher's header, below
         // the 40 high format box. Locked while the server runs: STOP in the
         // top bar unlocks it.
-        const QPoint portField(PANEL_LEFT + 230, headers[3] + 18 + 6 + 40 + 5 + 20);
+        const QPoint portField(PANEL_LEFT + 230, headers[5] + 18 + 6 + 40 + 5 + 20);
         QVERIFY(click(STOP_LIVE));
         QVERIFY2(waitForGrab("unlocked",
                              [&](const QImage& image) {
