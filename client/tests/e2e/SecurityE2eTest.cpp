@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "SceneViewImage.h"
+#include "ServerPage.h"
 #include "SimSession.h"
 #include "X11Session.h"
 
@@ -44,13 +45,6 @@ const QString LIDAR_PASSWORD = QStringLiteral("Lidar#Pass1");
 
 // The top bar's start/stop button of the live source.
 const QPoint START_STOP_LIVE(217, 30);
-// The "Server" page ends in an 80 high bar holding APPLY ALL (120 by 32, 12
-// from the right and the bottom).
-const QPoint APPLY_ALL(PANEL_LEFT + 300 - 12 - 60, BAR_TOP - 12 - 16);
-constexpr int PAGE_PROBE_X = PANEL_LEFT + 2;
-// Section headers, 36 high.
-const QRgb SECTION_HEADER = qRgb(0x34, 0x55, 0x68);
-constexpr int HEADER_HEIGHT = 36;
 // In the "Security" title row: the expand button at its right end; in the
 // "Users" header the add icon, 44 from the right.
 constexpr int SECURITY_EXPAND_X = WINDOW_WIDTH - 17;
@@ -61,27 +55,6 @@ constexpr int SECURITY_SWITCH_X = WINDOW_WIDTH - 70;
 constexpr int LOCK_LEFT = WINDOW_WIDTH - 12 - 10 - 24;
 // The login popup, 360 by 420 in the window's middle.
 const QRect LOGIN_POPUP((WINDOW_WIDTH - 360) / 2, (WINDOW_HEIGHT - 420) / 2, 360, 420);
-
-// The vertical centres of the runs of the header colour down the page's probe
-// column: a run of n headers gives n centres.
-std::vector<int> headerCentres(const QImage& image)
-{
-    std::vector<int> centres;
-    int start = -1;
-    for (int y = PAGE_TOP; y <= BAR_TOP; ++y) {
-        const bool on = y < BAR_TOP && sameColour(image.pixel(PAGE_PROBE_X, y), SECTION_HEADER, 3);
-        if (on && start < 0) {
-            start = y;
-        } else if (!on && start >= 0) {
-            const int rows = (y - start + HEADER_HEIGHT / 2) / HEADER_HEIGHT;
-            for (int i = 0; i < rows; ++i) {
-                centres.push_back(start + HEADER_HEIGHT / 2 + i * HEADER_HEIGHT);
-            }
-            start = -1;
-        }
-    }
-    return centres;
-}
 
 // The centres of the user rows (40 high, dark) under the "Users" header.
 std::vector<int> userRows(const QImage& image)
@@ -201,14 +174,8 @@ private:
                  "the popup shows no user name and password fields");
         // The popup keeps the last user name.
         const int x0 = LOGIN_POPUP.left() + 120;
-        for (int field = 0; field < 2; ++field) {
-            QVERIFY(x.click(window, QPoint(x0, fields[field])));
-            x.key(XK_End);
-            for (int i = 0; i < 20; ++i) {
-                x.key(XK_BackSpace);
-            }
-            x.type(field == 0 ? ADMIN : ADMIN_PASSWORD);
-        }
+        QVERIFY(x.retype(window, QPoint(x0, fields[0]), ADMIN));
+        QVERIFY(x.retype(window, QPoint(x0, fields[1]), ADMIN_PASSWORD));
         QVERIFY(waitForGrab(step, [](const QImage&) { return true; }));
         x.key(XK_Return);
     }
@@ -258,11 +225,7 @@ private Q_SLOTS:
         QVERIFY2(serverSaid("http ListUsers by " + ADMIN.toUtf8()), "the users were not asked for");
         QVERIFY(click(START_STOP_LIVE));
         QVERIFY2(
-            waitForGrab("tab",
-                        [&](const QImage& image) {
-                            headers = headerCentres(image);
-                            return headers.size() == 5;
-                        }),
+            waitForHeaders(*this, "tab", 5, headers),
             qPrintable(QStringLiteral("%1 section headers instead of five").arg(headers.size())));
     }
 
@@ -276,11 +239,7 @@ private Q_SLOTS:
                  serverOutput.constData());
         QVERIFY(click(QPoint(SECURITY_EXPAND_X, headers[2])));
         QVERIFY2(
-            waitForGrab("security",
-                        [&](const QImage& image) {
-                            headers = headerCentres(image);
-                            return headers.size() == 7;
-                        }),
+            waitForHeaders(*this, "security", 7, headers),
             qPrintable(QStringLiteral("%1 section headers instead of seven").arg(headers.size())));
         QVERIFY(click(QPoint(PANEL_LEFT + 40, headers[4])));
         QVERIFY2(
@@ -361,12 +320,7 @@ private Q_SLOTS:
                                                    qRgb(255, 255, 255), 3);
                              }),
                  "the days field did not open");
-        QVERIFY(x.click(window, daysField));
-        x.key(XK_End);
-        for (int i = 0; i < 6; ++i) {
-            x.key(XK_BackSpace);
-        }
-        x.type(QStringLiteral("30"));
+        QVERIFY(x.retype(window, daysField, QStringLiteral("30")));
         drainServer();
         const int asked = serverOutput.count("http GetGlobalSettings by ");
         QVERIFY(click(APPLY_ALL));
@@ -382,12 +336,7 @@ private Q_SLOTS:
         QVERIFY(waitForGrab("expiry_applied", [](const QImage&) { return true; }));
         // Collapsed again, for room.
         QVERIFY(click(QPoint(SECURITY_EXPAND_X, headers[2])));
-        QVERIFY2(waitForGrab("security_closed",
-                             [&](const QImage& image) {
-                                 headers = headerCentres(image);
-                                 return headers.size() == 5;
-                             }),
-                 "Security did not collapse");
+        QVERIFY2(waitForHeaders(*this, "security_closed", 5, headers), "Security did not collapse");
     }
 
     // "Sensor Credentials" lists both lidars, the marked one with the red,

@@ -17,6 +17,7 @@
 #include <memory>
 
 #include "SceneViewImage.h"
+#include "ServerPage.h"
 #include "SimSession.h"
 #include "X11Session.h"
 
@@ -26,36 +27,8 @@ using e2e::sameColour;
 using e2e::waitFor;
 using namespace e2e::view;
 
-// The "Server" page ends in an 80 high bar holding APPLY ALL (120 by 32, 12
-// from the right and the bottom).
 // The top bar's start/stop button of the live source.
 const QPoint STOP_LIVE(217, 30);
-const QPoint APPLY_ALL(PANEL_LEFT + 300 - 12 - 60, BAR_TOP - 12 - 16);
-constexpr int PAGE_PROBE_X = PANEL_LEFT + 2;
-// Section headers, 36 high.
-const QRgb SECTION_HEADER = qRgb(0x34, 0x55, 0x68);
-constexpr int HEADER_HEIGHT = 36;
-
-// The vertical centres of the runs of the header colour down the page's probe
-// column: a run of n headers gives n centres.
-std::vector<int> headerCentres(const QImage& image)
-{
-    std::vector<int> centres;
-    int start = -1;
-    for (int y = PAGE_TOP; y <= BAR_TOP; ++y) {
-        const bool on = y < BAR_TOP && sameColour(image.pixel(PAGE_PROBE_X, y), SECTION_HEADER, 3);
-        if (on && start < 0) {
-            start = y;
-        } else if (!on && start >= 0) {
-            const int rows = (y - start + HEADER_HEIGHT / 2) / HEADER_HEIGHT;
-            for (int i = 0; i < rows; ++i) {
-                centres.push_back(start + HEADER_HEIGHT / 2 + i * HEADER_HEIGHT);
-            }
-            start = -1;
-        }
-    }
-    return centres;
-}
 
 const char* const PUBLISHERS[] = {"TAVRIX1_OBJECT_LIST", "MORLIN_OBJECT_LIST",
                                   "TAVRIX1_STATE",       "SENSOR_HEALTH_STATE",
@@ -86,11 +59,7 @@ private Q_SLOTS:
         const QString failure = enterConfigurationMode();
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
         QVERIFY2(
-            waitForGrab("tab",
-                        [&](const QImage& image) {
-                            headers = headerCentres(image);
-                            return headers.size() == 5;
-                        }),
+            waitForHeaders(*this, "tab", 5, headers),
             qPrintable(QStringLiteral("%1 section headers instead of five").arg(headers.size())));
     }
 
@@ -110,12 +79,7 @@ private Q_SLOTS:
                                                    qRgb(255, 255, 255), 3);
                              }),
                  "Record Settings did not open for editing");
-        QVERIFY(x.click(window, folderField));
-        x.key(XK_End);
-        for (int i = 0; i < 60; ++i) {
-            x.key(XK_BackSpace);
-        }
-        x.type(QStringLiteral("sitea"));
+        QVERIFY(x.retype(window, folderField, QStringLiteral("sitea"), 60));
         QVERIFY(click(APPLY_ALL));
         QVERIFY2(serverSaid("request SetRecordingParams record_path: \"sitea\""),
                  "APPLY ALL sent no recording folder");
@@ -135,11 +99,7 @@ private Q_SLOTS:
         QVERIFY2(serverSaid("request GetSettings section: PUBLISHER"),
                  "the client never asked for the publishers");
         QVERIFY(click(QPoint(PANEL_LEFT + 14, headers[4])));
-        QVERIFY2(waitForGrab("publishing",
-                             [&](const QImage& image) {
-                                 headers = headerCentres(image);
-                                 return headers.size() == 11;
-                             }),
+        QVERIFY2(waitForHeaders(*this, "publishing", 11, headers),
                  qPrintable(QStringLiteral("%1 section headers instead of five and six "
                                            "publishers")
                                 .arg(headers.size())));
@@ -163,12 +123,7 @@ private Q_SLOTS:
                                                    qRgb(255, 255, 255), 3);
                              }),
                  "stopping live did not unlock the publishers");
-        QVERIFY(x.click(window, portField));
-        x.key(XK_End);
-        for (int i = 0; i < 6; ++i) {
-            x.key(XK_BackSpace);
-        }
-        x.type(QStringLiteral("18000"));
+        QVERIFY(x.retype(window, portField, QStringLiteral("18000"), 6));
         QVERIFY(waitForGrab("typed", [](const QImage&) { return true; }));
         QVERIFY(click(APPLY_ALL));
         QVERIFY2(serverSaid("request SetSettings section: PUBLISHER"),

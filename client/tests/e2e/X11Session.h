@@ -341,6 +341,21 @@ public:
         XSync(display, False);
     }
 
+    // Clicks into a text field, erases up to `erase` characters before its
+    // end and types text there.
+    bool retype(Window window, QPoint field, const QString& text, int erase = 30)
+    {
+        if (!click(window, field)) {
+            return false;
+        }
+        key(XK_End);
+        for (int i = 0; i < erase; ++i) {
+            key(XK_BackSpace);
+        }
+        type(text);
+        return true;
+    }
+
     // Latin-1 text; a character that is not its key's first symbol (upper
     // case, most punctuation) is typed with Shift held.
     void type(const QString& text)
