@@ -63,6 +63,10 @@ Item {
         loginPopup.visible = true
     }
 
+    function openSensorCredentialsPopup(lidarName) {
+        sensorCredentialsPopup.openFor(lidarName)
+    }
+
     function zoneEditTextTip(editOn) {
         var ending = qsTr("<p></p><h2>Save/Exit</h2>")
             + qsTr("<p></p>Double left click to add last vertex and save your changes and exit Zone Edit Mode.<p></p>")
@@ -407,6 +411,8 @@ Item {
     }
 
     SensorCredentialsPopup {
+        id: sensorCredentialsPopup
+        objectName: "sensorCredentialsPopup"
         visible: false
     }
 

@@ -17,6 +17,7 @@
 #include <memory>
 
 #include "SceneViewImage.h"
+#include "ServerPage.h"
 #include "SimSession.h"
 #include "X11Session.h"
 
@@ -26,36 +27,8 @@ using e2e::sameColour;
 using e2e::waitFor;
 using namespace e2e::view;
 
-// The "Server" page ends in an 80 high bar holding APPLY ALL (120 by 32, 12
-// from the right and the bottom).
 // The top bar's start/stop button of the live source.
 const QPoint STOP_LIVE(217, 30);
-const QPoint APPLY_ALL(PANEL_LEFT + 300 - 12 - 60, BAR_TOP - 12 - 16);
-constexpr int PAGE_PROBE_X = PANEL_LEFT + 2;
-// Section headers, 36 high.
-const QRgb SECTION_HEADER = qRgb(0x34, 0x55, 0x68);
-constexpr int HEADER_HEIGHT = 36;
-
-// The vertical centres of the runs of the header colour down the page's probe
-// column: a run of n headers gives n centres.
-std::vector<int> headerCentres(const QImage& image)
-{
-    std::vector<int> centres;
-    int start = -1;
-    for (int y = PAGE_TOP; y <= BAR_TOP; ++y) {
-        const bool on = y < BAR_TOP && sameColour(image.pixel(PAGE_PROBE_X, y), SECTION_HEADER, 3);
-        if (on && start < 0) {
-            start = y;
-        } else if (!on && start >= 0) {
-            const int rows = (y - start + HEADER_HEIGHT / 2) / HEADER_HEIGHT;
-            for (int i = 0; i < rows; ++i) {
-                centres.push_back(start + HEADER_HEIGHT / 2 + i * HEADER_HEIGHT);
-            }
-            start = -1;
-        }
-    }
-    return centres;
-}
 
 const char* const PUBLISHERS[] = {"TAVRIX1_OBJECT_LIST", "MORLIN_OBJECT_LIST",
                                   "TAVRIX1_STATE",       "SENSOR_HEALTH_STATE",
@@ -78,19 +51,16 @@ private Q_SLOTS:
 
     void cleanupTestCase() { stop(); }
 
-    // Settings -> CONFIRM: the "Server" tab shows its three section headers,
-    // "Server Configuration", "Record Settings" and "TCP Publishing".
+    // Settings -> CONFIRM: the "Server" tab shows its five section headers,
+    // "Server Configuration", "Sensor Credentials", "Security", "Record
+    // Settings" and "TCP Publishing".
     void serverTab()
     {
         const QString failure = enterConfigurationMode();
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
         QVERIFY2(
-            waitForGrab("tab",
-                        [&](const QImage& image) {
-                            headers = headerCentres(image);
-                            return headers.size() == 3;
-                        }),
-            qPrintable(QStringLiteral("%1 section headers instead of three").arg(headers.size())));
+            waitForHeaders(*this, "tab", 5, headers),
+            qPrintable(QStringLiteral("%1 section headers instead of five").arg(headers.size())));
     }
 
     // While live runs, "Record Settings" takes a new folder, and APPLY ALL
@@ -100,8 +70,8 @@ private Q_SLOTS:
     {
         QVERIFY(!headers.empty());
         const std::vector<int> closed = headers;
-        QVERIFY(click(QPoint(PANEL_LEFT + 14, headers[1])));
-        const QPoint folderField(PANEL_LEFT + 150, headers[1] + HEADER_HEIGHT / 2 + 6 + 20);
+        QVERIFY(click(QPoint(PANEL_LEFT + 14, headers[3])));
+        const QPoint folderField(PANEL_LEFT + 150, headers[3] + HEADER_HEIGHT / 2 + 6 + 20);
         QVERIFY2(waitForGrab("record",
                              [&](const QImage& image) {
                                  // Right of the folder's text.
@@ -109,16 +79,11 @@ private Q_SLOTS:
                                                    qRgb(255, 255, 255), 3);
                              }),
                  "Record Settings did not open for editing");
-        QVERIFY(x.click(window, folderField));
-        x.key(XK_End);
-        for (int i = 0; i < 60; ++i) {
-            x.key(XK_BackSpace);
-        }
-        x.type(QStringLiteral("sitea"));
+        QVERIFY(x.retype(window, folderField, QStringLiteral("sitea"), 60));
         QVERIFY(click(APPLY_ALL));
         QVERIFY2(serverSaid("request SetRecordingParams record_path: \"sitea\""),
                  "APPLY ALL sent no recording folder");
-        QVERIFY(click(QPoint(PANEL_LEFT + 14, headers[1])));
+        QVERIFY(click(QPoint(PANEL_LEFT + 14, headers[3])));
         QVERIFY2(waitForGrab("record_closed",
                              [&](const QImage& image) { return headerCentres(image) == closed; }),
                  "Record Settings did not collapse");
@@ -133,26 +98,24 @@ private Q_SLOTS:
         QVERIFY(!headers.empty());
         QVERIFY2(serverSaid("request GetSettings section: PUBLISHER"),
                  "the client never asked for the publishers");
-        QVERIFY(click(QPoint(PANEL_LEFT + 14, headers[2])));
-        QVERIFY2(waitForGrab("publishing",
-                             [&](const QImage& image) {
-                                 headers = headerCentres(image);
-                                 return headers.size() == 9;
-                             }),
-                 qPrintable(QStringLiteral("%1 section headers instead of three and six "
+        QVERIFY(click(QPoint(PANEL_LEFT + 14, headers[4])));
+        QVERIFY2(waitForHeaders(*this, "publishing", 11, headers),
+                 qPrintable(QStringLiteral("%1 section headers instead of five and six "
                                            "publishers")
                                 .arg(headers.size())));
-        QVERIFY(click(QPoint(PANEL_LEFT + 14, headers[3])));
+        QVERIFY(click(QPoint(PANEL_LEFT + 14, headers[5])));
         QVERIFY2(waitForGrab("publisher",
                              [&](const QImage& image) {
                                  const std::vector<int> now = headerCentres(image);
-                                 return now.size() == 9 && now[4] > headers[4] + 100;
+                                 // The publishers below it may now run out of the
+                                 // page's sight.
+                                 return now.size() >= 7 && now[6] > headers[6] + 100;
                              }),
                  "the first publisher did not expand");
         // The port field: the second row under the publisher's header, below
         // the 40 high format box. Locked while the server runs: STOP in the
         // top bar unlocks it.
-        const QPoint portField(PANEL_LEFT + 230, headers[3] + 18 + 6 + 40 + 5 + 20);
+        const QPoint portField(PANEL_LEFT + 230, headers[5] + 18 + 6 + 40 + 5 + 20);
         QVERIFY(click(STOP_LIVE));
         QVERIFY2(waitForGrab("unlocked",
                              [&](const QImage& image) {
@@ -160,12 +123,7 @@ private Q_SLOTS:
                                                    qRgb(255, 255, 255), 3);
                              }),
                  "stopping live did not unlock the publishers");
-        QVERIFY(x.click(window, portField));
-        x.key(XK_End);
-        for (int i = 0; i < 6; ++i) {
-            x.key(XK_BackSpace);
-        }
-        x.type(QStringLiteral("18000"));
+        QVERIFY(x.retype(window, portField, QStringLiteral("18000"), 6));
         QVERIFY(waitForGrab("typed", [](const QImage&) { return true; }));
         QVERIFY(click(APPLY_ALL));
         QVERIFY2(serverSaid("request SetSettings section: PUBLISHER"),

@@ -47,9 +47,12 @@ public:
     QByteArray serverOutput;
 
     // Starts the server with the arguments (the site, flags) on the default
-    // ports with its request log, then the client, and waits until the client
-    // asks for the zones. Fails the calling test function on any step.
-    void start(const QStringList& serverArguments = {"--scenario", "demo"})
+    // ports with its request log, then the client, and waits until the server
+    // logs clientReady: by default the client's question for the zones, which
+    // a secured server hears only after a login. Fails the calling test
+    // function on any step.
+    void start(const QStringList& serverArguments = {"--scenario", "demo"},
+               const QByteArray& clientReady = "request GetZones")
     {
         checkSimTestPrerequisites(x, downloads);
         if (QTest::currentTestFailed()) {
@@ -72,17 +75,17 @@ public:
             return;
         }
         client = std::make_unique<QProcess>();
-        startClient();
+        startClient(clientReady);
     }
 
-    // Starts the client (again) and waits until it asks for the zones.
-    void startClient()
+    // Starts the client (again) and waits until the server logs clientReady.
+    void startClient(const QByteArray& clientReady = "request GetZones")
     {
         const QString failure = e2e::startClient(*client, x, downloads.path() + QLatin1Char('/'),
                                                  window, START_TIMEOUT_MS);
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
-        QVERIFY2(serverSaid("request GetZones", START_TIMEOUT_MS),
-                 "the client never asked the server for its zones");
+        QVERIFY2(serverSaid(clientReady, START_TIMEOUT_MS),
+                 qPrintable("the server never logged " + clientReady));
     }
 
     void stop()

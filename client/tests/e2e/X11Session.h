@@ -25,6 +25,7 @@
 #include <QThread>
 #include <QtGlobal>
 
+#include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -340,14 +341,39 @@ public:
         XSync(display, False);
     }
 
+    // Clicks into a text field, erases up to `erase` characters before its
+    // end and types text there.
+    bool retype(Window window, QPoint field, const QString& text, int erase = 30)
+    {
+        if (!click(window, field)) {
+            return false;
+        }
+        key(XK_End);
+        for (int i = 0; i < erase; ++i) {
+            key(XK_BackSpace);
+        }
+        type(text);
+        return true;
+    }
+
+    // Latin-1 text; a character that is not its key's first symbol (upper
+    // case, most punctuation) is typed with Shift held.
     void type(const QString& text)
     {
+        const KeyCode shift = XKeysymToKeycode(display, XK_Shift_L);
         for (const QChar character : text) {
             const KeySym symbol =
                 character == QLatin1Char('.') ? XK_period : KeySym(character.unicode());
             const KeyCode code = XKeysymToKeycode(display, symbol);
+            const bool shifted = XkbKeycodeToKeysym(display, code, 0, 0) != symbol;
+            if (shifted) {
+                fakeKey(display, shift, True, CurrentTime);
+            }
             fakeKey(display, code, True, CurrentTime);
             fakeKey(display, code, False, CurrentTime);
+            if (shifted) {
+                fakeKey(display, shift, False, CurrentTime);
+            }
             XFlush(display);
             QThread::msleep(30);
         }

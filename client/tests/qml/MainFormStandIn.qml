@@ -22,6 +22,7 @@ Item {
     signal launchAuthenticationPopup(string mode)
     signal clearUserInfoOnUI()
     onLaunchAuthenticationPopup: calls.push("launchAuthenticationPopup(" + mode + ")")
+    function openSensorCredentialsPopup(lidarName) { calls.push("openSensorCredentialsPopup(" + lidarName + ")") }
 
     onShowRecordingButton: calls.push("showRecordingButton(" + show + ")")
     onEnableRecordingButton: calls.push("enableRecordingButton(" + enabled + ")")

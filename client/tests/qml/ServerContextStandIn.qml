@@ -125,4 +125,9 @@ QtObject {
     function setRecordingParameters(folder, compression) { record("setRecordingParameters", arguments) }
     function addSingleSensorSettings(templateName, name, host, model, targetIp) { record("addSingleSensorSettings", arguments) }
     function addMultiSensorSettings(templateName, names, ips, xmlPath, iniPath, world, keepLocation, keepCalibration) { recordRule("addMultiSensorSettings", arguments) }
+
+    // The security and sensor credentials sections.
+    signal sensorAuthFailed(string host)
+    function addLogMessage(title, text, level) { record("addLogMessage", arguments) }
+    function downloadUserAuthenticationLog() { record("downloadUserAuthenticationLog", arguments) }
 }

@@ -8,6 +8,7 @@
 
 #ifdef TAVRIX_SIM_WITH_COMMAND_SERVER
 #include "sim_stream/SimDemoScene.h"
+#include "sim_stream/SimSecurityLog.h"
 #include "sim_stream/SimStreamBinding.h"
 #include "sim_stream/SimViewScene.h"
 
@@ -157,7 +158,9 @@ int main(int argc, char* argv[])
         "are set (repeatable).",
         "host:user:password");
     const QCommandLineOption logRequests(
-        "log-requests", "With --command-port: print every command request as it arrives.");
+        "log-requests",
+        "With --command-port: print every command request as it arrives, and what the HTTP "
+        "security endpoint received and holds (accounts, settings, secured, stream).");
     parser.addOptions({address,
                        monitorPort,
                        configurePort,
@@ -333,11 +336,15 @@ int main(int argc, char* argv[])
         }
         QTimer requestLog;
         std::size_t logged = 0;
-        QObject::connect(&requestLog, &QTimer::timeout, [&command, &logged] {
+        tavrix_sim::SimSecurityLog securityLog(http);
+        QObject::connect(&requestLog, &QTimer::timeout, [&command, &logged, &securityLog] {
             const auto requests = command.requests();
             for (; logged < requests.size(); ++logged) {
                 std::cout << "request " << requests[logged].method << " "
                           << requests[logged].message << "\n";
+            }
+            for (const std::string& line : securityLog.newLines()) {
+                std::cout << line << "\n";
             }
             std::cout.flush();
         });

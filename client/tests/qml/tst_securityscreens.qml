@@ -1,0 +1,653 @@
+import QtQuick 2.15
+import QtTest 1.15
+import Korvanta 1.0
+import "qrc:/gui/qml" as Screens
+
+// The security section with its user rows, the profile page's change forms
+// and the sensor credentials section with its popup, driven through
+// stand-ins of the HTTP client, the sensor credentials control, the server
+// context and the main form, which all record into one journal so that the
+// order of the calls shows.
+TestCase {
+    id: testCase
+    name: "SecurityScreens"
+    when: windowShown
+    visible: true
+    width: 900
+    height: 900
+
+    ServerContextStandIn { id: serverContext }
+    HttpClientStandIn { id: httpStandIn }
+    MainFormStandIn { id: mainForm }
+    SecuredSensorsStandIn { id: sensorsStandIn }
+
+    Component {
+        id: securityComponent
+        Screens.SecuritySettings { width: 480; httpClient: httpStandIn }
+    }
+    Component {
+        id: profileComponent
+        Screens.ProfileConfiguration { width: 400; height: 800; httpClient: httpStandIn }
+    }
+    Component {
+        id: sensorsComponent
+        Screens.SensorCredentialsConfiguration { width: 480; securedSensors: sensorsStandIn }
+    }
+    Component {
+        id: popupComponent
+        Screens.SensorCredentialsPopup { securedSensors: sensorsStandIn }
+    }
+
+    readonly property var listedUsers: ({
+        "admin1": { "userType": "Admin", "enabled": "true" },
+        "editor1": { "userType": "Editor", "enabled": "false" },
+        "operator1": { "userType": "Operator", "enabled": true },
+        "viewer1": { "userType": "Viewer", "enabled": "true" }
+    })
+    readonly property var receivedSettings: ({ "secureTcp": "true", "expiryEnabled": "true", "expiry": "365" })
+
+    property var journal: []
+
+    function findChild(item, objectName) {
+        var children = item.children !== undefined ? item.children : []
+        for (var i = 0; i < children.length; ++i) {
+            var child = children[i]
+            if (child.objectName === objectName)
+                return child
+            var found = findChild(child, objectName)
+            if (found)
+                return found
+        }
+        if (item.contentItem !== undefined && item.contentItem !== null && item.contentItem !== item)
+            return findChild(item.contentItem, objectName)
+        return null
+    }
+
+    function init() {
+        journal = []
+        httpStandIn.calls = journal
+        serverContext.calls = journal
+        mainForm.calls = journal
+        sensorsStandIn.calls = journal
+        httpStandIn.thisUserType = "Admin"
+        httpStandIn.secured = true
+        httpStandIn.securedConfirmed = true
+        httpStandIn.currentUserName = "admin1"
+        httpStandIn.credentialsAccepted = true
+        httpStandIn.renameAccepted = true
+        httpStandIn.userList = {}
+        mainForm.setCredsCalled = false
+        sensorsStandIn.sensorNameList = []
+        sensorsStandIn.fileName = ""
+    }
+
+    // An operator's edit of a text field.
+    function edit(field, text) {
+        field.text = text
+        field.textEdited()
+    }
+
+    function toggle(control) {
+        control.toggle()
+        control.toggled()
+    }
+
+    // A section holding the listed users and the received settings, expanded.
+    function securitySection() {
+        var section = createTemporaryObject(securityComponent, testCase)
+        httpStandIn.userList = listedUsers
+        httpStandIn.userListReceived(listedUsers)
+        httpStandIn.globalSettingsReceived(receivedSettings)
+        section.expanded = true
+        section.globalSettingsExpanded = true
+        section.usersExpanded = true
+        waitForRendering(section)
+        journal.length = 0
+        return section
+    }
+
+    function rowNamed(section, name) {
+        for (var i = 0; i < section.userRepeater.count; ++i) {
+            if (section.userRepeater.itemAt(i).modelName === name)
+                return section.userRepeater.itemAt(i)
+        }
+        return null
+    }
+
+    // ---- Security section: APPLY ALL ------------------------------------------
+
+    function test_applyAll_data() {
+        var expiryOnly = "editGlobalSettings({\"expiry\":30})"
+        return [
+            { tag: "rename", edit: function (s, row) { edit(row.nameField, "viewer22") },
+              calls: ["renameUser(viewer1,viewer22)", "sendHttpRequests()", "listUsers()"], global: false },
+            { tag: "enable toggle", edit: function (s, row) { toggle(row.enableSwitch) },
+              calls: ["enableUser(viewer1,false)", "sendHttpRequests()", "listUsers()"], global: false },
+            { tag: "role only", edit: function (s, row) { row.roleBox.currentIndex = 1; row.roleBox.activated(1) },
+              calls: ["setCredentials(viewer1,,Editor)", "sendHttpRequests()", "listUsers()"], global: false },
+            { tag: "password reset", edit: function (s, row) {
+                  mouseClick(row.resetPasswordButton)
+                  edit(row.passwordInput.field, "N3w!Passw")
+              },
+              calls: ["setCredentials(viewer1,N3w!Passw,Viewer)", "sendHttpRequests()", "listUsers()"], global: false },
+            { tag: "expiry days", edit: function (s, row) { edit(s.daysField, "30") },
+              calls: [expiryOnly, "sendHttpRequests()"], global: true },
+            { tag: "secure TCP ports", edit: function (s, row) { toggle(s.secureTcpSwitch) },
+              calls: ["editGlobalSettings({\"secureTcp\":false})", "sendHttpRequests()"], global: true },
+            { tag: "user and days in one request", edit: function (s, row) {
+                  toggle(row.enableSwitch)
+                  edit(s.daysField, "30")
+              },
+              calls: ["enableUser(viewer1,false)", expiryOnly, "sendHttpRequests()", "listUsers()"], global: true },
+            { tag: "refused password reset", refuse: true, edit: function (s, row) {
+                  mouseClick(row.resetPasswordButton)
+                  edit(row.passwordInput.field, "short")
+              },
+              calls: ["setCredentials(viewer1,short,Viewer)", "addLogMessage(Set Credentials Failed,refused,1)",
+                      "listUsers()"], global: false },
+            { tag: "refused rename", refuseRename: true, edit: function (s, row) { edit(row.nameField, "v 1") },
+              calls: ["renameUser(viewer1,v 1)",
+                      "addLogMessage(Rename User Failed,Entered username: v 1 not following the rule.,1)",
+                      "listUsers()"], global: false },
+        ]
+    }
+
+    function test_applyAll(data) {
+        var section = securitySection()
+        var row = rowNamed(section, "viewer1")
+        row.expanded = true
+        waitForRendering(row)
+        data.edit(section, row)
+        verify(section.configChanged)
+        httpStandIn.credentialsAccepted = !data.refuse
+        httpStandIn.renameAccepted = !data.refuseRename
+        section.applyChanges()
+        compare(journal, data.calls)
+        compare(section.editBits, 0)
+        var refused = data.refuse === true || data.refuseRename === true
+        compare(row.validInput, !refused)
+        compare(row.editBits !== 0, refused)
+        compare(section.globalSettingsTimer.running, data.global)
+        if (data.global) {
+            compare(section.globalSettingsTimer.interval, 50)
+            tryCompare(journal, "length", data.calls.length + 1)
+            compare(journal[journal.length - 1], "getGlobalSettings()")
+        }
+    }
+
+    // ---- Security section: global settings, list, create form -------------------
+
+    function test_globalEditBits() {
+        var section = securitySection()
+        compare(section.expirySwitch.checked, true)
+        compare(section.daysField.text, "365")
+        compare(section.secureTcpSwitch.checked, true)
+        // A toggle changed and changed back.
+        toggle(section.secureTcpSwitch)
+        compare(section.editBits, 1)
+        toggle(section.secureTcpSwitch)
+        compare(section.editBits, 0)
+        verify(!section.configChanged)
+        // Days equal to the received value.
+        edit(section.daysField, "36")
+        compare(section.editBits, 4)
+        edit(section.daysField, "365")
+        compare(section.editBits, 0)
+        // An empty days field counts only while the expiry is off.
+        edit(section.daysField, "")
+        compare(section.editBits, 4)
+        verify(!section.globalSettingsChanged)
+        toggle(section.expirySwitch)
+        verify(!section.daysField.enabled)
+        verify(section.globalSettingsChanged)
+        section.applyChanges()
+        compare(journal[0], "editGlobalSettings({\"expiryEnabled\":false,\"expiry\":null})")
+        // Switching it on again brings back the received days.
+        toggle(section.expirySwitch)
+        compare(section.daysField.text, "365")
+        compare(section.editBits, 0)
+
+        // Defaults for what the server left out.
+        httpStandIn.globalSettingsReceived({})
+        compare([section.enableSecureTCPVal, section.enablePasswordExpiryVal, section.passwordExpiryDaysVal],
+                [false, false, 365])
+        compare(section.daysField.text, "365")
+    }
+
+    function test_userListRebuild() {
+        var section = securitySection()
+        var rows = []
+        for (var i = 0; i < section.userModel.count; ++i) {
+            var user = section.userModel.get(i)
+            rows.push([user.name, user.type, user.enabled])
+        }
+        compare(rows, [["editor1", 1, false], ["operator1", -1, false], ["viewer1", 0, true]])
+        compare(rowNamed(section, "editor1").roleBox.currentIndex, 1)
+        verify(section.addUserIcon.visible)
+        verify(!section.addUserButton.visible)
+
+        journal.length = 0
+        httpStandIn.userList = { "admin1": { "userType": "Admin", "enabled": "true" } }
+        httpStandIn.userListReceived(httpStandIn.userList)
+        compare(section.userModel.count, 0)
+        compare(journal, ["getGlobalSettings()"])
+        verify(!section.addUserIcon.visible)
+        verify(section.addUserButton.visible)
+
+        // A lost command connection empties the list; so does nothing else.
+        httpStandIn.userList = listedUsers
+        httpStandIn.userListReceived(listedUsers)
+        serverContext.connectedToCommands(true, "site", "10.0.0.1", "3000")
+        compare(section.userModel.count, 3)
+        serverContext.connectedToCommands(false, "site", "10.0.0.1", "3000")
+        compare(section.userModel.count, 0)
+
+        journal.length = 0
+        serverContext.switchedToConfigMode(true, "")
+        compare(journal, ["listUsers()"])
+        httpStandIn.thisUserType = "Editor"
+        serverContext.switchedToConfigMode(true, "")
+        compare(journal, ["listUsers()"])
+    }
+
+    function test_deleteUser() {
+        var section = securitySection()
+        mouseClick(rowNamed(section, "editor1").deleteButton)
+        compare(journal, ["deleteCredentials(editor1)", "listUsers()"])
+    }
+
+    function test_createUser() {
+        var section = securitySection()
+        mouseClick(section.addUserIcon)
+        verify(findChild(section, "createUserForm").visible)
+        verify(!section.createUserButton.enabled)
+        section.newUserInput.inputValue = "viewer1"
+        section.newUserPasswordInput.inputValue = "P4ss!word"
+        verify(section.createUserButton.enabled)
+        mouseClick(section.createUserButton)
+        compare(journal, ["addLogMessage(Adding New User Failed,User with username: viewer1 already exists.,1)"])
+        verify(!section.userBeingAdded)
+        verify(findChild(section, "createUserForm").visible)
+
+        journal.length = 0
+        section.newUserInput.inputValue = "newbie"
+        section.newUserRoleBox.currentIndex = 1
+        mouseClick(section.createUserButton)
+        compare(journal, ["setCredentials(newbie,P4ss!word,Editor)", "sendHttpRequests()"])
+        verify(section.userBeingAdded)
+        verify(!findChild(section, "createUserForm").visible)
+
+        // A reopened form starts empty, as a viewer.
+        mouseClick(section.addUserIcon)
+        compare([section.newUserInput.inputValue, section.newUserPasswordInput.inputValue,
+                 section.newUserRoleBox.currentIndex], ["", "", 0])
+        // Collapsing the users closes the form and forgets the request.
+        section.userBeingAdded = true
+        mouseClick(findChild(findChild(section, "usersHeader"), "expandButton"))
+        verify(!section.createFormOpen)
+        verify(!section.userBeingAdded)
+    }
+
+    function test_addReactions_data() {
+        return [
+            { tag: "credentialsSet false", event: function () { httpStandIn.credentialsSet(false) },
+              calls: ["addLogMessage(Adding New User Failed,New user is not added. It could be user name newbie same as Admin?,2)"] },
+            { tag: "lastRequestFailed", event: function () { httpStandIn.lastRequestFailed("Unauthorized") },
+              calls: ["addLogMessage(Adding New User Failed,Unauthorized,2)"] },
+            { tag: "userUpdated added", event: function () { httpStandIn.userUpdated(true) },
+              calls: ["listUsers()"] },
+            { tag: "userUpdated not added", event: function () { httpStandIn.userUpdated(false) },
+              calls: ["addLogMessage(Adding New User Failed,New user is not added. Username: newbie,2)"] },
+        ]
+    }
+
+    function test_addReactions(data) {
+        var section = securitySection()
+        // Not while nothing is being added.
+        data.event()
+        compare(journal, [])
+        section.newUserInput.inputValue = "newbie"
+        section.userBeingAdded = true
+        data.event()
+        compare(journal, data.calls)
+        verify(!section.userBeingAdded)
+    }
+
+    // ---- Security section: switch and locking --------------------------------------
+
+    function test_switch_data() {
+        return [
+            { tag: "turn on", secured: false, mode: "SET_SECURED" },
+            { tag: "turn off", secured: true, mode: "SET_UNSECURED" },
+        ]
+    }
+
+    function test_switch(data) {
+        httpStandIn.secured = data.secured
+        httpStandIn.securedConfirmed = data.secured
+        var section = createTemporaryObject(securityComponent, testCase)
+        journal.length = 0
+        compare(section.securitySwitch.checked, data.secured)
+        compare(section.bodyCover.allow, data.secured)
+        mouseClick(section.securitySwitch)
+        compare(journal, ["switchToMonitorMode()"])
+        verify(section.switchTimer.running)
+        compare(section.switchTimer.interval, 100)
+        tryCompare(journal, "length", 2)
+        compare(journal[1], "launchAuthenticationPopup(" + data.mode + ")")
+        // Bound again: the server's answer decides.
+        compare(section.securitySwitch.checked, data.secured)
+        httpStandIn.securedConfirmed = !data.secured
+        compare(section.securitySwitch.checked, !data.secured)
+    }
+
+    function test_locking() {
+        var section = securitySection()
+        verify(section.enabled)
+        verify(section.expandButton.enabled)
+        mouseClick(section.downloadButton)
+        compare(journal, ["downloadUserAuthenticationLog()"])
+        // A viewer on a secured server: disabled and collapsed.
+        httpStandIn.thisUserType = "Viewer"
+        verify(!section.enabled)
+        verify(!section.expanded)
+        // Anyone may secure an unsecured server, but nothing opens.
+        httpStandIn.secured = false
+        httpStandIn.securedConfirmed = false
+        verify(section.enabled)
+        verify(!section.expandButton.enabled)
+        verify(!section.downloadButton.enabled)
+        verify(!section.bodyCover.allow)
+    }
+
+    // ---- Profile page ---------------------------------------------------------------
+
+    function profilePage() {
+        var profile = createTemporaryObject(profileComponent, testCase)
+        journal.length = 0
+        return profile
+    }
+
+    function fillPasswordForm(profile, oldPwd, newPwd, confirmPwd) {
+        mouseClick(findChild(profile, "changePasswordButton"))
+        profile.passwordForm.passwordInput.inputValue = oldPwd
+        profile.passwordForm.newPasswordInput.inputValue = newPwd
+        profile.passwordForm.confirmPasswordInput.inputValue = confirmPwd
+    }
+
+    function fillNameForm(profile, pwd, newName) {
+        mouseClick(findChild(profile, "changeNameButton"))
+        profile.userNameForm.passwordInput.inputValue = pwd
+        profile.userNameForm.newUserNameInput.inputValue = newName
+    }
+
+    function test_profileForms() {
+        var profile = profilePage()
+        var nameButton = findChild(profile, "changeNameButton")
+        verify(nameButton.visible)
+        httpStandIn.thisUserType = "Editor"
+        verify(!nameButton.visible)
+        httpStandIn.thisUserType = "Admin"
+
+        fillNameForm(profile, "Adm1n!pass", "")
+        verify(profile.userNameForm.visible)
+        verify(!profile.configChanged)
+        profile.userNameForm.newUserNameInput.inputValue = "admin22"
+        verify(profile.configChanged)
+        // One form at a time.
+        mouseClick(findChild(profile, "changePasswordButton"))
+        verify(!profile.userNameForm.visible)
+        verify(profile.passwordForm.visible)
+        compare(profile.userNameForm.newUserNameInput.inputValue, "")
+
+        profile.passwordForm.passwordInput.inputValue = "Old!pass1"
+        profile.passwordForm.newPasswordInput.inputValue = "New!pass1"
+        profile.passwordForm.confirmPasswordInput.inputValue = "New!pass2"
+        mouseClick(findChild(profile.passwordForm, "applyButton"))
+        compare(journal, [])
+        var inputs = [profile.passwordForm.newPasswordInput, profile.passwordForm.confirmPasswordInput]
+        for (var i = 0; i < inputs.length; ++i) {
+            verify(findChild(inputs[i], "errorBubble").visible)
+            compare(inputs[i].errorText, "Password does not match")
+        }
+        // Editing hides the bubble.
+        edit(inputs[1].field, "New!pass1")
+        verify(!findChild(inputs[1], "errorBubble").visible)
+
+        mouseClick(findChild(profile.passwordForm, "cancelButton"))
+        verify(!profile.passwordForm.visible)
+        compare(profile.passwordForm.passwordInput.inputValue, "")
+        verify(!inputs[0].errorInInput)
+        verify(!profile.configChanged)
+    }
+
+    function test_profileApply_data() {
+        return [
+            { tag: "rename accepted", rename: true, accepted: true,
+              calls: ["renameUser(admin1,Adm1n!pass,admin1,admin22)", "sendHttpRequests()"] },
+            { tag: "rename refused", rename: true, accepted: false,
+              calls: ["renameUser(admin1,Adm1n!pass,admin1,admin22)"] },
+            { tag: "password accepted", rename: false, accepted: true,
+              calls: ["setCredentials(admin1,Old!pass1,admin1,New!pass1,Admin)", "sendHttpRequests()"] },
+            { tag: "password refused", rename: false, accepted: false,
+              calls: ["setCredentials(admin1,Old!pass1,admin1,New!pass1,Admin)"] },
+        ]
+    }
+
+    function test_profileApply(data) {
+        var profile = profilePage()
+        httpStandIn.credentialsAccepted = data.accepted
+        httpStandIn.renameAccepted = data.accepted
+        var form = data.rename ? profile.userNameForm : profile.passwordForm
+        if (data.rename)
+            fillNameForm(profile, "Adm1n!pass", "admin22")
+        else
+            fillPasswordForm(profile, "Old!pass1", "New!pass1", "New!pass1")
+        mouseClick(findChild(form, "applyButton"))
+        compare(journal, data.calls)
+        compare(mainForm.setCredsCalled, !data.rename && data.accepted)
+        compare(profile.renameUser, data.rename)
+        // A refusal comes back as lastRequestFailed and shows in the form's bubble.
+        var bubble = data.rename ? profile.nameBubble : profile.passwordBubble
+        compare(bubble.visible, !data.accepted)
+        if (!data.accepted)
+            compare(bubble.text, "Could not complete the request:\nrefused")
+    }
+
+    function test_profileReactions_data() {
+        return [
+            { tag: "password set", form: "password", event: function () { httpStandIn.credentialsSet(true) },
+              calls: ["logIn(admin1,New!pass1)"], bubble: "passwordBubble",
+              text: "Sucessfully set new credentials", error: false, closes: true },
+            { tag: "password failed", form: "password", event: function () { httpStandIn.lastRequestFailed("Unauthorized") },
+              calls: [], bubble: "passwordBubble",
+              text: "Could not complete the request:\nUnauthorized", error: true, closes: false },
+            { tag: "rename failed", form: "name", event: function () { httpStandIn.lastRequestFailed("Unauthorized") },
+              calls: [], bubble: "nameBubble",
+              text: "Could not complete the request:\nUnauthorized", error: true, closes: false },
+            { tag: "renamed", form: "name", event: function () { httpStandIn.userRenamed() },
+              calls: ["logIn(admin22,Adm1n!pass)", "getSecured()"], bubble: "nameBubble",
+              text: "Sucessfully set new user name", error: false, closes: true },
+        ]
+    }
+
+    function test_profileReactions(data) {
+        var profile = profilePage()
+        var form = data.form === "name" ? profile.userNameForm : profile.passwordForm
+        var other = data.form === "name" ? profile.passwordBubble : profile.nameBubble
+        if (data.form === "name")
+            fillNameForm(profile, "Adm1n!pass", "admin22")
+        else
+            fillPasswordForm(profile, "Old!pass1", "New!pass1", "New!pass1")
+        mouseClick(findChild(form, "applyButton"))
+        other.show("earlier", false)
+        journal.length = 0
+        data.event()
+        compare(journal, data.calls)
+        var bubble = profile[data.bubble]
+        verify(bubble.visible)
+        compare(bubble.text, data.text)
+        compare(bubble.isError, data.error)
+        verify(!other.visible)
+        compare(form.visible, !data.closes)
+        compare(mainForm.setCredsCalled, false)
+        compare(profile.renameUser, data.tag === "rename failed")
+        compare(bubble.hideTimer.interval, 8000)
+        verify(bubble.hideTimer.running)
+        bubble.hideTimer.triggered()
+        verify(!bubble.visible)
+    }
+
+    function test_passwordSetIgnoredUnlessAsked() {
+        var profile = profilePage()
+        fillPasswordForm(profile, "Old!pass1", "New!pass1", "New!pass1")
+        // Someone else's credentials change: setCredsCalled is not set.
+        httpStandIn.credentialsSet(true)
+        compare(journal, [])
+        verify(profile.passwordForm.visible)
+        verify(!profile.passwordBubble.visible)
+    }
+
+    function test_rulesBubbleOnFocus() {
+        var profile = profilePage()
+        fillNameForm(profile, "", "")
+        var nameInput = profile.userNameForm.newUserNameInput
+        var pwdInput = profile.userNameForm.passwordInput
+        nameInput.field.forceActiveFocus()
+        verify(nameInput.rulesBubble.opened || nameInput.rulesBubble.visible)
+        compare(nameInput.rulesBubble.kind, "username")
+        pwdInput.field.forceActiveFocus()
+        tryCompare(nameInput.rulesBubble, "visible", false)
+        verify(pwdInput.rulesBubble.visible)
+        compare(pwdInput.rulesBubble.kind, "password")
+    }
+
+    // ---- Sensor credentials section and popup ----------------------------------------
+
+    function sensorsSection() {
+        sensorsStandIn.sensorNameList = [
+            { "name": "lidar-a", "secured": false, "authFailed": false },
+            { "name": "lidar-b", "secured": true, "authFailed": false },
+            { "name": "lidar-c", "secured": false, "authFailed": true },
+            { "name": "lidar-d", "secured": true, "authFailed": true }
+        ]
+        var section = createTemporaryObject(sensorsComponent, testCase)
+        section.expanded = true
+        waitForRendering(section)
+        journal.length = 0
+        return section
+    }
+
+    function test_locks_data() {
+        return [
+            { tag: "open", row: 0, red: false, closed: false, call: "openSensorCredentialsPopup(lidar-a)" },
+            { tag: "closed", row: 1, red: false, closed: true, call: "editRemoveSensorCredentialsByName(lidar-b)" },
+            { tag: "red, open", row: 2, red: true, closed: false, call: "openSensorCredentialsPopup(lidar-c)" },
+            { tag: "red, closed", row: 3, red: true, closed: true, call: "editRemoveSensorCredentialsByName(lidar-d)" },
+        ]
+    }
+
+    function test_locks(data) {
+        var section = sensorsSection()
+        var list = section.lidarList
+        list.forceLayout()
+        var row = list.itemAtIndex(data.row)
+        compare([row.lockRed, row.lockClosed], [data.red, data.closed])
+        mouseClick(row.lockButton)
+        compare(journal, [data.call])
+        // A double click on any row opens the popup.
+        journal.length = 0
+        mouseDoubleClickSequence(row, 20, 10)
+        compare(journal, ["openSensorCredentialsPopup(lidar-" + "abcd"[data.row] + ")"])
+        // The remembered row is current again when the staged credentials change.
+        list.currentIndex = -1
+        sensorsStandIn.credsChanged()
+        compare(list.currentIndex, data.row)
+    }
+
+    function test_sensorsSectionTexts() {
+        var section = sensorsSection()
+        compare(section.fileNameText.text, "No file imported")
+        sensorsStandIn.fileName = "site.vault"
+        compare(section.fileNameText.text, "site.vault")
+        compare(section.fileDialog.title, "Please Choose a Lidar Credentials File")
+        compare(section.fileDialog.nameFilters, ["Credentials files (*.vault)"])
+        compare(section.fileDialog.folder, section.fileDialog.shortcuts.home)
+        verify(section.fileDialog.selectExisting)
+        verify(!section.fileDialog.selectMultiple)
+        section.importVault(Qt.resolvedUrl("file:///home/op/site.vault"))
+        compare(journal, ["readVault(file:///home/op/site.vault)"])
+
+        // At most 400 pixels of rows; the rest scrolls.
+        var many = []
+        for (var i = 0; i < 30; ++i)
+            many.push({ "name": "lidar-" + i, "secured": false, "authFailed": false })
+        sensorsStandIn.sensorNameList = many
+        tryCompare(section.lidarList, "height", 400)
+    }
+
+    function test_sensorsReactions_data() {
+        return [
+            { tag: "live started", event: function () { serverContext.liveStarted(true, "") },
+              enabled: false, calls: [], timer: true },
+            { tag: "live refused", event: function () { serverContext.liveStarted(false, "no") },
+              enabled: true, calls: [], timer: true },
+            { tag: "live stopped", event: function () { serverContext.liveStopped(true, "") },
+              enabled: true, calls: [], timer: false },
+            { tag: "connected", event: function () { serverContext.connectedToCommands(true, "s", "1.2.3.4", "3000") },
+              enabled: true, calls: ["sendGetSecuredSensorsList()"], timer: false },
+            { tag: "disconnected", event: function () { serverContext.connectedToCommands(false, "s", "1.2.3.4", "3000") },
+              enabled: true, calls: [], timer: false },
+            { tag: "authentication failed", event: function () { serverContext.sensorAuthFailed("10.0.0.5") },
+              enabled: true, calls: ["notifyHostAuthFailed(10.0.0.5)"], timer: false },
+        ]
+    }
+
+    function test_sensorsReactions(data) {
+        var section = sensorsSection()
+        data.event()
+        compare(section.enabled, data.enabled)
+        compare(journal, data.calls)
+        compare(section.listTimer.running, data.timer)
+        if (data.timer) {
+            compare(section.listTimer.interval, 700)
+            verify(!section.listTimer.repeat)
+            tryCompare(journal, "length", 1)
+            compare(journal, ["sendGetSecuredSensorsList()"])
+        }
+        serverContext.liveStopped(true, "")
+        verify(section.enabled)
+    }
+
+    function test_credentialsPopup() {
+        var popup = createTemporaryObject(popupComponent, testCase)
+        popup.openFor("lidar-a")
+        tryCompare(popup, "opened", true)
+        compare(findChild(popup.contentItem, "popupTitle").text, "Enter Sensor Credentials")
+        compare(popup.passwordField.echoMode, TextInput.Password)
+        verify(!popup.submitButton.enabled)
+        popup.userField.text = "lidaradmin"
+        verify(!popup.submitButton.enabled)
+        popup.passwordField.text = "L1dar!pw"
+        verify(popup.submitButton.enabled)
+        mouseClick(findChild(popup.contentItem, "showPasswordToggle"))
+        compare(popup.passwordField.echoMode, TextInput.Normal)
+
+        serverContext.liveStarted(true, "")
+        verify(!popup.enabled)
+        verify(!popup.submitButton.enabled)
+        serverContext.liveStarted(false, "")
+        verify(!popup.enabled)
+        serverContext.liveStopped(true, "")
+        verify(popup.submitButton.enabled)
+
+        journal.length = 0
+        mouseClick(popup.submitButton)
+        compare(journal, ["editSetSensorCredentialsByName(lidar-a,lidaradmin,L1dar!pw)"])
+        tryCompare(popup, "opened", false)
+        // The next lidar starts with empty, masked fields.
+        popup.openFor("lidar-b")
+        compare([popup.lidarName, popup.userField.text, popup.passwordField.text], ["lidar-b", "", ""])
+        compare(popup.passwordField.echoMode, TextInput.Password)
+    }
+}

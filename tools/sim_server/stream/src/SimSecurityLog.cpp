@@ -1,0 +1,47 @@
+#include "sim_stream/SimSecurityLog.h"
+
+#include <sim_server/SimHttpSecurity.h>
+
+namespace tavrix_sim {
+
+namespace {
+
+const char* flag(bool on) { return on ? "true" : "false"; }
+
+} // namespace
+
+SimSecurityLog::SimSecurityLog(const korvanta::tavrix::sim::SimHttpSecurity& http) : http_(http) {}
+
+std::vector<std::string> SimSecurityLog::newLines()
+{
+    std::vector<std::string> lines;
+    const auto requests = http_.requestLog();
+    for (; logged_ < requests.size(); ++logged_) {
+        const auto& request = requests[logged_];
+        lines.push_back("http " + request.qAuth + " by " + request.user.value_or("-"));
+    }
+
+    std::string accounts = "http accounts";
+    for (const auto& account : http_.accounts()) {
+        accounts += " " + account.name + ":" + account.type;
+        if (account.disabled)
+            accounts += ":disabled";
+        if (account.expired)
+            accounts += ":expired";
+    }
+    const auto settings = http_.globalSettings();
+    const std::vector<std::string> state = {
+        accounts,
+        std::string("http settings secureTcp=") + flag(settings.secureTcp) + " expiryEnabled=" +
+            flag(settings.expiryEnabled) + " expiry=" + std::to_string(settings.expiry),
+        std::string("http secured ") + flag(http_.secured()),
+        std::string("http stream ") + (http_.streamEncrypted() ? "encrypted" : "plain")};
+    for (std::size_t i = 0; i < state.size(); ++i) {
+        if (i >= state_.size() || state_[i] != state[i])
+            lines.push_back(state[i]);
+    }
+    state_ = state;
+    return lines;
+}
+
+} // namespace tavrix_sim

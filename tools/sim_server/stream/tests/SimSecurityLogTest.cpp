@@ -1,0 +1,50 @@
+#include <sim_server/SimHttpSecurity.h>
+#include <sim_stream/SimSecurityLog.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using korvanta::tavrix::sim::SimAccount;
+using korvanta::tavrix::sim::SimGlobalSettings;
+using korvanta::tavrix::sim::SimHttpSecurity;
+using Lines = std::vector<std::string>;
+
+// The first call states everything; later calls add the requests since and
+// only the state that changed, and no line ever holds a password.
+TEST(SimSecurityLogTest, RequestsAndChangedStateWithoutPasswords)
+{
+    SimHttpSecurity http;
+    http.setAccounts({SimAccount{"boss", "Admin", "Boss#2024", false, false},
+                      SimAccount{"eve", "Viewer", "Eve#20245", true, false},
+                      SimAccount{"old", "Editor", "Old#20245", false, true}});
+    tavrix_sim::SimSecurityLog log(http);
+    Lines seen = log.newLines();
+    EXPECT_EQ(seen, (Lines{"http accounts boss:Admin eve:Viewer:disabled old:Editor:expired",
+                           "http settings secureTcp=true expiryEnabled=false expiry=365",
+                           "http secured false", "http stream plain"}));
+    EXPECT_TRUE(log.newLines().empty());
+
+    http.answer("GET /v2/login HTTP/1.1\r\nQ-Auth: GetSecured\r\nQ-UUID: u1\r\n\r\n");
+    SimGlobalSettings settings;
+    settings.expiryEnabled = true;
+    settings.expiry = 30;
+    http.setGlobalSettings(settings);
+    http.setSecured(true);
+    const Lines changed = log.newLines();
+    EXPECT_EQ(changed, (Lines{"http GetSecured by -",
+                              "http settings secureTcp=true expiryEnabled=true expiry=30",
+                              "http secured true", "http stream encrypted"}));
+
+    seen.insert(seen.end(), changed.begin(), changed.end());
+    for (const std::string& line : seen) {
+        for (const char* password : {"Boss#2024", "Eve#20245", "Old#20245"}) {
+            EXPECT_EQ(line.find(password), std::string::npos) << line;
+        }
+    }
+}
+
+} // namespace
