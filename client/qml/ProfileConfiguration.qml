@@ -1,6 +1,7 @@
 import QtQuick 2.15
 import QtQuick.Controls 2.15
 import Korvanta 1.0
+import "Theme" 1.0
 
 // The "Profile" tab: who is logged in, and the way out. It also opens the
 // login popup when a connect finds the server secured with nobody logged in.
@@ -59,7 +60,13 @@ Item {
         anchors.margins: 10
         spacing: 10
 
-        Text { objectName: "profileHeader"; text: qsTr("Profile"); font.bold: true; font.pixelSize: 16 }
+        Text {
+            objectName: "profileHeader"
+            text: qsTr("Profile")
+            font.bold: true
+            font.pixelSize: 16
+            color: Theme.textEditColor
+        }
 
         Column {
             objectName: "profileBody"
@@ -67,13 +74,21 @@ Item {
             spacing: 6
             width: parent.width
 
-            Text { text: qsTr("User Name"); font.bold: true }
-            Text { objectName: "currentUserText"; text: profile.userNameStored }
-            Text { text: qsTr("Password"); font.bold: true }
-            Text { text: "********" }
+            Text { text: qsTr("User Name"); font.bold: true; color: Theme.headerTextColor }
+            Text {
+                objectName: "currentUserText"
+                text: profile.userNameStored
+                color: Theme.regularTextFontColor
+            }
+            Text { text: qsTr("Password"); font.bold: true; color: Theme.headerTextColor }
+            Text { text: "********"; color: Theme.regularTextFontColor }
             Row {
                 spacing: 10
-                Text { text: qsTr("Logout"); anchors.verticalCenter: parent.verticalCenter }
+                Text {
+                    text: qsTr("Logout")
+                    anchors.verticalCenter: parent.verticalCenter
+                    color: Theme.headerTextColor
+                }
                 Button {
                     objectName: "logoutButton"
                     text: "\u23FB"

@@ -18,27 +18,20 @@
 #include <QProcess>
 #include <QRect>
 #include <QSettings>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include <functional>
 #include <memory>
 
 #include "SceneViewImage.h"
+#include "SimSession.h"
 #include "X11Session.h"
 
 namespace {
 
 using e2e::sameColour;
 using e2e::waitFor;
-using e2e::XDisplay;
 using namespace e2e::view;
-
-constexpr quint16 COMMAND_PORT = 17177;
-constexpr quint16 HTTP_PORT = 8080;
-
-constexpr int START_TIMEOUT_MS = 120000;
-constexpr int STEP_TIMEOUT_MS = 30000;
 
 // The stream key: its text must never show in the client's output.
 const char* const TOKEN = "5e7a0c1d2b3f4e5a6978a9b8c7d6e5f40312233445566778899aabbccddeeff0";
@@ -55,10 +48,9 @@ const QPoint USER_FIELD(POPUP.left() + 150, POPUP.top() + 106);
 const QPoint PASSWORD_FIELD(POPUP.left() + 150, POPUP.top() + 175);
 const QRect TEXT_COLUMN(POPUP.left() + 4, POPUP.top() + 2, 240, POPUP.height() - 4);
 
-// The settings side panel (300 wide at the window's right) and its tab
-// strip: "Profile" is the first 76 wide tab; the profile page's "Logout"
-// button follows the user name and password lines.
-constexpr int PANEL_LEFT = WINDOW_WIDTH - 300;
+// The settings side panel's tab strip: "Profile" is the first 76 wide tab;
+// the profile page's "Logout" button follows the user name and password
+// lines.
 const QPoint SETTINGS_BUTTON(WINDOW_WIDTH - 25, BAR_TOP + 30);
 const QPoint PROFILE_TAB(PANEL_LEFT + 38, BAR_HEIGHT + 20);
 const QPoint LOGOUT(PANEL_LEFT + 114, BAR_HEIGHT + 191);
@@ -119,46 +111,14 @@ bool widthOf(int width, const QString& text, int pixelSize = 0, bool bold = fals
 
 } // namespace
 
-class LoginE2eTest : public QObject
+class LoginE2eTest : public QObject, private e2e::SimSession
 {
     Q_OBJECT
 
+public:
+    LoginE2eTest() : SimSession("e2e_login") {}
+
 private:
-    XDisplay x;
-    QTemporaryDir downloads;
-    std::unique_ptr<QProcess> server;
-    std::unique_ptr<QProcess> client;
-    Window window = 0;
-    QByteArray serverOutput;
-    QByteArray clientOutput;
-
-    QImage grab()
-    {
-        // Read as the test goes, so the client never waits on a full pipe.
-        client->waitForReadyRead(0);
-        clientOutput += client->readAll();
-        return e2e::grabClient(x, window, client.get());
-    }
-
-    bool click(QPoint point)
-    {
-        const bool done = x.click(window, point);
-        x.moveTo(window, QPoint(WINDOW_WIDTH / 2, 30));
-        return done;
-    }
-
-    bool serverSaid(const QByteArray& text, int timeoutMs = STEP_TIMEOUT_MS)
-    {
-        return e2e::waitForOutput(*server, serverOutput, text, timeoutMs, 50);
-    }
-
-    bool waitForGrab(const QString& step, const std::function<bool(const QImage&)>& check)
-    {
-        return e2e::waitForGrab([this] { return grab(); }, QSize(WINDOW_WIDTH, WINDOW_HEIGHT),
-                                STEP_TIMEOUT_MS, 200, check,
-                                QStringLiteral("e2e_login_%1.png").arg(step));
-    }
-
     // The popup open with its title and the server's name on top: "Login"
     // and "sim" (the name the server is known by).
     static bool loginPopupShown(const QImage& image, QString* seen)
@@ -200,66 +160,37 @@ private:
         x.key(XK_Return);
     }
 
-    void writeUserSettings()
-    {
-        QSettings settings(downloads.filePath("tavrix_client_settings.ini"), QSettings::IniFormat);
-        settings.setValue("SERVERINFO/sim/ServerIP", "127.0.0.1");
-        settings.setValue("SERVERINFO/sim/ServerPort", QString::number(COMMAND_PORT));
-        settings.setValue("ServerConnectedOrder", QStringList{"sim"});
-        settings.setValue("VisualizerSettings/pointCloudButtonStatus", "CLOUD_SPLIT");
-        settings.sync();
-        QCOMPARE(settings.status(), QSettings::NoError);
-    }
-
 private Q_SLOTS:
+    // The accounts and the stream key given to the server; the clouds split
+    // by lidar, and debug lines on the client's console, where a secret
+    // would show.
     void initTestCase()
     {
-        e2e::checkSimTestPrerequisites(x, downloads);
-        if (QTest::currentTestFailed()) {
-            return;
-        }
-        QVERIFY(e2e::keepUserDataWhenAsked(downloads));
-        // Debug lines on the console, where a secret would show.
-        QFile properties(downloads.filePath("tavrix.client.logging.properties"));
-        QVERIFY(properties.open(QIODevice::Append));
-        properties.write("default=debug\nconsoleLogLevel=debug\n");
-        properties.close();
-        QVERIFY2(e2e::portFree(COMMAND_PORT) && e2e::portFree(HTTP_PORT),
-                 "the simulated server needs the loopback ports 17177 and 8080");
         QFile accounts(downloads.filePath("accounts.txt"));
         QVERIFY(accounts.open(QIODevice::WriteOnly));
         accounts.write(QStringLiteral("%1 Admin %2\n%3 Viewer %4 disabled\n")
                            .arg(ADMIN, ADMIN_PASSWORD, VIEWER, VIEWER_PASSWORD)
                            .toUtf8());
         accounts.close();
-        server = std::make_unique<QProcess>();
-        e2e::startSimServer(*server, {"--command-port", QString::number(COMMAND_PORT),
-                                      "--http-port", QString::number(HTTP_PORT), "--scenario",
-                                      "view", "--secured", "--token", TOKEN, "--accounts",
-                                      accounts.fileName(), "--log-requests"});
-        QVERIFY(server->waitForStarted(STEP_TIMEOUT_MS));
-        QVERIFY2(serverSaid("command server "),
-                 qPrintable(QStringLiteral("the simulated server did not start: %1")
-                                .arg(QString::fromLocal8Bit(server->readAllStandardError()))));
-        QVERIFY2(serverOutput.contains("encrypted"), "the stream is not encrypted");
-        writeUserSettings();
-
-        client = std::make_unique<QProcess>();
-        client->setProcessChannelMode(QProcess::MergedChannels);
-        const QString failure = e2e::startClient(*client, x, downloads.path() + QLatin1Char('/'),
-                                                 window, START_TIMEOUT_MS);
-        QVERIFY2(failure.isEmpty(), qPrintable(failure));
-    }
-
-    void cleanupTestCase()
-    {
-        for (QProcess* process : {client.get(), server.get()}) {
-            if (process && process->state() != QProcess::NotRunning) {
-                process->kill();
-                process->waitForFinished(STEP_TIMEOUT_MS);
-            }
+        startServer({"--scenario", "view", "--secured", "--token", TOKEN, "--accounts",
+                     accounts.fileName()});
+        if (QTest::currentTestFailed()) {
+            return;
         }
+        QVERIFY2(serverSaid("\nencrypted"), "the stream is not encrypted");
+        QSettings settings(downloads.filePath("tavrix_client_settings.ini"), QSettings::IniFormat);
+        settings.setValue("VisualizerSettings/pointCloudButtonStatus", "CLOUD_SPLIT");
+        settings.sync();
+        QCOMPARE(settings.status(), QSettings::NoError);
+        QFile properties(downloads.filePath("tavrix.client.logging.properties"));
+        QVERIFY(properties.open(QIODevice::Append));
+        properties.write("default=debug\nconsoleLogLevel=debug\n");
+        properties.close();
+        client = std::make_unique<QProcess>();
+        startClientWindow();
     }
+
+    void cleanupTestCase() { stop(); }
 
     // The secured server's question answered, the popup asks for a login
     // with the server's name; no cloud shows yet.

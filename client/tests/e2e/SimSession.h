@@ -45,11 +45,26 @@ public:
     Window window = 0;
     // Everything the server printed since the test last cleared it.
     QByteArray serverOutput;
+    // Everything the client printed so far, read with every grab so that it
+    // never waits on a full pipe.
+    QByteArray clientOutput;
 
     // Starts the server with the arguments (the site, flags) on the default
     // ports with its request log, then the client, and waits until the client
     // asks for the zones. Fails the calling test function on any step.
     void start(const QStringList& serverArguments = {"--scenario", "demo"})
+    {
+        startServer(serverArguments);
+        if (QTest::currentTestFailed()) {
+            return;
+        }
+        client = std::make_unique<QProcess>();
+        startClient();
+    }
+
+    // The first half of start(): the server, and the user's settings written.
+    // For a test that prepares more before it starts the client.
+    void startServer(const QStringList& serverArguments)
     {
         checkSimTestPrerequisites(x, downloads);
         if (QTest::currentTestFailed()) {
@@ -68,21 +83,26 @@ public:
                  qPrintable(QStringLiteral("the simulated server did not start: %1")
                                 .arg(QString::fromLocal8Bit(server->readAllStandardError()))));
         writeUserSettings();
-        if (QTest::currentTestFailed()) {
-            return;
-        }
-        client = std::make_unique<QProcess>();
-        startClient();
     }
 
     // Starts the client (again) and waits until it asks for the zones.
     void startClient()
     {
+        startClientWindow();
+        if (QTest::currentTestFailed()) {
+            return;
+        }
+        QVERIFY2(serverSaid("request GetZones", START_TIMEOUT_MS),
+                 "the client never asked the server for its zones");
+    }
+
+    // Starts the client (again) and waits for its window only: a secured
+    // server is asked nothing before a login.
+    void startClientWindow()
+    {
         const QString failure = e2e::startClient(*client, x, downloads.path() + QLatin1Char('/'),
                                                  window, START_TIMEOUT_MS);
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
-        QVERIFY2(serverSaid("request GetZones", START_TIMEOUT_MS),
-                 "the client never asked the server for its zones");
     }
 
     void stop()
@@ -95,7 +115,15 @@ public:
         }
     }
 
-    QImage grab() { return grabClient(x, window, client.get()); }
+    QImage grab()
+    {
+        if (client && client->state() == QProcess::Running) {
+            client->waitForReadyRead(0);
+            clientOutput += client->readAllStandardOutput();
+            clientOutput += client->readAllStandardError();
+        }
+        return grabClient(x, window, client.get());
+    }
 
     // Clicks, then moves the pointer off to the top bar so that no hover
     // colour stays in the next grab.
