@@ -182,10 +182,7 @@ private Q_SLOTS:
         settings.setValue("VisualizerSettings/pointCloudButtonStatus", "CLOUD_SPLIT");
         settings.sync();
         QCOMPARE(settings.status(), QSettings::NoError);
-        QFile properties(downloads.filePath("tavrix.client.logging.properties"));
-        QVERIFY(properties.open(QIODevice::Append));
-        properties.write("default=debug\nconsoleLogLevel=debug\n");
-        properties.close();
+        logDebugToConsole();
         client = std::make_unique<QProcess>();
         startClientWindow();
     }

@@ -6,6 +6,7 @@
 // keeps only its own steps.
 #pragma once
 
+#include <QFile>
 #include <QImage>
 #include <QProcess>
 #include <QSettings>
@@ -83,6 +84,16 @@ public:
                  qPrintable(QStringLiteral("the simulated server did not start: %1")
                                 .arg(QString::fromLocal8Bit(server->readAllStandardError()))));
         writeUserSettings();
+    }
+
+    // Debug lines on the client's console too, where a secret would show:
+    // for a test that reads clientOutput. Between startServer and the
+    // client's start.
+    void logDebugToConsole()
+    {
+        QFile properties(downloads.filePath("tavrix.client.logging.properties"));
+        QVERIFY(properties.open(QIODevice::Append));
+        properties.write("default=debug\nconsoleLogLevel=debug\n");
     }
 
     // Starts the client (again) and waits until it asks for the zones.

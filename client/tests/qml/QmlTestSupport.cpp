@@ -8,6 +8,8 @@
 #include "utils/GUIUtils.h"
 
 #include <QDateTime>
+#include <QGuiApplication>
+#include <QWindow>
 
 using korvanta::tavrix::messaging::UiMsg;
 using korvanta::tavrix::messaging::UiMsgBoard;
@@ -34,6 +36,15 @@ bool QmlTestSupport::isNativeUtils(QObject* object) const
 bool QmlTestSupport::isNativeStatusModel(QObject* object) const
 {
     return object == StatusBarMessageModel::getInstance();
+}
+
+int QmlTestSupport::visibleWindows(const QString& titleStart) const
+{
+    int n = 0;
+    for (const QWindow* window : QGuiApplication::topLevelWindows()) {
+        n += window->isVisible() && window->title().startsWith(titleStart) ? 1 : 0;
+    }
+    return n;
 }
 
 void QmlTestSupport::loadSensorColors(const QString& json)

@@ -22,4 +22,6 @@ public:
     // Fills the lidar colour model from a colour list as the client stores it
     // per server (JSON array of {"IP", "name", "color", "enabled"}).
     Q_INVOKABLE void loadSensorColors(const QString& json);
+    // The application's visible top-level windows whose title starts so.
+    Q_INVOKABLE int visibleWindows(const QString& titleStart) const;
 };
