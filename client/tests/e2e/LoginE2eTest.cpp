@@ -41,8 +41,8 @@ const char* const ADMIN_PASSWORD = "adminpass1";
 const char* const VIEWER = "viewer1";
 const char* const VIEWER_PASSWORD = "viewerpass1";
 
-// The popup, 360 by 420, stands at the window's centre; its fields and
-// button, and left of its close button the column of its texts.
+// The popup, 360 by 420, stands at the window's centre; its two fields,
+// and left of its close button the column of its texts.
 const QRect POPUP((WINDOW_WIDTH - 360) / 2, (WINDOW_HEIGHT - 420) / 2, 360, 420);
 const QPoint USER_FIELD(POPUP.left() + 150, POPUP.top() + 106);
 const QPoint PASSWORD_FIELD(POPUP.left() + 150, POPUP.top() + 175);
