@@ -30,6 +30,10 @@ ApplicationWindow {
     property double currentZoomValue: 0
     property double largeStep: 5.0
     property double smallStep: 2.0
+    // Whether the camera has reported its position to this window. A report
+    // can beat the video area's completion, and the camera reports the same
+    // position only once: the completion must not cover it with zeros.
+    property bool positionReported: false
 
     // The calibration model; tests hand a stand-in.
     property QtObject calibration: CalibrationCtxt
@@ -77,6 +81,7 @@ ApplicationWindow {
     }
 
     function showPosition(ip, pan, tilt, zoom) {
+        positionReported = true
         currentPanValue = Math.round(pan * 100) / 100
         currentTiltValue = Math.round(tilt * 100) / 100
         currentZoomValue = zoom
@@ -124,8 +129,10 @@ ApplicationWindow {
                 cameraPassword: cameraWindow.cameraPassword
                 onPtzUpdate: cameraWindow.showPosition(ip, pan, tilt, zoom)
                 Component.onCompleted: {
-                    cameraWindow.currentPanValue = 0
-                    cameraWindow.currentTiltValue = 0
+                    if (!cameraWindow.positionReported) {
+                        cameraWindow.currentPanValue = 0
+                        cameraWindow.currentTiltValue = 0
+                    }
                 }
             }
 

@@ -187,7 +187,13 @@ Item {
             width: parent.width
             spacing: 10
 
-            Text { objectName: "profileHeader"; text: qsTr("Profile"); font.bold: true; font.pixelSize: 16 }
+            Text {
+                objectName: "profileHeader"
+                text: qsTr("Profile")
+                font.bold: true
+                font.pixelSize: 16
+                color: Theme.textEditColor
+            }
 
             Column {
                 objectName: "profileBody"
@@ -195,13 +201,14 @@ Item {
                 spacing: 6
                 width: parent.width
 
-                Text { text: qsTr("User Name"); font.bold: true }
+                Text { text: qsTr("User Name"); font.bold: true; color: Theme.headerTextColor }
                 Row {
                     spacing: 10
                     Text {
                         objectName: "currentUserText"
                         text: profile.userNameStored
                         anchors.verticalCenter: parent.verticalCenter
+                        color: Theme.regularTextFontColor
                     }
                     Screens.QButton {
                         objectName: "changeNameButton"
@@ -223,10 +230,10 @@ Item {
                     onCancelChanges: opened = false
                 }
 
-                Text { text: qsTr("Password"); font.bold: true }
+                Text { text: qsTr("Password"); font.bold: true; color: Theme.headerTextColor }
                 Row {
                     spacing: 10
-                    Text { text: "********"; anchors.verticalCenter: parent.verticalCenter }
+                    Text { text: "********"; anchors.verticalCenter: parent.verticalCenter; color: Theme.regularTextFontColor }
                     Screens.QButton {
                         objectName: "changePasswordButton"
                         width: 80
@@ -248,7 +255,7 @@ Item {
 
                 Row {
                     spacing: 10
-                    Text { text: qsTr("Logout"); anchors.verticalCenter: parent.verticalCenter }
+                    Text { text: qsTr("Logout"); anchors.verticalCenter: parent.verticalCenter; color: Theme.headerTextColor }
                     Button {
                         objectName: "logoutButton"
                         text: "\u23FB"

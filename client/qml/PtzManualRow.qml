@@ -45,6 +45,10 @@ Item {
                 objectName: row.objectName + "Step" + modelData
                 width: 32
                 height: row.height
+                // The style's padding would leave "+5" too little room: it
+                // would show elided.
+                leftPadding: 2
+                rightPadding: 2
                 text: String(modelData)
                 onClicked: row.increment(modelData)
             }
@@ -103,6 +107,8 @@ Item {
                 objectName: row.objectName + "Step+" + modelData
                 width: 32
                 height: row.height
+                leftPadding: 2
+                rightPadding: 2
                 text: "+" + modelData
                 onClicked: row.increment(modelData)
             }

@@ -7,6 +7,11 @@ QtObject {
 
     // Camera address -> its open window, or null once the window has closed.
     property var cameraViews: ({})
+    // Camera address -> the number of its latest window request. Windows are
+    // made asynchronously: a request made while an earlier one of the same
+    // address is still being made supersedes it, so two quick clicks never
+    // leave two windows of one camera.
+    property var latestRequests: ({})
 
     // Opens the window of ip from the QML file cameraPath, replacing an open
     // window of the same address. The window is created asynchronously as a
@@ -15,6 +20,10 @@ QtObject {
     function createCameraView(context, name, ip, user, password, x, y, w, h, cameraPath, confirmButton) {
         console.info("createCameraView", ip, user)
         closeCameraStreamWindow(ip)
+        var requests = latestRequests
+        var request = (requests[ip] || 0) + 1
+        requests[ip] = request
+        latestRequests = requests
 
         var component = Qt.createComponent(cameraPath, Component.Asynchronous)
         var finishCreation = function() {
@@ -38,6 +47,10 @@ QtObject {
                 "bConfirmButtonRequired": confirmButton
             })
             var register = function(window) {
+                if (latestRequests[ip] !== request) {
+                    window.destroy()
+                    return
+                }
                 var views = cameraViews
                 views[ip] = window
                 cameraViews = views

@@ -6,6 +6,7 @@
 // keeps only its own steps.
 #pragma once
 
+#include <QFile>
 #include <QImage>
 #include <QProcess>
 #include <QSettings>
@@ -45,6 +46,9 @@ public:
     Window window = 0;
     // Everything the server printed since the test last cleared it.
     QByteArray serverOutput;
+    // Everything the client printed so far, read with every grab so that it
+    // never waits on a full pipe.
+    QByteArray clientOutput;
 
     // Starts the server with the arguments (the site, flags) on the default
     // ports with its request log, then the client, and waits until the server
@@ -53,6 +57,18 @@ public:
     // function on any step.
     void start(const QStringList& serverArguments = {"--scenario", "demo"},
                const QByteArray& clientReady = "request GetZones")
+    {
+        startServer(serverArguments);
+        if (QTest::currentTestFailed()) {
+            return;
+        }
+        client = std::make_unique<QProcess>();
+        startClient(clientReady);
+    }
+
+    // The first half of start(): the server, and the user's settings written.
+    // For a test that prepares more before it starts the client.
+    void startServer(const QStringList& serverArguments)
     {
         checkSimTestPrerequisites(x, downloads);
         if (QTest::currentTestFailed()) {
@@ -71,21 +87,36 @@ public:
                  qPrintable(QStringLiteral("the simulated server did not start: %1")
                                 .arg(QString::fromLocal8Bit(server->readAllStandardError()))));
         writeUserSettings();
-        if (QTest::currentTestFailed()) {
-            return;
-        }
-        client = std::make_unique<QProcess>();
-        startClient(clientReady);
+    }
+
+    // Debug lines on the client's console too, where a secret would show:
+    // for a test that reads clientOutput. Between startServer and the
+    // client's start.
+    void logDebugToConsole()
+    {
+        QFile properties(downloads.filePath("tavrix.client.logging.properties"));
+        QVERIFY(properties.open(QIODevice::Append));
+        properties.write("default=debug\nconsoleLogLevel=debug\n");
     }
 
     // Starts the client (again) and waits until the server logs clientReady.
     void startClient(const QByteArray& clientReady = "request GetZones")
     {
+        startClientWindow();
+        if (QTest::currentTestFailed()) {
+            return;
+        }
+        QVERIFY2(serverSaid(clientReady, START_TIMEOUT_MS),
+                 qPrintable("the server never logged " + clientReady));
+    }
+
+    // Starts the client (again) and waits for its window only: a secured
+    // server is asked nothing before a login.
+    void startClientWindow()
+    {
         const QString failure = e2e::startClient(*client, x, downloads.path() + QLatin1Char('/'),
                                                  window, START_TIMEOUT_MS);
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
-        QVERIFY2(serverSaid(clientReady, START_TIMEOUT_MS),
-                 qPrintable("the server never logged " + clientReady));
     }
 
     void stop()
@@ -98,7 +129,15 @@ public:
         }
     }
 
-    QImage grab() { return grabClient(x, window, client.get()); }
+    QImage grab()
+    {
+        if (client && client->state() == QProcess::Running) {
+            client->waitForReadyRead(0);
+            clientOutput += client->readAllStandardOutput();
+            clientOutput += client->readAllStandardError();
+        }
+        return grabClient(x, window, client.get());
+    }
 
     // Clicks, then moves the pointer off to the top bar so that no hover
     // colour stays in the next grab.

@@ -155,7 +155,12 @@ public:
     bool canSynthesizeInput() const { return fakeMotion && fakeButton && fakeKey; }
 
     // The mapped top-level window of process pid, or 0.
-    Window windowOf(qint64 pid, QString* title = nullptr)
+    Window windowOf(qint64 pid, QString* title = nullptr) { return windowTitled(pid, {}, title); }
+
+    // A mapped top-level window of process pid whose title starts with
+    // prefix (a second window of the client, say), or 0; its whole title in
+    // title when asked.
+    Window windowTitled(qint64 pid, const QString& prefix, QString* title = nullptr)
     {
         Window root = DefaultRootWindow(display);
         Window rootReturn = 0;
@@ -170,15 +175,12 @@ public:
             VanishedWindowTrap trap(display);
             XWindowAttributes attributes;
             if (!XGetWindowAttributes(display, children[i], &attributes) ||
-                attributes.map_state != IsViewable) {
+                attributes.map_state != IsViewable || cardinal(children[i], "_NET_WM_PID") != pid) {
                 continue;
             }
-            if (cardinal(children[i], "_NET_WM_PID") != pid) {
-                continue;
-            }
-            const QString name = title ? utf8Property(children[i], "_NET_WM_NAME") : QString();
+            const QString name = utf8Property(children[i], "_NET_WM_NAME");
             // A window destroyed while we read it is not the one sought.
-            if (!trap.windowVanished()) {
+            if (!trap.windowVanished() && name.startsWith(prefix)) {
                 found = children[i];
                 if (title) {
                     *title = name;
@@ -259,6 +261,24 @@ public:
         return !trap.windowVanished();
     }
 
+    // Moves the window's top left corner to a point of the screen, as an
+    // operator's drag of its title bar would. False when it is gone.
+    bool move(Window window, QPoint topLeft)
+    {
+        VanishedWindowTrap trap(display);
+        XMoveWindow(display, window, topLeft.x(), topLeft.y());
+        return !trap.windowVanished();
+    }
+
+    // Gives the window the keyboard, as a window manager does with a new
+    // window (the test's X server runs none). False when it is gone.
+    bool focus(Window window)
+    {
+        VanishedWindowTrap trap(display);
+        XSetInputFocus(display, window, RevertToParent, CurrentTime);
+        return !trap.windowVanished();
+    }
+
     // Moves the pointer to a point of the window. False when it is gone.
     bool moveTo(Window window, QPoint point)
     {
@@ -336,6 +356,20 @@ public:
         const KeyCode code = XKeysymToKeycode(display, symbol);
         fakeKey(display, code, True, CurrentTime);
         fakeKey(display, code, False, CurrentTime);
+        XFlush(display);
+        QThread::msleep(30);
+        XSync(display, False);
+    }
+
+    // Presses one key while holding a modifier key (XK_Control_L, ...).
+    void chord(KeySym modifier, KeySym symbol)
+    {
+        const KeyCode held = XKeysymToKeycode(display, modifier);
+        const KeyCode code = XKeysymToKeycode(display, symbol);
+        fakeKey(display, held, True, CurrentTime);
+        fakeKey(display, code, True, CurrentTime);
+        fakeKey(display, code, False, CurrentTime);
+        fakeKey(display, held, False, CurrentTime);
         XFlush(display);
         QThread::msleep(30);
         XSync(display, False);

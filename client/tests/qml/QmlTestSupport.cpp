@@ -8,8 +8,10 @@
 #include "utils/GUIUtils.h"
 
 #include <QDateTime>
+#include <QGuiApplication>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QWindow>
 
 using korvanta::tavrix::messaging::UiMsg;
 using korvanta::tavrix::messaging::UiMsgBoard;
@@ -62,6 +64,15 @@ bool QmlTestSupport::isNativeUtils(QObject* object) const
 bool QmlTestSupport::isNativeStatusModel(QObject* object) const
 {
     return object == StatusBarMessageModel::getInstance();
+}
+
+int QmlTestSupport::visibleWindows(const QString& titleStart) const
+{
+    int n = 0;
+    for (const QWindow* window : QGuiApplication::topLevelWindows()) {
+        n += window->isVisible() && window->title().startsWith(titleStart) ? 1 : 0;
+    }
+    return n;
 }
 
 void QmlTestSupport::loadSensorColors(const QString& json)

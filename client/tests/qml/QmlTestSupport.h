@@ -31,4 +31,6 @@ public:
     Q_INVOKABLE void recordConsole();
     Q_INVOKABLE void stopConsole();
     Q_INVOKABLE QStringList consoleLines() const;
+    // The application's visible top-level windows whose title starts so.
+    Q_INVOKABLE int visibleWindows(const QString& titleStart) const;
 };

@@ -128,6 +128,39 @@ TestCase {
         verify(popup.requestSent)
     }
 
+    // Return and the keypad's Enter in any field act as the face's button.
+    function test_returnKeys_data() {
+        var login = ["logIn(admin1,Adm1n!pass)"]
+        var create = ["setCredentials(admin1,Adm1n!pass,newadm,N3w!pass,Admin)", "sendHttpRequests()"]
+        return [
+            { tag: "LOGIN user Return", mode: "LOGIN", field: "userField", key: Qt.Key_Return, calls: login },
+            { tag: "LOGIN password Enter", mode: "LOGIN", field: "passwordField", key: Qt.Key_Enter, calls: login },
+            { tag: "SET_UNSECURED password Return", mode: "SET_UNSECURED", field: "passwordField",
+              key: Qt.Key_Return, calls: ["setSecured(admin1,Adm1n!pass,false)", "sendHttpRequests()"] },
+            { tag: "setup user Return", mode: "SET_USER_PWD_PHASE2", field: "newUserField",
+              key: Qt.Key_Return, calls: create },
+            { tag: "setup password Enter", mode: "SET_USER_PWD_PHASE2", field: "newPasswordField",
+              key: Qt.Key_Enter, calls: create },
+            { tag: "setup confirm Return", mode: "SET_USER_PWD_PHASE2", field: "confirmField",
+              key: Qt.Key_Return, calls: create },
+        ]
+    }
+
+    function test_returnKeys(data) {
+        var popup = openPopup(data.mode)
+        fillSignIn(popup, "admin1", "Adm1n!pass")
+        field(popup, "newUserField").text = "newadm"
+        field(popup, "newPasswordField").text = "N3w!pass"
+        field(popup, "confirmField").text = "N3w!pass"
+        var target = field(popup, data.field)
+        target.forceActiveFocus()
+        tryCompare(target, "activeFocus", true)
+        journal.length = 0
+        keyClick(data.key)
+        compare(journal, data.calls)
+        verify(popup.requestSent)
+    }
+
     function test_titles() {
         var popup = openPopup("LOGIN")
         compare(field(popup, "title").text, "Login")

@@ -261,10 +261,14 @@ TestCase {
         var window = openPanel()
         var item = findChild(window.contentItem, data.item)
         verify(item, data.item)
-        if (data.x < 0)
+        if (data.x < 0) {
+            // The step's whole text shows, not elided.
+            verify(item.implicitContentWidth <= item.availableWidth,
+                   item.implicitContentWidth + " > " + item.availableWidth)
             mouseClick(item)
-        else
+        } else {
             mouseClick(item, data.x, item.height / 2)
+        }
         compare(controlStandIn.calls, [[data.call, data.value]])
     }
 
@@ -403,5 +407,24 @@ TestCase {
         verify(PTZCameraViewHost.getCameraWindowsList()[ip].visible)
         PTZCameraViewHost.closeAll()
         verify(!PTZCameraViewHost.isCameraWindowOpen(ip))
+    }
+
+    // A second request while the first window is still being made (two
+    // quick clicks on the camera's button) leaves one window, the second.
+    function test_hostRequestWhileMaking() {
+        var ip = "127.0.0.21"
+        var open = function(name) {
+            PTZCameraViewHost.createCameraView(serverContext, name, ip, "operator", "secret",
+                                               0, 0, 320, 240, "qrc:/gui/qml/PTZCameraPopup.qml",
+                                               false)
+        }
+        open("first")
+        open("second")
+        // Windows are made in the order asked: the first is settled once the
+        // second shows.
+        tryVerify(function() { return testSupport.visibleWindows("second (" + ip + ")") === 1 })
+        compare(PTZCameraViewHost.getCameraWindowsList()[ip].cameraName, "second")
+        compare(testSupport.visibleWindows("first (" + ip + ")"), 0)
+        PTZCameraViewHost.closeAll()
     }
 }

@@ -8,6 +8,7 @@
 
 #include <QSignalSpy>
 #include <QTcpServer>
+#include <QTimer>
 #include <QtTest>
 
 using korvanta::messaging::CyberSecurityContract;
@@ -193,6 +194,25 @@ private Q_SLOTS:
         QCOMPARE(expired.count(), 1);
         QCOMPARE(expired.at(0).at(0).toString(), QString("anna"));
         QCOMPARE(tokens.count(), 0);
+    }
+
+    // Last: it ends the client's worker thread for the rest of the process.
+    // The application's quit ends and joins the worker; a request after it
+    // is dropped with a warning instead of waiting on the ended thread.
+    void requestsAfterTheQuitAreDropped()
+    {
+        HttpClient* client = HttpClient::instance();
+        client->setServerIp("127.0.0.1");
+        const int asked = endpoint.questions();
+        client->getSecured();
+        QTRY_COMPARE_WITH_TIMEOUT(endpoint.questions(), asked + 1, 5000);
+
+        QTimer::singleShot(0, [] { QCoreApplication::quit(); });
+        QCoreApplication::exec();
+        QTest::ignoreMessage(QtWarningMsg,
+                             "HTTP request not sent: the HTTP worker thread has ended");
+        client->getSecured();
+        QCOMPARE(endpoint.questions(), asked + 1);
     }
 };
 

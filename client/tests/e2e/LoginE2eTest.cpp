@@ -1,0 +1,310 @@
+// End-to-end test of an operator logging in to a secured server: the
+// simulated server plays its "view" site (two lidars around a zone) on the
+// ports an address alone reaches (commands on 17177, HTTP on 8080), secured,
+// with a stream key of the test's own and two accounts, an administrator and
+// a disabled viewer; its data stream is encrypted with that key. tavrix_ui
+// -multi knows it as the last server and connects by itself. The login popup
+// asks; a wrong password and the disabled viewer are refused, each with its
+// own line; the administrator's login closes the popup and the lidars'
+// clouds appear, which needs the key; "Logout" on the "Profile" tab brings
+// the popup back. Neither the key nor a password reaches the client's
+// output. Texts are told apart in the grabs by the width of their ink,
+// measured against the same font here.
+
+#include <QFile>
+#include <QFont>
+#include <QFontMetrics>
+#include <QImage>
+#include <QProcess>
+#include <QRect>
+#include <QSettings>
+#include <QtTest>
+
+#include <functional>
+#include <memory>
+
+#include "SceneViewImage.h"
+#include "SimSession.h"
+#include "X11Session.h"
+
+namespace {
+
+using e2e::sameColour;
+using e2e::waitFor;
+using namespace e2e::view;
+
+// The stream key: its text must never show in the client's output.
+const char* const TOKEN = "5e7a0c1d2b3f4e5a6978a9b8c7d6e5f40312233445566778899aabbccddeeff0";
+// Typed through XTest without a shift key: lower case and digits only.
+const char* const ADMIN = "admin1";
+const char* const ADMIN_PASSWORD = "adminpass1";
+const char* const VIEWER = "viewer1";
+const char* const VIEWER_PASSWORD = "viewerpass1";
+
+// The popup, 360 by 420, stands at the window's centre; its two fields,
+// and left of its close button the column of its texts.
+const QRect POPUP((WINDOW_WIDTH - 360) / 2, (WINDOW_HEIGHT - 420) / 2, 360, 420);
+const QPoint USER_FIELD(POPUP.left() + 150, POPUP.top() + 106);
+const QPoint PASSWORD_FIELD(POPUP.left() + 150, POPUP.top() + 175);
+const QRect TEXT_COLUMN(POPUP.left() + 4, POPUP.top() + 2, 240, POPUP.height() - 4);
+
+// The settings side panel's tab strip: "Profile" is the first 76 wide tab;
+// the profile page's "Logout" button follows the user name and password
+// lines.
+const QPoint SETTINGS_BUTTON(WINDOW_WIDTH - 25, BAR_TOP + 30);
+const QPoint PROFILE_TAB(PANEL_LEFT + 38, BAR_HEIGHT + 20);
+const QPoint LOGOUT(PANEL_LEFT + 114, BAR_HEIGHT + 191);
+
+bool dark(QRgb pixel) { return qRed(pixel) + qGreen(pixel) + qBlue(pixel) < 300; }
+
+// Red text on white keeps its red full; the coloured fringes of dark text
+// (sub-pixel anti-aliasing) do not.
+bool red(QRgb pixel) { return qRed(pixel) > 230 && qGreen(pixel) < 110 && qBlue(pixel) < 110; }
+
+// The ink of each line of text within area, top down: rows of wanted
+// pixels, joined across gaps of a few rows (the dot of an "i", thin strokes
+// of anti-aliased text).
+std::vector<QRect> inkLines(const QImage& image, const QRect& area,
+                            const std::function<bool(QRgb)>& wanted)
+{
+    constexpr int GAP = 3;
+    std::vector<QRect> lines;
+    QRect line;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        QRect row;
+        for (int x = area.left(); x <= area.right(); ++x) {
+            if (wanted(image.pixel(x, y))) {
+                row |= QRect(x, y, 1, 1);
+            }
+        }
+        if (!row.isNull()) {
+            line |= row;
+        } else if (!line.isNull() && y - line.bottom() > GAP) {
+            lines.push_back(line);
+            line = QRect();
+        }
+    }
+    if (!line.isNull()) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+// The width of text's ink in the client's default font, bold and of a
+// pixel size when asked.
+int inkWidth(const QString& text, int pixelSize = 0, bool bold = false)
+{
+    QFont font;
+    if (pixelSize > 0) {
+        font.setPixelSize(pixelSize);
+    }
+    font.setBold(bold);
+    return QFontMetrics(font).boundingRect(text).width();
+}
+
+// Whether an ink width is that of the text: the client draws its own glyphs
+// (distance fields), a pixel or two off the font's.
+bool widthOf(int width, const QString& text, int pixelSize = 0, bool bold = false)
+{
+    return qAbs(width - inkWidth(text, pixelSize, bold)) <= 4;
+}
+
+} // namespace
+
+class LoginE2eTest : public QObject, private e2e::SimSession
+{
+    Q_OBJECT
+
+public:
+    LoginE2eTest() : SimSession("e2e_login") {}
+
+private:
+    // The popup open with its title and the server's name on top: "Login"
+    // and "sim" (the name the server is known by).
+    static bool loginPopupShown(const QImage& image, QString* seen)
+    {
+        if (!sameColour(image.pixel(POPUP.left() + 5, POPUP.bottom() - 5), qRgb(255, 255, 255))) {
+            *seen = QStringLiteral("no popup");
+            return false;
+        }
+        const std::vector<QRect> lines = inkLines(image, TEXT_COLUMN, dark);
+        if (lines.size() < 2) {
+            *seen = QStringLiteral("%1 lines of text").arg(lines.size());
+            return false;
+        }
+        *seen = QStringLiteral("title %1 wide (\"Login\" %2), name %3 wide (\"sim\" %4)")
+                    .arg(lines[0].width())
+                    .arg(inkWidth("Login", 18, true))
+                    .arg(lines[1].width())
+                    .arg(inkWidth("sim"));
+        return widthOf(lines[0].width(), "Login", 18, true) && widthOf(lines[1].width(), "sim");
+    }
+
+    static bool cloudsShown(const QImage& image)
+    {
+        return cloudColour(image, site::SENSORS[0]) != 0 &&
+               cloudColour(image, site::SENSORS[1]) != 0;
+    }
+
+    // Types a user and password into the popup's fields and presses Return.
+    void signIn(const QString& user, const QString& password)
+    {
+        x.click(window, USER_FIELD);
+        x.key(XK_End);
+        for (int i = 0; i < 12; ++i) {
+            x.key(XK_BackSpace);
+        }
+        x.type(user);
+        x.click(window, PASSWORD_FIELD);
+        x.type(password);
+        x.key(XK_Return);
+    }
+
+private Q_SLOTS:
+    // The accounts and the stream key given to the server; the clouds split
+    // by lidar, and debug lines on the client's console, where a secret
+    // would show.
+    void initTestCase()
+    {
+        QFile accounts(downloads.filePath("accounts.txt"));
+        QVERIFY(accounts.open(QIODevice::WriteOnly));
+        accounts.write(QStringLiteral("%1 Admin %2\n%3 Viewer %4 disabled\n")
+                           .arg(ADMIN, ADMIN_PASSWORD, VIEWER, VIEWER_PASSWORD)
+                           .toUtf8());
+        accounts.close();
+        startServer({"--scenario", "view", "--secured", "--token", TOKEN, "--accounts",
+                     accounts.fileName()});
+        if (QTest::currentTestFailed()) {
+            return;
+        }
+        QVERIFY2(serverSaid("\nencrypted"), "the stream is not encrypted");
+        QSettings settings(downloads.filePath("tavrix_client_settings.ini"), QSettings::IniFormat);
+        settings.setValue("VisualizerSettings/pointCloudButtonStatus", "CLOUD_SPLIT");
+        settings.sync();
+        QCOMPARE(settings.status(), QSettings::NoError);
+        logDebugToConsole();
+        client = std::make_unique<QProcess>();
+        startClientWindow();
+    }
+
+    void cleanupTestCase() { stop(); }
+
+    // The secured server's question answered, the popup asks for a login
+    // with the server's name; no cloud shows yet.
+    void popupAsksForALogin()
+    {
+        QString seen;
+        QImage image;
+        QVERIFY2(waitForGrab("popup",
+                             [&](const QImage& grabbed) {
+                                 image = grabbed;
+                                 return loginPopupShown(grabbed, &seen);
+                             }),
+                 qPrintable(seen));
+        QVERIFY(!cloudsShown(image));
+    }
+
+    // Refused logins keep the popup and show why, each its own line.
+    void refusedLogins_data()
+    {
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QString>("other");
+        QTest::newRow("wrong password") << ADMIN << "wrongpass1"
+                                        << "The ID or password is incorrect"
+                                        << "This user account is disabled";
+        QTest::newRow("disabled viewer")
+            << VIEWER << VIEWER_PASSWORD << "This user account is disabled"
+            << "The ID or password is incorrect";
+    }
+
+    void refusedLogins()
+    {
+        QFETCH(QString, user);
+        QFETCH(QString, password);
+        QFETCH(QString, line);
+        QFETCH(QString, other);
+        QVERIFY(qAbs(inkWidth(line) - inkWidth(other)) > 8);
+        signIn(user, password);
+        QString seen;
+        QVERIFY2(waitForGrab(QStringLiteral("refused_%1").arg(user),
+                             [&](const QImage& image) {
+                                 const std::vector<QRect> lines = inkLines(image, TEXT_COLUMN, red);
+                                 QString title;
+                                 seen = QStringLiteral("%1 red lines").arg(lines.size());
+                                 if (lines.size() != 1) {
+                                     return false;
+                                 }
+                                 seen = QStringLiteral("a red line %1 wide, \"%2\" is %3")
+                                            .arg(lines[0].width())
+                                            .arg(line)
+                                            .arg(inkWidth(line));
+                                 return widthOf(lines[0].width(), line) &&
+                                        loginPopupShown(image, &title);
+                             }),
+                 qPrintable(seen));
+    }
+
+    // The administrator's login brings the key: the popup closes and the
+    // clouds of both lidars appear.
+    void administratorLogsIn()
+    {
+        signIn(ADMIN, ADMIN_PASSWORD);
+        QVERIFY2(waitForGrab("logged_in",
+                             [&](const QImage& image) {
+                                 return !sameColour(
+                                            image.pixel(POPUP.left() + 5, POPUP.bottom() - 5),
+                                            qRgb(255, 255, 255)) &&
+                                        cloudsShown(image);
+                             }),
+                 "the popup did not close, or no clouds appeared");
+    }
+
+    // "Logout" on the "Profile" tab: the popup asks again, and the clouds
+    // go with the connection.
+    void logoutBringsThePopupBack()
+    {
+        QVERIFY(click(SETTINGS_BUTTON));
+        QVERIFY2(waitForGrab("panel",
+                             [](const QImage& image) {
+                                 return !sameColour(image.pixel(PANEL_LEFT + 30, 320),
+                                                    qRgb(0, 0, 0), 20);
+                             }),
+                 "the settings panel did not open");
+        // The tab strip takes clicks once the panel has slid in: click until
+        // the profile page's grey logout button shows.
+        QVERIFY2(waitFor(STEP_TIMEOUT_MS,
+                         [&] {
+                             click(PROFILE_TAB);
+                             QThread::msleep(500);
+                             return sameColour(grab().pixel(LOGOUT.x() + 30, LOGOUT.y()),
+                                               qRgb(0xe0, 0xe0, 0xe0), 8);
+                         }),
+                 "the profile page did not show its logout button");
+        QVERIFY(waitForGrab("profile", [](const QImage&) { return true; }));
+        QVERIFY(click(LOGOUT));
+        QString seen;
+        QVERIFY2(waitForGrab("logged_out",
+                             [&](const QImage& image) {
+                                 return loginPopupShown(image, &seen) && !cloudsShown(image);
+                             }),
+                 qPrintable(seen));
+    }
+
+    // The client's output, all along, held neither the stream key nor a
+    // password typed.
+    void secretsStayOutOfTheOutput()
+    {
+        grab();
+        QVERIFY2(clientOutput.contains(ADMIN), "the client's output is not captured");
+        for (const QByteArray& secret :
+             {QByteArray(TOKEN), QByteArray(TOKEN).toUpper(), QByteArray(ADMIN_PASSWORD),
+              QByteArray(VIEWER_PASSWORD), QByteArray("wrongpass1")}) {
+            QVERIFY2(!clientOutput.contains(secret), secret.constData());
+        }
+    }
+};
+
+QTEST_MAIN(LoginE2eTest)
+#include "LoginE2eTest.moc"
