@@ -22,6 +22,10 @@ Item {
     signal launchAuthenticationPopup(string mode)
     signal clearUserInfoOnUI()
     onLaunchAuthenticationPopup: calls.push("launchAuthenticationPopup(" + mode + ")")
+    signal updatePtzConfigurationStatus(bool enabled)
+    signal closeCameraStreamWindow(string ip)
+    onUpdatePtzConfigurationStatus: calls.push("updatePtzConfigurationStatus(" + enabled + ")")
+    onCloseCameraStreamWindow: calls.push("closeCameraStreamWindow(" + ip + ")")
 
     onShowRecordingButton: calls.push("showRecordingButton(" + show + ")")
     onEnableRecordingButton: calls.push("enableRecordingButton(" + enabled + ")")
