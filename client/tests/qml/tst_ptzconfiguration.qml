@@ -495,6 +495,29 @@ TestCase {
         verify(!screen.applyAllButtonStatus)
     }
 
+    // The spin boxes' accepted texts, through the boxes' own validators.
+    function test_acceptedTexts_data() {
+        return [
+            { tag: "position", box: "xBox", good: ["-999.99", "1000", "1000.0", "1000.00", "0", "12.5"],
+              bad: ["1000.01", "1001", "12.345", "--1"] },
+            { tag: "angle", box: "yawBox", good: ["-179.99", "180", "180.00", "0.5", "-90"],
+              bad: ["180.5", "181", "200", "1.234"] },
+            { tag: "distance", box: "distanceBox", good: ["0", "199.99", "200", "200.0"],
+              bad: ["-1", "200.01", "201"] }
+        ]
+    }
+
+    function test_acceptedTexts(data) {
+        var screen = makeScreen(true)
+        var box = listed(screen, [gateCamera()])[data.box]
+        var validator = box.textInput.validator
+        for (var i = 0; i < data.good.length; ++i)
+            verify(validator.regularExpression.test(data.good[i]), data.good[i])
+        for (i = 0; i < data.bad.length; ++i)
+            verify(!validator.regularExpression.test(data.bad[i]), data.bad[i])
+        compare(box.realTo, data.box === "xBox" ? 1000 : data.box === "yawBox" ? 180 : 200)
+    }
+
     // --- APPLY ALL ---
 
     function test_applyAll() {
