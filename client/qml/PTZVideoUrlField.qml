@@ -16,6 +16,8 @@ TextField {
     function setUrl(newUrl) {
         url = newUrl
         text = PTZLogic.maskedUrl(newUrl)
+        // The scheme and the masked credentials show first.
+        cursorPosition = 0
     }
 
     selectByMouse: true

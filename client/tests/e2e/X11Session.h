@@ -25,6 +25,7 @@
 #include <QThread>
 #include <QtGlobal>
 
+#include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -346,8 +347,18 @@ public:
             const KeySym symbol =
                 character == QLatin1Char('.') ? XK_period : KeySym(character.unicode());
             const KeyCode code = XKeysymToKeycode(display, symbol);
+            // "_", "@" or a capital letter are the second symbol of their key.
+            const KeyCode shift = XkbKeycodeToKeysym(display, code, 0, 0) != symbol
+                                      ? XKeysymToKeycode(display, XK_Shift_L)
+                                      : 0;
+            if (shift) {
+                fakeKey(display, shift, True, CurrentTime);
+            }
             fakeKey(display, code, True, CurrentTime);
             fakeKey(display, code, False, CurrentTime);
+            if (shift) {
+                fakeKey(display, shift, False, CurrentTime);
+            }
             XFlush(display);
             QThread::msleep(30);
         }
