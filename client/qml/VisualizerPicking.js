@@ -121,6 +121,7 @@ function handleClick(mouse) {
     if (clickGuard.running)
         return
     clickGuard.start()
+    var previousClick = view.lastClickPoint
     view.lastClickPoint = Qt.point(mouse.x, mouse.y)
     var world = view.triggerWorldPoint
     if (view.enableCameraPointing) {
@@ -157,6 +158,16 @@ function handleClick(mouse) {
     if (view.counterLineStarted && !warningIcon.visible) {
         if (mouse.button === Qt.RightButton) {
             CounterLineContext.removeLastSelectedCounterLinePoint()
+        } else if (view.counterLinePointCount > 0
+                   && Math.abs(mouse.x - previousClick.x) <= 2
+                   && Math.abs(mouse.y - previousClick.y) <= 2
+                   && Math.hypot(world.x - view.counterLinePreviousSelectedPoint.x,
+                                 world.y - view.counterLinePreviousSelectedPoint.y)
+                      < spheres.sphereRadius) {
+            // The first press of the double click that ends a line lands on
+            // the point just placed, and its ray may meet that point's marker
+            // instead of the ground: a few centimetres off, it would end the
+            // line in a segment without length, which then carries the arrow.
         } else {
             view.counterLinePointCount += 1
             CounterLineContext.counterLinePointAdded(world.x, world.y)

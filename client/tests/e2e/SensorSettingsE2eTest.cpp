@@ -11,8 +11,6 @@
 
 #include <QImage>
 #include <QProcess>
-#include <QSettings>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include <cctype>
@@ -20,28 +18,16 @@
 #include <memory>
 
 #include "SceneViewImage.h"
+#include "SimSession.h"
 #include "X11Session.h"
 
 namespace {
 
 using e2e::sameColour;
 using e2e::waitFor;
-using e2e::XDisplay;
 using namespace e2e::view;
 
-constexpr quint16 COMMAND_PORT = 17177;
-constexpr quint16 HTTP_PORT = 8080;
-
-constexpr int START_TIMEOUT_MS = 120000;
-constexpr int STEP_TIMEOUT_MS = 30000;
-
-// The settings side panel: 300 wide at the window's right between the bars,
-// its tab strip 40 high on top (a 20 wide scroll arrow, tabs 76 wide), the
-// tab's page below.
-constexpr int PANEL_LEFT = WINDOW_WIDTH - 300;
-constexpr int PAGE_TOP = BAR_HEIGHT + 40;
-const QPoint SETTINGS_BUTTON(WINDOW_WIDTH - 25, BAR_TOP + 30);
-const QPoint CONFIRM(1349, 327);
+// The settings panel's tab strip: a 20 wide scroll arrow, tabs 76 wide.
 const QPoint SENSOR_TAB(PANEL_LEFT + 20 + 3 * 76 + 14, BAR_HEIGHT + 20);
 
 // The "Sensor" page: the "Refresh Tracker" row 56 high, then the "Basic
@@ -134,39 +120,14 @@ int frameRateWrite(const QByteArray& log, const QByteArray& value)
 
 } // namespace
 
-class SensorSettingsE2eTest : public QObject
+class SensorSettingsE2eTest : public QObject, private e2e::SimSession
 {
     Q_OBJECT
 
+public:
+    SensorSettingsE2eTest() : SimSession("e2e_sensor") {}
+
 private:
-    XDisplay x;
-    QTemporaryDir downloads;
-    std::unique_ptr<QProcess> server;
-    std::unique_ptr<QProcess> client;
-    Window window = 0;
-    QByteArray serverOutput;
-
-    QImage grab() { return e2e::grabClient(x, window, client.get()); }
-
-    bool click(QPoint point)
-    {
-        const bool done = x.click(window, point);
-        x.moveTo(window, QPoint(WINDOW_WIDTH / 2, 30));
-        return done;
-    }
-
-    bool serverSaid(const QByteArray& text, int timeoutMs = STEP_TIMEOUT_MS)
-    {
-        return e2e::waitForOutput(*server, serverOutput, text, timeoutMs, 50);
-    }
-
-    bool waitForGrab(const QString& step, const std::function<bool(const QImage&)>& check)
-    {
-        return e2e::waitForGrab([this] { return grab(); }, QSize(WINDOW_WIDTH, WINDOW_HEIGHT),
-                                STEP_TIMEOUT_MS, 200, check,
-                                QStringLiteral("e2e_sensor_%1.png").arg(step));
-    }
-
     void typeIntoFirstRow(const char* text)
     {
         QVERIFY(x.click(window, QPoint(PANEL_LEFT + 23 + 60, FIRST_ROW_TOP + 44)));
@@ -178,79 +139,17 @@ private:
         x.moveTo(window, QPoint(WINDOW_WIDTH / 2, 30));
     }
 
-    void writeUserSettings()
-    {
-        QSettings settings(downloads.filePath("tavrix_client_settings.ini"), QSettings::IniFormat);
-        settings.setValue("SERVERINFO/sim/ServerIP", "127.0.0.1");
-        settings.setValue("SERVERINFO/sim/ServerPort", QString::number(COMMAND_PORT));
-        settings.setValue("ServerConnectedOrder", QStringList{"sim"});
-        settings.sync();
-        QCOMPARE(settings.status(), QSettings::NoError);
-    }
-
 private Q_SLOTS:
-    void initTestCase()
-    {
-        e2e::checkSimTestPrerequisites(x, downloads);
-        if (QTest::currentTestFailed()) {
-            return;
-        }
-        QVERIFY(e2e::keepUserDataWhenAsked(downloads));
-        QVERIFY2(e2e::portFree(COMMAND_PORT) && e2e::portFree(HTTP_PORT),
-                 "the simulated server needs the loopback ports 17177 and 8080");
-        server = std::make_unique<QProcess>();
-        e2e::startSimServer(*server,
-                            {"--command-port", QString::number(COMMAND_PORT), "--http-port",
-                             QString::number(HTTP_PORT), "--scenario", "demo", "--log-requests"});
-        QVERIFY(server->waitForStarted(STEP_TIMEOUT_MS));
-        QVERIFY2(serverSaid("command server "),
-                 qPrintable(QStringLiteral("the simulated server did not start: %1")
-                                .arg(QString::fromLocal8Bit(server->readAllStandardError()))));
-        writeUserSettings();
+    void initTestCase() { start(); }
 
-        client = std::make_unique<QProcess>();
-        const QString failure = e2e::startClient(*client, x, downloads.path() + QLatin1Char('/'),
-                                                 window, START_TIMEOUT_MS);
-        QVERIFY2(failure.isEmpty(), qPrintable(failure));
-        QVERIFY2(serverSaid("request GetZones", START_TIMEOUT_MS),
-                 "the client never asked the server for its zones");
-    }
-
-    void cleanupTestCase()
-    {
-        for (QProcess* process : {client.get(), server.get()}) {
-            if (process && process->state() != QProcess::NotRunning) {
-                process->kill();
-                process->waitForFinished(STEP_TIMEOUT_MS);
-            }
-        }
-    }
+    void cleanupTestCase() { stop(); }
 
     // Settings -> CONFIRM -> "Sensor": the page asks for the settings
     // document; "Basic Settings" expanded lists the site's four basic rows.
     void basicSettings()
     {
-        QVERIFY(click(SETTINGS_BUTTON));
-        QVERIFY2(waitForGrab("panel",
-                             [](const QImage& image) {
-                                 return !sameColour(image.pixel(PANEL_LEFT + 30, 320),
-                                                    qRgb(0, 0, 0), 20);
-                             }),
-                 "the settings panel did not open");
-        QVERIFY2(waitFor(
-                     START_TIMEOUT_MS,
-                     [&] {
-                         click(CONFIRM);
-                         QThread::msleep(1000);
-                         const QImage image = grab();
-                         int button = 0;
-                         for (int x = 1170; x < 1325 && image.width() == WINDOW_WIDTH; ++x) {
-                             button += sameColour(image.pixel(x, BAR_TOP + 22), BAR, 3) ? 0 : 1;
-                         }
-                         return button > 100;
-                     },
-                     1000),
-                 "configuration mode did not start");
+        const QString failure = enterConfigurationMode();
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
         serverOutput.clear();
         QVERIFY(click(SENSOR_TAB));
         QVERIFY2(serverSaid("request Settings"), "the page did not ask for the settings");

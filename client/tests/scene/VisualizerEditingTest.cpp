@@ -182,8 +182,9 @@ private Q_SLOTS:
         QVERIFY(!host->view->property("counterLineStarted").toBool());
     }
 
-    // Drawing a counter line: a right click takes the last point back, the
-    // warning on the first point blocks clicks, a double click ends it.
+    // Drawing a counter line: a click again on the last point adds nothing, a
+    // right click takes the last point back, the warning on the first point
+    // blocks clicks, a double click ends it.
     void counterLineDrawing()
     {
         TavrixCounterLines& lines = *TavrixCounterLines::instance();
@@ -195,6 +196,11 @@ private Q_SLOTS:
             host->hits({p});
             click(*host, Qt::LeftButton);
         }
+        QCOMPARE(lines.drawnPoints().size(), 3);
+        // Again at the same spot, the ray meeting the last point's marker a
+        // little off the ground point: the same point, not a new one.
+        host->hits({QVector3D(8.1f, 6.05f, 0.2f)});
+        click(*host, Qt::LeftButton);
         QCOMPARE(lines.drawnPoints().size(), 3);
         click(*host, Qt::RightButton);
         QCOMPARE(lines.drawnPoints().size(), 2);

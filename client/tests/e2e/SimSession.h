@@ -1,0 +1,194 @@
+// One operator session of the screen end-to-end tests: the simulated server
+// plays a site on the ports an address alone reaches (commands on 17177,
+// HTTP on 8080) and logs the requests it gets; tavrix_ui -multi knows it as
+// the last server and connects by itself. A test class holds one session,
+// calls start() and stop() from its initTestCase and cleanupTestCase, and
+// keeps only its own steps.
+#pragma once
+
+#include <QImage>
+#include <QProcess>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <functional>
+#include <memory>
+
+#include "SceneViewImage.h"
+#include "X11Session.h"
+
+namespace e2e {
+
+namespace view {
+// The settings side panel: 300 wide at the window's right between the bars,
+// its tab strip 40 high on top, the tab's page below.
+inline constexpr int PANEL_LEFT = WINDOW_WIDTH - 300;
+inline constexpr int PAGE_TOP = BAR_HEIGHT + 40;
+} // namespace view
+
+class SimSession
+{
+public:
+    static constexpr quint16 COMMAND_PORT = 17177;
+    static constexpr quint16 HTTP_PORT = 8080;
+    static constexpr int START_TIMEOUT_MS = 120000;
+    static constexpr int STEP_TIMEOUT_MS = 30000;
+
+    // Grabs are kept for inspection as "<grabPrefix>_<step>.png".
+    explicit SimSession(QString grabPrefix) : grabPrefix_(std::move(grabPrefix)) {}
+
+    XDisplay x;
+    QTemporaryDir downloads;
+    std::unique_ptr<QProcess> server;
+    std::unique_ptr<QProcess> client;
+    Window window = 0;
+    // Everything the server printed since the test last cleared it.
+    QByteArray serverOutput;
+
+    // Starts the server with the arguments (the site, flags) on the default
+    // ports with its request log, then the client, and waits until the client
+    // asks for the zones. Fails the calling test function on any step.
+    void start(const QStringList& serverArguments = {"--scenario", "demo"})
+    {
+        checkSimTestPrerequisites(x, downloads);
+        if (QTest::currentTestFailed()) {
+            return;
+        }
+        QVERIFY(keepUserDataWhenAsked(downloads));
+        QVERIFY2(portFree(COMMAND_PORT) && portFree(HTTP_PORT),
+                 "the simulated server needs the loopback ports 17177 and 8080");
+        server = std::make_unique<QProcess>();
+        startSimServer(*server,
+                       QStringList{"--command-port", QString::number(COMMAND_PORT), "--http-port",
+                                   QString::number(HTTP_PORT), "--log-requests"} +
+                           serverArguments);
+        QVERIFY(server->waitForStarted(STEP_TIMEOUT_MS));
+        QVERIFY2(serverSaid("command server "),
+                 qPrintable(QStringLiteral("the simulated server did not start: %1")
+                                .arg(QString::fromLocal8Bit(server->readAllStandardError()))));
+        writeUserSettings();
+        if (QTest::currentTestFailed()) {
+            return;
+        }
+        client = std::make_unique<QProcess>();
+        startClient();
+    }
+
+    // Starts the client (again) and waits until it asks for the zones.
+    void startClient()
+    {
+        const QString failure = e2e::startClient(*client, x, downloads.path() + QLatin1Char('/'),
+                                                 window, START_TIMEOUT_MS);
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        QVERIFY2(serverSaid("request GetZones", START_TIMEOUT_MS),
+                 "the client never asked the server for its zones");
+    }
+
+    void stop()
+    {
+        for (QProcess* process : {client.get(), server.get()}) {
+            if (process && process->state() != QProcess::NotRunning) {
+                process->kill();
+                process->waitForFinished(STEP_TIMEOUT_MS);
+            }
+        }
+    }
+
+    QImage grab() { return grabClient(x, window, client.get()); }
+
+    // Clicks, then moves the pointer off to the top bar so that no hover
+    // colour stays in the next grab.
+    bool click(QPoint point)
+    {
+        const bool done = x.click(window, point);
+        x.moveTo(window, QPoint(view::WINDOW_WIDTH / 2, 30));
+        return done;
+    }
+
+    bool serverSaid(const QByteArray& text, int timeoutMs = STEP_TIMEOUT_MS)
+    {
+        return waitForOutput(*server, serverOutput, text, timeoutMs, 50);
+    }
+
+    // Everything the server logged until it has been quiet for a while.
+    void drainServer() { serverSaid(QByteArrayLiteral("\n\x01"), 1000); }
+
+    // The request log's line of the last request that starts so (a method,
+    // then maybe the start of its message).
+    QByteArray lastRequest(const QByteArray& method) const
+    {
+        const QByteArray start = "request " + method + " ";
+        const int at = serverOutput.lastIndexOf(start);
+        if (at < 0) {
+            return {};
+        }
+        const int end = serverOutput.indexOf('\n', at);
+        return serverOutput.mid(at, end < 0 ? -1 : end - at);
+    }
+
+    bool waitForGrab(const QString& step, const std::function<bool(const QImage&)>& check)
+    {
+        return e2e::waitForGrab([this] { return grab(); },
+                                QSize(view::WINDOW_WIDTH, view::WINDOW_HEIGHT), STEP_TIMEOUT_MS,
+                                200, check, QStringLiteral("%1_%2.png").arg(grabPrefix_, step));
+    }
+
+    // Settings, then CONFIRM until the server is asked for configuration mode
+    // (CONFIRM waits for the command connection); EXIT CONFIGURATION then
+    // shows in the bottom bar. What went wrong, or nothing.
+    QString enterConfigurationMode()
+    {
+        using namespace view;
+        if (!click(QPoint(WINDOW_WIDTH - 25, BAR_TOP + 30)) ||
+            !waitForGrab("panel", [](const QImage& image) {
+                return !sameColour(image.pixel(PANEL_LEFT + 30, 320), qRgb(0, 0, 0), 20);
+            })) {
+            return QStringLiteral("the settings panel did not open");
+        }
+        const QByteArray switchRequest = "request SwitchToConfigMode";
+        const int asked = serverOutput.count(switchRequest);
+        const bool switchAsked = waitFor(
+            START_TIMEOUT_MS,
+            [&] {
+                click(QPoint(1349, 327));
+                return waitFor(
+                    1000,
+                    [&] {
+                        server->waitForReadyRead(10);
+                        serverOutput += server->readAllStandardOutput();
+                        return serverOutput.count(switchRequest) > asked;
+                    },
+                    50);
+            },
+            0);
+        if (!switchAsked) {
+            return QStringLiteral("CONFIRM did not ask the server for configuration mode");
+        }
+        if (!waitForGrab("configuration_mode", [](const QImage& image) {
+                int button = 0;
+                for (int x = 1170; x < 1325; ++x) {
+                    button += sameColour(image.pixel(x, BAR_TOP + 22), BAR, 3) ? 0 : 1;
+                }
+                return button > 100;
+            })) {
+            return QStringLiteral("configuration mode did not start");
+        }
+        return {};
+    }
+
+private:
+    void writeUserSettings()
+    {
+        QSettings settings(downloads.filePath("tavrix_client_settings.ini"), QSettings::IniFormat);
+        settings.setValue("SERVERINFO/sim/ServerIP", "127.0.0.1");
+        settings.setValue("SERVERINFO/sim/ServerPort", QString::number(COMMAND_PORT));
+        settings.setValue("ServerConnectedOrder", QStringList{"sim"});
+        settings.sync();
+        QCOMPARE(settings.status(), QSettings::NoError);
+    }
+
+    QString grabPrefix_;
+};
+
+} // namespace e2e
