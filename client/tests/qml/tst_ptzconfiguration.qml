@@ -592,6 +592,25 @@ TestCase {
         compare(mainForm.calls, ["closeCameraStreamWindow(127.0.0.21)"])
     }
 
+    // The scene root's field-of-view shapes are its own: drawing one from
+    // QML and collecting garbage must leave it in place.
+    function test_fovShapesStayTheScenes() {
+        var root = zoneScene.root
+        var sector = root.editTavrixCameraFovSector("127.0.0.31", "cam", 1, 2, 10, 0, 90)
+        var polygon = root.editTavrixCameraFovPolygon("127.0.0.32", "cam2")
+        verify(sector !== null && polygon !== null)
+        sector = null
+        polygon = null
+        gc()
+        wait(0)
+        verify(root.editTavrixCameraFovSector("127.0.0.31", "cam", 1, 2, 12, 0, 90) !== null)
+        root.deleteCameraFOVPolygon("127.0.0.31")
+        root.deleteCameraFOVPolygon("127.0.0.32")
+        zoneScene.reset()
+        gc()
+        wait(0)
+    }
+
     // --- the calibration wizard ---
 
     function test_startCalibration() {
