@@ -154,8 +154,9 @@ public:
     bool isOpen() const { return display != nullptr; }
     bool canSynthesizeInput() const { return fakeMotion && fakeButton && fakeKey; }
 
-    // The mapped top-level window of process pid, or 0.
-    Window windowOf(qint64 pid, QString* title = nullptr)
+    // The mapped top-level window of process pid, or 0; with titlePrefix,
+    // the one whose title starts so (a process may show several windows).
+    Window windowOf(qint64 pid, QString* title = nullptr, const QString& titlePrefix = QString())
     {
         Window root = DefaultRootWindow(display);
         Window rootReturn = 0;
@@ -176,9 +177,11 @@ public:
             if (cardinal(children[i], "_NET_WM_PID") != pid) {
                 continue;
             }
-            const QString name = title ? utf8Property(children[i], "_NET_WM_NAME") : QString();
+            const QString name = title || !titlePrefix.isEmpty()
+                                     ? utf8Property(children[i], "_NET_WM_NAME")
+                                     : QString();
             // A window destroyed while we read it is not the one sought.
-            if (!trap.windowVanished()) {
+            if (!trap.windowVanished() && name.startsWith(titlePrefix)) {
                 found = children[i];
                 if (title) {
                     *title = name;
