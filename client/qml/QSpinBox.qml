@@ -50,6 +50,16 @@ SpinBox {
         isSpinning = false
     }
 
+    // The base reads the field again when editing ends: the text is a real
+    // value, not the base's integer count.
+    valueFromText: function(text, locale) {
+        var typed = parseFloat(text)
+        return isNaN(typed) ? value : scaled(typed)
+    }
+    textFromValue: function(count, locale) {
+        return formatNumber(count / factor)
+    }
+
     from: realFrom * factor
     to: realTo * factor
     stepSize: realStepSize * factor

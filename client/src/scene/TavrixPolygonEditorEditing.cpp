@@ -12,6 +12,7 @@
 #include <boost/uuid/string_generator.hpp>
 #include <boost/uuid/uuid_io.hpp>
 
+#include <QQmlEngine>
 #include <QtDebug>
 
 using korvanta::filter::detection::Point;
@@ -420,6 +421,9 @@ Tavrix3DShapeZone* TavrixPolygonEditor::editCameraFov(const QString& ip, const Q
     }
     setCameraFovZone(id, name, {}, true);
     Tavrix3DShapeZone* shape = &zoneShapes[id];
+    // The shape lives in zoneShapes. Returned to QML without a parent it
+    // would be owned, and one day deleted, by the QML garbage collector.
+    QQmlEngine::setObjectOwnership(shape, QQmlEngine::CppOwnership);
     sceneChanged = true;
     if (open) {
         setEditShape(shape);

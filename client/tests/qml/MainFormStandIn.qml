@@ -23,6 +23,10 @@ Item {
     signal clearUserInfoOnUI()
     onLaunchAuthenticationPopup: calls.push("launchAuthenticationPopup(" + mode + ")")
     function openSensorCredentialsPopup(lidarName) { calls.push("openSensorCredentialsPopup(" + lidarName + ")") }
+    signal updatePtzConfigurationStatus(bool enabled)
+    signal closeCameraStreamWindow(string ip)
+    onUpdatePtzConfigurationStatus: calls.push("updatePtzConfigurationStatus(" + enabled + ")")
+    onCloseCameraStreamWindow: calls.push("closeCameraStreamWindow(" + ip + ")")
 
     onShowRecordingButton: calls.push("showRecordingButton(" + show + ")")
     onEnableRecordingButton: calls.push("enableRecordingButton(" + enabled + ")")

@@ -130,4 +130,18 @@ QtObject {
     signal sensorAuthFailed(string host)
     function addLogMessage(title, text, level) { record("addLogMessage", arguments) }
     function downloadUserAuthenticationLog() { record("downloadUserAuthenticationLog", arguments) }
+    // PTZ cameras. editPTZCamera keeps its arguments in ruleCalls too.
+    signal ptzEnabledStateDelivered(bool success, bool on)
+    signal ptzControlEnabledReceived(string jsonReply, bool error)
+    signal setPtzControlEnabledCompleted(string jsonReply, bool error)
+    signal addCameraReplyReceived(string jsonReply, bool error)
+    signal editCameraReplyReceived(string jsonReply)
+    signal removeCameraReplyReceived(string jsonReply)
+    signal getCamerasReplyReceived(var camera_list)
+    function requestPTZEnabledState() { record("requestPTZEnabledState", arguments) }
+    function getPTZControlEnabled() { record("getPTZControlEnabled", arguments) }
+    function setPTZControlEnabled(enabled) { record("setPTZControlEnabled", arguments) }
+    function addPTZCamera(type, ip, name, model, user, password, videoUrl, activationUrl) { record("addPTZCamera", arguments) }
+    function editPTZCamera(type, ip, newIp, name, model, user, password, videoUrl, activationUrl, ccw, x, y, z, yaw, pitch, roll, sector, custom) { recordRule("editPTZCamera", arguments) }
+    function removePTZCamera(ip) { record("removePTZCamera", arguments) }
 }

@@ -128,4 +128,29 @@ TestCase {
         mouseClick(spin, spin.width - 10, spin.height - 5)
         compare(spin.realValue, 1)
     }
+
+    // Typed, then left: the spin box takes the typed number as a real value
+    // again when editing ends, not as its own integer count.
+    function test_typedValueSurvivesLeavingTheField_data() {
+        return [
+            { tag: "whole", typed: "30", real: 30 },
+            { tag: "negative", typed: "-30", real: -30 },
+            { tag: "fraction", typed: "2.5", real: 2.5 }
+        ]
+    }
+
+    function test_typedValueSurvivesLeavingTheField(data) {
+        var spin = makeSpin()
+        mouseClick(spin.textInput)
+        spin.textInput.selectAll()
+        verify(spin.textInput.activeFocus)
+        for (var i = 0; i < data.typed.length; ++i)
+            keyClick(data.typed[i])
+        compare(spin.realValue, data.real)
+        keyClick(Qt.Key_Return)
+        testCase.forceActiveFocus()
+        compare(spin.realValue, data.real)
+        compare(spin.value, Math.round(data.real * spin.factor))
+        compare(spin.spinText, data.typed)
+    }
 }

@@ -1,6 +1,7 @@
 #include "sim_server/SimScenario.h"
 
 #include "sim_server/SimDemoState.h"
+#include "sim_server/SimPtzModels.h"
 #include "sim_server/SimViewSite.h"
 
 #include "SimCounterLines.h"
@@ -131,30 +132,6 @@ void fillViewSite(SimState& state, bool withCamera)
     state.settings.put("Server.FrameRate", "10");
 }
 
-std::string streamTemplate(std::uint16_t rtspPort, const char* path)
-{
-    return "rtsp://%ip:" + std::to_string(rtspPort) + path;
-}
-
-// The parent sets the camera API, the activation address and defaults that
-// the child overrides in part; the beta model differs from the child only
-// in its zoom range.
-std::string cameraModelsReply(std::uint16_t rtspPort)
-{
-    const std::string stream = streamTemplate(rtspPort, ptz_site::STREAM_PATH);
-    std::ostringstream out;
-    out << R"({"reply":"OK","result":{)" << '"' << ptz_site::PARENT_MODEL << R"(":{"type":"ONVIF",)"
-        << R"("activation_url":"http://%ip/onvif/activate","video_stream_url":")"
-        << streamTemplate(rtspPort, "/main") << R"(","focus_mode":"auto","max_speed":40,)"
-        << R"("auto_flip":false,"zoom_range":[1,10]},)" << '"' << ptz_site::CHILD_MODEL
-        << R"(":{"video_stream_url":")" << stream
-        << R"(","focus_mode":"manual","max_speed":60,"zoom_range":[1,20]},)" << '"'
-        << ptz_site::BETA_MODEL << R"(":{"beta":true,"video_stream_url":")" << stream
-        << R"(","zoom_range":[1,40]})"
-        << "}}";
-    return out.str();
-}
-
 // What the camera reports of itself: its device and its video address.
 std::string cameraModelData(const ptz_site::Camera& camera, std::uint16_t rtspPort)
 {
@@ -236,7 +213,7 @@ void fillPtzState(SimState& state, std::uint16_t rtspPort)
         state.sensorStates.push_back(sensorState);
         state.ptzCameras.push_back(ptzCamera(camera, rtspPort));
     }
-    state.jsonReplies["getCameraModels"] = cameraModelsReply(rtspPort);
+    state.jsonReplies["getCameraModels"] = ptz_site::cameraModelsReply(rtspPort);
     state.ptzSimulated = true;
 }
 
