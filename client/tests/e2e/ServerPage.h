@@ -23,25 +23,10 @@ inline constexpr int HEADER_HEIGHT = 36;
 inline const QRgb SECTION_HEADER = qRgb(0x34, 0x55, 0x68);
 inline constexpr int PAGE_PROBE_X = PANEL_LEFT + 2;
 
-// The vertical centres of the runs of the header colour down the page's probe
-// column: a run of n headers gives n centres.
+// The centres of the section headers down the page.
 inline std::vector<int> headerCentres(const QImage& image)
 {
-    std::vector<int> centres;
-    int start = -1;
-    for (int y = PAGE_TOP; y <= BAR_TOP; ++y) {
-        const bool on = y < BAR_TOP && sameColour(image.pixel(PAGE_PROBE_X, y), SECTION_HEADER, 3);
-        if (on && start < 0) {
-            start = y;
-        } else if (!on && start >= 0) {
-            const int rows = (y - start + HEADER_HEIGHT / 2) / HEADER_HEIGHT;
-            for (int i = 0; i < rows; ++i) {
-                centres.push_back(start + HEADER_HEIGHT / 2 + i * HEADER_HEIGHT);
-            }
-            start = -1;
-        }
-    }
-    return centres;
+    return rowCentres(image, SECTION_HEADER, HEADER_HEIGHT, PAGE_PROBE_X);
 }
 
 // Waits until a grab of session's window shows count section headers,

@@ -15,6 +15,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "SceneViewImage.h"
 #include "X11Session.h"
@@ -26,6 +27,28 @@ namespace view {
 // its tab strip 40 high on top, the tab's page below.
 inline constexpr int PANEL_LEFT = WINDOW_WIDTH - 300;
 inline constexpr int PAGE_TOP = BAR_HEIGHT + 40;
+
+// The vertical centres of the runs of a colour down the page's column probeX
+// that are about one row high or more: a run of n rows gives n centres.
+inline std::vector<int> rowCentres(const QImage& image, QRgb colour, int rowHeight,
+                                   int probeX = PANEL_LEFT + 2)
+{
+    std::vector<int> centres;
+    int start = -1;
+    for (int y = PAGE_TOP; y <= BAR_TOP; ++y) {
+        const bool on = y < BAR_TOP && sameColour(image.pixel(probeX, y), colour, 3);
+        if (on && start < 0) {
+            start = y;
+        } else if (!on && start >= 0) {
+            const int rows = (y - start + rowHeight / 2) / rowHeight;
+            for (int i = 0; i < rows; ++i) {
+                centres.push_back(start + rowHeight / 2 + i * rowHeight);
+            }
+            start = -1;
+        }
+    }
+    return centres;
+}
 } // namespace view
 
 class SimSession

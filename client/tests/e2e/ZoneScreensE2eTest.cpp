@@ -57,25 +57,10 @@ const QPointF YARD_TOP_RIGHT(-6.5, -7);
 const QPoint VISIBILITY_BUTTON(425, 732);
 constexpr int VISIBILITY_FIRST_ROW = 732 - 17 - 21 - 186 + 30 + 15;
 
-// The vertical centres of the runs of a colour down the page's probe column
-// that are about one row high or more: a run of n rows gives n centres.
+// The centres of the zone tab's group headers or rows down the page.
 std::vector<int> bands(const QImage& image, QRgb colour)
 {
-    std::vector<int> centres;
-    int start = -1;
-    for (int y = PAGE_TOP; y <= BAR_TOP; ++y) {
-        const bool on = y < BAR_TOP && sameColour(image.pixel(PAGE_PROBE_X, y), colour, 3);
-        if (on && start < 0) {
-            start = y;
-        } else if (!on && start >= 0) {
-            const int rows = (y - start + ROW_HEIGHT / 2) / ROW_HEIGHT;
-            for (int i = 0; i < rows; ++i) {
-                centres.push_back(start + ROW_HEIGHT / 2 + i * ROW_HEIGHT);
-            }
-            start = -1;
-        }
-    }
-    return centres;
+    return rowCentres(image, colour, ROW_HEIGHT, PAGE_PROBE_X);
 }
 
 // Share of the points along a world segment with a pixel of the hue within 3
