@@ -449,7 +449,7 @@ private:
     }
 };
 
-int main(int argc, char* argv[])
+int tavrix_qtest_MainWindowTest(int argc, char* argv[])
 {
     // Software rendering: the window needs no OpenGL on the test machine.
     qputenv("QT_QUICK_BACKEND", "software");

@@ -168,5 +168,7 @@ private Q_SLOTS:
     }
 };
 
+#define main tavrix_qtest_SingleInstanceGuardTest
 QTEST_GUILESS_MAIN(SingleInstanceGuardTest)
+#undef main
 #include "SingleInstanceGuardTest.moc"

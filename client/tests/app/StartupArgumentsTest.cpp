@@ -101,5 +101,7 @@ private Q_SLOTS:
     }
 };
 
+#define main tavrix_qtest_StartupArgumentsTest
 QTEST_GUILESS_MAIN(StartupArgumentsTest)
+#undef main
 #include "StartupArgumentsTest.moc"

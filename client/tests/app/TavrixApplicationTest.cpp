@@ -92,7 +92,7 @@ private Q_SLOTS:
     }
 };
 
-int main(int argc, char* argv[])
+int tavrix_qtest_TavrixApplicationTest(int argc, char* argv[])
 {
     // Qt 5.15's offscreen platform never frees its screen; the minimal one
     // does, so the leak check stays meaningful.

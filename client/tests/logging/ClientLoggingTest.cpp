@@ -245,5 +245,7 @@ private Q_SLOTS:
     }
 };
 
+#define main tavrix_qtest_ClientLoggingTest
 QTEST_GUILESS_MAIN(ClientLoggingTest)
+#undef main
 #include "ClientLoggingTest.moc"

@@ -281,5 +281,7 @@ private Q_SLOTS:
     }
 };
 
+#define main tavrix_qtest_StatusBarMessageModelTest
 QTEST_GUILESS_MAIN(StatusBarMessageModelTest)
+#undef main
 #include "StatusBarMessageModelTest.moc"

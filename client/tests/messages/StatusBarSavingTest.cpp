@@ -119,5 +119,7 @@ private Q_SLOTS:
     }
 };
 
+#define main tavrix_qtest_StatusBarSavingTest
 QTEST_GUILESS_MAIN(StatusBarSavingTest)
+#undef main
 #include "StatusBarSavingTest.moc"

@@ -288,5 +288,7 @@ private Q_SLOTS:
     }
 };
 
+#define main tavrix_qtest_UiMessagesTest
 QTEST_GUILESS_MAIN(UiMessagesTest)
+#undef main
 #include "UiMessagesTest.moc"

@@ -20,7 +20,7 @@ using camera_data_model::DeviceInfo;
 
 namespace {
 
-const QString IP = QStringLiteral("10.0.0.1");
+const QString MODEL_CAMERA_IP = QStringLiteral("10.0.0.1");
 
 // A family of models: "ACME" is the parent of "ACME PTZ" and of "ACME* CAM",
 // "ACME PTZ" the parent of "ACME PTZ 20X".
@@ -110,42 +110,42 @@ private Q_SLOTS:
         QTest::newRow("DNS name") << "cam.local" << plain << "op"
                                   << "pw"
                                   << "rtsp://op:pw@cam.local/live";
-        QTest::newRow("empty user") << IP << plain << ""
+        QTest::newRow("empty user") << MODEL_CAMERA_IP << plain << ""
                                     << "pw" << plain;
-        QTest::newRow("empty password") << IP << plain << "op"
+        QTest::newRow("empty password") << MODEL_CAMERA_IP << plain << "op"
                                         << "" << plain;
-        QTest::newRow("12 characters") << IP << "rtsp://%ip/a"
+        QTest::newRow("12 characters") << MODEL_CAMERA_IP << "rtsp://%ip/a"
                                        << "op"
                                        << "pw"
                                        << "rtsp://%ip/a";
-        QTest::newRow("13 characters") << IP << "rtsp://%ip/ab"
+        QTest::newRow("13 characters") << MODEL_CAMERA_IP << "rtsp://%ip/ab"
                                        << "op"
                                        << "pw"
                                        << "rtsp://op:pw@10.0.0.1/ab";
-        QTest::newRow("not rtsp") << IP << "http://%ip/live"
+        QTest::newRow("not rtsp") << MODEL_CAMERA_IP << "http://%ip/live"
                                   << "op"
                                   << "pw"
                                   << "http://%ip/live";
-        QTest::newRow("upper-case scheme") << IP << "RTSP://%ip/live"
+        QTest::newRow("upper-case scheme") << MODEL_CAMERA_IP << "RTSP://%ip/live"
                                            << "op"
                                            << "pw"
                                            << "rtsp://op:pw@10.0.0.1/live";
-        QTest::newRow("%user without %pwd") << IP << "rtsp://%ip/live?u=%user"
+        QTest::newRow("%user without %pwd") << MODEL_CAMERA_IP << "rtsp://%ip/live?u=%user"
                                             << "op"
                                             << "pw"
                                             << "rtsp://10.0.0.1/live?u=op";
-        QTest::newRow("@ already present") << IP << "rtsp://admin:x@%ip/live"
+        QTest::newRow("@ already present") << MODEL_CAMERA_IP << "rtsp://admin:x@%ip/live"
                                            << "op"
                                            << "pw"
                                            << "rtsp://admin:x@10.0.0.1/live";
         QTest::newRow("password with @ : / and space")
-            << IP << plain << "op"
+            << MODEL_CAMERA_IP << plain << "op"
             << "a@b:c/d e"
             << "rtsp://op:a%40b%3Ac%2Fd%20e@10.0.0.1/live";
-        QTest::newRow("user with % and #") << IP << plain << "o%p#"
+        QTest::newRow("user with % and #") << MODEL_CAMERA_IP << plain << "o%p#"
                                            << "pw"
                                            << "rtsp://o%25p%23:pw@10.0.0.1/live";
-        QTest::newRow("password holding a placeholder") << IP << plain << "op"
+        QTest::newRow("password holding a placeholder") << MODEL_CAMERA_IP << plain << "op"
                                                         << "%ip%user"
                                                         << "rtsp://op:%25ip%25user@10.0.0.1/live";
     }
@@ -259,7 +259,7 @@ private Q_SLOTS:
         QTest::addColumn<QVariantMap>("state");  // empty: no state reported
         QTest::addColumn<QString>("model");
         QTest::addColumn<QString>("url");
-        const QVariantMap listed{{"ip", IP}, {"name", "gate"}};
+        const QVariantMap listed{{"ip", MODEL_CAMERA_IP}, {"name", "gate"}};
         QVariantMap ownUrl = listed;
         ownUrl.insert("video_url", "rtsp://x/ab");
         QVariantMap ownBadUrl = listed;
@@ -291,17 +291,17 @@ private Q_SLOTS:
         info.acceptCameraModels(MODELS);
         QVariantMap cameras;
         if (!camera.isEmpty()) {
-            cameras.insert(IP, camera);
+            cameras.insert(MODEL_CAMERA_IP, camera);
         }
         info.setCamerasData(cameras);
         if (!state.isEmpty()) {
-            info.updatePtzState(IP, QJsonDocument::fromVariant(state).toJson());
+            info.updatePtzState(MODEL_CAMERA_IP, QJsonDocument::fromVariant(state).toJson());
         }
         if (model == "BROKEN") {
             // Logged without the password.
             QTest::ignoreMessage(QtDebugMsg, "Invalid URL: rtsp://op:***@[bad10.0.0.1/x");
         }
-        QCOMPARE(info.getVideoStreamUrlAuth(IP, model, "op", "p@ss/"), url);
+        QCOMPARE(info.getVideoStreamUrlAuth(MODEL_CAMERA_IP, model, "op", "p@ss/"), url);
     }
 
     void videoStreamUrlWithoutCredentials()
@@ -309,9 +309,10 @@ private Q_SLOTS:
         DeviceInfo info(cachePath("plain.json"));
         info.acceptCameraModels(MODELS);
         // Placeholders kept; the validity test reads them filled in.
-        QCOMPARE(info.getVideoStreamUrl(IP, "ACME PTZ"), QString("rtsp://%ip:554/ptz"));
+        QCOMPARE(info.getVideoStreamUrl(MODEL_CAMERA_IP, "ACME PTZ"),
+                 QString("rtsp://%ip:554/ptz"));
         QTest::ignoreMessage(QtDebugMsg, "Invalid URL: rtsp://[bad%ip/x");
-        QCOMPARE(info.getVideoStreamUrl(IP, "BROKEN"), QString());
+        QCOMPARE(info.getVideoStreamUrl(MODEL_CAMERA_IP, "BROKEN"), QString());
     }
 
     // Each case starts from a cache path in its own state, builds a store on
@@ -386,5 +387,7 @@ private Q_SLOTS:
     }
 };
 
+#define main tavrix_qtest_CameraModelsTest
 QTEST_GUILESS_MAIN(CameraModelsTest)
+#undef main
 #include "CameraModelsTest.moc"

@@ -122,5 +122,7 @@ private Q_SLOTS:
     }
 };
 
+#define main tavrix_qtest_DeviceInfoTest
 QTEST_GUILESS_MAIN(DeviceInfoTest)
+#undef main
 #include "DeviceInfoTest.moc"

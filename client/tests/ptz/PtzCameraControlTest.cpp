@@ -25,7 +25,7 @@ using tavrix_ui::PtzCameraControl;
 
 namespace {
 
-const QString IP = QStringLiteral("10.0.0.7");
+const QString CAMERA_IP = QStringLiteral("10.0.0.7");
 const QString THROTTLED =
     QStringLiteral("Ignoring requesting the camera too frequently or it might lock-up");
 
@@ -79,7 +79,7 @@ void setCamera(const QVariantMap& camera)
 {
     QVariantMap cameras;
     if (!camera.isEmpty()) {
-        cameras.insert(IP, camera);
+        cameras.insert(CAMERA_IP, camera);
     }
     DeviceInfo::instance()->setCamerasData(cameras);
 }
@@ -93,12 +93,12 @@ class PtzCameraControlTest : public QObject
     ClientTestEnvironment env;
     std::vector<SentCommand> sent;
 
-    // A control of IP whose first sync is recorded and forgotten, its
+    // A control of CAMERA_IP whose first sync is recorded and forgotten, its
     // request window closed again.
     std::unique_ptr<PtzCameraControl> control()
     {
         auto made = std::make_unique<PtzCameraControl>();
-        made->setIp(IP);
+        made->setIp(CAMERA_IP);
         sent.clear();
         made->stopRequestTimer();
         return made;
@@ -157,7 +157,7 @@ private Q_SLOTS:
         c->panIncrement(5);
         QCOMPARE(sent.size(), std::size_t(1));
         QCOMPARE(sent[0].id, QString("relativeMoveCamera"));
-        QCOMPARE(sent[0].params.value("ip").toString(), IP);
+        QCOMPARE(sent[0].params.value("ip").toString(), CAMERA_IP);
         QCOMPARE(sent[0].ptz(), (QVector<double>{5, 0, 0}));
         QCOMPARE(MessageLog::count(THROTTLED), 1);
         QCOMPARE(c->pan(), 10.0); // both stored, without a signal
@@ -260,7 +260,7 @@ private Q_SLOTS:
 
     void reverseFlagsOnRelativeMovesOnly()
     {
-        setCamera({{"ip", IP},
+        setCamera({{"ip", CAMERA_IP},
                    {"camera_model", "ACME"},
                    {"custom", R"({"reverse_rel_pan": true, "reverse_rel_tilt": true})"}});
         auto c = control();
@@ -290,22 +290,22 @@ private Q_SLOTS:
         QVERIFY(sent.empty());
 
         // No entry for the address: stored and synced, but never fed.
-        c.setIp(IP);
+        c.setIp(CAMERA_IP);
         QCOMPARE(ipChanged.count(), 1);
         QCOMPARE(sent.size(), std::size_t(1));
         QCOMPARE(sent[0].id, QString("relativeMoveCamera"));
         QCOMPARE(sent[0].ptz(), (QVector<double>{0, 0, 0}));
         QSignalSpy ptzChanged(&c, &PtzCameraControl::ptzChanged);
         DeviceInfoUpdateEntry entry;
-        entry.setIp(IP);
-        DeviceInfo::instance()->updatePtzState(IP, R"({"ptz_state": {"pan": 30}})");
+        entry.setIp(CAMERA_IP);
+        DeviceInfo::instance()->updatePtzState(CAMERA_IP, R"({"ptz_state": {"pan": 30}})");
         QCOMPARE(ptzChanged.count(), 0);
 
         // With an entry: the newest entry's reports reach the control.
         PtzCameraControl fed;
-        fed.setIp(IP);
+        fed.setIp(CAMERA_IP);
         QSignalSpy panChanged(&fed, &PtzCameraControl::panChanged);
-        DeviceInfo::instance()->updatePtzState(IP, R"({"ptz_state": {"pan": 30}})");
+        DeviceInfo::instance()->updatePtzState(CAMERA_IP, R"({"ptz_state": {"pan": 30}})");
         QCOMPARE(panChanged.count(), 1);
         QCOMPARE(fed.pan(), 30.0);
     }
@@ -335,7 +335,7 @@ private Q_SLOTS:
         QFETCH(QList<QVector<double>>, reports);
         QFETCH(QVector<int>, signals);
         DeviceInfoUpdateEntry entry;
-        entry.setIp(IP);
+        entry.setIp(CAMERA_IP);
         auto c = control();
         c->panIncrement(increments[0]);
         c->stopRequestTimer();
@@ -360,7 +360,7 @@ private Q_SLOTS:
     {
         DeviceInfo::instance()->acceptCameraModels(
             "{\"result\": {\"ACME\": {\"video_stream_url\": \"rtsp://%ip:554/live\"}}}");
-        setCamera({{"ip", IP},
+        setCamera({{"ip", CAMERA_IP},
                    {"camera_model", "ACME"},
                    {"custom", R"({"reverse_rel_pan": true, "reverse_rel_tilt": "yes"})"}});
         auto c = control();
@@ -381,9 +381,9 @@ private Q_SLOTS:
         QCOMPARE(MessageLog::count("s3cret"), 0);
 
         // Without a model, then without data: the URL and flags stay.
-        setCamera({{"ip", IP}, {"custom", "{}"}});
-        QTest::ignoreMessage(QtWarningMsg,
-                             "No data cached for camera IP: \"10.0.0.7\"  - no camera model");
+        setCamera({{"ip", CAMERA_IP}, {"custom", "{}"}});
+        QTest::ignoreMessage(
+            QtWarningMsg, "No data cached for camera IP: \"10.0.0.7\"  - no camera model");
         QCOMPARE(c->evaluateVideoUrl(), QString());
         setCamera({});
         QTest::ignoreMessage(QtWarningMsg, "No data cached for camera IP: \"10.0.0.7\"");
@@ -463,7 +463,7 @@ private Q_SLOTS:
         PtzCameraControl::setCommandSender({});
         MessageLog log;
         PtzCameraControl c;
-        c.setIp(IP);
+        c.setIp(CAMERA_IP);
         c.stopRequestTimer();
         c.panIncrement(5);
         QCOMPARE(MessageLog::count("not sent: no server connection"), 2);
@@ -472,5 +472,7 @@ private Q_SLOTS:
     }
 };
 
+#define main tavrix_qtest_PtzCameraControlTest
 QTEST_GUILESS_MAIN(PtzCameraControlTest)
+#undef main
 #include "PtzCameraControlTest.moc"

@@ -210,5 +210,7 @@ private Q_SLOTS:
     }
 };
 
+#define main tavrix_qtest_PtzCameraSimTest
 QTEST_GUILESS_MAIN(PtzCameraSimTest)
+#undef main
 #include "PtzCameraSimTest.moc"

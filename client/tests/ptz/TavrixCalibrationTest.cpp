@@ -27,7 +27,7 @@ namespace sim = korvanta::tavrix::sim;
 
 namespace {
 
-const QString GATE = QStringLiteral("127.0.0.21");
+const QString GATE_IP = QStringLiteral("127.0.0.21");
 constexpr double PI = 3.14159265358979323846;
 const char* const ERROR_TITLE = "Camera Calibration Error";
 
@@ -291,7 +291,7 @@ private Q_SLOTS:
     void completedCalibrationReachesServer()
     {
         TavrixCalibration calibration;
-        calibration.setIpString(GATE);
+        calibration.setIpString(GATE_IP);
         takeMastSamples(calibration);
         QVERIFY(calibration.tryCalibrate());
         calibration.calibrationCompleted();
@@ -300,7 +300,7 @@ private Q_SLOTS:
         QCOMPARE(newUiLines(), QStringList());
 
         const QJsonObject params = calibrationsSent(harness->sim).last();
-        QCOMPARE(params.value("ip").toString(), GATE);
+        QCOMPARE(params.value("ip").toString(), GATE_IP);
         const QJsonArray position = params.value("position").toArray();
         const QJsonArray orientation = params.value("orientation").toArray();
         QCOMPARE(position.size(), 3);
@@ -338,7 +338,7 @@ private Q_SLOTS:
         QFETCH(bool, failedCall);
         QFETCH(QString, text);
         TavrixCalibration calibration;
-        calibration.setIpString(failedCall ? GATE : QStringLiteral("127.0.0.99"));
+        calibration.setIpString(failedCall ? GATE_IP : QStringLiteral("127.0.0.99"));
         if (failedCall) {
             sim::SimFault fault;
             fault.code = grpc::StatusCode::UNAVAILABLE;
@@ -363,7 +363,7 @@ private Q_SLOTS:
         harness->destroyClient();
         QVERIFY(!korvanta::tavrix::TavrixClient::getInstance());
         TavrixCalibration calibration;
-        calibration.setIpString(GATE);
+        calibration.setIpString(GATE_IP);
         takeMastSamples(calibration);
         const int sentBefore = calibrationsSent(harness->sim).size();
         calibration.calibrationCompleted();
@@ -374,5 +374,7 @@ private Q_SLOTS:
     }
 };
 
+#define main tavrix_qtest_TavrixCalibrationTest
 QTEST_GUILESS_MAIN(TavrixCalibrationTest)
+#undef main
 #include "TavrixCalibrationTest.moc"

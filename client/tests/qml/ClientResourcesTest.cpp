@@ -128,5 +128,7 @@ private Q_SLOTS:
     }
 };
 
+#define main tavrix_qtest_ClientResourcesTest
 QTEST_GUILESS_MAIN(ClientResourcesTest)
+#undef main
 #include "ClientResourcesTest.moc"

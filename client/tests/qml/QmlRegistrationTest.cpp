@@ -155,7 +155,7 @@ private Q_SLOTS:
     }
 };
 
-int main(int argc, char* argv[])
+int tavrix_qtest_QmlRegistrationTest(int argc, char* argv[])
 {
     // Qt 5.15's offscreen platform never frees its screen; the minimal one
     // does, so the leak check stays meaningful.

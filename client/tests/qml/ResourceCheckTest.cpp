@@ -110,5 +110,7 @@ private Q_SLOTS:
     }
 };
 
+#define main tavrix_qtest_ResourceCheckTest
 QTEST_GUILESS_MAIN(ResourceCheckTest)
+#undef main
 #include "ResourceCheckTest.moc"

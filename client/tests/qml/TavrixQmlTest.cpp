@@ -40,6 +40,8 @@ private:
     CommandPeer commandPeer;
 };
 
+#define main tavrix_qtest_TavrixQmlTest
 QUICK_TEST_MAIN_WITH_SETUP(tavrix_qml_tests, QmlTestSetup)
+#undef main
 
 #include "TavrixQmlTest.moc"

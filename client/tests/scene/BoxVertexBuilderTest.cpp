@@ -1,8 +1,7 @@
 #include "scene/BoxVertexBuilder.h"
+#include "FootprintMetaType.h"
 
 #include <QtTest>
-
-Q_DECLARE_METATYPE(BoxVertexBuilder::Footprint)
 
 namespace {
 
@@ -133,5 +132,7 @@ private Q_SLOTS:
     }
 };
 
+#define main tavrix_qtest_BoxVertexBuilderTest
 QTEST_APPLESS_MAIN(BoxVertexBuilderTest)
+#undef main
 #include "BoxVertexBuilderTest.moc"

@@ -312,5 +312,7 @@ private Q_SLOTS:
     }
 };
 
+#define main tavrix_qtest_CameraFovTest
 QTEST_MAIN(CameraFovTest)
+#undef main
 #include "CameraFovTest.moc"

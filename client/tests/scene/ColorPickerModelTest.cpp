@@ -244,5 +244,7 @@ private:
     int serverCount = 0;
 };
 
+#define main tavrix_qtest_ColorPickerModelTest
 QTEST_GUILESS_MAIN(ColorPickerModelTest)
+#undef main
 #include "ColorPickerModelTest.moc"

@@ -56,7 +56,7 @@ public:
     mutable int asked = 0;
 };
 
-class TestContext : public PointcloudContext
+class GeometryContext : public PointcloudContext
 {
 public:
     void setBuffer(std::shared_ptr<TavrixPointcloudMapped> buffer)
@@ -141,7 +141,7 @@ private Q_SLOTS:
     // Each reconnection refreshes, yet an update still copies once.
     void commonGeometryUpdatesOncePerFrame()
     {
-        TestContext context;
+        GeometryContext context;
         CommonGeometry geometry;
         auto line = std::make_shared<CountingLine>();
         geometry.setDataMapped(line);
@@ -312,7 +312,7 @@ private Q_SLOTS:
     // buffer once; a new connection clears it.
     void oneCopyPerUpdate()
     {
-        TestContext context;
+        GeometryContext context;
         auto buffer = std::make_shared<CountingBuffer>();
         context.setBuffer(buffer);
         PointcloudGeometry geometry;
@@ -342,5 +342,7 @@ private Q_SLOTS:
     }
 };
 
+#define main tavrix_qtest_GeometriesTest
 QTEST_GUILESS_MAIN(GeometriesTest)
+#undef main
 #include "GeometriesTest.moc"

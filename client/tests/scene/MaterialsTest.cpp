@@ -120,5 +120,7 @@ private:
     Tavrix3DMaterials* table = nullptr;
 };
 
+#define main tavrix_qtest_MaterialsTest
 QTEST_GUILESS_MAIN(MaterialsTest)
+#undef main
 #include "MaterialsTest.moc"

@@ -268,5 +268,7 @@ private:
     std::unique_ptr<TavrixPointcloudMapped> buffer;
 };
 
+#define main tavrix_qtest_PointcloudBufferTest
 QTEST_GUILESS_MAIN(PointcloudBufferTest)
+#undef main
 #include "PointcloudBufferTest.moc"

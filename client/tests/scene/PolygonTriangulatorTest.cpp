@@ -1,4 +1,5 @@
 #include "scene/PolygonTriangulator.h"
+#include "FootprintMetaType.h"
 #include "scene/BoxVertexBuilder.h"
 
 #include <QPolygonF>
@@ -9,7 +10,6 @@
 #include <random>
 
 Q_DECLARE_METATYPE(std::vector<QPointF>)
-Q_DECLARE_METATYPE(BoxVertexBuilder::Footprint)
 
 namespace {
 
@@ -248,5 +248,7 @@ private Q_SLOTS:
     }
 };
 
+#define main tavrix_qtest_PolygonTriangulatorTest
 QTEST_APPLESS_MAIN(PolygonTriangulatorTest)
+#undef main
 #include "PolygonTriangulatorTest.moc"

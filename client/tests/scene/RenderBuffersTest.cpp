@@ -110,5 +110,7 @@ private:
     }
 };
 
+#define main tavrix_qtest_RenderBuffersTest
 QTEST_GUILESS_MAIN(RenderBuffersTest)
+#undef main
 #include "RenderBuffersTest.moc"

@@ -48,5 +48,7 @@ private Q_SLOTS:
     }
 };
 
+#define main tavrix_qtest_SceneConstantsTest
 QTEST_GUILESS_MAIN(SceneConstantsTest)
+#undef main
 #include "SceneConstantsTest.moc"

@@ -232,5 +232,7 @@ private:
     int grabs = 0;
 };
 
+#define main tavrix_qtest_SceneRenderTest
 QTEST_MAIN(SceneRenderTest)
+#undef main
 #include "SceneRenderTest.moc"

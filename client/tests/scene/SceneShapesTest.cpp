@@ -1,3 +1,4 @@
+#include "FootprintMetaType.h"
 #include "scene/BoxOutlineDataMapped.h"
 #include "scene/BoxSurfaceDataMapped.h"
 #include "scene/CameraLineEntity.h"
@@ -41,15 +42,13 @@ using korvanta::filter::detection::Sector;
 using korvanta::filter::detection::Zone3dTavrix;
 using Footprint = Tavrix3DShapeOutlined::Footprint;
 
-Q_DECLARE_METATYPE(Footprint)
-
 namespace {
 
 // A scene root with the layers and the camera that the 3-D view declares.
-struct Scene
+struct ShapesScene
 {
     TavrixRootEntity root;
-    Scene() { scene_test::addSceneObjects(&root); }
+    ShapesScene() { scene_test::addSceneObjects(&root); }
 };
 
 std::shared_ptr<Zone3dTavrix> polygonZone(std::vector<Point> points, double zMin, double zMax)
@@ -123,7 +122,7 @@ private Q_SLOTS:
 
     void segmentFromStartAndEnd()
     {
-        Scene scene;
+        ShapesScene scene;
         OwnColorLineEntity line(&scene.root, &scene.root, "CounterLine", 3);
         line.setStart(QVector3D(1, 2, 3));
         line.setEnd(QVector3D(4, 5, 6));
@@ -137,7 +136,7 @@ private Q_SLOTS:
 
     void trailKeepsTheNewestSegments()
     {
-        Scene scene;
+        ShapesScene scene;
         SharedColorLineEntity trail(&scene.root, &scene.root, nullptr);
         const auto vertexCount = [&] { return trail.buffer()->vertices.size() / 12; };
         trail.appendPoint(QVector3D(0, 0, 0), 200);
@@ -159,7 +158,7 @@ private Q_SLOTS:
 
     void missingLineMaterialFallsBackToUnknown()
     {
-        Scene scene;
+        ShapesScene scene;
         QTest::ignoreMessage(
             QtWarningMsg,
             QRegularExpression("No material found for shape type \"NoSuchKey\" outline"));
@@ -173,7 +172,7 @@ private Q_SLOTS:
 
     void firstLineWidthHoldsForTheMaterial()
     {
-        Scene scene;
+        ShapesScene scene;
         OwnColorLineEntity first(&scene.root, &scene.root, "CounterLine", 3);
         OwnColorLineEntity second(&scene.root, &scene.root, "CounterLine", 5);
         Qt3DRender::QMaterial* material = materialOf(&first);
@@ -187,7 +186,7 @@ private Q_SLOTS:
 
     void cameraLineAndMaterialSwap()
     {
-        Scene scene;
+        ShapesScene scene;
         CameraLineEntity line(&scene.root, &scene.root, "PtzTrackLine");
         QVERIFY(line.cameraName().empty());
         line.setCameraName("10.0.0.7");
@@ -284,7 +283,7 @@ private Q_SLOTS:
 
     void partsAndLabel()
     {
-        Scene scene;
+        ShapesScene scene;
         Tavrix3DShapeZone shape;
         shape.createParts(&scene.root, outlineRequest("Dock"), surfaceRequest());
         QVERIFY(shape.hasOutline());
@@ -303,7 +302,7 @@ private Q_SLOTS:
 
     void highlightSwapsBothParts()
     {
-        Scene scene;
+        ShapesScene scene;
         Tavrix3DShapeZone shape;
         shape.setZoneType(0);
         shape.createParts(&scene.root, outlineRequest(), surfaceRequest());
@@ -400,7 +399,7 @@ private Q_SLOTS:
 
     void handlesOnlyOnAFlatOutline()
     {
-        Scene scene;
+        ShapesScene scene;
         Tavrix3DShapeZone shape;
         shape.showVertexHandles(true); // no parts yet: nothing
         QVERIFY(shape.handles().isEmpty());
@@ -423,7 +422,7 @@ private Q_SLOTS:
 
     void originParksItsComponents()
     {
-        Scene scene;
+        ShapesScene scene;
         Tavrix3DShapeSensorOrigin::createTextureLoader(&scene.root);
         Tavrix3DShapeSensorOrigin origin;
         Tavrix3DShapeSensorOrigin::SensorRecord record;
@@ -455,7 +454,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, from);
         QFETCH(QVector3D, position);
-        Scene scene;
+        ShapesScene scene;
         Tavrix3DShapeSensorOrigin origin;
         Tavrix3DShapeSensorOrigin::SensorRecord record;
         record.position = {1, 2, 3};
@@ -512,5 +511,7 @@ private Q_SLOTS:
     }
 };
 
+#define main tavrix_qtest_SceneShapesTest
 QTEST_MAIN(SceneShapesTest)
+#undef main
 #include "SceneShapesTest.moc"

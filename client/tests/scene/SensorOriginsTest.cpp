@@ -674,5 +674,7 @@ private Q_SLOTS:
     }
 };
 
+#define main tavrix_qtest_SensorOriginsTest
 QTEST_MAIN(SensorOriginsTest)
+#undef main
 #include "SensorOriginsTest.moc"

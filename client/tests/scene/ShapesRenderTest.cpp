@@ -223,5 +223,7 @@ private:
     int grabs = 0;
 };
 
+#define main tavrix_qtest_ShapesRenderTest
 QTEST_MAIN(ShapesRenderTest)
+#undef main
 #include "ShapesRenderTest.moc"

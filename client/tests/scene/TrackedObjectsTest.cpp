@@ -48,16 +48,16 @@ Trackables setOf(std::initializer_list<Object> objects)
     return set;
 }
 
-struct Scene
+struct TrackedScene
 {
     TavrixRootEntity root;
     std::int64_t nowNs = 1'000'000'000'000;
-    Scene()
+    TrackedScene()
     {
         scene_test::addSceneObjects(&root);
         Tavrix3DShapeOutlined::setClock([this] { return nowNs; });
     }
-    ~Scene() { Tavrix3DShapeOutlined::setClock({}); }
+    ~TrackedScene() { Tavrix3DShapeOutlined::setClock({}); }
     void advanceMs(std::int64_t ms) { nowNs += ms * 1'000'000; }
     void pass(std::initializer_list<Object> objects, bool skipPrune = false)
     {
@@ -133,7 +133,7 @@ private Q_SLOTS:
 
     void lifetimeAndReuse()
     {
-        Scene scene;
+        TrackedScene scene;
         scene.pass({{7, 0, 0}, {12, 5, 5}});
         QCOMPARE(scene.root.trackableShapes().size(), std::size_t(2));
         QCOMPARE(scene.labelOf(7), QString("7"));
@@ -162,7 +162,7 @@ private Q_SLOTS:
 
     void cameraLines()
     {
-        Scene scene;
+        TrackedScene scene;
         Tavrix3DShapeSensorOrigin::SensorRecord ptz;
         ptz.host = "10.0.0.5";
         ptz.position = {0, 0, 4};
@@ -194,7 +194,7 @@ private Q_SLOTS:
     // told once, not per object and frame.
     void unnamedClassesAreDrawnAsUnknownAndToldOnce()
     {
-        Scene scene;
+        TrackedScene scene;
         WarningCapture warnings;
         const std::uint64_t vehicleBitOnly = 0x100;
         const std::uint64_t bicycleBitOnly = 0x400;
@@ -226,7 +226,7 @@ private Q_SLOTS:
 
     void unlimitedLifetimeIsNeverRecycled()
     {
-        Scene scene;
+        TrackedScene scene;
         scene.pass({{1, 0, 0}});
         scene.root.trackableShapes().at(1)->setLifetime(0);
         scene.advanceMs(5000);
@@ -237,7 +237,7 @@ private Q_SLOTS:
 
     void trackableIdsRules()
     {
-        Scene scene;
+        TrackedScene scene;
         QSignalSpy ids(&scene.root, &TavrixRootEntity::trackableIdsChanged);
         QSignalSpy switches(&scene.root, &TavrixRootEntity::updateTrackableIdsChanged);
         scene.pass({{3, 0, 0}, {4, 2, 2}});
@@ -276,7 +276,7 @@ private Q_SLOTS:
     {
         QFETCH(QPointF, click);
         QFETCH(int, hit);
-        Scene scene;
+        TrackedScene scene;
         const std::initializer_list<Object> objects{{1, 0, 0, 8, 0.5f, 1, float(M_PI / 4)},
                                                     {2, 2.6f, 2.0f, 0.2f, 0.2f, 0.2f},
                                                     {3, 20, 0, 0.2f, 0.2f, 0.2f}};
@@ -298,7 +298,7 @@ private Q_SLOTS:
 
     void unconsumedClickExpires()
     {
-        Scene scene;
+        TrackedScene scene;
         QSignalSpy ids(&scene.root, &TavrixRootEntity::trackableIdsChanged);
         scene.root.tryHit3DShape(1, 1); // nothing in the scene: nothing pending
         QVERIFY(!scene.root.pendingHitPoint());
@@ -313,7 +313,7 @@ private Q_SLOTS:
     // The render thread stores sets while the GUI thread runs its passes.
     void setsFromAnotherThread()
     {
-        Scene scene;
+        TrackedScene scene;
         std::atomic<bool> stop{false};
         std::thread renderer([&] {
             for (std::uint64_t n = 0; !stop; ++n) {
@@ -335,5 +335,7 @@ private Q_SLOTS:
     }
 };
 
+#define main tavrix_qtest_TrackedObjectsTest
 QTEST_MAIN(TrackedObjectsTest)
+#undef main
 #include "TrackedObjectsTest.moc"

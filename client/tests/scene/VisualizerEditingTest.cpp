@@ -272,5 +272,7 @@ private Q_SLOTS:
     }
 };
 
+#define main tavrix_qtest_VisualizerEditingTest
 QTEST_MAIN(VisualizerEditingTest)
+#undef main
 #include "VisualizerEditingTest.moc"

@@ -332,5 +332,7 @@ private Q_SLOTS:
     }
 };
 
+#define main tavrix_qtest_VisualizerViewTest
 QTEST_MAIN(VisualizerViewTest)
+#undef main
 #include "VisualizerViewTest.moc"

@@ -177,5 +177,7 @@ private:
     int grabs = 0;
 };
 
+#define main tavrix_qtest_WorldAxisRenderTest
 QTEST_MAIN(WorldAxisRenderTest)
+#undef main
 #include "WorldAxisRenderTest.moc"

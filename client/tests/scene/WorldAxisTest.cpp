@@ -18,11 +18,11 @@
 namespace {
 
 // A scene root with the layers and camera of the view.
-struct Scene
+struct AxisScene
 {
     TavrixRootEntity root;
     Qt3DRender::QCamera* camera = nullptr;
-    Scene()
+    AxisScene()
     {
         camera = scene_test::addSceneObjects(&root);
         camera->setLeft(-14);
@@ -51,7 +51,7 @@ private Q_SLOTS:
 
     void hiddenUntilFirstShown()
     {
-        Scene scene;
+        AxisScene scene;
         QVERIFY(!scene.root.worldAxis3dShow());
         const int entities = scene.entities();
         QSignalSpy changed(&scene.root, &TavrixRootEntity::worldAxis3dShowChanged);
@@ -67,7 +67,7 @@ private Q_SLOTS:
     // the same four components and build nothing more.
     void builtOnceThenParked()
     {
-        Scene scene;
+        AxisScene scene;
         const int entities = scene.entities();
         QSignalSpy changed(&scene.root, &TavrixRootEntity::worldAxis3dShowChanged);
         QVERIFY(scene.root.setProperty("worldAxis3dShow", true)); // as QML writes it
@@ -114,7 +114,7 @@ private Q_SLOTS:
 
     void noSignalForTheSameValue()
     {
-        Scene scene;
+        AxisScene scene;
         QSignalSpy changed(&scene.root, &TavrixRootEntity::worldAxis3dShowChanged);
         scene.root.setWorldAxis3dShow(true);
         scene.root.setWorldAxis3dShow(true);
@@ -130,7 +130,7 @@ private Q_SLOTS:
     // the view's width, after the queued rescaling.
     void followsTheOrthographicExtent()
     {
-        Scene scene;
+        AxisScene scene;
         scene.root.setWorldAxis3dShow(true);
         Qt3DCore::QTransform* transform = scene.root.worldAxis.transform();
         QCOMPARE(transform->translation(), QVector3D(0, 0, 0));
@@ -142,5 +142,7 @@ private Q_SLOTS:
     }
 };
 
+#define main tavrix_qtest_WorldAxisTest
 QTEST_MAIN(WorldAxisTest)
+#undef main
 #include "WorldAxisTest.moc"

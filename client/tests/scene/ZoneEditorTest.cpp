@@ -234,5 +234,7 @@ private Q_SLOTS:
     }
 };
 
+#define main tavrix_qtest_ZoneEditorTest
 QTEST_MAIN(ZoneEditorTest)
+#undef main
 #include "ZoneEditorTest.moc"

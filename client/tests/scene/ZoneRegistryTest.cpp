@@ -1,3 +1,4 @@
+#include "FootprintMetaType.h"
 #include "scene/TavrixRootEntity.h"
 #include "zones/ZoneBackend.h"
 
@@ -19,8 +20,6 @@ using korvanta::filter::detection::Polygon;
 using korvanta::filter::detection::Zone3dTavrix;
 using tavrix_ui::ZoneBackend;
 using Visibility = TavrixPolygonEditor::ZoneVisibility;
-
-Q_DECLARE_METATYPE(std::vector<QVector3D>)
 
 namespace {
 
@@ -56,10 +55,10 @@ TavrixPolygonEditor::ZonesMap mapOf(std::initializer_list<std::shared_ptr<Zone3d
 }
 
 // A scene root with the layers and camera the 3-D view declares.
-struct Scene
+struct RegistryScene
 {
     TavrixRootEntity root;
-    Scene() { scene_test::addSceneObjects(&root); }
+    RegistryScene() { scene_test::addSceneObjects(&root); }
     Tavrix3DShapeZone* shape(unsigned char id)
     {
         const auto found = root.shapes().find(uuidOf(id));
@@ -85,7 +84,7 @@ private Q_SLOTS:
 
     void picking()
     {
-        Scene scene;
+        RegistryScene scene;
         scene.root.applyEventZones(
             mapOf({squareZone("big", 1, 0, 0, 10), squareZone("small", 2, 2, 2, 2)}), true);
         scene.root.applyExclusionZones(
@@ -106,7 +105,7 @@ private Q_SLOTS:
 
     void clickHighlightsLaterAndSurvivesRemoval()
     {
-        Scene scene;
+        RegistryScene scene;
         scene.root.applyEventZones(mapOf({squareZone("a", 1, 0, 0, 10)}), true);
         scene.root.setZoneSelect(true);
         bool changed = false;
@@ -127,7 +126,7 @@ private Q_SLOTS:
 
     void counterLineDrawingBlocksHighlight()
     {
-        Scene scene;
+        RegistryScene scene;
         scene.root.applyEventZones(mapOf({squareZone("a", 1, 0, 0, 10)}), true);
         scene.root.counterLineActive = true;
         QSignalSpy hilites(&scene.root, &TavrixPolygonEditor::zoneHilitedChanged);
@@ -138,7 +137,7 @@ private Q_SLOTS:
 
     void visibilityBits()
     {
-        Scene scene;
+        RegistryScene scene;
         scene.root.applyEventZones(mapOf({squareZone("e1", 1, 0, 0, 1)}), true);
         scene.root.applyExclusionZones(
             mapOf({squareZone("x1", 2, 5, 5, 1), squareZone("x2", 3, 8, 8, 1)}), true);
@@ -170,7 +169,7 @@ private Q_SLOTS:
 
     void deliveredListsClampAndKeepShapes()
     {
-        Scene scene;
+        RegistryScene scene;
         auto* backend = ZoneBackend::instance();
         QSignalSpy updated(backend, &ZoneBackend::exclusionZoneListServerUpdated);
         QSignalSpy changed(backend, &ZoneBackend::exclusionZoneListChanged);
@@ -187,7 +186,7 @@ private Q_SLOTS:
 
     void lookupsCreateNothing()
     {
-        Scene scene;
+        RegistryScene scene;
         QCOMPARE(scene.root.zoneByUuid(textOf(uuidOf(9))), nullptr);
         QCOMPARE(scene.root.zoneByUuid("nonsense"), nullptr);
         QVERIFY(scene.root.shapes().empty());
@@ -215,7 +214,7 @@ private Q_SLOTS:
         QFETCH(std::vector<QVector3D>, vertices);
         QFETCH(bool, force);
         QFETCH(bool, kept);
-        Scene scene;
+        RegistryScene scene;
         const auto id = uuidOf(7);
         scene.root.setCameraFovZone(id, "cam", {{0, 0, 0}, {2, 0, 0}, {0, 2, 0}}, false);
         QVERIFY(scene.shape(7));
@@ -230,7 +229,7 @@ private Q_SLOTS:
 
     void deliveredZones()
     {
-        Scene scene;
+        RegistryScene scene;
         auto* backend = ZoneBackend::instance();
         backend->setAssociatedSensors({"lidar-7"});
         korvanta::tavrix::protobuf::QZone3D message;
@@ -266,7 +265,7 @@ private Q_SLOTS:
     // Removing the shape being edited ends the edit first.
     void removalsEndTheEdit()
     {
-        Scene scene;
+        RegistryScene scene;
         scene.root.applyEventZones(mapOf({squareZone("a", 1, 0, 0, 10)}), true);
         scene.root.selectZoneShapeByUuid(textOf(uuidOf(1)));
         QCOMPARE(scene.root.editedShape(), scene.shape(1));
@@ -286,5 +285,7 @@ private Q_SLOTS:
     }
 };
 
+#define main tavrix_qtest_ZoneRegistryTest
 QTEST_MAIN(ZoneRegistryTest)
+#undef main
 #include "ZoneRegistryTest.moc"

@@ -129,5 +129,7 @@ private Q_SLOTS:
     }
 };
 
+#define main tavrix_qtest_CredentialRulesTest
 QTEST_GUILESS_MAIN(CredentialRulesTest)
+#undef main
 #include "CredentialRulesTest.moc"

@@ -432,5 +432,7 @@ private Q_SLOTS:
     }
 };
 
+#define main tavrix_qtest_HttpClientLoginTest
 QTEST_GUILESS_MAIN(HttpClientLoginTest)
+#undef main
 #include "HttpClientLoginTest.moc"

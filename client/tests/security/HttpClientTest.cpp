@@ -216,5 +216,7 @@ private Q_SLOTS:
     }
 };
 
+#define main tavrix_qtest_HttpClientTest
 QTEST_GUILESS_MAIN(HttpClientTest)
+#undef main
 #include "HttpClientTest.moc"

@@ -18,5 +18,7 @@ private Q_SLOTS:
     }
 };
 
+#define main tavrix_qtest_HttpCommandsTest
 QTEST_GUILESS_MAIN(HttpCommandsTest)
+#undef main
 #include "HttpCommandsTest.moc"

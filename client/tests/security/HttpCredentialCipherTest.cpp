@@ -84,5 +84,7 @@ private Q_SLOTS:
     }
 };
 
+#define main tavrix_qtest_HttpCredentialCipherTest
 QTEST_GUILESS_MAIN(HttpCredentialCipherTest)
+#undef main
 #include "HttpCredentialCipherTest.moc"

@@ -400,5 +400,7 @@ private Q_SLOTS:
     }
 };
 
+#define main tavrix_qtest_SensorCredentialsControlTest
 QTEST_GUILESS_MAIN(SensorCredentialsControlTest)
+#undef main
 #include "SensorCredentialsControlTest.moc"

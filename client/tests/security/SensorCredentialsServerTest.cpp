@@ -163,5 +163,7 @@ private Q_SLOTS:
     }
 };
 
+#define main tavrix_qtest_SensorCredentialsServerTest
 QTEST_GUILESS_MAIN(SensorCredentialsServerTest)
+#undef main
 #include "SensorCredentialsServerTest.moc"

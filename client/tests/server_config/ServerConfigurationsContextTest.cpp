@@ -105,5 +105,7 @@ private Q_SLOTS:
     }
 };
 
+#define main tavrix_qtest_ServerConfigurationsContextTest
 QTEST_GUILESS_MAIN(ServerConfigurationsContextTest)
+#undef main
 #include "ServerConfigurationsContextTest.moc"

@@ -271,5 +271,7 @@ private Q_SLOTS:
     }
 };
 
+#define main tavrix_qtest_ServerInfoModelTest
 QTEST_GUILESS_MAIN(ServerInfoModelTest)
+#undef main
 #include "ServerInfoModelTest.moc"

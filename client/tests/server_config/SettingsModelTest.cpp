@@ -490,5 +490,7 @@ private Q_SLOTS:
     }
 };
 
+#define main tavrix_qtest_SettingsModelTest
 QTEST_GUILESS_MAIN(SettingsModelTest)
+#undef main
 #include "SettingsModelTest.moc"

@@ -191,5 +191,7 @@ private Q_SLOTS:
     }
 };
 
+#define main tavrix_qtest_SettingsModelsServerTest
 QTEST_GUILESS_MAIN(SettingsModelsServerTest)
+#undef main
 #include "SettingsModelsServerTest.moc"

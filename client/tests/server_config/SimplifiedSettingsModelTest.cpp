@@ -16,7 +16,7 @@
 
 using korvanta::tavrix::messaging::UiMsg;
 using korvanta::tavrix::messaging::UiMsgBoard;
-using Roles = SimplifiedSettingsModel::Roles;
+using SimplifiedRoles = SimplifiedSettingsModel::Roles;
 
 namespace {
 
@@ -47,8 +47,8 @@ QStringList keys(const SimplifiedSettingsModel& model)
 {
     QStringList out;
     for (int row = 0; row < model.rowCount(); ++row) {
-        out.append(role(model, row, Roles::KeyRole).toString() + "|" +
-                   role(model, row, Roles::NameRole).toString());
+        out.append(role(model, row, SimplifiedRoles::KeyRole).toString() + "|" +
+                   role(model, row, SimplifiedRoles::NameRole).toString());
     }
     return out;
 }
@@ -87,29 +87,29 @@ private Q_SLOTS:
         QCOMPARE(rebuilt.count(), 1);
         QCOMPARE(model.property("count").toInt(), 2);
         QCOMPARE(keys(model), (QStringList{"S|Speed", "T|Toggle"}));
-        QCOMPARE(role(model, 0, Roles::TypeRole), QVariant("int"));
-        QCOMPARE(role(model, 0, Roles::ValueRole), QVariant(4));
-        QCOMPARE(role(model, 0, Roles::LevelRole), QVariant(1));
-        QCOMPARE(role(model, 0, Roles::VisibleRole), QVariant(true));
+        QCOMPARE(role(model, 0, SimplifiedRoles::TypeRole), QVariant("int"));
+        QCOMPARE(role(model, 0, SimplifiedRoles::ValueRole), QVariant(4));
+        QCOMPARE(role(model, 0, SimplifiedRoles::LevelRole), QVariant(1));
+        QCOMPARE(role(model, 0, SimplifiedRoles::VisibleRole), QVariant(true));
         // The server's description replaces the setting's own text; no range.
-        QCOMPARE(role(model, 0, Roles::TooltipRole), QVariant("Fast or slow."));
-        QCOMPARE(role(model, 1, Roles::TooltipRole), QVariant("."));
-        QCOMPARE(role(model, 0, Roles::ValidatorRole).toMap().value("validateExpr"),
+        QCOMPARE(role(model, 0, SimplifiedRoles::TooltipRole), QVariant("Fast or slow."));
+        QCOMPARE(role(model, 1, SimplifiedRoles::TooltipRole), QVariant("."));
+        QCOMPARE(role(model, 0, SimplifiedRoles::ValidatorRole).toMap().value("validateExpr"),
                  QVariant("validateFunc = function(value) {return value >= 1 && value <= 9}"));
-        QCOMPARE(role(model, 1, Roles::ValueRole), QVariant(true));
+        QCOMPARE(role(model, 1, SimplifiedRoles::ValueRole), QVariant(true));
         QCOMPARE(model.roleNames().value(258), QByteArray("name"));
         QCOMPARE(model.roleNames().value(264), QByteArray("tooltip"));
 
         QSignalSpy edits(&model, &SimplifiedSettingsModel::simplifiedSettingDataChanged);
         QSignalSpy pending(&model, &SimplifiedSettingsModel::changesPendingChanged);
-        QVERIFY(model.setData(model.index(1), false, Roles::ValueRole));
-        QVERIFY(model.setData(model.index(0), 5, Roles::ValueRole));
+        QVERIFY(model.setData(model.index(1), false, SimplifiedRoles::ValueRole));
+        QVERIFY(model.setData(model.index(0), 5, SimplifiedRoles::ValueRole));
         QCOMPARE(edits.count(), 2);
         QCOMPARE(edits.at(0).first().toList(), (QVariantList{"G", "N", "T", false}));
         QCOMPARE(edits.at(1).first().toList(), (QVariantList{"G", "S", "S", 5}));
         QVERIFY(model.changesPending());
-        QVERIFY(model.setData(model.index(1), true, Roles::ValueRole));
-        QVERIFY(model.setData(model.index(0), 4, Roles::ValueRole));
+        QVERIFY(model.setData(model.index(1), true, SimplifiedRoles::ValueRole));
+        QVERIFY(model.setData(model.index(0), 4, SimplifiedRoles::ValueRole));
         // One notice whenever the number of changed rows changes.
         QStringList notices;
         for (const auto& notice : pending) {
@@ -117,12 +117,12 @@ private Q_SLOTS:
         }
         QCOMPARE(notices, (QStringList{"true", "true", "true", "false"}));
         QVERIFY(!model.changesPending());
-        QVERIFY(!model.setData(model.index(0), 4, Roles::KeyRole));
-        QVERIFY(!model.setData(model.index(2), 4, Roles::ValueRole));
+        QVERIFY(!model.setData(model.index(0), 4, SimplifiedRoles::KeyRole));
+        QVERIFY(!model.setData(model.index(2), 4, SimplifiedRoles::ValueRole));
         QCOMPARE(edits.count(), 4);
 
         // A new document drops the edits with the rows.
-        QVERIFY(model.setData(model.index(0), 6, Roles::ValueRole));
+        QVERIFY(model.setData(model.index(0), 6, SimplifiedRoles::ValueRole));
         model.setJsonData(DOCUMENT);
         QCOMPARE(model.rowCount(), 0);
         QVERIFY(!model.changesPending());
@@ -170,11 +170,11 @@ private Q_SLOTS:
         const QJsonObject text{{"result", QJsonObject{{"value", described}}}};
         model.applySimplifiedSettingsReply(QString::fromUtf8(QJsonDocument(text).toJson()));
         QCOMPARE(model.rowCount(), 1);
-        QCOMPARE(role(model, 0, Roles::TypeRole).toString(), typeRole);
-        QCOMPARE(role(model, 0, Roles::TooltipRole).toString(), tooltip);
+        QCOMPARE(role(model, 0, SimplifiedRoles::TypeRole).toString(), typeRole);
+        QCOMPARE(role(model, 0, SimplifiedRoles::TooltipRole).toString(), tooltip);
         if (path == "G.F") {
-            QCOMPARE(role(model, 0, Roles::ValueRole).userType(), int(QMetaType::Float));
-            QCOMPARE(role(model, 0, Roles::ValueRole).toFloat(), 0.5f);
+            QCOMPARE(role(model, 0, SimplifiedRoles::ValueRole).userType(), int(QMetaType::Float));
+            QCOMPARE(role(model, 0, SimplifiedRoles::ValueRole).toFloat(), 0.5f);
         }
     }
 
@@ -188,7 +188,7 @@ private Q_SLOTS:
         model.applySimplifiedSettingsReply(
             reply({"G.X.T", "G", "G.S", "G..T", "Other.S", "G.N.T", "G.S.value.more"}));
         QCOMPARE(keys(model), (QStringList{"S|Name of G.S", "T|Name of G.N.T"}));
-        QCOMPARE(role(model, 1, Roles::TooltipRole), QVariant("About G.N.T."));
+        QCOMPARE(role(model, 1, SimplifiedRoles::TooltipRole), QVariant("About G.N.T."));
         QCOMPARE(messages_, QStringList());
     }
 
@@ -201,11 +201,11 @@ private Q_SLOTS:
         model.setJsonData(DOCUMENT);
         model.setJsonData(DOCUMENT);
         model.applySimplifiedSettingsReply(reply({"G.S", "G.N.T"}));
-        QVERIFY(model.setData(model.index(0), 7, Roles::ValueRole));
+        QVERIFY(model.setData(model.index(0), 7, SimplifiedRoles::ValueRole));
         QSignalSpy pending(&model, &SimplifiedSettingsModel::changesPendingChanged);
         model.applySimplifiedSettingsReply(reply({"G.S", "G.N.T"}));
         QCOMPARE(keys(model), (QStringList{"S|Name of G.S", "T|Name of G.N.T"}));
-        QCOMPARE(role(model, 0, Roles::ValueRole), QVariant(4));
+        QCOMPARE(role(model, 0, SimplifiedRoles::ValueRole), QVariant(4));
         QCOMPARE(pending.count(), 1);
         QVERIFY(!model.changesPending());
     }
@@ -273,5 +273,7 @@ private:
     bool inReset_ = false;
 };
 
+#define main tavrix_qtest_SimplifiedSettingsModelTest
 QTEST_GUILESS_MAIN(SimplifiedSettingsModelTest)
+#undef main
 #include "SimplifiedSettingsModelTest.moc"

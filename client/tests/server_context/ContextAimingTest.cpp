@@ -1,6 +1,7 @@
 // Aiming the data stream, switching servers, and the work that other
 // threads hand to the GUI thread, against the simulated server.
 #include "ContextTestAccess.h"
+#include "ContextTestStream.h"
 
 #include "scene/TavrixPointcloudMapped.h"
 #include "security/HttpClient.h"
@@ -26,17 +27,6 @@ using korvanta::tavrix::http_client::HttpClient;
 using Mode = TavrixPointcloudContext::TavrixClientMode;
 
 namespace {
-
-constexpr int WAIT_MS = 15000;
-
-tavrix_sim::SimStreamServer::Options streamOptions()
-{
-    tavrix_sim::SimStreamServer::Options options;
-    options.rateHz = 20;
-    options.scene.rows = 2;
-    options.scene.columns = 16;
-    return options;
-}
 
 // A simulated server with its data stream.
 struct Sim
@@ -260,5 +250,7 @@ private Q_SLOTS:
     }
 };
 
+#define main tavrix_qtest_ContextAimingTest
 QTEST_MAIN(ContextAimingTest)
+#undef main
 #include "ContextAimingTest.moc"

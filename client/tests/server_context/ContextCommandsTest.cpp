@@ -2,6 +2,8 @@
 // what reaches the server for each invokable, the local work done before,
 // and how the replies come back as signals and reactions on the GUI thread.
 #include "ContextTestAccess.h"
+#include "ContextTestStream.h"
+#include "LoopbackPorts.h"
 
 #include "ClientTestEnvironment.h"
 
@@ -37,15 +39,6 @@ using Call = std::function<void(TavrixPointcloudContext&)>;
 Q_DECLARE_METATYPE(Call)
 
 namespace {
-
-constexpr int WAIT_MS = 10000;
-
-quint16 closedPort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
-}
 
 QVariantMap weekdays()
 {
@@ -656,5 +649,7 @@ private Q_SLOTS:
     }
 };
 
+#define main tavrix_qtest_ContextCommandsTest
 QTEST_MAIN(ContextCommandsTest)
+#undef main
 #include "ContextCommandsTest.moc"

@@ -3,6 +3,7 @@
 // zone, a changed camera configuration or a mode switch: checked against the
 // JSON commands the simulated server on loopback received.
 #include "ContextTestAccess.h"
+#include "ContextTestStream.h"
 
 #include "ClientTestEnvironment.h"
 
@@ -23,7 +24,6 @@ using Mode = TavrixPointcloudContext::TavrixClientMode;
 
 namespace {
 
-constexpr int WAIT_MS = 10000;
 // How long a request that must not come is given to show up anyway.
 constexpr int QUIET_MS = 400;
 
@@ -205,5 +205,7 @@ private Q_SLOTS:
     }
 };
 
+#define main tavrix_qtest_ContextRefreshRequestsTest
 QTEST_MAIN(ContextRefreshRequestsTest)
+#undef main
 #include "ContextRefreshRequestsTest.moc"

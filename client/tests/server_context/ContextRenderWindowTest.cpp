@@ -79,5 +79,7 @@ private Q_SLOTS:
     }
 };
 
+#define main tavrix_qtest_ContextRenderWindowTest
 QTEST_MAIN(ContextRenderWindowTest)
+#undef main
 #include "ContextRenderWindowTest.moc"

@@ -1,6 +1,7 @@
 // The server context against the simulated server: its command service, its
 // data stream and its HTTP security endpoint, all on loopback.
 #include "ContextTestAccess.h"
+#include "ContextTestStream.h"
 
 #include "messages/UiMsgBoard.h"
 #include "scene/TavrixPointcloudMapped.h"
@@ -26,17 +27,7 @@ using Mode = TavrixPointcloudContext::TavrixClientMode;
 
 namespace {
 
-constexpr int WAIT_MS = 15000;
 const char* const TOKEN = "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef";
-
-tavrix_sim::SimStreamServer::Options streamOptions()
-{
-    tavrix_sim::SimStreamServer::Options options;
-    options.rateHz = 20;
-    options.scene.rows = 2;
-    options.scene.columns = 16;
-    return options;
-}
 
 QList<int> modes(const QSignalSpy& spy)
 {
@@ -506,5 +497,7 @@ private Q_SLOTS:
     }
 };
 
+#define main tavrix_qtest_ContextServerTest
 QTEST_MAIN(ContextServerTest)
+#undef main
 #include "ContextServerTest.moc"

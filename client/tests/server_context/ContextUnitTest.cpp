@@ -3,6 +3,7 @@
 // frame and the clean-up of a cancelled download.
 #include "../scene/SceneTestSupport.h"
 #include "ContextTestAccess.h"
+#include "LoopbackPorts.h"
 
 #include "messages/UiMsgBoard.h"
 #include "scene/TavrixPointcloudMapped.h"
@@ -27,13 +28,6 @@ using scene_test::cloudOf;
 namespace {
 
 // A loopback port on which nothing listens.
-quint16 closedPort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
-}
-
 } // namespace
 
 class ContextUnitTest : public QObject
@@ -337,5 +331,7 @@ private Q_SLOTS:
     }
 };
 
+#define main tavrix_qtest_ContextUnitTest
 QTEST_MAIN(ContextUnitTest)
+#undef main
 #include "ContextUnitTest.moc"

@@ -1,6 +1,7 @@
 // Zones drawn in the scene reach the simulated server through the server
 // context's command client, and the server's answer reaches the editor.
 #include "ContextTestAccess.h"
+#include "ContextTestStream.h"
 
 #include "../scene/SceneObjects.h"
 #include "security/HttpClient.h"
@@ -22,8 +23,6 @@ using korvanta::tavrix::sim::SimFault;
 using tavrix_ui::ZoneBackend;
 
 namespace {
-
-constexpr int WAIT_MS = 15000;
 
 } // namespace
 
@@ -156,5 +155,7 @@ private Q_SLOTS:
     }
 };
 
+#define main tavrix_qtest_ContextZoneCommandsTest
 QTEST_MAIN(ContextZoneCommandsTest)
+#undef main
 #include "ContextZoneCommandsTest.moc"

@@ -227,5 +227,7 @@ private Q_SLOTS:
     }
 };
 
+#define main tavrix_qtest_PtzCommandValuesTest
 QTEST_GUILESS_MAIN(PtzCommandValuesTest)
+#undef main
 #include "PtzCommandValuesTest.moc"

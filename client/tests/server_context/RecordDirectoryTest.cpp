@@ -70,5 +70,7 @@ private Q_SLOTS:
     }
 };
 
+#define main tavrix_qtest_RecordDirectoryTest
 QTEST_GUILESS_MAIN(RecordDirectoryTest)
+#undef main
 #include "RecordDirectoryTest.moc"

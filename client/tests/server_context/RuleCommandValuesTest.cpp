@@ -157,5 +157,7 @@ private Q_SLOTS:
     }
 };
 
+#define main tavrix_qtest_RuleCommandValuesTest
 QTEST_GUILESS_MAIN(RuleCommandValuesTest)
+#undef main
 #include "RuleCommandValuesTest.moc"

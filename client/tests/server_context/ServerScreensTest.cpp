@@ -3,6 +3,7 @@
 // operator's address alone reaches: commands on 17177, the security endpoint
 // on 8080 (CTest runs it in a network namespace of its own).
 #include "ClientTestEnvironment.h"
+#include "ContextTestStream.h"
 
 #include "server_config/ServerInfoModel.h"
 #include "sim_server/SimHttpSecurity.h"
@@ -20,7 +21,6 @@
 
 namespace {
 
-constexpr int WAIT_MS = 20000;
 constexpr std::uint16_t COMMAND_PORT = 17177;
 constexpr std::uint16_t HTTP_PORT = 8080;
 
@@ -64,7 +64,7 @@ Window {
 }
 )";
 
-tavrix_sim::SimStreamServer::Options streamOptions()
+tavrix_sim::SimStreamServer::Options screenStreamOptions()
 {
     tavrix_sim::SimStreamServer::Options options;
     options.rateHz = 10;
@@ -81,7 +81,7 @@ class ServerScreensTest : public QObject
 
     std::unique_ptr<ClientTestEnvironment> client;
     korvanta::tavrix::sim::SimHttpSecurity http;
-    tavrix_sim::SimStreamService stream{streamOptions()};
+    tavrix_sim::SimStreamService stream{screenStreamOptions()};
     korvanta::tavrix::sim::SimServer sim{"127.0.0.1", COMMAND_PORT};
 
     QObject* find(QObject* root, const char* name)
@@ -163,5 +163,7 @@ private Q_SLOTS:
     }
 };
 
+#define main tavrix_qtest_ServerScreensTest
 QTEST_MAIN(ServerScreensTest)
+#undef main
 #include "ServerScreensTest.moc"

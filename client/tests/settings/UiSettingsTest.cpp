@@ -374,5 +374,7 @@ private Q_SLOTS:
     }
 };
 
+#define main tavrix_qtest_UiSettingsTest
 QTEST_GUILESS_MAIN(UiSettingsTest)
+#undef main
 #include "UiSettingsTest.moc"

@@ -9,7 +9,10 @@
 #include "tavrix_client/TavrixClient.h"
 
 #include <QCoreApplication>
+#include <QTest>
 #include <QThread>
+
+#include <atomic>
 
 #include <chrono>
 #include <functional>
@@ -65,3 +68,12 @@ private:
     mutable std::mutex uiLock;
     QList<korvanta::tavrix::messaging::UiMsg> uiMessages;
 };
+
+// Returns once the client's thread has run everything posted to it before.
+inline void drainCommandThread(ClientHarness& h)
+{
+    std::atomic<bool> done{false};
+    QMetaObject::invokeMethod(
+        h.client, [&done] { done = true; }, Qt::QueuedConnection);
+    QVERIFY(h.waitUntil([&] { return done.load(); }));
+}

@@ -478,5 +478,7 @@ private Q_SLOTS:
     }
 };
 
+#define main tavrix_qtest_ServerMessageBrokerTest
 QTEST_GUILESS_MAIN(ServerMessageBrokerTest)
+#undef main
 #include "ServerMessageBrokerTest.moc"

@@ -1,4 +1,6 @@
 #include "ClientHarness.h"
+#include "LoopbackPorts.h"
+#include "TestMetaTypes.h"
 
 #include "tavrix_service.pb.h"
 
@@ -20,13 +22,6 @@ using std::chrono::milliseconds;
 namespace {
 
 // A loopback port that nothing listens on.
-quint16 closedPort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
-}
-
 QStringList pubSubTopics(const korvanta::tavrix::sim::SimServer& sim)
 {
     QStringList topics;
@@ -80,8 +75,6 @@ const QStringList ALL_TOPICS{"topic: SERVER_MESSAGE", "topic: SERVER_STATE", "to
                              "topic: ZONE_STATE", "topic: JSON_PUSH"};
 
 } // namespace
-
-Q_DECLARE_METATYPE(Call)
 
 class TavrixClientConnectionTest : public QObject
 {
@@ -515,5 +508,7 @@ private Q_SLOTS:
     }
 };
 
+#define main tavrix_qtest_TavrixClientConnectionTest
 QTEST_GUILESS_MAIN(TavrixClientConnectionTest)
+#undef main
 #include "TavrixClientConnectionTest.moc"

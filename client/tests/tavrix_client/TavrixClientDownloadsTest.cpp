@@ -24,7 +24,7 @@ namespace {
 
 constexpr std::size_t CHUNK = 64 * 1024;
 
-void watchAll(CommandRecorder& rec)
+void watchDownloads(CommandRecorder& rec)
 {
     using C = TavrixClient;
     rec.watch("taskCompletePercentage", &C::taskCompletePercentage);
@@ -99,7 +99,7 @@ private Q_SLOTS:
             s.chunkSize = CHUNK;
         });
         CommandRecorder rec(h);
-        watchAll(rec);
+        watchDownloads(rec);
         h.connectToSim();
         h.clientLogTexts();
 
@@ -131,7 +131,7 @@ private Q_SLOTS:
         });
         h.sim.setChunkDelay(std::chrono::milliseconds(100));
         CommandRecorder rec(h);
-        watchAll(rec);
+        watchDownloads(rec);
         h.connectToSim();
 
         h.client->downloadBrec("long.brec", dir.path());
@@ -182,7 +182,7 @@ private Q_SLOTS:
         });
         h.sim.setFileFault(fault);
         CommandRecorder rec(h);
-        watchAll(rec);
+        watchDownloads(rec);
         h.connectToSim();
 
         const QString folder = subfolder.isEmpty() ? dir.path() : dir.filePath(subfolder);
@@ -212,7 +212,7 @@ private Q_SLOTS:
             s.recordings = {"../x"};
         });
         CommandRecorder rec(h);
-        watchAll(rec);
+        watchDownloads(rec);
         rec.watch("bRecListReceived", &TavrixClient::bRecListReceived);
         h.connectToSim();
 
@@ -285,7 +285,7 @@ private Q_SLOTS:
         });
         h.sim.setFileFault(fault);
         CommandRecorder rec(h);
-        watchAll(rec);
+        watchDownloads(rec);
         h.connectToSim();
         h.clientLogTexts();
 
@@ -322,7 +322,7 @@ private Q_SLOTS:
         });
         h.sim.setChunkDelay(std::chrono::milliseconds(100));
         CommandRecorder rec(h);
-        watchAll(rec);
+        watchDownloads(rec);
         h.connectToSim();
 
         h.client->downloadUserAuthenticationLog("userLogs", dir.path());
@@ -337,5 +337,7 @@ private Q_SLOTS:
     }
 };
 
+#define main tavrix_qtest_TavrixClientDownloadsTest
 QTEST_GUILESS_MAIN(TavrixClientDownloadsTest)
+#undef main
 #include "TavrixClientDownloadsTest.moc"

@@ -2,6 +2,7 @@
 // command client against the simulated server.
 #include "ClientHarness.h"
 #include "CommandTestSupport.h"
+#include "TestMetaTypes.h"
 
 #include "zone_requests.pb.h"
 
@@ -23,7 +24,7 @@ namespace {
 
 using Call = std::function<void(TavrixClient&)>;
 
-void watchAll(CommandRecorder& rec)
+void watchEnabledStates(CommandRecorder& rec)
 {
     using C = TavrixClient;
     rec.watch("zonesEnabled", &C::zonesEnabled);
@@ -82,9 +83,6 @@ bool sameTask(const EventZoneTriggerSetTask& a, const EventZoneTriggerSetTask& b
 }
 
 } // namespace
-
-Q_DECLARE_METATYPE(Call)
-Q_DECLARE_METATYPE(SimFault)
 
 class TavrixClientEnabledStatesTest : public QObject
 {
@@ -230,7 +228,7 @@ private Q_SLOTS:
         });
         h.sim.setFault(method.toStdString(), fault);
         CommandRecorder rec(h);
-        watchAll(rec);
+        watchEnabledStates(rec);
         h.connectToSim();
         h.clientLogTexts();
 
@@ -308,7 +306,7 @@ private Q_SLOTS:
         h.sim.setFault("ChangeEventZoneViolationTrigger", fault);
         h.sim.setFault("ChangeEventZoneViolationAction", fault);
         CommandRecorder rec(h);
-        watchAll(rec);
+        watchEnabledStates(rec);
         h.connectToSim();
         h.clientLogTexts();
 
@@ -382,7 +380,7 @@ private Q_SLOTS:
         fault.message = "no such zone";
         h.sim.setFault(method.toStdString(), fault);
         CommandRecorder rec(h);
-        watchAll(rec);
+        watchEnabledStates(rec);
         h.connectToSim();
 
         QVERIFY(QMetaObject::invokeMethod(h.client, "doSetEventZoneViolation", Qt::QueuedConnection,
@@ -399,5 +397,7 @@ private Q_SLOTS:
     }
 };
 
+#define main tavrix_qtest_TavrixClientEnabledStatesTest
 QTEST_GUILESS_MAIN(TavrixClientEnabledStatesTest)
+#undef main
 #include "TavrixClientEnabledStatesTest.moc"

@@ -129,14 +129,6 @@ void blockCommandThread(ClientHarness& h, int ms)
         h.client, [ms] { std::this_thread::sleep_for(milliseconds(ms)); }, Qt::QueuedConnection);
 }
 
-void drainCommandThread(ClientHarness& h)
-{
-    std::atomic<bool> done{false};
-    QMetaObject::invokeMethod(
-        h.client, [&done] { done = true; }, Qt::QueuedConnection);
-    QVERIFY(h.waitUntil([&] { return done.load(); }));
-}
-
 // "At once": well before the 100 ms a postponed command waits.
 constexpr qint64 AT_ONCE_MS = 90;
 // Upper bound of a postponed command's wait, generous for a loaded machine.
@@ -373,5 +365,7 @@ private Q_SLOTS:
     }
 };
 
+#define main tavrix_qtest_TavrixClientJsonTest
 QTEST_GUILESS_MAIN(TavrixClientJsonTest)
+#undef main
 #include "TavrixClientJsonTest.moc"

@@ -1,4 +1,5 @@
 #include "ClientHarness.h"
+#include "LoopbackPorts.h"
 
 #include "tavrix_service.pb.h"
 
@@ -16,13 +17,6 @@ using korvanta::tavrix::sim::SimFault;
 using std::chrono::milliseconds;
 
 namespace {
-
-quint16 closedPort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
-}
 
 // Aborts the test program when an armed step does not end in time: a hang in
 // a destructor would otherwise only end at the test runner's timeout.
@@ -280,5 +274,7 @@ private Q_SLOTS:
     }
 };
 
+#define main tavrix_qtest_TavrixClientLifecycleTest
 QTEST_GUILESS_MAIN(TavrixClientLifecycleTest)
+#undef main
 #include "TavrixClientLifecycleTest.moc"

@@ -87,7 +87,7 @@ QStringList results(const ClientHarness& h)
 }
 
 // Waits until everything the sim pushed before has been handled.
-bool flushPushes(ClientHarness& h)
+bool pushAndWaitForSensorState(ClientHarness& h)
 {
     const int before = h.log.count("sensorStateReceivedSingle");
     pb::SensorState sensor;
@@ -152,7 +152,7 @@ private Q_SLOTS:
             state.serverState.set_monitor_client_port_number(0);
         });
         h.connectToSim();
-        QVERIFY(flushPushes(h));
+        QVERIFY(pushAndWaitForSensorState(h));
         h.log.clear();
         ClientHarness::sink().take();
         h.sim.clearRequests();
@@ -168,7 +168,7 @@ private Q_SLOTS:
 
         cmd.call(*h.client);
         QVERIFY(h.waitUntil([&] { return h.log.count(cmd.signal) > 0; }));
-        QVERIFY(flushPushes(h));
+        QVERIFY(pushAndWaitForSensorState(h));
 
         const bool result = outcome == 1;
         const bool failed = outcome > 1;
@@ -225,5 +225,7 @@ private Q_SLOTS:
     }
 };
 
+#define main tavrix_qtest_TavrixClientPlaybackTest
 QTEST_GUILESS_MAIN(TavrixClientPlaybackTest)
+#undef main
 #include "TavrixClientPlaybackTest.moc"

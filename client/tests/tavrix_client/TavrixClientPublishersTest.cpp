@@ -15,7 +15,7 @@ namespace pb = korvanta::tavrix::protobuf;
 
 namespace {
 
-void watchAll(CommandRecorder& rec)
+void watchPublishers(CommandRecorder& rec)
 {
     using C = TavrixClient;
     rec.watch("requestTCPPublisherSettings", &C::requestTCPPublisherSettings);
@@ -129,7 +129,7 @@ private Q_SLOTS:
             *s.publishers.add_publisher() = wirePublisher("old", pb::XML, 1, false, false);
         });
         CommandRecorder rec(h);
-        watchAll(rec);
+        watchPublishers(rec);
         h.connectToSim();
 
         h.client->requestPublisherSettings(data);
@@ -165,7 +165,7 @@ private Q_SLOTS:
         declined.resultFalse = true;
         h.sim.setFault("SetSettings", declined);
         CommandRecorder rec(h);
-        watchAll(rec);
+        watchPublishers(rec);
         h.connectToSim();
 
         h.client->requestPublisherSettings(
@@ -191,7 +191,7 @@ private Q_SLOTS:
             s.publishers.set_frequency(12.5f);
         });
         CommandRecorder rec(h);
-        watchAll(rec);
+        watchPublishers(rec);
         h.connectToSim();
 
         Q_EMIT h.client->requestTCPPublisherSettings();
@@ -238,7 +238,7 @@ private Q_SLOTS:
             s.sensorLocation.add_sensor()->set_name("cam");
         });
         CommandRecorder rec(h);
-        watchAll(rec);
+        watchPublishers(rec);
         h.connectToSim();
 
         Q_EMIT h.client->requestSensorOrigins();
@@ -287,7 +287,7 @@ private Q_SLOTS:
         fault.details = "busy";
         h.sim.setFault("GetSettings", fault);
         CommandRecorder rec(h);
-        watchAll(rec);
+        watchPublishers(rec);
         h.connectToSim();
 
         if (sensors) {
@@ -311,5 +311,7 @@ private Q_SLOTS:
     }
 };
 
+#define main tavrix_qtest_TavrixClientPublishersTest
 QTEST_GUILESS_MAIN(TavrixClientPublishersTest)
+#undef main
 #include "TavrixClientPublishersTest.moc"

@@ -2,6 +2,7 @@
 // track reset of the command client against the simulated server.
 #include "ClientHarness.h"
 #include "CommandTestSupport.h"
+#include "TestMetaTypes.h"
 
 #include <logging_manager/LoggingManager.h>
 
@@ -19,7 +20,7 @@ namespace {
 
 using Call = std::function<void(TavrixClient&)>;
 
-void watchAll(CommandRecorder& rec)
+void watchRecording(CommandRecorder& rec)
 {
     using C = TavrixClient;
     rec.watch("recordingStatusUpdate", &C::recordingStatusUpdate);
@@ -39,9 +40,6 @@ SimFault failing(int code, const char* message)
 
 } // namespace
 
-Q_DECLARE_METATYPE(Call)
-Q_DECLARE_METATYPE(SimFault)
-
 class TavrixClientRecordingTest : public QObject
 {
     Q_OBJECT
@@ -59,7 +57,7 @@ private Q_SLOTS:
     {
         ClientHarness h;
         CommandRecorder rec(h);
-        watchAll(rec);
+        watchRecording(rec);
         h.connectToSim();
 
         h.client->requestRecordingStatus();
@@ -103,7 +101,7 @@ private Q_SLOTS:
             s.recordingParams.set_compression_level(level);
         });
         CommandRecorder rec(h);
-        watchAll(rec);
+        watchRecording(rec);
         h.connectToSim();
 
         h.client->requestRecordingParameters();
@@ -131,7 +129,7 @@ private Q_SLOTS:
 
         ClientHarness h;
         CommandRecorder rec(h);
-        watchAll(rec);
+        watchRecording(rec);
         h.connectToSim();
 
         h.client->setRecordingParameters("/srv/récords", compression);
@@ -189,7 +187,7 @@ private Q_SLOTS:
         hang.hang = true;
         h.sim.setFault(method.toStdString(), hang);
         CommandRecorder rec(h);
-        watchAll(rec);
+        watchRecording(rec);
         h.connectToSim();
         ClientHarness::sink().take();
 
@@ -229,7 +227,7 @@ private Q_SLOTS:
             }
         });
         CommandRecorder rec(h);
-        watchAll(rec);
+        watchRecording(rec);
         h.connectToSim();
 
         h.client->requestBrecList();
@@ -246,7 +244,7 @@ private Q_SLOTS:
         ClientHarness h;
         h.sim.update([](SimState& s) { s.recordings = {"a.brec"}; });
         CommandRecorder rec(h);
-        watchAll(rec);
+        watchRecording(rec);
         h.connectToSim();
 
         // One at a time: replies of calls in flight together may come back in
@@ -277,7 +275,7 @@ private Q_SLOTS:
         fault.resultFalse = declined;
         h.sim.setFault("ResetTrack", fault);
         CommandRecorder rec(h);
-        watchAll(rec);
+        watchRecording(rec);
         h.connectToSim();
         h.clientLogTexts();
 
@@ -328,7 +326,7 @@ private Q_SLOTS:
         ClientHarness h;
         h.sim.setFault(method.toStdString(), fault);
         CommandRecorder rec(h);
-        watchAll(rec);
+        watchRecording(rec);
         h.connectToSim();
 
         call(*h.client);
@@ -339,5 +337,7 @@ private Q_SLOTS:
     }
 };
 
+#define main tavrix_qtest_TavrixClientRecordingTest
 QTEST_GUILESS_MAIN(TavrixClientRecordingTest)
+#undef main
 #include "TavrixClientRecordingTest.moc"

@@ -2,6 +2,7 @@
 // requests as the server gets them, the reply text, the failures and the
 // creation of sensor configurations.
 #include "ClientHarness.h"
+#include "TestMetaTypes.h"
 
 #include "tavrix_service.pb.h"
 
@@ -22,8 +23,6 @@ using korvanta::tavrix::sim::SimState;
 namespace pb = korvanta::tavrix::protobuf;
 namespace pt = boost::property_tree;
 using Call = std::function<void(TavrixClient&)>;
-
-Q_DECLARE_METATYPE(Call)
 
 namespace {
 
@@ -65,14 +64,6 @@ QString requestTree(const pb::SettingsRequest& request)
         pt::read_json(input, tree);
     }
     return describe(tree);
-}
-
-void drainCommandThread(ClientHarness& h)
-{
-    std::atomic<bool> done{false};
-    QMetaObject::invokeMethod(
-        h.client, [&done] { done = true; }, Qt::QueuedConnection);
-    QVERIFY(h.waitUntil([&] { return done.load(); }));
 }
 
 QStringList completions(const ClientHarness& h)
@@ -389,5 +380,7 @@ private Q_SLOTS:
     }
 };
 
+#define main tavrix_qtest_TavrixClientSettingsTest
 QTEST_GUILESS_MAIN(TavrixClientSettingsTest)
+#undef main
 #include "TavrixClientSettingsTest.moc"

@@ -455,5 +455,7 @@ private Q_SLOTS:
     }
 };
 
+#define main tavrix_qtest_TavrixClientTopicsTest
 QTEST_GUILESS_MAIN(TavrixClientTopicsTest)
+#undef main
 #include "TavrixClientTopicsTest.moc"

@@ -52,14 +52,6 @@ void setCapturing(ClientHarness& h, bool capturing)
 }
 
 // Waits until the command thread has run everything queued before.
-void drainCommandThread(ClientHarness& h)
-{
-    bool done = false;
-    QMetaObject::invokeMethod(
-        h.client, [&done] { done = true; }, Qt::QueuedConnection);
-    QVERIFY(h.waitUntil([&] { return done; }));
-}
-
 } // namespace
 
 class TavrixClientZonesTest : public QObject
@@ -296,5 +288,7 @@ private Q_SLOTS:
     }
 };
 
+#define main tavrix_qtest_TavrixClientZonesTest
 QTEST_GUILESS_MAIN(TavrixClientZonesTest)
+#undef main
 #include "TavrixClientZonesTest.moc"

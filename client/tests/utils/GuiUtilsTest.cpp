@@ -201,5 +201,7 @@ private Q_SLOTS:
     }
 };
 
+#define main tavrix_qtest_GuiUtilsTest
 QTEST_GUILESS_MAIN(GuiUtilsTest)
+#undef main
 #include "GuiUtilsTest.moc"

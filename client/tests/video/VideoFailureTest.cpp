@@ -188,5 +188,7 @@ private:
     QUrl url_;
 };
 
+#define main tavrix_qtest_VideoFailureTest
 QTEST_MAIN(VideoFailureTest)
+#undef main
 #include "VideoFailureTest.moc"

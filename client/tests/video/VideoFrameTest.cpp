@@ -95,5 +95,7 @@ private Q_SLOTS:
     }
 };
 
+#define main tavrix_qtest_VideoFrameTest
 QTEST_GUILESS_MAIN(VideoFrameTest)
+#undef main
 #include "VideoFrameTest.moc"

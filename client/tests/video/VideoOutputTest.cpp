@@ -137,5 +137,7 @@ private:
     QUrl url_;
 };
 
+#define main tavrix_qtest_VideoOutputTest
 QTEST_MAIN(VideoOutputTest)
+#undef main
 #include "VideoOutputTest.moc"

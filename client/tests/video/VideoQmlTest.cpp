@@ -39,6 +39,8 @@ private:
     QUrl url;
 };
 
+#define main tavrix_qtest_VideoQmlTest
 QUICK_TEST_MAIN_WITH_SETUP(video_qml_tests, VideoQmlTestSetup)
+#undef main
 
 #include "VideoQmlTest.moc"

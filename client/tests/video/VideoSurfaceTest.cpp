@@ -74,5 +74,7 @@ private Q_SLOTS:
     }
 };
 
+#define main tavrix_qtest_VideoSurfaceTest
 QTEST_MAIN(VideoSurfaceTest)
+#undef main
 #include "VideoSurfaceTest.moc"

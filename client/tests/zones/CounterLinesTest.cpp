@@ -619,10 +619,14 @@ private Q_SLOTS:
         QVERIFY(!state.counterLines[1].enabled);
         const auto edits = commands(online.h, "editCounterLine");
         QCOMPARE(edits.size(), std::size_t(2));
-        QCOMPARE(edits[0].get<std::string>("new_name"), std::string("X2"));
-        QCOMPARE(edits[0].get<bool>("enabled"), true);
-        QVERIFY(!edits[1].get_optional<std::string>("new_name"));
-        QCOMPARE(edits[1].get<bool>("enabled"), false);
+        // The two lines' edits are separate calls and may arrive either way.
+        const bool renameFirst = bool(edits[0].get_optional<std::string>("new_name"));
+        const auto& rename = edits[renameFirst ? 0 : 1];
+        const auto& disable = edits[renameFirst ? 1 : 0];
+        QCOMPARE(rename.get<std::string>("new_name"), std::string("X2"));
+        QCOMPARE(rename.get<bool>("enabled"), true);
+        QVERIFY(!disable.get_optional<std::string>("new_name"));
+        QCOMPARE(disable.get<bool>("enabled"), false);
 
         model().removeCounterLine("X2");
         QVERIFY(ClientHarness::waitUntil([] { return !model().table().contains("X2"); }));
@@ -740,5 +744,7 @@ private Q_SLOTS:
     }
 };
 
+#define main tavrix_qtest_CounterLinesTest
 QTEST_MAIN(CounterLinesTest)
+#undef main
 #include "CounterLinesTest.moc"

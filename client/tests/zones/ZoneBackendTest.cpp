@@ -566,5 +566,7 @@ private Q_SLOTS:
     }
 };
 
+#define main tavrix_qtest_ZoneBackendTest
 QTEST_MAIN(ZoneBackendTest)
+#undef main
 #include "ZoneBackendTest.moc"
