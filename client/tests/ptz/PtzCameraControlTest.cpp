@@ -382,8 +382,8 @@ private Q_SLOTS:
 
         // Without a model, then without data: the URL and flags stay.
         setCamera({{"ip", CAMERA_IP}, {"custom", "{}"}});
-        QTest::ignoreMessage(
-            QtWarningMsg, "No data cached for camera IP: \"10.0.0.7\"  - no camera model");
+        QTest::ignoreMessage(QtWarningMsg,
+                             "No data cached for camera IP: \"10.0.0.7\"  - no camera model");
         QCOMPARE(c->evaluateVideoUrl(), QString());
         setCamera({});
         QTest::ignoreMessage(QtWarningMsg, "No data cached for camera IP: \"10.0.0.7\"");
