@@ -112,14 +112,20 @@ void TavrixCalibration::startStopCalibration(bool status)
     Q_EMIT startStopCalibrationChanged(status);
 }
 
+void TavrixCalibration::selectPoint(CalibrationPoint& point, const char* name, double x, double y,
+                                    double z)
+{
+    getLogger().debugStream() << "Point " << name << ": x = " << x << " y = " << y << " z = " << z;
+    point.x = x;
+    point.y = y;
+    point.z = z;
+    currentPoint_ = &point;
+    allowInput(true);
+}
+
 void TavrixCalibration::updateCalibrationPointA(double x, double y, double z)
 {
-    getLogger().debugStream() << "Point A: x = " << x << " y = " << y << " z = " << z;
-    pointA_.x = x;
-    pointA_.y = y;
-    pointA_.z = z;
-    currentPoint_ = &pointA_;
-    allowInput(true);
+    selectPoint(pointA_, "A", x, y, z);
     Q_EMIT positionSelectedA();
     Q_EMIT pointUpdated();
 }
@@ -131,12 +137,7 @@ void TavrixCalibration::updateCalibrationPointA(double x, double y)
 
 void TavrixCalibration::updateCalibrationPointB(double x, double y, double z)
 {
-    getLogger().debugStream() << "Point B: x = " << x << " y = " << y << " z = " << z;
-    pointB_.x = x;
-    pointB_.y = y;
-    pointB_.z = z;
-    currentPoint_ = &pointB_;
-    allowInput(true);
+    selectPoint(pointB_, "B", x, y, z);
     Q_EMIT positionSelectedB();
     Q_EMIT pointUpdated();
 }

@@ -111,6 +111,8 @@ Q_SIGNALS:
 
 private:
     void allowInput(bool allow);
+    // Makes point (A or B, named so in the log) the selected one at x, y, z.
+    void selectPoint(CalibrationPoint& point, const char* name, double x, double y, double z);
     void setCurrentCoordinate(double CalibrationPoint::*coordinate, double value);
     double currentCoordinate(double CalibrationPoint::*coordinate) const;
     // GUI thread: a refused or lost calibration becomes an operator message.

@@ -70,18 +70,10 @@ bool barsShown(const QImage& image, QString* seen)
 std::vector<QPoint> buttonsAlong(const QImage& image, int y)
 {
     std::vector<QPoint> centres;
-    int start = -1;
-    for (int x = 0; x <= image.width(); ++x) {
-        const bool on =
-            x < image.width() && e2e::sameColour(image.pixel(x, y), qRgb(0xe0, 0xe0, 0xe0), 4);
-        if (on && start < 0) {
-            start = x;
-        } else if (!on && start >= 0) {
-            if (x - start >= 20) {
-                centres.emplace_back((start + x) / 2, y);
-            }
-            start = -1;
-        }
+    for (const auto& [left, right] : e2e::runsWhere(0, image.width(), 20, [&](int x) {
+             return e2e::sameColour(image.pixel(x, y), qRgb(0xe0, 0xe0, 0xe0), 4);
+         })) {
+        centres.emplace_back((left + right + 1) / 2, y);
     }
     return centres;
 }

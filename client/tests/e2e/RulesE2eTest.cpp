@@ -76,17 +76,10 @@ struct Band
 std::vector<Band> bands(const QImage& image, QRgb colour, int probeX = ROW_PROBE_X)
 {
     std::vector<Band> found;
-    int start = -1;
-    for (int y = PAGE_TOP; y <= BAR_TOP; ++y) {
-        const bool on = y < BAR_TOP && sameColour(image.pixel(probeX, y), colour, 3);
-        if (on && start < 0) {
-            start = y;
-        } else if (!on && start >= 0) {
-            if (y - start >= MIN_ROW_HEIGHT) {
-                found.push_back({start, y - 1});
-            }
-            start = -1;
-        }
+    for (const auto& [top, bottom] : e2e::runsWhere(PAGE_TOP, BAR_TOP, MIN_ROW_HEIGHT, [&](int y) {
+             return sameColour(image.pixel(probeX, y), colour, 3);
+         })) {
+        found.push_back({top, bottom});
     }
     return found;
 }

@@ -34,17 +34,12 @@ inline std::vector<int> rowCentres(const QImage& image, QRgb colour, int rowHeig
                                    int probeX = PANEL_LEFT + 2)
 {
     std::vector<int> centres;
-    int start = -1;
-    for (int y = PAGE_TOP; y <= BAR_TOP; ++y) {
-        const bool on = y < BAR_TOP && sameColour(image.pixel(probeX, y), colour, 3);
-        if (on && start < 0) {
-            start = y;
-        } else if (!on && start >= 0) {
-            const int rows = (y - start + rowHeight / 2) / rowHeight;
-            for (int i = 0; i < rows; ++i) {
-                centres.push_back(start + rowHeight / 2 + i * rowHeight);
-            }
-            start = -1;
+    const auto runs = runsWhere(
+        PAGE_TOP, BAR_TOP, 1, [&](int y) { return sameColour(image.pixel(probeX, y), colour, 3); });
+    for (const auto& [top, bottom] : runs) {
+        const int rows = (bottom + 1 - top + rowHeight / 2) / rowHeight;
+        for (int i = 0; i < rows; ++i) {
+            centres.push_back(top + rowHeight / 2 + i * rowHeight);
         }
     }
     return centres;

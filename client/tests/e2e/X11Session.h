@@ -34,6 +34,8 @@
 #include <dlfcn.h>
 
 #include <functional>
+#include <utility>
+#include <vector>
 
 namespace e2e {
 
@@ -64,6 +66,28 @@ inline quint16 freePort(const QHostAddress& address = QHostAddress(QHostAddress:
 {
     QTcpServer probe;
     return probe.listen(address, 0) ? probe.serverPort() : 0;
+}
+
+// The runs [first, last] of consecutive positions from..to (to excluded)
+// where on(position) holds, at least minLength long: rows or buttons of one
+// colour along a line of a grab.
+inline std::vector<std::pair<int, int>> runsWhere(int from, int to, int minLength,
+                                                  const std::function<bool(int)>& on)
+{
+    std::vector<std::pair<int, int>> runs;
+    int start = -1;
+    for (int i = from; i <= to; ++i) {
+        const bool inside = i < to && on(i);
+        if (inside && start < 0) {
+            start = i;
+        } else if (!inside && start >= 0) {
+            if (i - start >= minLength) {
+                runs.emplace_back(start, i - 1);
+            }
+            start = -1;
+        }
+    }
+    return runs;
 }
 
 inline bool waitFor(int timeoutMs, const std::function<bool()>& done, int pollMs = 200)
@@ -315,34 +339,27 @@ public:
     // Two clicks within the double-click interval.
     bool doubleClick(Window window, QPoint point)
     {
-        if (!moveTo(window, point)) {
-            return false;
-        }
-        QThread::msleep(100);
-        for (int i = 0; i < 2; ++i) {
-            fakeButton(display, Button1, True, CurrentTime);
-            XFlush(display);
-            QThread::msleep(30);
-            fakeButton(display, Button1, False, CurrentTime);
-            XFlush(display);
-            QThread::msleep(60);
-        }
-        return true;
+        return pressOver(window, point, Button1, 2, 30);
     }
 
     // Turns the mouse wheel by steps notches over the point: away from the
     // operator when up (button 4), towards when not (button 5).
     bool wheel(Window window, QPoint point, bool up, int steps)
     {
+        return pressOver(window, point, up ? Button4 : Button5, steps, 20);
+    }
+
+    // Presses and releases button times over the point, each held holdMs.
+    bool pressOver(Window window, QPoint point, unsigned int button, int times, int holdMs)
+    {
         if (!moveTo(window, point)) {
             return false;
         }
         QThread::msleep(100);
-        const unsigned int button = up ? Button4 : Button5;
-        for (int i = 0; i < steps; ++i) {
+        for (int i = 0; i < times; ++i) {
             fakeButton(display, button, True, CurrentTime);
             XFlush(display);
-            QThread::msleep(20);
+            QThread::msleep(static_cast<unsigned long>(holdMs));
             fakeButton(display, button, False, CurrentTime);
             XFlush(display);
             QThread::msleep(60);
