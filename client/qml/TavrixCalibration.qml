@@ -42,10 +42,18 @@ FocusScope {
 
     focus: true
 
+    // Set once the area is complete. The control asks the camera for its
+    // position as soon as it has an address, and the camera answers once:
+    // an answer that came while the area was still being made (windows are
+    // made in slices, between which replies are handled) would find the
+    // position's forwarding below not yet connected, and the window would
+    // show 0 until the camera moves.
+    property bool complete: false
+
     PtzCameraControl {
         id: ownControl
         // A stand-in control leaves this one without a camera: it sends nothing.
-        ip: area.control === ownControl ? area.cameraIP : ""
+        ip: area.complete && area.control === ownControl ? area.cameraIP : ""
         username: area.cameraUserName
         password: area.cameraPassword
     }
@@ -230,7 +238,14 @@ FocusScope {
     Component.onCompleted: {
         surface.source = ownOutput
         overlay.visible = true
-        control.sync()
+        if (control === ownControl) {
+            // Its address connects it to the camera's reports and syncs;
+            // the URL, worked out when the credentials came, needed it too.
+            complete = true
+            control.evaluateVideoUrl()
+        } else {
+            control.sync()
+        }
     }
     Component.onDestruction: videoOutput.stop()
 }
