@@ -10,7 +10,9 @@
 // algorithms for uninitialised data (a known false positive), wherever they
 // are inlined.
 #pragma GCC diagnostic push
+#if !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #include <boost/geometry.hpp>
 #pragma GCC diagnostic pop
 

@@ -372,10 +372,7 @@ TEST(MainApplicationModuleTest, StartAndStopFireInConnectionOrder)
 class RecordingStage : public LaunchPipeline
 {
 public:
-    explicit RecordingStage(std::vector<std::string>& events)
-        : LaunchPipeline("RecordingStage"), events_(events)
-    {
-    }
+    RecordingStage() : LaunchPipeline("RecordingStage") {}
 
     void keepUntilStop(const korvanta::kcl::Connection& connection)
     {
@@ -385,9 +382,6 @@ public:
     {
         stopConnections_.push_back(connection);
     }
-
-private:
-    std::vector<std::string>& events_;
 };
 
 TEST(LaunchPipelineTest, StopCutsConnectionsAroundTheStopSignal)
@@ -395,7 +389,7 @@ TEST(LaunchPipelineTest, StopCutsConnectionsAroundTheStopSignal)
     std::vector<std::string> events;
     korvanta::kcl::Signal<> upstream;
     {
-        RecordingStage stage(events);
+        RecordingStage stage;
         stage.connectStart([&events] { events.push_back("start"); });
         stage.connectStop([&events, &upstream] {
             events.push_back("stop");

@@ -56,7 +56,7 @@ TEST(LogOddsTest, OutOfRangeTexts)
     }
     EXPECT_NO_THROW(LogOdds(13.8F));
     EXPECT_NO_THROW(LogOdds(-13.8F));
-    EXPECT_NO_THROW(LogOdds(LogOdds::max()));
+    EXPECT_NO_THROW(LogOdds{LogOdds::max()});
 
     for (const float p : {1.5F, -0.1F, 1.0000001F}) {
         EXPECT_EQ(PROBABILITY_MESSAGE, outOfRangeMessage([p] { LogOdds::fromProbability(p); }))

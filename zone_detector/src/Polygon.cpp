@@ -6,7 +6,9 @@
 // Boost.Geometry's relate algorithms for uninitialised data (a known false
 // positive), wherever they are inlined.
 #pragma GCC diagnostic push
+#if !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #include <boost/geometry/algorithms/disjoint.hpp>
 #include <boost/geometry/algorithms/envelope.hpp>
 #include <boost/geometry/algorithms/overlaps.hpp>

@@ -6,7 +6,7 @@
 #include <QVariantList>
 
 namespace korvanta::tavrix {
-class Classification;
+struct Classification;
 }
 
 class TavrixUIColorItem;

@@ -347,7 +347,28 @@ private:
                                  return !sameColour(image.pixel(1170, 320), qRgb(0, 0, 0), 20);
                              }),
                  qPrintable(clientEnd()));
-        QVERIFY(click(CONFIRM));
+        // CONFIRM until the server is asked: a click on the panel while it
+        // still opens is lost.
+        Site& site = sites[current];
+        site.read();
+        const QByteArray switchRequest = "request SwitchToConfigMode";
+        const int asked = site.output.count(switchRequest);
+        const bool switchAsked = waitFor(
+            STEP_TIMEOUT_MS,
+            [&] {
+                click(CONFIRM);
+                return waitFor(
+                    1000,
+                    [&] {
+                        site.read();
+                        return site.output.count(switchRequest) > asked || !clientRunning();
+                    },
+                    50);
+            },
+            0);
+        QVERIFY2(switchAsked && clientRunning(),
+                 qPrintable(QStringLiteral("CONFIRM did not ask %1 for configuration mode; %2")
+                                .arg(site.name, clientEnd())));
         QVERIFY2(waitForGrab("configuration_mode", STEP_TIMEOUT_MS, &exitButtonShown),
                  qPrintable(clientEnd()));
         // The panel closes with the settings button; the bar keeps EXIT
@@ -355,13 +376,21 @@ private:
         QVERIFY(click(SETTINGS_BUTTON));
     }
 
+    // A click can land on a pop-up still closing after closePopups, and is
+    // then lost: clicked again while the button shows. In monitor mode the
+    // button's place is bare bar, where a click does nothing.
     void leaveConfigurationMode()
     {
         closePopups();
-        QVERIFY(click(EXIT_CONFIGURATION));
-        QVERIFY2(waitForGrab("monitor_mode", STEP_TIMEOUT_MS,
-                             [](const QImage& image) { return !exitButtonShown(image); }),
-                 qPrintable(clientEnd()));
+        const bool left = waitFor(
+            STEP_TIMEOUT_MS,
+            [&] {
+                return click(EXIT_CONFIGURATION) &&
+                       waitForGrab("monitor_mode", 5000,
+                                   [](const QImage& image) { return !exitButtonShown(image); });
+            },
+            0);
+        QVERIFY2(left && clientRunning(), qPrintable(clientEnd()));
     }
 
     // The view control bar's buttons, inline in the bottom bar or in the

@@ -217,7 +217,6 @@ void UdpHDLidarClient::run()
 
 void UdpHDLidarClient::shutDownSockets()
 {
-    boost::system::error_code ignored;
     deadline_.cancel();
     silence_.cancel();
     const auto difop = difopContext();

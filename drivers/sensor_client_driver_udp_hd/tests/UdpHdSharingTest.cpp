@@ -58,7 +58,7 @@ TEST_P(UdpHdSharingTest, SensorsOnOneLocalAddressShareOneSocket)
         EXPECT_TRUE(clients[i]->difopContext()->isPassive()) << i;
     }
     // A context logs its part just after taking it: wait for the lines.
-    const auto linesAre = [](const char* text, int count) {
+    const auto linesAre = [](const char* text, std::size_t count) {
         return eventually([text, count] { return udpHdLog().countContaining(text) >= count; });
     };
     EXPECT_TRUE(linesAre("Set Unicast as active client", 2));

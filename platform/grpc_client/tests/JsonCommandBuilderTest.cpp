@@ -209,7 +209,7 @@ TEST(JsonCommandBuilderTest, EveryCommandParsesAndIsRoutedUnderItsCatalogueEntry
         // stitching commands from its state and lidar credential commands from
         // its vault; every other command gets its catalogue's default reply.
         if (stateAnswered.count(command.spec.id) != 0 ||
-            command.spec.group == "LidarSecureVaultManager") {
+            std::string(command.spec.group) == "LidarSecureVaultManager") {
             EXPECT_NO_THROW(parse(reply)) << reply;
         } else {
             EXPECT_EQ(reply, command.spec.defaultReply);

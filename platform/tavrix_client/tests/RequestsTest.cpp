@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <memory>
 #include <unistd.h>
 
 namespace {
@@ -20,16 +21,18 @@ using RequestsTest = ClientFixture;
 
 TEST_F(RequestsTest, RecordingCallsBlockUntilTheServerAnswers)
 {
-    std::atomic<int> starts{0};
-    client->subscribeToServerMessage([&](const pb::ServerMessage& m) {
-        starts += m.play_msg().state() == pb::PlayMessage::RECORD_START ? 1 : 0;
+    // Shared: the subscription outlives the test body, and the stop's message
+    // may come in while the fixture tears the client down.
+    const auto starts = std::make_shared<std::atomic<int>>(0);
+    client->subscribeToServerMessage([starts](const pb::ServerMessage& m) {
+        *starts += m.play_msg().state() == pb::PlayMessage::RECORD_START ? 1 : 0;
     });
     ASSERT_TRUE(server.waitForSubscribers(pb::SERVER_MESSAGE, 1, 60s));
 
     client->requestStartRecording();
     EXPECT_TRUE(server.snapshot().recording);
     EXPECT_TRUE(client->requestIsRecordingOn());
-    EXPECT_TRUE(waitUntil([&] { return starts == 1; }));
+    EXPECT_TRUE(waitUntil([&] { return *starts == 1; }));
     client->requestStopRecording();
     EXPECT_FALSE(client->requestIsRecordingOn());
 

@@ -99,7 +99,7 @@ void updateDiscardSink()
 } // namespace
 
 BoostLogSink::BoostLogSink()
-    : kind_(LogStrategy::rolling), outputStrategy_(makeOstreamSinkStrategy(LogStrategy::rolling))
+    : outputStrategy_(makeOstreamSinkStrategy(LogStrategy::rolling))
 {
     // The defaults are members declared after these fields: assign them here,
     // once they are built.

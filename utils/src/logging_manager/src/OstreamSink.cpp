@@ -4,7 +4,6 @@ OstreamSink::OstreamSink(LogStrategy sinkKind, std::ostream* sinkStream, bool ow
                          std::size_t sinkCapacity)
     : stream_(sinkStream)
     , ownsStream_(ownsSinkStream)
-    , kind_(sinkKind)
     , outputStrategy_(makeOstreamSinkStrategy(sinkKind))
     , queue_(sinkCapacity,
              [this](std::unique_ptr<std::string>&& line) { writeLine(std::move(line)); })

@@ -47,7 +47,6 @@ private:
     void getTargetFileAndDir(const std::string& filePath, std::string& pattern,
                              std::string& folder);
 
-    LogStrategy kind_;
     std::unique_ptr<OstreamSinkStrategy> outputStrategy_;
     std::string fileName_;
     std::string channel_;

@@ -41,7 +41,6 @@ private:
 
     std::ostream* stream_;
     bool ownsStream_;
-    LogStrategy kind_;
     std::unique_ptr<OstreamSinkStrategy> outputStrategy_;
     // Last: its writer thread uses the members above, and it is stopped (its
     // lines written) before they go.
