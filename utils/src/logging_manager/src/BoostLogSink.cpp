@@ -98,8 +98,7 @@ void updateDiscardSink()
 
 } // namespace
 
-BoostLogSink::BoostLogSink()
-    : outputStrategy_(makeOstreamSinkStrategy(LogStrategy::rolling))
+BoostLogSink::BoostLogSink() : outputStrategy_(makeOstreamSinkStrategy(LogStrategy::rolling))
 {
     // The defaults are members declared after these fields: assign them here,
     // once they are built.
