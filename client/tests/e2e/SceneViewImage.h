@@ -34,6 +34,17 @@ inline constexpr int CONTROL_BAR_WIDTH = 80 + 676;
 
 inline const QRgb BAR = qRgb(0x02, 0x20, 0x2d); // Theme.darkBackgroundColor
 
+// EXIT CONFIGURATION in the bottom bar, left of the status button: it shows
+// in configuration mode only.
+inline bool exitConfigurationShown(const QImage& image)
+{
+    int button = 0;
+    for (int x = 1170; x < 1325; ++x) {
+        button += sameColour(image.pixel(x, BAR_TOP + 22), BAR, 3) ? 0 : 1;
+    }
+    return button > 100;
+}
+
 // The 3-D view between the bars, seen from the default camera: 90 m above
 // the origin, looking down with y up, orthographic, a 20 degree field of
 // view. Half the view's height is tan(10 degrees) x 90 m.

@@ -329,16 +329,6 @@ private:
             qPrintable(QStringLiteral("no clouds of %1; %2").arg(sites[to].name, clientEnd())));
     }
 
-    // EXIT CONFIGURATION in the bottom bar, left of the status button.
-    static bool exitButtonShown(const QImage& image)
-    {
-        int button = 0;
-        for (int x = 1170; x < 1325; ++x) {
-            button += sameColour(image.pixel(x, BAR_TOP + 22), BAR, 3) ? 0 : 1;
-        }
-        return button > 100;
-    }
-
     void enterConfigurationMode()
     {
         QVERIFY(click(SETTINGS_BUTTON));
@@ -353,23 +343,16 @@ private:
         site.read();
         const QByteArray switchRequest = "request SwitchToConfigMode";
         const int asked = site.output.count(switchRequest);
-        const bool switchAsked = waitFor(
-            STEP_TIMEOUT_MS,
+        const bool switchAsked = e2e::clickUntil(
+            STEP_TIMEOUT_MS, [&] { click(CONFIRM); },
             [&] {
-                click(CONFIRM);
-                return waitFor(
-                    1000,
-                    [&] {
-                        site.read();
-                        return site.output.count(switchRequest) > asked || !clientRunning();
-                    },
-                    50);
-            },
-            0);
+                site.read();
+                return site.output.count(switchRequest) > asked || !clientRunning();
+            });
         QVERIFY2(switchAsked && clientRunning(),
                  qPrintable(QStringLiteral("CONFIRM did not ask %1 for configuration mode; %2")
                                 .arg(site.name, clientEnd())));
-        QVERIFY2(waitForGrab("configuration_mode", STEP_TIMEOUT_MS, &exitButtonShown),
+        QVERIFY2(waitForGrab("configuration_mode", STEP_TIMEOUT_MS, &exitConfigurationShown),
                  qPrintable(clientEnd()));
         // The panel closes with the settings button; the bar keeps EXIT
         // CONFIGURATION.
@@ -386,8 +369,9 @@ private:
             STEP_TIMEOUT_MS,
             [&] {
                 return click(EXIT_CONFIGURATION) &&
-                       waitForGrab("monitor_mode", 5000,
-                                   [](const QImage& image) { return !exitButtonShown(image); });
+                       waitForGrab("monitor_mode", 5000, [](const QImage& image) {
+                           return !exitConfigurationShown(image);
+                       });
             },
             0);
         QVERIFY2(left && clientRunning(), qPrintable(clientEnd()));

@@ -208,30 +208,17 @@ public:
         }
         const QByteArray switchRequest = "request SwitchToConfigMode";
         const int asked = serverOutput.count(switchRequest);
-        const bool switchAsked = waitFor(
-            START_TIMEOUT_MS,
+        const bool switchAsked = clickUntil(
+            START_TIMEOUT_MS, [&] { click(QPoint(1349, 327)); },
             [&] {
-                click(QPoint(1349, 327));
-                return waitFor(
-                    1000,
-                    [&] {
-                        server->waitForReadyRead(10);
-                        serverOutput += server->readAllStandardOutput();
-                        return serverOutput.count(switchRequest) > asked;
-                    },
-                    50);
-            },
-            0);
+                server->waitForReadyRead(10);
+                serverOutput += server->readAllStandardOutput();
+                return serverOutput.count(switchRequest) > asked;
+            });
         if (!switchAsked) {
             return QStringLiteral("CONFIRM did not ask the server for configuration mode");
         }
-        if (!waitForGrab("configuration_mode", [](const QImage& image) {
-                int button = 0;
-                for (int x = 1170; x < 1325; ++x) {
-                    button += sameColour(image.pixel(x, BAR_TOP + 22), BAR, 3) ? 0 : 1;
-                }
-                return button > 100;
-            })) {
+        if (!waitForGrab("configuration_mode", &exitConfigurationShown)) {
             return QStringLiteral("configuration mode did not start");
         }
         return {};

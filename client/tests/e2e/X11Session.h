@@ -102,6 +102,20 @@ inline bool waitFor(int timeoutMs, const std::function<bool()>& done, int pollMs
     return done();
 }
 
+// Clicks until heard() holds within a second of a click, for at most
+// timeoutMs: a click on a control that is still opening is lost.
+inline bool clickUntil(int timeoutMs, const std::function<void()>& click,
+                       const std::function<bool()>& heard)
+{
+    return waitFor(
+        timeoutMs,
+        [&] {
+            click();
+            return waitFor(1000, heard, 50);
+        },
+        0);
+}
+
 // Xlib reports a failed request to one handler for the whole process, and
 // the default handler ends the program. Windows of other processes can be
 // destroyed between any two of our requests (a refused second start, a
