@@ -56,6 +56,10 @@ export CCACHE_BASEDIR="$PWD"
 export CCACHE_NOHASHDIR=1
 
 jobs=$(nproc)
+# The sanitizer builds use clang: it compiles this code base in about half of
+# GCC's time with both sanitizers on, and its programs start faster. (The
+# client's own build, scripts/run.sh, stays with the system compiler.)
+compilers=(-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++)
 export CTEST_OUTPUT_ON_FAILURE=1
 # Leaks inside Qt's and fontconfig's caches are not ours; everything else stays fatal.
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
@@ -63,7 +67,7 @@ export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}
 
 phase "AddressSanitizer + UndefinedBehaviorSanitizer build"
-cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug "${compilers[@]}" \
     "-DKORVANTA_SANITIZE=address;undefined" -DKORVANTA_BUILD_BENCH=ON
 cmake --build build/asan -j "$jobs"
 
@@ -73,11 +77,11 @@ phase "AddressSanitizer + UndefinedBehaviorSanitizer tests"
 ctest --test-dir build/asan -j "$jobs" --timeout 600 --repeat until-pass:2
 
 phase "ThreadSanitizer build (threaded library tests)"
-cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug "${compilers[@]}" \
     -DKORVANTA_SANITIZE=thread -DKORVANTA_BUILD_CLIENT=OFF
 cmake --build build/tsan -j "$jobs"
 
 phase "ThreadSanitizer tests"
-# TSan of GCC 12 cannot map its shadow memory with the high address-space
+# TSan of clang 14 and GCC 12 cannot map its shadow memory with the high address-space
 # randomisation of recent kernels; run the tests without it.
 setarch "$(uname -m)" -R ctest --test-dir build/tsan -j "$jobs" --timeout 600
