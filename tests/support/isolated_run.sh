@@ -16,7 +16,13 @@ if [ "$#" -eq 0 ]; then
     exit 2
 fi
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/korvanta-test-XXXXXX")
-trap 'rm -rf "$scratch"' EXIT
+# Asked to keep a test's grabs, keep its scratch too: the user data folder and
+# the client's log of an end-to-end test are in it.
+if [ -n "${TAVRIX_E2E_KEEP_GRABS:-}${TAVRIX_SCENE_KEEP_GRABS:-}" ]; then
+    echo "scratch folder kept: $scratch" >&2
+else
+    trap 'rm -rf "$scratch"' EXIT
+fi
 trap 'exit 143' TERM
 trap 'exit 130' INT
 userns=""
