@@ -36,11 +36,59 @@ function(korvanta_add_library name)
     set_property(GLOBAL APPEND PROPERTY KORVANTA_LIBRARIES ${name})
 endfunction()
 
+# One CTest test per GoogleTest suite of a program, named after the suite and
+# run as `<program> --gtest_filter=<suite>.*`: a process per suite rather than
+# per case, which under the sanitizers costs a start-up (loading, relocating,
+# the leak check at exit) per case. The suites are listed after each link
+# (KorvantaGTestSuites.cmake); the program's CROSSCOMPILING_EMULATOR, if any,
+# runs both the listing and the tests.
+set(KORVANTA_GTEST_SUITES_SCRIPT "${CMAKE_CURRENT_LIST_DIR}/KorvantaGTestSuites.cmake")
+function(korvanta_register_gtest_suites name)
+    cmake_parse_arguments(ARG "" "LABEL" "ENVIRONMENT" ${ARGN})
+    list(LENGTH ARG_ENVIRONMENT _n)
+    if(_n GREATER 1)
+        message(FATAL_ERROR "korvanta_add_tests(${name}): one ENVIRONMENT entry at most")
+    endif()
+    get_property(_emulator TARGET ${name} PROPERTY CROSSCOMPILING_EMULATOR)
+    set(_suites "${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.txt")
+    add_custom_command(TARGET ${name} POST_BUILD
+        BYPRODUCTS "${_suites}"
+        COMMAND "${CMAKE_COMMAND}" -D "TEST_EXECUTABLE=$<TARGET_FILE:${name}>"
+            -D "TEST_EMULATOR=${_emulator}" -D "SUITES_FILE=${_suites}"
+            -P "${KORVANTA_GTEST_SUITES_SCRIPT}"
+        WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}"
+        VERBATIM)
+    set(_environment "")
+    if(ARG_ENVIRONMENT)
+        set(_environment "ENVIRONMENT [==[${ARG_ENVIRONMENT}]==]")
+    endif()
+    set(_command "")
+    foreach(_part IN LISTS _emulator)
+        string(APPEND _command " [==[${_part}]==]")
+    endforeach()
+    # Read by CTest: a program not built yet shows as one failing test.
+    set(_include "${CMAKE_CURRENT_BINARY_DIR}/${name}_include.cmake")
+    file(GENERATE OUTPUT "${_include}" CONTENT
+"if(EXISTS [==[${_suites}]==])
+  file(STRINGS [==[${_suites}]==] _suites)
+  foreach(_suite IN LISTS _suites)
+    add_test(\"\${_suite}\"${_command} [==[$<TARGET_FILE:${name}>]==] \"--gtest_filter=\${_suite}.*\")
+    set_tests_properties(\"\${_suite}\" PROPERTIES
+      WORKING_DIRECTORY [==[${CMAKE_CURRENT_BINARY_DIR}]==]
+      LABELS [==[${ARG_LABEL}]==] TIMEOUT 300 ${_environment})
+  endforeach()
+else()
+  add_test(${name}_NOT_BUILT ${name}_NOT_BUILT)
+endif()
+")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${_include}")
+endfunction()
+
 # korvanta_add_tests(<name> [THREADED] [NO_MAIN] [LINKS <targets>...] [SOURCES <files>...]
 #                    [ENVIRONMENT <VAR=value>] [LABELS <label>])
 #
 # One GoogleTest program from the given sources (default: every *.cpp of the
-# calling folder), each test registered with CTest and linked with the shared
+# calling folder), each suite registered with CTest and linked with the shared
 # test support (tests/support: a recording log sink). THREADED marks a program
 # that also runs in the ThreadSanitizer build; a ThreadSanitizer build skips
 # every other program.
@@ -63,8 +111,6 @@ function(korvanta_add_tests name)
     if(NOT ARG_NO_MAIN)
         target_link_libraries(${name} PRIVATE GTest::gtest_main)
     endif()
-    # gtest_discover_tests loses the structure of list values: every test gets
-    # exactly one label, and at most one environment entry.
     if(ARG_THREADED)
         set(_label threaded)
     elseif(ARG_LABELS)
@@ -72,17 +118,7 @@ function(korvanta_add_tests name)
     else()
         set(_label unit)
     endif()
-    set(_properties LABELS ${_label} TIMEOUT 300)
-    if(ARG_ENVIRONMENT)
-        list(LENGTH ARG_ENVIRONMENT _n)
-        if(_n GREATER 1)
-            message(FATAL_ERROR "korvanta_add_tests(${name}): one ENVIRONMENT entry at most")
-        endif()
-        list(APPEND _properties ENVIRONMENT ${ARG_ENVIRONMENT})
-    endif()
-    gtest_discover_tests(${name}
-        DISCOVERY_TIMEOUT 60
-        PROPERTIES ${_properties})
+    korvanta_register_gtest_suites(${name} LABEL ${_label} ENVIRONMENT ${ARG_ENVIRONMENT})
 endfunction()
 
 # korvanta_add_bench(<name> [LINKS <targets>...] [SOURCES <files>...])
