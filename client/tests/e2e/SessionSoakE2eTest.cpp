@@ -30,6 +30,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <csignal>
 #include <functional>
 #include <memory>
@@ -508,10 +509,7 @@ private Q_SLOTS:
         bool ok = false;
         const int asked = qEnvironmentVariableIntValue("TAVRIX_SOAK_CYCLES", &ok);
         cycles = ok && asked > 0 ? asked : 1;
-        if (qEnvironmentVariableIsSet("TAVRIX_E2E_KEEP_GRABS")) {
-            downloads.setAutoRemove(false);
-            qInfo() << "user data kept in" << downloads.path();
-        }
+        QVERIFY(e2e::keepUserDataWhenAsked(downloads));
 
         sites[0].name = "demo";
         sites[0].scenario = "demo";
@@ -600,5 +598,17 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(SessionSoakE2eTest)
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    // QtTest's watchdog limits a test function with all its rows, here all
+    // the cycles: give it three minutes a cycle unless a limit is set.
+    if (!qEnvironmentVariableIsSet("QTEST_FUNCTION_TIMEOUT")) {
+        const int cycles = std::max(1, qEnvironmentVariableIntValue("TAVRIX_SOAK_CYCLES"));
+        qputenv("QTEST_FUNCTION_TIMEOUT", QByteArray::number(60000 + cycles * 180000));
+    }
+    SessionSoakE2eTest test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "SessionSoakE2eTest.moc"
