@@ -165,7 +165,10 @@ private:
         clientOutput += client->readAll();
         const QString text = QString::fromLocal8Bit(clientOutput);
         if (client->state() != QProcess::NotRunning) {
-            return QStringLiteral("the client runs; its output ends:\n%1").arg(text.right(2000));
+            return QStringLiteral(
+                       "the client runs (window 0x%1 grabbed last; %2); its output ends:\n%3")
+                .arg(window, 0, 16)
+                .arg(x.describeWindowsOf(client->processId()), text.right(2000));
         }
         return QStringLiteral("the client ended (status %1, code %2):\n%3")
             .arg(int(client->exitStatus()))

@@ -33,6 +33,7 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <functional>
 #include <utility>
 #include <vector>
@@ -229,6 +230,46 @@ public:
             XFree(children);
         }
         return found;
+    }
+
+    // Every top-level window of process pid, mapped or not, with its place,
+    // size, map state and title: what a failure report needs when grabs of
+    // the client's window come back empty.
+    QString describeWindowsOf(qint64 pid)
+    {
+        Window root = DefaultRootWindow(display);
+        Window rootReturn = 0;
+        Window parentReturn = 0;
+        Window* children = nullptr;
+        unsigned int count = 0;
+        if (!XQueryTree(display, root, &rootReturn, &parentReturn, &children, &count)) {
+            return QStringLiteral("the window tree cannot be read");
+        }
+        QStringList found;
+        for (unsigned int i = 0; i < count; ++i) {
+            VanishedWindowTrap trap(display);
+            XWindowAttributes attributes;
+            if (!XGetWindowAttributes(display, children[i], &attributes) ||
+                cardinal(children[i], "_NET_WM_PID") != pid || trap.windowVanished()) {
+                continue;
+            }
+            static const char* const states[] = {"unmapped", "unviewable", "viewable"};
+            found << QStringLiteral("0x%1 at %2,%3 %4x%5 %6 \"%7\"")
+                         .arg(children[i], 0, 16)
+                         .arg(attributes.x)
+                         .arg(attributes.y)
+                         .arg(attributes.width)
+                         .arg(attributes.height)
+                         .arg(QString::fromLatin1(states[std::clamp(attributes.map_state, 0, 2)]))
+                         .arg(utf8Property(children[i], "_NET_WM_NAME"));
+        }
+        if (children) {
+            XFree(children);
+        }
+        return found.isEmpty() ? QStringLiteral("no top-level window of process %1").arg(pid)
+                               : QStringLiteral("top-level windows of process %1: %2")
+                                     .arg(pid)
+                                     .arg(found.join(QStringLiteral("; ")));
     }
 
     // The window's contents, or a null image when it is gone or unmapped.
