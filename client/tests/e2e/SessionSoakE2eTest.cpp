@@ -162,6 +162,7 @@ private:
     // What the client wrote, its sanitizer's report included, when it ended.
     QString clientEnd()
     {
+        client->waitForFinished(0);
         clientOutput += client->readAll();
         const QString text = QString::fromLocal8Bit(clientOutput);
         if (client->state() != QProcess::NotRunning) {
@@ -176,8 +177,30 @@ private:
             .arg(text.right(12000));
     }
 
+    // Where every thread of a client that runs but fails a step stands, kept
+    // as a file beside the grabs (gdb, when installed).
+    void keepClientStacks()
+    {
+        QProcess gdb;
+        gdb.setProcessChannelMode(QProcess::MergedChannels);
+        gdb.start(QStringLiteral("gdb"), {"-p", QString::number(client->processId()), "-batch",
+                                          "-ex", "thread apply all bt 30"});
+        if (!gdb.waitForStarted(STEP_TIMEOUT_MS)) {
+            return;
+        }
+        gdb.waitForFinished(120000);
+        QFile file(QDir::current().filePath(QStringLiteral("e2e_soak_client_stacks.txt")));
+        if (file.open(QIODevice::WriteOnly)) {
+            file.write(gdb.readAll());
+            qInfo() << "the client's threads kept in" << file.fileName();
+        }
+    }
+
     bool clientRunning()
     {
+        // Without an event loop QProcess notices the end of its process only
+        // in a wait: an ended client would otherwise count as running.
+        client->waitForFinished(0);
         clientOutput += client->readAll();
         // Keep the tail only: a long soak logs a lot.
         if (clientOutput.size() > 1 << 20) {
@@ -582,6 +605,9 @@ private Q_SLOTS:
                   &SessionSoakE2eTest::killAndRestartServer}) {
                 (this->*action)();
                 if (QTest::currentTestFailed()) {
+                    if (clientRunning()) {
+                        keepClientStacks();
+                    }
                     return;
                 }
             }
