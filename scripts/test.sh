@@ -60,6 +60,16 @@ jobs=$(nproc)
 # GCC's time with both sanitizers on, and its programs start faster. (The
 # client's own build, scripts/run.sh, stays with the system compiler.)
 compilers=(-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++)
+# A build folder configured with another compiler is made anew: CMake would
+# drop its cache for the new compiler and with it this run's other options
+# (the sanitizers, the build type), building the tests without sanitizers.
+for dir in build/asan build/tsan; do
+    if [[ -f "$dir/CMakeCache.txt" ]] &&
+        ! grep -q '^CMAKE_CXX_COMPILER:[A-Z]*=\(/usr/bin/\)\?clang++$' "$dir/CMakeCache.txt"; then
+        echo "$dir was configured with another compiler: removing it"
+        rm -rf "$dir"
+    fi
+done
 export CTEST_OUTPUT_ON_FAILURE=1
 # Leaks inside Qt's and fontconfig's caches are not ours; everything else stays fatal.
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
