@@ -9,13 +9,17 @@
 #include <Qt3DRender/QTechnique>
 
 void prepareLineMaterial(Qt3DRender::QMaterial* material, float lineWidth,
-                         Qt3DCore::QNode* stateParent)
+                         Qt3DCore::QNode* /*stateParent*/)
 {
     if (!material || material->property("TechnSet").isValid()) {
         return;
     }
     material->setProperty("TechnSet", true);
-    auto* width = new Qt3DRender::QLineWidth(stateParent);
+    // The state lives as long as the material whose passes hold it: owned by
+    // the first user's entity it went with that entity, leaving every later
+    // user of the shared material without it, and Qt3D's next frame sync
+    // reading the freed state when the entity went in the frame it came.
+    auto* width = new Qt3DRender::QLineWidth(material);
     width->setValue(lineWidth);
     width->setSmooth(true);
     if (!material->effect()) {
