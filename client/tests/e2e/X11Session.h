@@ -645,11 +645,8 @@ inline QString startClient(QProcess& client, XDisplay& x, const QString& downloa
     environment.insert("QT_QPA_PLATFORM", "xcb");
     environment.insert("LIBGL_ALWAYS_SOFTWARE", "1");
     // The client ends with exit() and keeps its objects, as it should; leak
-    // reports of that and of Mesa's caches are noise here. Freed blocks are
-    // filled: Qt's libraries are not instrumented, and a freed node they read
-    // would otherwise look whole while it waits in the sanitizer's quarantine.
-    environment.insert("ASAN_OPTIONS",
-                       "detect_leaks=0:max_free_fill_size=65536:free_fill_byte=190");
+    // reports of that and of Mesa's caches are noise here.
+    environment.insert("ASAN_OPTIONS", "detect_leaks=0");
     client.setProcessEnvironment(environment);
     client.start(QString::fromLocal8Bit(qgetenv("TAVRIX_UI_PROGRAM")), {"-multi"});
     if (!client.waitForStarted(timeoutMs)) {
