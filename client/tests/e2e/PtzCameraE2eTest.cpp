@@ -91,7 +91,7 @@ class PtzCameraE2eTest : public QObject, private e2e::SimSession
     Q_OBJECT
 
 public:
-    PtzCameraE2eTest() : SimSession("e2e_ptz") {}
+    PtzCameraE2eTest() : SimSession("e2e_ptz") { freedBlocks = e2e::FreedBlocks::Kept; }
 
 private:
     QProcess camera;

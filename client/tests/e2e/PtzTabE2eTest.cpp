@@ -102,7 +102,7 @@ class PtzTabE2eTest : public QObject, private e2e::SimSession
     Q_OBJECT
 
 public:
-    PtzTabE2eTest() : SimSession("e2e_ptz_tab") {}
+    PtzTabE2eTest() : SimSession("e2e_ptz_tab") { freedBlocks = e2e::FreedBlocks::Kept; }
 
 private:
     std::unique_ptr<QProcess> camera;

@@ -62,6 +62,7 @@ public:
     std::unique_ptr<QProcess> server;
     std::unique_ptr<QProcess> client;
     Window window = 0;
+    FreedBlocks freedBlocks = FreedBlocks::Filled;
     // Everything the server printed since the test last cleared it.
     QByteArray serverOutput;
     // Everything the client printed so far, read with every grab so that it
@@ -133,7 +134,7 @@ public:
     void startClientWindow()
     {
         const QString failure = e2e::startClient(*client, x, downloads.path() + QLatin1Char('/'),
-                                                 window, START_TIMEOUT_MS);
+                                                 window, START_TIMEOUT_MS, freedBlocks);
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
     }
 

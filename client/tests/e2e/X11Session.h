@@ -634,11 +634,18 @@ inline bool keepUserDataWhenAsked(QTemporaryDir& downloads)
     return true;
 }
 
+// Whether the sanitizer fills the client's freed blocks. Qt's libraries are not
+// instrumented, and a freed node they read would otherwise look whole while it
+// waits in the quarantine. Mesa's llvmpipe reads freed blocks of its own while
+// a camera window renders beside the 3-D view, each on its own render thread
+// (it does not with softpipe), so tests that open a camera window keep them.
+enum class FreedBlocks { Filled, Kept };
+
 // Starts the client under test (TAVRIX_UI_PROGRAM) as `-multi`, with its user
 // data folder `downloads`, drawing in software on this X server, and waits for
 // its window. Empty when it came up; otherwise what went wrong.
 inline QString startClient(QProcess& client, XDisplay& x, const QString& downloads, Window& window,
-                           int timeoutMs)
+                           int timeoutMs, FreedBlocks freedBlocks = FreedBlocks::Filled)
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("DOWNLOADS", downloads);
@@ -646,7 +653,10 @@ inline QString startClient(QProcess& client, XDisplay& x, const QString& downloa
     environment.insert("LIBGL_ALWAYS_SOFTWARE", "1");
     // The client ends with exit() and keeps its objects, as it should; leak
     // reports of that and of Mesa's caches are noise here.
-    environment.insert("ASAN_OPTIONS", "detect_leaks=0");
+    environment.insert("ASAN_OPTIONS",
+                       freedBlocks == FreedBlocks::Filled
+                           ? "detect_leaks=0:max_free_fill_size=65536:free_fill_byte=190"
+                           : "detect_leaks=0");
     client.setProcessEnvironment(environment);
     client.start(QString::fromLocal8Bit(qgetenv("TAVRIX_UI_PROGRAM")), {"-multi"});
     if (!client.waitForStarted(timeoutMs)) {

@@ -34,6 +34,8 @@
 #include <Qt3DRender/QViewport>
 #include <QtTest>
 
+#include <memory>
+
 #include <boost/uuid/random_generator.hpp>
 
 using korvanta::filter::detection::Point;
@@ -170,18 +172,25 @@ private Q_SLOTS:
         QVERIFY(line.components().contains(scene.root.opaqueLayer));
     }
 
+    // The first user's width holds for all, and outlives that user: zones are
+    // rebuilt while the shared material stays.
     void firstLineWidthHoldsForTheMaterial()
     {
         ShapesScene scene;
-        OwnColorLineEntity first(&scene.root, &scene.root, "CounterLine", 3);
+        auto zone = std::make_unique<Qt3DCore::QEntity>(&scene.root);
+        auto* first = new OwnColorLineEntity(&scene.root, zone.get(), "CounterLine", 3);
         OwnColorLineEntity second(&scene.root, &scene.root, "CounterLine", 5);
-        Qt3DRender::QMaterial* material = materialOf(&first);
+        Qt3DRender::QMaterial* material = materialOf(first);
         QVERIFY(material);
         QCOMPARE(materialOf(&second), material);
-        for (float width : lineWidthsOf(material)) {
+        const std::vector<float> widths = lineWidthsOf(material);
+        QVERIFY(!widths.empty());
+        for (float width : widths) {
             QCOMPARE(width, 3.0f);
         }
-        QVERIFY(!lineWidthsOf(material).empty());
+        zone.reset();
+        QCOMPARE(materialOf(&second), material);
+        QCOMPARE(lineWidthsOf(material), widths);
     }
 
     void cameraLineAndMaterialSwap()
