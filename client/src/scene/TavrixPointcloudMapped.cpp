@@ -3,6 +3,7 @@
 #include "messages/UiMsgBoard.h"
 #include "scene/ColorPickerModel.h"
 
+#include <QThread>
 #include <Qt3DRender/QAttribute>
 
 #include <algorithm>
@@ -49,6 +50,18 @@ TavrixPointcloudMapped::~TavrixPointcloudMapped()
     if (UiMsgBoard* board = UiMsgBoard::instance()) {
         board->unsubscribe(RENDERING_KEY, this);
     }
+}
+
+std::shared_ptr<TavrixPointcloudMapped> TavrixPointcloudMapped::makeShared()
+{
+    return std::shared_ptr<TavrixPointcloudMapped>(
+        new TavrixPointcloudMapped(), [](TavrixPointcloudMapped* buffer) {
+            if (buffer->thread() == QThread::currentThread()) {
+                delete buffer;
+            } else {
+                buffer->deleteLater();
+            }
+        });
 }
 
 void TavrixPointcloudMapped::setClock(Clock clock)

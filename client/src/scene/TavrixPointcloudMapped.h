@@ -51,6 +51,11 @@ public:
     TavrixPointcloudMapped();
     ~TavrixPointcloudMapped() override;
 
+    // A buffer shared with the render thread, which may drop the last share
+    // while the GUI thread delivers a colour change to it: the last release
+    // off the buffer's own thread leaves its end to that thread's event loop.
+    static std::shared_ptr<TavrixPointcloudMapped> makeShared();
+
     // Stores the cloud as its sensor's newest, replacing the previous one.
     void addCloud(StreamCloud&& cloud);
     // Rebuilds `vertices` and `colors` from the clouds kept (see above).

@@ -195,7 +195,7 @@ void TavrixPointcloudContext::startPlayback(QVariant datasetID)
     resetStreamForStart();
     // A new recording starts from an empty buffer; a take that still holds
     // the previous one keeps it until it is done.
-    setRenderBuffer(std::make_shared<TavrixPointcloudMapped>());
+    setRenderBuffer(TavrixPointcloudMapped::makeShared());
     if (grpc_)
         grpc_->startPlayback(datasetID.toString());
     else

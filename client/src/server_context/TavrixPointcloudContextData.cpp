@@ -97,7 +97,7 @@ void TavrixPointcloudContext::connectToTcpDataServer(QString addr, ushort port)
         std::lock_guard<std::mutex> lock(data_->lock);
         data_->converter = converter;
     }
-    setRenderBuffer(std::make_shared<TavrixPointcloudMapped>());
+    setRenderBuffer(TavrixPointcloudMapped::makeShared());
     auto* reader = new tavrix_client_stream::TcpReader();
     reader->moveToThread(&dataThread_);
     data_->reader = reader;

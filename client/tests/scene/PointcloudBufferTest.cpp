@@ -200,6 +200,36 @@ private Q_SLOTS:
         QCOMPARE(blocks(*buffer).size(), 16);
     }
 
+    // The render thread may drop a replaced buffer's last share while the GUI
+    // thread delivers a colour change to it: the buffer still gets that
+    // change, and ends on the GUI thread afterwards.
+    void lastShareDroppedOnTheRenderThread()
+    {
+        auto shared = TavrixPointcloudMapped::makeShared();
+        QThread* endedOn = nullptr;
+        QObject::connect(shared.get(), &QObject::destroyed,
+                         [&endedOn] { endedOn = QThread::currentThread(); });
+        TavrixPointcloudMapped* buffer = shared.get();
+        std::thread render([held = std::move(shared)]() mutable { held.reset(); });
+        render.join();
+        QVERIFY(!endedOn);
+        Q_EMIT tavrix_ui::ColorPickerModel::instance()->customSensorColors(
+            QJsonArray{colorEntry("lidar1", "#ff0000", true)});
+        buffer->addCloud(cloudOf("lidar1", 3, 1.0f));
+        buffer->commitFrame();
+        QCOMPARE(blocks(*buffer), QStringList{"1:#ffff0000"});
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCOMPARE(endedOn, QThread::currentThread());
+
+        // Dropped on its own thread, it ends at once.
+        endedOn = nullptr;
+        shared = TavrixPointcloudMapped::makeShared();
+        QObject::connect(shared.get(), &QObject::destroyed,
+                         [&endedOn] { endedOn = QThread::currentThread(); });
+        shared.reset();
+        QCOMPARE(endedOn, QThread::currentThread());
+    }
+
     // The render thread adds and commits while the GUI thread changes
     // colours, modes and hidden sensors and new data connections clear the
     // buffer. Every rebuild, seen under the buffer's mutex right after it, is
