@@ -171,10 +171,16 @@ private:
                 .arg(window, 0, 16)
                 .arg(x.describeWindowsOf(client->processId()), text.right(2000));
         }
-        return QStringLiteral("the client ended (status %1, code %2):\n%3")
+        // A sanitizer's report with its template names runs long: all of it
+        // goes to a file beside the grabs.
+        QFile file(QDir::current().filePath(QStringLiteral("e2e_soak_client_output.txt")));
+        if (file.open(QIODevice::WriteOnly)) {
+            file.write(clientOutput);
+        }
+        return QStringLiteral("the client ended (status %1, code %2; its output kept in %3):\n%4")
             .arg(int(client->exitStatus()))
             .arg(client->exitCode())
-            .arg(text.right(12000));
+            .arg(file.fileName(), text.right(12000));
     }
 
     // Where every thread of a client that runs but fails a step stands, kept
