@@ -285,7 +285,7 @@ TEST(ConverterEdgeCasesTest, FramesBeyondTheBoundsAreRefused)
     converter.produce(bytes(S));
     for (int i = 0; i < 3; ++i) {
         converter.produce(bytes(huge + S));
-        QThreadPool::globalInstance()->waitForDone();
+        waitForIdlePool();
     }
     // Results are not taken until here: a decoded frame would still be queued.
     const std::size_t grown = residentBytes() - std::min(before, residentBytes());

@@ -156,10 +156,22 @@ inline tavrix_sim::SimToken testToken()
         "8f3c0a71d2e94b56a0c7e1f28d3b6c49a5e0f7b2c9d4186e3a7f0b5c2d91e4f6");
 }
 
+// Waits until Qt's global pool neither runs nor queues a task. The pool's own
+// waitForDone also ends every pool thread, so a test waiting once a frame
+// started a thread a frame: thousands, each slow to start and end under the
+// sanitizers.
+inline void waitForIdlePool()
+{
+    const QThreadPool* pool = QThreadPool::globalInstance();
+    while (pool->activeThreadCount() > 0) {
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+}
+
 // Waits for the decode tasks and takes what they queued.
 inline tavrix_pipeline::VariantList settle(tavrix_pipeline::RawDataToCloudConverter& converter)
 {
-    QThreadPool::globalInstance()->waitForDone();
+    waitForIdlePool();
     return converter.takeResults();
 }
 
