@@ -71,6 +71,8 @@ struct Client
         environment.insert("DOWNLOADS", userData.path());
         environment.insert("QT_QPA_PLATFORM", "xcb");
         environment.insert("LIBGL_ALWAYS_SOFTWARE", "1");
+        // One core for the 3-D view's drawing (see e2e::startClient).
+        environment.insert("LP_NUM_THREADS", "0");
         // The client ends with exit() and keeps its objects, as it should;
         // leak reports of that and of Mesa's caches are noise here.
         environment.insert("ASAN_OPTIONS", "detect_leaks=0");
