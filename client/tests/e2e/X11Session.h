@@ -201,35 +201,15 @@ public:
     // title when asked.
     Window windowTitled(qint64 pid, const QString& prefix, QString* title = nullptr)
     {
-        Window root = DefaultRootWindow(display);
-        Window rootReturn = 0;
-        Window parentReturn = 0;
-        Window* children = nullptr;
-        unsigned int count = 0;
-        if (!XQueryTree(display, root, &rootReturn, &parentReturn, &children, &count)) {
-            return 0;
-        }
-        Window found = 0;
-        for (unsigned int i = 0; i < count && !found; ++i) {
-            VanishedWindowTrap trap(display);
-            XWindowAttributes attributes;
-            if (!XGetWindowAttributes(display, children[i], &attributes) ||
-                attributes.map_state != IsViewable || cardinal(children[i], "_NET_WM_PID") != pid) {
-                continue;
-            }
-            const QString name = utf8Property(children[i], "_NET_WM_NAME");
-            // A window destroyed while we read it is not the one sought.
-            if (!trap.windowVanished() && name.startsWith(prefix)) {
-                found = children[i];
+        for (const TopLevel& window : topLevelsOf(pid)) {
+            if (window.attributes.map_state == IsViewable && window.title.startsWith(prefix)) {
                 if (title) {
-                    *title = name;
+                    *title = window.title;
                 }
+                return window.id;
             }
         }
-        if (children) {
-            XFree(children);
-        }
-        return found;
+        return 0;
     }
 
     // Every top-level window of process pid, mapped or not, with its place,
@@ -237,34 +217,22 @@ public:
     // the client's window come back empty.
     QString describeWindowsOf(qint64 pid)
     {
-        Window root = DefaultRootWindow(display);
-        Window rootReturn = 0;
-        Window parentReturn = 0;
-        Window* children = nullptr;
-        unsigned int count = 0;
-        if (!XQueryTree(display, root, &rootReturn, &parentReturn, &children, &count)) {
-            return QStringLiteral("the window tree cannot be read");
-        }
+        bool treeRead = false;
         QStringList found;
-        for (unsigned int i = 0; i < count; ++i) {
-            VanishedWindowTrap trap(display);
-            XWindowAttributes attributes;
-            if (!XGetWindowAttributes(display, children[i], &attributes) ||
-                cardinal(children[i], "_NET_WM_PID") != pid || trap.windowVanished()) {
-                continue;
-            }
+        for (const TopLevel& window : topLevelsOf(pid, &treeRead)) {
             static const char* const states[] = {"unmapped", "unviewable", "viewable"};
+            const XWindowAttributes& a = window.attributes;
             found << QStringLiteral("0x%1 at %2,%3 %4x%5 %6 \"%7\"")
-                         .arg(children[i], 0, 16)
-                         .arg(attributes.x)
-                         .arg(attributes.y)
-                         .arg(attributes.width)
-                         .arg(attributes.height)
-                         .arg(QString::fromLatin1(states[std::clamp(attributes.map_state, 0, 2)]))
-                         .arg(utf8Property(children[i], "_NET_WM_NAME"));
+                         .arg(window.id, 0, 16)
+                         .arg(a.x)
+                         .arg(a.y)
+                         .arg(a.width)
+                         .arg(a.height)
+                         .arg(QString::fromLatin1(states[std::clamp(a.map_state, 0, 2)]))
+                         .arg(window.title);
         }
-        if (children) {
-            XFree(children);
+        if (!treeRead) {
+            return QStringLiteral("the window tree cannot be read");
         }
         return found.isEmpty() ? QStringLiteral("no top-level window of process %1").arg(pid)
                                : QStringLiteral("top-level windows of process %1: %2")
@@ -487,6 +455,48 @@ public:
     }
 
 private:
+    struct TopLevel
+    {
+        Window id = 0;
+        XWindowAttributes attributes{};
+        QString title;
+    };
+
+    // The top-level windows of process pid, in stacking order from the
+    // bottom; a window destroyed while it is read is left out. treeRead says
+    // whether the root's children could be listed at all.
+    std::vector<TopLevel> topLevelsOf(qint64 pid, bool* treeRead = nullptr)
+    {
+        Window root = DefaultRootWindow(display);
+        Window rootReturn = 0;
+        Window parentReturn = 0;
+        Window* children = nullptr;
+        unsigned int count = 0;
+        const bool listed =
+            XQueryTree(display, root, &rootReturn, &parentReturn, &children, &count) != 0;
+        if (treeRead) {
+            *treeRead = listed;
+        }
+        std::vector<TopLevel> found;
+        for (unsigned int i = 0; listed && i < count; ++i) {
+            VanishedWindowTrap trap(display);
+            TopLevel window;
+            window.id = children[i];
+            if (!XGetWindowAttributes(display, children[i], &window.attributes) ||
+                cardinal(children[i], "_NET_WM_PID") != pid) {
+                continue;
+            }
+            window.title = utf8Property(children[i], "_NET_WM_NAME");
+            if (!trap.windowVanished()) {
+                found.push_back(std::move(window));
+            }
+        }
+        if (children) {
+            XFree(children);
+        }
+        return found;
+    }
+
     using FakeMotion = int (*)(Display*, int, int, int, unsigned long);
     using FakeButton = int (*)(Display*, unsigned int, int, unsigned long);
     using FakeKey = int (*)(Display*, unsigned int, int, unsigned long);
