@@ -663,8 +663,11 @@ inline QString startClient(QProcess& client, XDisplay& x, const QString& downloa
     environment.insert("LIBGL_ALWAYS_SOFTWARE", "1");
     // The 3-D view draws every frame, and llvmpipe's rasterizer threads (one a
     // core) took all of a 2-core machine for it; the render thread rasterizing
-    // alone holds a client to one core and leaves the other to the rest.
-    environment.insert("LP_NUM_THREADS", "0");
+    // alone holds a client to one core and leaves the other to the rest
+    // (unless the caller's environment says otherwise).
+    if (!environment.contains("LP_NUM_THREADS")) {
+        environment.insert("LP_NUM_THREADS", "0");
+    }
     // The client ends with exit() and keeps its objects, as it should; leak
     // reports of that and of Mesa's caches are noise here.
     environment.insert("ASAN_OPTIONS",
