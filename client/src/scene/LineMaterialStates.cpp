@@ -8,8 +8,7 @@
 #include <Qt3DRender/QRenderPass>
 #include <Qt3DRender/QTechnique>
 
-void prepareLineMaterial(Qt3DRender::QMaterial* material, float lineWidth,
-                         Qt3DCore::QNode* /*stateParent*/)
+void prepareLineMaterial(Qt3DRender::QMaterial* material, float lineWidth)
 {
     if (!material || material->property("TechnSet").isValid()) {
         return;

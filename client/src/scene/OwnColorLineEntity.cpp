@@ -22,7 +22,7 @@ OwnColorLineEntity::OwnColorLineEntity(TavrixPolygonEditor* root, Qt3DCore::QNod
         material = table->classMaterial(korvanta::tavrix::Classification::unknown,
                                         Tavrix3DMaterials::Outline, true);
     }
-    prepareLineMaterial(material, float(lineWidth), parent);
+    prepareLineMaterial(material, float(lineWidth));
     if (material) {
         addComponent(material);
     }

@@ -171,7 +171,7 @@ void Tavrix3DShapeOutlined::applyMaterial(Qt3DCore::QEntity* part, bool,
             }
         }
     }
-    prepareLineMaterial(material, lineWidth(), part);
+    prepareLineMaterial(material, lineWidth());
     part->addComponent(material);
 }
 

@@ -162,10 +162,9 @@ private:
     // What the client wrote, its sanitizer's report included, when it ended.
     QString clientEnd()
     {
-        client->waitForFinished(0);
-        clientOutput += client->readAll();
+        const bool running = clientRunning();
         const QString text = QString::fromLocal8Bit(clientOutput);
-        if (client->state() != QProcess::NotRunning) {
+        if (running) {
             return QStringLiteral(
                        "the client runs (window 0x%1 grabbed last; %2); its output ends:\n%3")
                 .arg(window, 0, 16)

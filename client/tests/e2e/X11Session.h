@@ -651,11 +651,9 @@ inline bool keepUserDataWhenAsked(QTemporaryDir& downloads)
 // (it does not with softpipe), so tests that open a camera window keep them.
 enum class FreedBlocks { Filled, Kept };
 
-// Starts the client under test (TAVRIX_UI_PROGRAM) as `-multi`, with its user
-// data folder `downloads`, drawing in software on this X server, and waits for
-// its window. Empty when it came up; otherwise what went wrong.
-inline QString startClient(QProcess& client, XDisplay& x, const QString& downloads, Window& window,
-                           int timeoutMs, FreedBlocks freedBlocks = FreedBlocks::Filled)
+// The environment of a client under test: its user data folder `downloads`,
+// drawing in software on this X server.
+inline QProcessEnvironment clientEnvironment(const QString& downloads, FreedBlocks freedBlocks)
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("DOWNLOADS", downloads);
@@ -674,7 +672,16 @@ inline QString startClient(QProcess& client, XDisplay& x, const QString& downloa
                        freedBlocks == FreedBlocks::Filled
                            ? "detect_leaks=0:max_free_fill_size=65536:free_fill_byte=190"
                            : "detect_leaks=0");
-    client.setProcessEnvironment(environment);
+    return environment;
+}
+
+// Starts the client under test (TAVRIX_UI_PROGRAM) as `-multi`, with its user
+// data folder `downloads`, drawing in software on this X server, and waits for
+// its window. Empty when it came up; otherwise what went wrong.
+inline QString startClient(QProcess& client, XDisplay& x, const QString& downloads, Window& window,
+                           int timeoutMs, FreedBlocks freedBlocks = FreedBlocks::Filled)
+{
+    client.setProcessEnvironment(clientEnvironment(downloads, freedBlocks));
     client.start(QString::fromLocal8Bit(qgetenv("TAVRIX_UI_PROGRAM")), {"-multi"});
     if (!client.waitForStarted(timeoutMs)) {
         return QStringLiteral("the client did not start");

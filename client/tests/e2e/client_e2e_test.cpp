@@ -67,16 +67,8 @@ struct Client
                 file.write(properties);
             }
         }
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("DOWNLOADS", userData.path());
-        environment.insert("QT_QPA_PLATFORM", "xcb");
-        environment.insert("LIBGL_ALWAYS_SOFTWARE", "1");
-        // One core for the 3-D view's drawing (see e2e::startClient).
-        environment.insert("LP_NUM_THREADS", "0");
-        // The client ends with exit() and keeps its objects, as it should;
-        // leak reports of that and of Mesa's caches are noise here.
-        environment.insert("ASAN_OPTIONS", "detect_leaks=0");
-        process.setProcessEnvironment(environment);
+        process.setProcessEnvironment(
+            e2e::clientEnvironment(userData.path(), e2e::FreedBlocks::Kept));
         process.start(QString::fromLocal8Bit(qgetenv("TAVRIX_UI_PROGRAM")), arguments);
     }
 
