@@ -51,15 +51,20 @@ bash scripts/setup.sh
 phase "Format check"
 bash scripts/check-format.sh
 
-# Let ccache reuse objects between checkouts in different folders (CI clones anew).
+# Let ccache reuse objects between checkouts in different folders (CI clones anew),
+# and the objects compiled with the client's precompiled headers.
 export CCACHE_BASEDIR="$PWD"
 export CCACHE_NOHASHDIR=1
+export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
 
 jobs=$(nproc)
 # The sanitizer builds use clang: it compiles this code base in about half of
 # GCC's time with both sanitizers on, and its programs start faster. (The
 # client's own build, scripts/run.sh, stays with the system compiler.)
 compilers=(-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++)
+# Line tables are all that the sanitizers' reports and a stack in gdb need;
+# full debug information cost a tenth of the builds' time.
+compilers+=(-DCMAKE_C_FLAGS_DEBUG=-gline-tables-only -DCMAKE_CXX_FLAGS_DEBUG=-gline-tables-only)
 # A build folder configured with another compiler is made anew: CMake would
 # drop its cache for the new compiler and with it this run's other options
 # (the sanitizers, the build type), building the tests without sanitizers.
