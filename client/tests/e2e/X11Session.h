@@ -666,6 +666,13 @@ inline QProcessEnvironment clientEnvironment(const QString& downloads, FreedBloc
     if (!environment.contains("LP_NUM_THREADS")) {
         environment.insert("LP_NUM_THREADS", "0");
     }
+    // Even so it drew as fast as that core went, Xvfb having no vertical sync:
+    // the frame pacing library (FramePacing.cpp) gives each window a slow
+    // display's pace, unless the caller preloads something else.
+    const QString framePacing = qEnvironmentVariable("TAVRIX_E2E_FRAME_PACING");
+    if (!framePacing.isEmpty() && !environment.contains("LD_PRELOAD")) {
+        environment.insert("LD_PRELOAD", framePacing);
+    }
     // The client ends with exit() and keeps its objects, as it should; leak
     // reports of that and of Mesa's caches are noise here.
     environment.insert("ASAN_OPTIONS",
