@@ -145,7 +145,7 @@ void ServerMessageBroker::handleSecurityState(const QJsonObject& params, UserSes
 {
     const QJsonValue secured = params.value("secured");
     if (secured.isString()) {
-        messaging::CyberSecurityContract::instance().updateSecureMode(
+        ::korvanta::messaging::CyberSecurityContract::instance().updateSecureMode(
             secured.toString() != "none" ? 1 : 0);
     }
 
@@ -168,7 +168,7 @@ void ServerMessageBroker::handleSecurityState(const QJsonObject& params, UserSes
 
     const QString currentUser = user.currentUserName();
     if (currentUser == userName && params.value("credsChange").toString() == "true") {
-        messaging::CyberSecurityContract::instance().updateAboutNewCreds();
+        ::korvanta::messaging::CyberSecurityContract::instance().updateAboutNewCreds();
     }
     if (userName.isEmpty() || userName == currentUser) {
         Q_EMIT httpServerCmdApplied(userName, command);

@@ -94,6 +94,25 @@ private:
     // Rows of the three expanded zone groups before the new zone.
     std::size_t rowsBefore = 0;
 
+    // Clicks a world point of the view beside the open panel, as a corner of
+    // a drawing. The view finds the world point under the pointer by a ray
+    // cast after each move, answered a frame or two later: the click waits a
+    // second for it (the test's client draws at a slow display's pace, beside
+    // other tests).
+    bool clickPanelPoint(QPointF world)
+    {
+        const QPoint point = PANEL_VIEW.toScreen(world.x(), world.y());
+        for (const QPoint& step : {point + QPoint(3, 3), point}) {
+            if (!x.moveTo(window, step)) {
+                return false;
+            }
+            QThread::msleep(1000);
+        }
+        const bool clicked = x.click(window, point);
+        QThread::msleep(300);
+        return clicked;
+    }
+
 private Q_SLOTS:
     void initTestCase() { start(); }
 
@@ -143,16 +162,8 @@ private Q_SLOTS:
         const std::vector<int> headers = bands(before, GROUP_HEADER);
         QVERIFY(!headers.empty());
         QVERIFY(click(QPoint(WINDOW_WIDTH - 6 - 13, headers[0])));
-        // The view finds the world point under the pointer by a ray cast
-        // after each move: a click waits for it.
         for (const QPointF& corner : NEW_ZONE) {
-            const QPoint point = PANEL_VIEW.toScreen(corner.x(), corner.y());
-            for (const QPoint& step : {point + QPoint(3, 3), point}) {
-                QVERIFY(x.moveTo(window, step));
-                QThread::msleep(700);
-            }
-            QVERIFY(x.click(window, point));
-            QThread::msleep(300);
+            QVERIFY(clickPanelPoint(corner));
         }
         QVERIFY(
             x.doubleClick(window, PANEL_VIEW.toScreen(NEW_ZONE.back().x(), NEW_ZONE.back().y())));
@@ -233,13 +244,7 @@ private Q_SLOTS:
         serverOutput.clear();
         const std::vector<QPointF> points{{-16, -4}, {-10, -4}};
         for (const QPointF& corner : points) {
-            const QPoint point = PANEL_VIEW.toScreen(corner.x(), corner.y());
-            for (const QPoint& step : {point + QPoint(3, 3), point}) {
-                QVERIFY(x.moveTo(window, step));
-                QThread::msleep(700);
-            }
-            QVERIFY(x.click(window, point));
-            QThread::msleep(300);
+            QVERIFY(clickPanelPoint(corner));
         }
         QVERIFY(x.doubleClick(window, PANEL_VIEW.toScreen(points[1].x(), points[1].y())));
         QVERIFY2(serverSaid("addCounterLine"), "the server got no addCounterLine");

@@ -45,7 +45,7 @@ enum class Failure {
     DetailLevel2 // level 2, detailed text
 };
 
-struct Command
+struct GuardedCommand
 {
     const char* name;
     Call call;
@@ -107,7 +107,7 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("warnings");
 
         using C = TavrixClient;
-        const QList<Command> commands{
+        const QList<GuardedCommand> commands{
             {"zonesEnabledGet", [](C& c) { c.requestZonesEnabledStatus(2); }, "GetZonesEnabled",
              false, "zonesEnabled(2,false)", Failure::WarnOnly, "", "", ""},
             {"zonesEnabledSet", [](C& c) { c.setZonesEnabledStatus(2, true); }, "SetZonesEnabled",
@@ -166,7 +166,7 @@ private Q_SLOTS:
             {"code14", unavailable, 14, unavailable.message.c_str(), ""},
         };
 
-        for (const Command& command : commands) {
+        for (const GuardedCommand& command : commands) {
             for (const Outcome& outcome : outcomes) {
                 QStringList signalTexts;
                 QStringList messages;

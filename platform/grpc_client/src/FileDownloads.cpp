@@ -23,7 +23,7 @@ constexpr std::chrono::milliseconds FileDownloads::CANCEL_TIMEOUT;
 namespace {
 
 // Names the callbacks in the log when one throws.
-constexpr char KIND[] = "download";
+constexpr char DOWNLOAD_KIND[] = "download";
 
 /// A new file next to `finalPath`, created exclusively so that no other
 /// file is ever truncated; "" and errno set on failure.
@@ -153,12 +153,12 @@ void FileDownloads::run(const std::shared_ptr<Download>& download,
 {
     const DownloadTarget target = DownloadTarget::resolve(fileName, fileType, folder);
     if (!target.refusal.empty()) {
-        callSafely(logger_, KIND, callbacks.error,
+        callSafely(logger_, DOWNLOAD_KIND, callbacks.error,
                    grpc::Status(grpc::StatusCode::INVALID_ARGUMENT, target.refusal));
         return;
     }
     if (!channel) {
-        callSafely(logger_, KIND, callbacks.error,
+        callSafely(logger_, DOWNLOAD_KIND, callbacks.error,
                    grpc::Status(grpc::StatusCode::UNAVAILABLE, "not connected to the server"));
         return;
     }
@@ -207,7 +207,8 @@ void FileDownloads::run(const std::shared_ptr<Download>& download,
         } else {
             received += message.raw_data().data().size();
             ++next;
-            callSafely(logger_, KIND, callbacks.progress, received, fractionOf(received, size));
+            callSafely(logger_, DOWNLOAD_KIND, callbacks.progress, received,
+                       fractionOf(received, size));
         }
     }
     if (!failure.empty()) {
@@ -239,17 +240,17 @@ void FileDownloads::run(const std::shared_ptr<Download>& download,
     }
 
     if (download->cancelled) {
-        callSafely(logger_, KIND, callbacks.cancellation, true, target.localPath);
+        callSafely(logger_, DOWNLOAD_KIND, callbacks.cancellation, true, target.localPath);
     } else if (!failure.empty()) {
         logger_.warn("download of \"" + fileName + "\" failed: " + failure);
-        callSafely(logger_, KIND, callbacks.completion, false, failure);
+        callSafely(logger_, DOWNLOAD_KIND, callbacks.completion, false, failure);
     } else if (!status.ok()) {
-        callSafely(logger_, KIND, callbacks.error, status);
+        callSafely(logger_, DOWNLOAD_KIND, callbacks.error, status);
     } else {
         if (size == 0) {
-            callSafely(logger_, KIND, callbacks.progress, std::uint64_t(0), 1.0f);
+            callSafely(logger_, DOWNLOAD_KIND, callbacks.progress, std::uint64_t(0), 1.0f);
         }
-        callSafely(logger_, KIND, callbacks.completion, true, target.localPath);
+        callSafely(logger_, DOWNLOAD_KIND, callbacks.completion, true, target.localPath);
     }
 }
 

@@ -28,7 +28,7 @@ std::string fail(const std::string& error)
 
 // Shortest text that reads back as the same double: the client compares
 // reported positions exactly.
-std::string number(double value)
+std::string exactNumber(double value)
 {
     if (!std::isfinite(value)) {
         return "null";
@@ -85,7 +85,7 @@ Tree numbers(const std::vector<double>& values)
     Tree list;
     for (double value : values) {
         Tree item;
-        item.put_value(number(value));
+        item.put_value(exactNumber(value));
         list.push_back({"", item});
     }
     return list;
@@ -258,8 +258,8 @@ std::string ptzCameraJson(const SimPtzCamera& camera)
 
 std::string ptzPositionJson(const SimPtzCamera& camera)
 {
-    return R"({"ptz_state":{"pan":)" + number(camera.pan) + ",\"tilt\":" + number(camera.tilt) +
-           ",\"zoom\":" + number(camera.zoom) + "}}";
+    return R"({"ptz_state":{"pan":)" + exactNumber(camera.pan) +
+           ",\"tilt\":" + exactNumber(camera.tilt) + ",\"zoom\":" + exactNumber(camera.zoom) + "}}";
 }
 
 SimPtzAnswer answerPtzCommand(SimState& state, const std::string& id, const std::string& text)

@@ -17,7 +17,7 @@ using Tree = boost::property_tree::ptree;
 
 const char* const NETWORK_ACTION = "NetworkAction";
 
-std::string reply(bool ok, const std::string& error = std::string())
+std::string ruleReply(bool ok, const std::string& error = std::string())
 {
     if (ok) {
         return "{\"reply\":\"OK\"}";
@@ -189,7 +189,7 @@ std::string answer(SimState& state, const std::string& id, const Tree& params)
         state.ptzTimeSwitching = on;
         state.timingInterval = interval;
         state.timingBufferSize = size;
-        return reply(true);
+        return ruleReply(true);
     }
     if (id == "EditObjectStitchingParams") {
         const double distance = params.get<double>("distance");
@@ -200,7 +200,7 @@ std::string answer(SimState& state, const std::string& id, const Tree& params)
         state.stitchingDeadTime = deadTime;
         state.stitchingAddDeadObjects = addDead;
         state.stitchingClassType = classType;
-        return reply(true);
+        return ruleReply(true);
     }
     if (id == "removeRule") {
         const std::string type = params.get<std::string>("type");
@@ -211,10 +211,10 @@ std::string answer(SimState& state, const std::string& id, const Tree& params)
         const auto found = findRule(state, name);
         if (found == state.rules.end() || found->type != type || found->source != source ||
             found->zoneId != zoneId) {
-            return reply(false, "no such rule");
+            return ruleReply(false, "no such rule");
         }
         state.rules.erase(found);
-        return reply(true);
+        return ruleReply(true);
     }
     SimRule rule = readRule(params);
     if (rule.type != NETWORK_ACTION) {
@@ -225,17 +225,17 @@ std::string answer(SimState& state, const std::string& id, const Tree& params)
     const auto found = findRule(state, rule.name);
     if (id == "addRule") {
         if (rule.name.empty() || found != state.rules.end()) {
-            return reply(false, "a rule of that name exists");
+            return ruleReply(false, "a rule of that name exists");
         }
         rule.enabled = true;
         state.rules.push_back(std::move(rule));
-        return reply(true);
+        return ruleReply(true);
     }
     if (found == state.rules.end()) {
-        return reply(false, "no rule of that name");
+        return ruleReply(false, "no rule of that name");
     }
     *found = std::move(rule);
-    return reply(true);
+    return ruleReply(true);
 }
 
 } // namespace
@@ -261,7 +261,7 @@ SimRuleAnswer answerRuleCommand(SimState& state, const std::string& id, const st
         boost::property_tree::read_json(input, tree);
         result.reply = answer(state, id, tree.get_child("command.params", Tree()));
     } catch (const boost::property_tree::ptree_error& error) {
-        result.reply = reply(false, error.what());
+        result.reply = ruleReply(false, error.what());
     }
     return result;
 }
