@@ -15,6 +15,9 @@ IO_Context_MSOP::IO_Context_MSOP(UdpHDLidarClient& owner)
               MsopPacketChecks::Hooks{[&owner] { return owner.deviceAccepted(); },
                                       [&owner](std::vector<std::uint8_t>&& packet) {
                                           owner.enqueuePacket(std::move(packet));
+                                      },
+                                      [&owner](std::uint64_t dropped, std::uint64_t otherClock) {
+                                          owner.countSequenceDropped(dropped, otherClock);
                                       }})
 {
 }

@@ -58,6 +58,12 @@ bool MsopPacketChecks::onPacket(const std::uint8_t* data, std::size_t size)
     }
     buffer_.insert(timeKey(data), std::vector<std::uint8_t>(data, data + kMsopSize));
     buffer_.step(hooks_.enqueuePacket, logger);
+    if (buffer_.dropped() != reportedDropped_ && hooks_.sequenceDropped) {
+        hooks_.sequenceDropped(buffer_.dropped() - reportedDropped_,
+                               buffer_.otherClockDropped() - reportedOtherClock_);
+        reportedDropped_ = buffer_.dropped();
+        reportedOtherClock_ = buffer_.otherClockDropped();
+    }
     return true;
 }
 

@@ -22,6 +22,11 @@ std::uint64_t distance(std::int64_t from, std::int64_t to)
     return static_cast<std::uint64_t>(to) - static_cast<std::uint64_t>(from);
 }
 
+std::uint64_t apart(std::int64_t a, std::int64_t b)
+{
+    return a < b ? distance(a, b) : distance(b, a);
+}
+
 } // namespace
 
 bool TimeOrderBuffer::beyondGapRule(std::uint64_t gap, std::uint64_t step, std::uint64_t slack)
@@ -42,34 +47,59 @@ std::uint64_t TimeOrderBuffer::ruleSpan(std::uint64_t gap)
     return base > kMaxDistance / 10 ? kMaxDistance : base * 10;
 }
 
-bool TimeOrderBuffer::continues(std::int64_t key, std::int64_t now) const
-{
-    if (lastKey_ == -1) {
-        return true;
-    }
-    if (key <= lastKey_) {
-        return false;
-    }
-    // The sensor's clock runs on while nothing is forwarded: the allowance
-    // grows by the real time since the last forwarded packet.
-    const auto elapsed =
-        static_cast<std::uint64_t>(std::max<std::int64_t>(0, now - lastForwardNs_));
-    return !beyondGapRule(lastGap_, distance(lastKey_, key), elapsed);
-}
-
 bool TimeOrderBuffer::insert(std::int64_t key, Packet&& packet)
 {
-    if (heldSince_ == -1 && lastKey_ != -1) {
-        const std::int64_t now = steadyNowNs();
-        if (!continues(key, now)) {
-            heldSince_ = now;
-        }
-    }
     const std::size_t before = packets_.size();
     // Packets mostly arrive in order: the end is the usual place.
     hint_ = packets_.emplace_hint(hint_ == packets_.end() ? packets_.end() : std::next(hint_), key,
-                                  std::move(packet));
-    return packets_.size() != before;
+                                  Entry{std::move(packet), arrivals_++});
+    if (packets_.size() == before) {
+        ++dropped_;
+        return false;
+    }
+    return true;
+}
+
+bool TimeOrderBuffer::nearerOther(std::int64_t key) const
+{
+    return otherKnown_ && (lastKey_ == -1 || apart(key, otherKey_) < apart(key, lastKey_));
+}
+
+TimeOrderBuffer::Map TimeOrderBuffer::takeOthers(std::int64_t now)
+{
+    Map others;
+    if (!otherKnown_) {
+        return others;
+    }
+    // The other clock's packets chain on from its newest key, each within
+    // the gap rule of the next (a span that grows with the time since
+    // the clock was last seen), and lie nearer it than the sequence.
+    const std::uint64_t span =
+        ruleSpan(0) + static_cast<std::uint64_t>(std::max<std::int64_t>(0, now - otherSeenNs_));
+    std::int64_t front = otherKey_;
+    for (auto it = packets_.lower_bound(otherKey_);
+         it != packets_.end() && distance(front, it->first) <= span;) {
+        auto next = std::next(it);
+        front = it->first;
+        if (nearerOther(it->first)) {
+            others.insert(others.end(), packets_.extract(it));
+        }
+        it = next;
+    }
+    std::int64_t back = otherKey_;
+    for (auto it = packets_.lower_bound(otherKey_); it != packets_.begin();) {
+        auto older = std::prev(it);
+        if (distance(older->first, back) > span) {
+            break;
+        }
+        back = older->first;
+        if (nearerOther(older->first)) {
+            others.insert(packets_.extract(older));
+        } else {
+            it = older;
+        }
+    }
+    return others;
 }
 
 void TimeOrderBuffer::step(const Forward& forward, const Logger& logger)
@@ -78,50 +108,107 @@ void TimeOrderBuffer::step(const Forward& forward, const Logger& logger)
         return;
     }
     const std::int64_t now = steadyNowNs();
-    auto it = packets_.begin();
+    if (otherKnown_ && now - otherSeenNs_ > kRivalMemoryNs) {
+        forgetOther();
+    }
+    Map others = takeOthers(now);
+    Map aside;
+    std::uint64_t latestArrival = 0;
+    const bool restartAllowed = others.empty();
+    const std::size_t forwarded =
+        walk(packets_, aside, restartAllowed, latestArrival, now, forward, logger);
+    dropped_ += packets_.size();
+    packets_.clear();
+    hint_ = packets_.end();
+    if (forwarded > 0) {
+        const bool known = otherKnown_;
+        noteOther(known ? others : aside, now);
+        if ((known ? !others.empty() : otherKnown_) && latestArrival > otherFirstArrival_) {
+            otherInterleavedNs_ = now; // the sequence's packets arrive after the other's
+        }
+        dropOthers(others, logger);
+        dropped_ += aside.size();
+        return;
+    }
+    // Nothing of the sequence here: late packets at most, and another
+    // clock's.
+    dropped_ += aside.size();
+    if (others.empty()) {
+        return;
+    }
+    noteOther(others, now);
+    if (otherInterleavedNs_ != -1 && now - otherInterleavedNs_ <= kRivalMemoryNs) {
+        dropOthers(others, logger);
+        return;
+    }
+    const auto silence =
+        static_cast<std::uint64_t>(std::max<std::int64_t>(0, now - lastForwardNs_));
+    if (silence > std::max<std::uint64_t>(kFollowAfterNs, ruleSpan(lastGap_))) {
+        // The sequence stopped where this clock began: the sensor's own keys
+        // jumped in the middle of a batch. Its held packets go out.
+        logger.debugStream() << "The packet sequence continues on a new time base";
+        forgetOther();
+        lastKey_ = -1;
+        lastGap_ = 0;
+        walk(others, aside, true, latestArrival, now, forward, logger);
+        dropped_ += others.size() + aside.size();
+        return;
+    }
+    // Whether the sequence goes on beside this clock is not known yet: held.
+    packets_.swap(others);
+    while (packets_.size() > kHoldBound) {
+        packets_.erase(packets_.begin());
+        ++dropped_;
+    }
+}
+
+std::size_t TimeOrderBuffer::walk(Map& own, Map& aside, bool restartAllowed,
+                                  std::uint64_t& latestArrival, std::int64_t now,
+                                  const Forward& forward, const Logger& logger)
+{
+    auto it = own.begin();
     if (lastKey_ != -1) {
-        it = packets_.upper_bound(lastKey_);
-        if (it == packets_.end() || !continues(it->first, now)) {
-            // Nothing here continues the sequence: another sender's clock on
-            // the sensor's address, or the sensor's own clock jumped. These
-            // packets wait until the sequence has been silent beyond the gap
-            // rule in real time; a packet that continues it meanwhile is
-            // forwarded and the rest are dropped. Following them at once
-            // would let one burst from another clock displace the sensor.
-            if (heldSince_ == -1) {
-                heldSince_ = now;
-            }
-            if (distance(heldSince_, now) <= ruleSpan(lastGap_)) {
-                if (packets_.size() >= kHoldBound) {
-                    heldDropped_ += packets_.size();
-                    packets_.clear();
-                    hint_ = packets_.end();
-                }
-                return;
-            }
-            if (it == packets_.end()) {
-                logger.debugStream() << "The packet sequence is broken [1]";
-                it = packets_.begin();
-            }
+        it = own.upper_bound(lastKey_);
+        if (it == own.end() && restartAllowed) {
+            logger.debugStream() << "The packet sequence is broken [1]";
             lastKey_ = -1;
+            it = own.begin();
+        } else {
+            // Packets far before the sequence come from another clock; those
+            // just before it are late ones, dropped with the buffer.
+            const std::uint64_t span = ruleSpan(lastGap_);
+            for (auto older = own.begin(); older != it;) {
+                auto next = std::next(older);
+                if (distance(older->first, lastKey_) > span) {
+                    aside.insert(aside.end(), own.extract(older));
+                }
+                older = next;
+            }
         }
     }
-    heldSince_ = -1;
+    std::size_t count = 0;
     bool haveGap = false;
     std::uint64_t gap = 0;
-    for (; it != packets_.end(); ++it) {
+    for (; it != own.end();) {
         const std::int64_t key = it->first;
         if (haveGap && beyondGapRule(gap, distance(lastKey_, key))) {
             const std::uint64_t before = gaps_++;
             if (before % 100 == 0) {
-                const auto remaining = static_cast<std::size_t>(std::distance(it, packets_.end()));
-                if (remaining == packets_.size() / 2) {
+                // Counted over the whole buffer, as it stood.
+                const auto remaining = static_cast<std::size_t>(std::distance(it, own.end()));
+                const std::size_t buffered = count + own.size() + aside.size();
+                if (remaining == buffered / 2) {
                     logger.warnStream() << "The packet sequence is broken [2] "
                                         << "check for two sensors on same IP";
                 } else {
                     logger.debugStream() << "The packet sequence is broken [2] "
                                          << "could be a configuration error";
                 }
+            }
+            while (it != own.end()) {
+                auto next = std::next(it);
+                aside.insert(aside.end(), own.extract(it));
+                it = next;
             }
             break;
         }
@@ -132,17 +219,62 @@ void TimeOrderBuffer::step(const Forward& forward, const Logger& logger)
         lastKey_ = key;
         lastGap_ = gap;
         lastForwardNs_ = now;
-        forward(std::move(it->second));
+        latestArrival = std::max(latestArrival, it->second.arrival);
+        ++count;
+        auto next = std::next(it);
+        forward(std::move(own.extract(it).mapped().packet));
+        it = next;
     }
-    packets_.clear();
-    hint_ = packets_.end();
+    return count;
+}
+
+void TimeOrderBuffer::noteOther(const Map& others, std::int64_t now)
+{
+    if (others.empty()) {
+        return;
+    }
+    otherSeenNs_ = now;
+    if (!otherKnown_) {
+        otherKnown_ = true;
+        otherInterleavedNs_ = -1;
+        otherKey_ = others.rbegin()->first;
+        otherFirstArrival_ = std::numeric_limits<std::uint64_t>::max();
+        for (const auto& entry : others) {
+            otherFirstArrival_ = std::min(otherFirstArrival_, entry.second.arrival);
+        }
+        return;
+    }
+    // The other clock runs on: its newest key keeps it recognisable.
+    otherKey_ = std::max(otherKey_, others.rbegin()->first);
+}
+
+void TimeOrderBuffer::dropOthers(Map& others, const Logger& logger)
+{
+    dropped_ += others.size();
+    if (otherInterleavedNs_ != -1) {
+        bool line = false;
+        for (std::size_t i = 0; i < others.size(); ++i) {
+            line = otherClock_.count() || line;
+        }
+        if (line) {
+            logger.warnStream() << "Point data of another clock on the sensor's address dropped ("
+                                << otherClock_.total() << " so far)";
+        }
+    }
+    others.clear();
+}
+
+void TimeOrderBuffer::forgetOther()
+{
+    otherKnown_ = false;
+    otherInterleavedNs_ = -1;
 }
 
 void TimeOrderBuffer::forgetLastKey()
 {
     lastKey_ = -1;
     lastGap_ = 0;
-    heldSince_ = -1;
+    forgetOther();
     hint_ = packets_.end();
 }
 

@@ -103,6 +103,13 @@ Statistics UdpHDLidarClient::packetStatistics() const
     return statistics_;
 }
 
+void UdpHDLidarClient::countSequenceDropped(std::uint64_t dropped, std::uint64_t otherClock)
+{
+    std::lock_guard<std::mutex> lock(queueMutex_);
+    statistics_.sequenceDropped += dropped;
+    statistics_.otherClockDropped += otherClock;
+}
+
 std::string UdpHDLidarClient::target() const
 {
     std::string target = deviceInfo_->getDeviceProperty("target");

@@ -35,7 +35,8 @@ protected:
             MsopPacketChecks::Hooks{[this] { return accepted; },
                                     [this](std::vector<std::uint8_t>&& packet) {
                                         enqueued.push_back(std::move(packet));
-                                    }});
+                                    },
+                                    {}});
         checks->setProcessingEnabled(true);
     }
 

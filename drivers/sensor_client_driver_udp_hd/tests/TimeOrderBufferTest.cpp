@@ -366,3 +366,56 @@ TEST_F(TimeOrderBufferTest, TheSensorsOwnClockJumpIsFollowed)
                   jump < 0 ? 1 : 0);
     }
 }
+
+// After 30 packets 1 ms apart, a batch that does not continue them: a jump
+// of the sensor's own keys (a network hiccup) or a batch all older than the
+// last forwarded. Either is followed at once, however fast it arrives; an
+// older packet beside the jump is never forwarded.
+TEST_F(TimeOrderBufferTest, AJumpOfTheSensorsOwnKeysIsFollowedAtOnce)
+{
+    const std::int64_t base = 1767323045LL * 1000000000;
+    const std::int64_t last = base + 29 * kMs;
+    std::vector<std::int64_t> hiccup{last - kMs / 2};
+    for (int i = 0; i < 29; ++i) {
+        hiccup.push_back(last + 60 * kMs + i * kMs);
+    }
+    std::vector<std::int64_t> allOlder;
+    for (int i = 0; i < 30; ++i) {
+        allOlder.push_back(base - 500 * kMs + i * kMs);
+    }
+    const struct
+    {
+        const char* what;
+        std::vector<std::int64_t> batch;
+        std::int64_t apart; // steady time between arrivals
+        std::size_t firstForwarded;
+        int brokenLines;
+    } cases[] = {
+        {"hiccup, all at once", hiccup, 0, 1, 0},
+        {"hiccup, 1 ms apart", hiccup, kMs, 1, 0},
+        {"all older, all at once", allOlder, 0, 0, 1},
+        {"all older, 1 ms apart", allOlder, kMs, 0, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        reset();
+        udpHdLog().clear();
+        for (int i = 0; i < 30; ++i) {
+            insert(base + i * kMs);
+        }
+        ASSERT_EQ(forwardedKeys.size(), 30u);
+        forwardedKeys.clear();
+        for (const std::int64_t key : c.batch) {
+            insert(key, c.apart);
+        }
+        const std::vector<std::int64_t> expected(c.batch.begin() + c.firstForwarded, c.batch.end());
+        EXPECT_EQ(forwardedKeys, expected);
+        EXPECT_EQ(buffer->size(), 0u);
+        EXPECT_EQ(buffer->dropped(), c.firstForwarded);
+        EXPECT_EQ(buffer->otherClockDropped(), 0u);
+        EXPECT_EQ(udpHdLog().countContaining(
+                      "debug TimeOrderBufferTest: The packet sequence is broken [1]"),
+                  c.brokenLines)
+            << udpHdLogText();
+    }
+}

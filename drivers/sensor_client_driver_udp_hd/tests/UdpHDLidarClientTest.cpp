@@ -154,6 +154,58 @@ TEST_F(UdpHDLidarClientTest, ASecondSenderDoesNotDisplaceTheSensor)
     }
 }
 
+// A second sender on the sensor's own address whose clock lies two hours
+// away, at 2,000 packets a second beside the sensor's 1,667: the sensor's
+// packets all arrive, in order; the other's are dropped, counted in the
+// statistics the host reads, and logged once per hundred.
+TEST_F(UdpHDLidarClientTest, ASecondClockOnTheSensorsAddressIsDroppedAndCounted)
+{
+    constexpr std::int64_t kHour = 3600LL * 1000000000;
+    for (const std::int64_t offset : {2 * kHour, -2 * kHour}) {
+        SCOPED_TRACE(offset);
+        udpHdLog().clear();
+        auto client = makeClient("127.0.0.11", "two clocks");
+        Delivered delivered;
+        client->connect([&](PacketPtr packet) {
+            std::lock_guard<std::mutex> lock(delivered.mutex);
+            delivered.keys.push_back(MsopPacketChecks::timeKey(packet->data()));
+        });
+        const std::int64_t sent = 1500;
+        SimulatedSensor sensor(sensorAt("127.0.0.11", sent));
+        SimulatedSensor::Options otherOptions = sensorAt("127.0.0.11");
+        otherOptions.msopPeriod = 500us;
+        otherOptions.msopDelay = 0ms;
+        otherOptions.keyOffsetNs += offset;
+        SimulatedSensor other(otherOptions);
+        other.setSendingDifop(false);
+
+        Runner runner(client);
+        ASSERT_TRUE(startAccepted(sensor, *client));
+        // The sensor's clock is the one kept: the other starts beside it.
+        ASSERT_TRUE(eventually([&] { return delivered.size() >= 60; }));
+        other.start();
+        ASSERT_TRUE(eventually([&] { return sensor.msopSent() == sent; }));
+        // The last few wait in the time-order buffer for packets that never come.
+        ASSERT_TRUE(eventually([&] { return delivered.size() >= sent - 29; })) << delivered.size();
+        other.stop();
+
+        const korvanta::client::IO_Client& host = *client;
+        const Statistics statistics = host.packetStatistics();
+        EXPECT_GT(statistics.otherClockDropped, 0u);
+        EXPECT_GE(statistics.sequenceDropped, statistics.otherClockDropped);
+        const int lines = udpHdLog().countContaining(
+            "Point data of another clock on the sensor's address dropped");
+        EXPECT_GE(lines, 1);
+        EXPECT_LE(static_cast<std::uint64_t>(lines), statistics.otherClockDropped / 100 + 1);
+        std::lock_guard<std::mutex> lock(delivered.mutex);
+        ASSERT_LE(delivered.keys.size(), static_cast<std::size_t>(sent));
+        for (std::size_t i = 0; i < delivered.keys.size(); ++i) {
+            ASSERT_EQ(delivered.keys[i], sensor.firstKey() + static_cast<std::int64_t>(i) * 600000)
+                << i;
+        }
+    }
+}
+
 // A flood of refused datagrams from the sensor's address gives one line per
 // hundred for each of the two reports, with the count.
 TEST_F(UdpHDLidarClientTest, RefusedDatagramsAreLoggedOncePerHundred)

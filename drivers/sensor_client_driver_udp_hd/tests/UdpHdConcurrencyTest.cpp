@@ -34,7 +34,8 @@ TEST(UdpHdConcurrencyTest, ConverterAndContextChecksShareTheParser)
         MsopPacketChecks::Hooks{[] { return true; },
                                 [&forwarded](std::vector<std::uint8_t>&& packet) {
                                     forwarded.push_back(std::move(packet));
-                                }});
+                                },
+                                {}});
     checks.setProcessingEnabled(true);
 
     RevolvingSensor sensor('Z', 100, 600000, 1767323045LL * 1000000000);

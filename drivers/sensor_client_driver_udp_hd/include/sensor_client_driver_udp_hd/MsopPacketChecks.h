@@ -32,6 +32,9 @@ public:
         std::function<bool()> deviceAccepted;
         /// The client's queue towards the host.
         std::function<void(std::vector<std::uint8_t>&&)> enqueuePacket;
+        /// Packets the time ordering dropped since the last call, and the
+        /// part of them that another clock sent.
+        std::function<void(std::uint64_t, std::uint64_t)> sequenceDropped;
     };
 
     /// Packets further apart than this are logged, in milliseconds.
@@ -66,6 +69,8 @@ private:
     LogThrottle wrongSize_;
     LogThrottle wrongStructure_;
     std::int64_t lastPacketTime_;
+    std::uint64_t reportedDropped_ = 0;
+    std::uint64_t reportedOtherClock_ = 0;
 };
 
 } // namespace client

@@ -5,6 +5,8 @@
 #include <map>
 #include <vector>
 
+#include "sensor_client_driver_udp_hd/LogThrottle.h"
+
 class Logger;
 
 namespace korvanta {
@@ -14,11 +16,19 @@ namespace client {
 /// keys before they go to the host. Packets wait until 30 are held; then the
 /// ones newer than the last forwarded key go out in key order, up to the
 /// first gap far larger than the gaps before it, and the whole buffer is
-/// emptied. Packets of which none continues the forwarded sequence (another
-/// clock on the sensor's address, or a jump of the sensor's own) wait until
-/// the sequence has been silent beyond the gap rule in real time (steady
-/// clock), and are only then followed. Not thread-safe: one I/O thread owns
-/// it.
+/// emptied. A batch of which nothing continues the sequence is followed at
+/// once: the sensor's own keys jumped (a network hiccup, a new time base).
+///
+/// Another clock on the sensor's address: packets that lie beyond a gap or
+/// far before the sequence while the sequence goes on beside them belong to
+/// another clock. From then on the packets nearer that clock than the
+/// sequence are set apart and dropped, so that a batch made only of them
+/// cannot take the sequence over. Once the sequence's packets are seen to
+/// arrive after that clock's (two senders, interleaved), that clock is
+/// never followed while the sensor keeps sending; until then (the sensor's
+/// own keys may have jumped in the middle of a batch) its batches are held,
+/// and followed once the sequence has been silent for `kFollowAfterNs`.
+/// Every packet dropped is counted. Not thread-safe: one I/O thread owns it.
 class TimeOrderBuffer
 {
 public:
@@ -28,9 +38,16 @@ public:
     static constexpr std::size_t kDepth = 30;
     /// Smallest gap taken as normal between two packets, in nanoseconds.
     static constexpr std::int64_t kGapFloorNs = 600000;
-    /// Packets held while none continues the sequence; beyond it they are
-    /// dropped.
-    static constexpr std::size_t kHoldBound = 4 * kDepth;
+    /// How long the sequence must be silent before held packets of another
+    /// clock are followed (a jump of the sensor's own keys), in nanoseconds
+    /// of the steady clock.
+    static constexpr std::int64_t kFollowAfterNs = 50000000;
+    /// How long another clock stays known without being seen, and how long
+    /// a sight of it interleaved with the sequence keeps it from being
+    /// followed, in nanoseconds.
+    static constexpr std::int64_t kRivalMemoryNs = 1000000000;
+    /// Packets held for a decision at most; the oldest give way.
+    static constexpr std::size_t kHoldBound = 8 * kDepth;
 
     TimeOrderBuffer() = default;
     // The insertion hint points into this object's own map.
@@ -41,40 +58,68 @@ public:
     bool insert(std::int64_t key, Packet&& packet);
     /// Forwards and empties once the buffer is deep enough.
     void step(const Forward& forward, const Logger& logger);
-    /// Forgets the last forwarded key and the insertion hint.
+    /// Forgets the last forwarded key, the other clock and the insertion hint.
     void forgetLastKey();
 
     std::size_t size() const { return packets_.size(); }
     std::int64_t lastKey() const { return lastKey_; }
     std::uint64_t gaps() const { return gaps_; }
-    /// Packets dropped because they were held to the bound.
-    std::uint64_t heldDropped() const { return heldDropped_; }
+    /// Packets dropped for any reason: duplicates, late ones, those beyond a
+    /// gap and those of another clock.
+    std::uint64_t dropped() const { return dropped_; }
+    /// The part of `dropped` that another clock on the address sent.
+    std::uint64_t otherClockDropped() const { return otherClock_.total(); }
 
     /// Whether `step`, a distance between keys, exceeds ten times the larger
     /// of `gap` and the floor by more than `slack` (all in nanoseconds).
     static bool beyondGapRule(std::uint64_t gap, std::uint64_t step, std::uint64_t slack = 0);
 
 private:
+    struct Entry
+    {
+        Packet packet;
+        std::uint64_t arrival;
+    };
+    using Map = std::map<std::int64_t, Entry>;
+
     /// Ten times the larger of `gap` and the floor, saturated.
     static std::uint64_t ruleSpan(std::uint64_t gap);
-    /// Whether a packet of this key, received now, continues the forwarded
-    /// sequence.
-    bool continues(std::int64_t key, std::int64_t now) const;
-
-    using Map = std::map<std::int64_t, Packet>;
+    /// Takes the other clock's packets out of the buffer.
+    Map takeOthers(std::int64_t now);
+    /// Whether the key lies nearer the other clock than the sequence.
+    bool nearerOther(std::int64_t key) const;
+    /// Walks `own` as the sequence's packets, forwarding them; returns how
+    /// many went out and the latest arrival among them. Packets beyond a gap,
+    /// and those far before the sequence, are moved to `aside`. Without
+    /// `restartAllowed` a batch all before the sequence is not followed.
+    std::size_t walk(Map& own, Map& aside, bool restartAllowed, std::uint64_t& latestArrival,
+                     std::int64_t now, const Forward& forward, const Logger& logger);
+    /// Takes the packets' clock as the other one, or follows it on.
+    void noteOther(const Map& others, std::int64_t now);
+    void dropOthers(Map& others, const Logger& logger);
+    void forgetOther();
 
     Map packets_;
     Map::iterator hint_ = packets_.end();
+    std::uint64_t arrivals_ = 0;
     std::int64_t lastKey_ = -1;
     /// The gap before the last forwarded packet (0: none).
     std::uint64_t lastGap_ = 0;
     /// Steady time of the last forwarding.
     std::int64_t lastForwardNs_ = 0;
-    /// Steady time since which a packet that does not continue the sequence
-    /// waits (-1: none).
-    std::int64_t heldSince_ = -1;
     std::uint64_t gaps_ = 0;
-    std::uint64_t heldDropped_ = 0;
+    std::uint64_t dropped_ = 0;
+
+    /// Another clock seen beside the sequence: its newest key, when it was
+    /// last seen, the arrival of its first packet, and when the sequence was
+    /// last seen arriving after it (-1: not yet). Forgotten when it has not
+    /// been seen for `kRivalMemoryNs`.
+    bool otherKnown_ = false;
+    std::int64_t otherKey_ = 0;
+    std::int64_t otherSeenNs_ = 0;
+    std::uint64_t otherFirstArrival_ = 0;
+    std::int64_t otherInterleavedNs_ = -1;
+    LogThrottle otherClock_;
 };
 
 } // namespace client

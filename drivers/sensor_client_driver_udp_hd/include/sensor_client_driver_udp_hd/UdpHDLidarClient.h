@@ -76,7 +76,9 @@ public:
     }
 
     /// Counters of the packet queue, read under its lock.
-    Statistics packetStatistics() const;
+    Statistics packetStatistics() const override;
+    /// Counts packets that the time ordering dropped.
+    void countSequenceDropped(std::uint64_t dropped, std::uint64_t otherClock);
     bool isStopped() const { return stop_.load(); }
     bool deviceAccepted() const { return deviceAccepted_.load(); }
     const std::shared_ptr<DeviceInfoDriver>& deviceInfoDriver() const { return deviceInfo_; }

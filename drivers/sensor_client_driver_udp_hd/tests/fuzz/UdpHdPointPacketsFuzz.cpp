@@ -48,7 +48,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                     KORVANTA_FUZZ_CHECK(packet.size() == udphd::kMsopSize);
                                     self->parser().parsePacket(packet);
                                     ++parsed;
-                                }});
+                                },
+                                {}});
     self = &checks;
     checks.setProcessingEnabled(true);
 

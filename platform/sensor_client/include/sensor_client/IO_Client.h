@@ -61,6 +61,8 @@ public:
     virtual void setDevicePwd(const std::string& password) = 0;
     /// Hands one packet to the host's queue.
     virtual void enqueuePacket(std::vector<std::uint8_t>&& packet) = 0;
+    /// The packet counters since the last `run` began; from any thread.
+    virtual Statistics packetStatistics() const = 0;
 
     const IO_Sensor_Client_Params& parameters() const { return params_; }
 
