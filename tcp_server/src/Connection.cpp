@@ -12,11 +12,31 @@ namespace korvanta {
 namespace intercoms {
 
 Connection::Connection(boost::asio::ip::tcp::socket socket, ConnectionManager& manager)
-    : socket_(std::move(socket)), manager_(manager)
+    : socket_(std::move(socket)), manager_(manager), readTimer_(socket_.get_executor())
 {
 }
 
-void Connection::start() { do_read(); }
+void Connection::start()
+{
+    do_read();
+    armReadTimer();
+}
+
+void Connection::armReadTimer()
+{
+    const std::chrono::milliseconds timeout = manager_.readTimeout();
+    if (timeout.count() == 0) {
+        readTimer_.cancel();
+        return;
+    }
+    auto self = shared_from_this();
+    readTimer_.expires_after(timeout); // cancels the wait before
+    readTimer_.async_wait([self](const boost::system::error_code& error) {
+        if (error != boost::asio::error::operation_aborted && self->socket_.is_open()) {
+            self->manager_.stop(self);
+        }
+    });
+}
 
 void Connection::stop()
 {
@@ -35,6 +55,7 @@ void Connection::doStop()
     std::deque<PendingWrite>().swap(writes_);
     queuedBytes_ = 0;
     writesClosed_ = true;
+    readTimer_.cancel();
     socket_.close();
     closed_();
 }
@@ -57,6 +78,8 @@ void Connection::enqueueWrite(PendingWrite pending)
     queuedBytes_ += pending.bytes->size();
     writes_.push_back(std::move(pending));
     if (writes_.size() == 1) {
+        // The peer is answered: it is not timed while the answer goes out.
+        readTimer_.cancel();
         writeNext();
     }
 }
@@ -105,6 +128,8 @@ void Connection::onWritten(const boost::system::error_code& error)
     } else if (readEnded_) {
         manager_.stop(self); // everything the half-closed peer asked for is out
         return;
+    } else {
+        armReadTimer();
     }
     // Reading resumes well below the bound, so that it does not stop and start on every
     // write.

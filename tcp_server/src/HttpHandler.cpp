@@ -65,8 +65,11 @@ void HttpHandler::parse(const Bytes& bytes)
     // afterwards, so that a block of many requests costs no more than their bytes.
     while (execute(bytes.empty())) {
     }
-    if (!dead_ && input_.size() - start_ > MAX_HTTP_REQUEST_BYTES) {
+    if (!dead_ && input_.size() - start_ + bodyMoved_ > MAX_HTTP_REQUEST_BYTES) {
         fail();
+    }
+    if (!dead_) {
+        moveBodyOut();
     }
     dropConsumed();
 }
@@ -94,6 +97,8 @@ bool HttpHandler::execute(bool endOfStream)
     }
     http_parser_pause(&parser_, 0);
     start_ = parsed_;
+    bodyStart_ = NO_BODY;
+    bodyMoved_ = 0;
     // What follows a complete upgrade or CONNECT request is another protocol, which this
     // handler does not speak: it is handed back like a parser error.
     dead_ = parser_.upgrade != 0;
@@ -110,11 +115,37 @@ bool HttpHandler::execute(bool endOfStream)
 
 HttpHandler::Bytes HttpHandler::takeRest()
 {
-    Bytes rest(input_.begin() + static_cast<std::ptrdiff_t>(start_), input_.end());
+    Bytes rest;
+    if (bodyMoved_ > 0) {
+        // The body's bytes that left the input come back in their place.
+        const auto bodyAt = input_.begin() + static_cast<std::ptrdiff_t>(bodyStart_);
+        rest.reserve(input_.size() - start_ + bodyMoved_);
+        rest.insert(rest.end(), input_.begin() + static_cast<std::ptrdiff_t>(start_), bodyAt);
+        rest.insert(rest.end(), body_.begin(),
+                    body_.begin() + static_cast<std::ptrdiff_t>(bodyMoved_));
+        rest.insert(rest.end(), bodyAt, input_.end());
+    } else {
+        rest.assign(input_.begin() + static_cast<std::ptrdiff_t>(start_), input_.end());
+    }
     Bytes().swap(input_);
     start_ = 0;
     parsed_ = 0;
+    bodyStart_ = NO_BODY;
+    bodyMoved_ = 0;
     return rest;
+}
+
+void HttpHandler::moveBodyOut()
+{
+    // Every byte the parser took since the body began is a body byte (a Content-Length
+    // body is one run) and went into `body_`: it need not be kept twice.
+    if (bodyStart_ == NO_BODY || parsed_ <= bodyStart_) {
+        return;
+    }
+    input_.erase(input_.begin() + static_cast<std::ptrdiff_t>(bodyStart_),
+                 input_.begin() + static_cast<std::ptrdiff_t>(parsed_));
+    bodyMoved_ += parsed_ - bodyStart_;
+    parsed_ = bodyStart_;
 }
 
 void HttpHandler::dropConsumed()
@@ -228,10 +259,14 @@ void HttpHandler::doHeadersComplete()
         storeHeader();
     }
     const bool chunked = (parser_.flags & F_CHUNKED) != 0;
-    if (!chunked && parser_.content_length != ULLONG_MAX &&
-        parser_.content_length > MAX_HTTP_BODY_BYTES) {
-        tooLarge_ = true;
-        http_parser_pause(&parser_, 1);
+    if (!chunked && parser_.content_length != ULLONG_MAX) {
+        if (parser_.content_length > MAX_HTTP_BODY_BYTES) {
+            tooLarge_ = true;
+            http_parser_pause(&parser_, 1);
+        } else {
+            // Taken once: grown by doubling, the room would reach twice the body.
+            body_.reserve(static_cast<std::size_t>(parser_.content_length));
+        }
     }
 }
 
@@ -241,6 +276,10 @@ void HttpHandler::doBody(const char* at, std::size_t length)
         tooLarge_ = true;
         http_parser_pause(&parser_, 1);
         return;
+    }
+    if (bodyStart_ == NO_BODY && (parser_.flags & F_CHUNKED) == 0) {
+        bodyStart_ =
+            static_cast<std::size_t>(reinterpret_cast<const std::uint8_t*>(at) - input_.data());
     }
     body_.append(at, length);
 }

@@ -1,13 +1,14 @@
 #include "tcp_server/Server.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <sstream>
 
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/error.hpp>
 #include <boost/asio/socket_base.hpp>
 
 #include <core/IpFormat.h>
-#include <logging_manager/LoggingManager.h>
 
 #include "tcp_server/Connection.h"
 
@@ -38,16 +39,12 @@ bool outOfResources(const boost::system::error_code& error)
     }
 }
 
-const Logger& logger()
-{
-    static const Logger& tcpServer = LoggingManager::getInstance().getLogger("TcpServer");
-    return tcpServer;
-}
-
 } // namespace
 
 Server::Server(std::uint16_t port) : acceptor_(context_), socket_(context_), acceptRetry_(context_)
 {
+    manager_.setReadTimeout(DEFAULT_READ_TIMEOUT);
+    manager_.setMaxConnections(DEFAULT_MAX_CONNECTIONS);
     const boost::asio::ip::tcp::endpoint endpoint = listeningEndpoint(port);
     acceptor_.open(endpoint.protocol());
     acceptor_.set_option(boost::asio::ip::tcp::acceptor::reuse_address(true));
@@ -62,6 +59,21 @@ kcl::Connection Server::connect(const NewConnectionSlot& slot)
 {
     return newConnection_.connect(slot);
 }
+
+kcl::Connection Server::connectNotice(const NoticeSlot& slot) { return notice_.connect(slot); }
+
+void Server::setReadTimeout(std::chrono::milliseconds timeout)
+{
+    manager_.setReadTimeout(std::max(timeout, std::chrono::milliseconds(0)));
+}
+
+std::chrono::milliseconds Server::readTimeout() const { return manager_.readTimeout(); }
+
+void Server::setMaxConnections(std::size_t count) { manager_.setMaxConnections(count); }
+
+std::size_t Server::maxConnections() const { return manager_.maxConnections(); }
+
+void Server::notice(const std::string& text) { notice_(text); }
 
 void Server::run() { context_.run(); }
 
@@ -94,10 +106,11 @@ void Server::onAccepted(const boost::system::error_code& error)
         // again at once would spin until a descriptor is freed.
         if (refusedAccepts_++ == 0) {
             boost::system::error_code ignored;
-            logger().warnStream() << "Cannot accept connections on port "
-                                  << acceptor_.local_endpoint(ignored).port() << ": "
-                                  << error.message() << "; trying again every "
-                                  << ACCEPT_RETRY_DELAY.count() << " ms";
+            std::ostringstream text;
+            text << "Cannot accept connections on port " << acceptor_.local_endpoint(ignored).port()
+                 << ": " << error.message() << "; trying again every " << ACCEPT_RETRY_DELAY.count()
+                 << " ms";
+            notice(text.str());
         }
         acceptRetry_.expires_after(ACCEPT_RETRY_DELAY);
         acceptRetry_.async_wait([this](const boost::system::error_code& waited) {
@@ -109,13 +122,31 @@ void Server::onAccepted(const boost::system::error_code& error)
     }
     if (!error) {
         if (refusedAccepts_ > 0) {
-            logger().infoStream() << "Accepting connections again after " << refusedAccepts_
-                                  << " refused attempts";
+            notice("Accepting connections again after " + std::to_string(refusedAccepts_) +
+                   " refused attempts");
             refusedAccepts_ = 0;
         }
-        auto connection = std::make_shared<Connection>(std::move(socket_), manager_);
-        newConnection_(connection);
-        manager_.start(connection);
+        if (manager_.size() >= manager_.maxConnections()) {
+            // Refused at once rather than left in the backlog, where the peer would wait
+            // without an answer.
+            boost::system::error_code ignored;
+            socket_.close(ignored);
+            if (cappedAccepts_++ == 0) {
+                notice("Connection limit of " + std::to_string(manager_.maxConnections()) +
+                       " reached on port " +
+                       std::to_string(acceptor_.local_endpoint(ignored).port()) +
+                       ": new connections are closed until one ends");
+            }
+        } else {
+            if (cappedAccepts_ > 0) {
+                notice("Below the connection limit again after " + std::to_string(cappedAccepts_) +
+                       " closed connections");
+                cappedAccepts_ = 0;
+            }
+            auto connection = std::make_shared<Connection>(std::move(socket_), manager_);
+            newConnection_(connection);
+            manager_.start(connection);
+        }
     }
     do_accept();
 }

@@ -3,8 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <logging_manager/LoggingManager.h>
-#include <test_support/RecordingSink.h>
 #include <test_support/Wait.h>
 
 #include <arpa/inet.h>
@@ -21,6 +19,7 @@
 #include <cerrno>
 #include <chrono>
 #include <memory>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -452,9 +451,14 @@ double cpuSeconds()
 // soon as descriptors are free.
 TEST(ServerTest, OutOfDescriptorsTheServerRetriesCalmlyAndAcceptsOnceSomeAreFree)
 {
-    korvanta::test_support::ScopedLogCapture log;
     Shared<Record> record;
-    LoopbackServer server(recordInto(record));
+    Shared<std::vector<std::string>> notices;
+    LoopbackServer server([&](Server& s) {
+        recordInto(record)(s);
+        s.connectNotice([&notices](const std::string& text) {
+            notices.update([&text](std::vector<std::string>& all) { all.push_back(text); });
+        });
+    });
     constexpr int CLIENTS = 3;
     std::vector<int> clients; // made while descriptors are left: connecting takes none
     for (int i = 0; i < CLIENTS; ++i) {
@@ -462,10 +466,13 @@ TEST(ServerTest, OutOfDescriptorsTheServerRetriesCalmlyAndAcceptsOnceSomeAreFree
         ASSERT_GE(clients.back(), 0);
     }
     // The undefined-behaviour sanitizer needs descriptors the first time it checks a call
-    // on a type: the warning's path meets its types here, while there are some.
-    LoggingManager::getInstance().getLogger("TcpServer").warnStream()
-        << boost::system::error_code(EMFILE, boost::system::system_category()).message();
-    log.clear();
+    // on a type: the notice's path meets its types here, while there are some.
+    {
+        std::ostringstream text;
+        text << boost::system::error_code(EMFILE, boost::system::system_category()).message();
+        notices.update([&text](std::vector<std::string>& all) { all.push_back(text.str()); });
+        notices.update([](std::vector<std::string>& all) { all.clear(); });
+    }
     const auto start = std::chrono::steady_clock::now();
     NoDescriptorsLeft limit;
     ASSERT_TRUE(limit.lowered());
@@ -477,8 +484,13 @@ TEST(ServerTest, OutOfDescriptorsTheServerRetriesCalmlyAndAcceptsOnceSomeAreFree
         ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
     }
     const std::string warning = "Cannot accept connections";
-    EXPECT_TRUE(korvanta::test_support::waitUntil([&] { return log.sink().contains(warning); },
-                                                  korvanta::intercoms::testing::WAIT_LIMIT));
+    const auto count = [](const std::vector<std::string>& all, const std::string& part) {
+        return std::count_if(all.begin(), all.end(), [&part](const std::string& text) {
+            return text.find(part) != std::string::npos;
+        });
+    };
+    EXPECT_TRUE(notices.waitUntil(
+        [&](const std::vector<std::string>& all) { return count(all, warning) > 0; }));
     // A while without descriptors, in which a spinning accept loop would use a whole core.
     const double cpuBefore = cpuSeconds();
     const auto window = std::chrono::milliseconds(500);
@@ -492,18 +504,113 @@ TEST(ServerTest, OutOfDescriptorsTheServerRetriesCalmlyAndAcceptsOnceSomeAreFree
         ::close(fd);
     }
     EXPECT_LT(cpuUsed, 0.25 * std::chrono::duration<double>(window).count());
-    EXPECT_EQ(log.sink().countContaining(warning), 1u);
+    EXPECT_EQ(count(notices.get(), warning), 1);
     // The end of the episode tells how often the server tried: once per retry delay at most.
     const std::string again = "Accepting connections again after ";
     std::size_t refused = 0;
-    for (const auto& entry : log.records()) {
-        const std::size_t at = entry.text.find(again);
+    for (const auto& text : notices.get()) {
+        const std::size_t at = text.find(again);
         if (at != std::string::npos) {
-            refused = std::stoul(entry.text.substr(at + again.size()));
+            refused = std::stoul(text.substr(at + again.size()));
         }
     }
     EXPECT_GE(refused, 1u);
     EXPECT_LE(refused, static_cast<std::size_t>(episode / Server::ACCEPT_RETRY_DELAY) + 1);
+}
+
+// The read timeout runs from the start and from each answer: it closes a peer that sends
+// nothing and one that sends a byte now and then but never a whole request alike, while a
+// peer that is answered in time stays as long as it likes.
+TEST(ServerTest, ReadTimeoutClosesIdleAndSlowPeersButNotAnsweredOnes)
+{
+    const auto timeout = std::chrono::milliseconds(300);
+    const struct
+    {
+        const char* what;
+        std::string piece; // sent every `every`, until the connection ends or 12 are sent
+        std::chrono::milliseconds every;
+        bool closedBeforeTheLast;
+    } cases[] = {
+        {"idle", "", std::chrono::milliseconds(100), true},
+        {"a byte now and then", "x", std::chrono::milliseconds(50), true},
+        {"a request answered each time", "ping\n", std::chrono::milliseconds(100), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Shared<Record> record;
+        // Answers every line.
+        LoopbackServer server([&](Server& s) {
+            s.setReadTimeout(timeout);
+            recordInto(record, [](const std::shared_ptr<Connection>& connection) {
+                std::weak_ptr<Connection> weak = connection;
+                connection->connectData([weak](Bytes data) {
+                    if (std::find(data.begin(), data.end(), '\n') != data.end()) {
+                        if (auto self = weak.lock()) {
+                            self->write(bytes("ok\n"), false);
+                        }
+                    }
+                });
+            })(s);
+        });
+        TestClient client(server.port());
+        ASSERT_TRUE(client.connected());
+        ASSERT_TRUE(record.waitUntil([](const Record& r) { return r.accepted == 1; }));
+        const auto start = std::chrono::steady_clock::now();
+        int sent = 0;
+        for (; sent < 12 && record.get().closed == 0; ++sent) {
+            std::this_thread::sleep_for(c.every); // the peer's pace, not a wait for state
+            if (!c.piece.empty() && !client.send(c.piece)) {
+                break;
+            }
+            if (c.piece == "ping\n") {
+                ASSERT_EQ(client.read(3), "ok\n");
+            }
+        }
+        // 12 pieces take four times the timeout: only answers keep a connection that long.
+        EXPECT_EQ(sent < 12, c.closedBeforeTheLast) << sent;
+        // Once quiet, every peer goes; never before its time has run.
+        ASSERT_TRUE(record.waitUntil([](const Record& r) { return r.closed == 1; }));
+        EXPECT_GE(std::chrono::steady_clock::now() - start, timeout);
+        bool closed = false;
+        client.readToEnd(closed);
+        EXPECT_TRUE(closed);
+    }
+}
+
+// Connections beyond the cap are closed at once, without a new-connection signal, and
+// reported once per episode; once one ends, the next is taken again.
+TEST(ServerTest, ConnectionsBeyondTheCapAreClosedAtOnce)
+{
+    Shared<Record> record;
+    Shared<std::vector<std::string>> notices;
+    LoopbackServer server([&](Server& s) {
+        s.setMaxConnections(3);
+        recordInto(record)(s);
+        s.connectNotice([&notices](const std::string& text) {
+            notices.update([&text](std::vector<std::string>& all) { all.push_back(text); });
+        });
+    });
+    std::vector<std::unique_ptr<TestClient>> held;
+    for (int i = 0; i < 3; ++i) {
+        held.push_back(std::make_unique<TestClient>(server.port()));
+    }
+    ASSERT_TRUE(record.waitUntil([](const Record& r) { return r.accepted == 3; }));
+    for (int i = 0; i < 2; ++i) {
+        TestClient refused(server.port());
+        bool closed = false;
+        refused.readToEnd(closed);
+        EXPECT_TRUE(closed);
+    }
+    EXPECT_EQ(record.get().accepted, 3);
+    held.front().reset();
+    ASSERT_TRUE(record.waitUntil([](const Record& r) { return r.closed == 1; }));
+    TestClient taken(server.port());
+    ASSERT_TRUE(record.waitUntil([](const Record& r) { return r.accepted == 4; }));
+    const std::vector<std::string> expected{
+        "Connection limit of 3 reached on port " + std::to_string(server.port()) +
+            ": new connections are closed until one ends",
+        "Below the connection limit again after 2 closed connections"};
+    EXPECT_EQ(notices.get(), expected);
 }
 
 TEST(ServerTest, PortInUseFailsConstruction)

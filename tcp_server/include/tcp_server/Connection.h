@@ -9,6 +9,7 @@
 #include <vector>
 
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/steady_timer.hpp>
 
 #include <core/Connection.h>
 #include <core/Signal.h>
@@ -30,6 +31,10 @@ class ConnectionManager;
 /// it reads again once they have drained to half of that. When the peer ends its sending
 /// side (a half close), the writes queued by then still go out whole before the
 /// connection stops.
+///
+/// The server's read timeout (see `Server`) runs from `start` and from each moment the
+/// last queued write has gone out; a `write` holds it until then. When it expires the
+/// connection stops as on a read error.
 ///
 /// `write` and `stop` may be called from any thread: from another thread than the
 /// server's they post their work onto it, so they take effect once `run` executes it.
@@ -82,12 +87,14 @@ private:
     void enqueueWrite(PendingWrite pending);
     void writeNext();
     void onWritten(const boost::system::error_code& error);
+    void armReadTimer();
 
     kcl::Signal<Bytes> data_;
     kcl::Signal<> closed_;
     boost::asio::ip::tcp::socket socket_;
     ConnectionManager& manager_;
     std::array<std::uint8_t, 32> readBuffer_{};
+    boost::asio::steady_timer readTimer_;
     // Only the server's thread touches the queue and the state below; the queue's front is
     // the write in flight.
     std::deque<PendingWrite> writes_;

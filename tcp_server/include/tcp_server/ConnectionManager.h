@@ -1,5 +1,8 @@
 #pragma once
 
+#include <atomic>
+#include <chrono>
+#include <cstddef>
 #include <memory>
 #include <set>
 
@@ -8,8 +11,9 @@ namespace intercoms {
 
 class Connection;
 
-/// The live connections of one `Server`. It has no lock: only the server's thread may use
-/// it. A connection leaves the set when it stops, however it stops.
+/// The live connections of one `Server`. Its set has no lock: only the server's thread may
+/// use it. A connection leaves the set when it stops, however it stops. The two limits the
+/// server applies to its connections live here, readable from any thread.
 class ConnectionManager
 {
 public:
@@ -25,6 +29,16 @@ public:
     void stop(const std::shared_ptr<Connection>& connection);
     /// Stops every connection of the set and empties it.
     void stop_all();
+    std::size_t size() const { return connections_.size(); }
+
+    /// See `Server::setReadTimeout`; zero means none.
+    std::chrono::milliseconds readTimeout() const
+    {
+        return std::chrono::milliseconds(readTimeoutMs_.load());
+    }
+    void setReadTimeout(std::chrono::milliseconds timeout) { readTimeoutMs_ = timeout.count(); }
+    std::size_t maxConnections() const { return maxConnections_.load(); }
+    void setMaxConnections(std::size_t count) { maxConnections_ = count; }
 
 private:
     friend class Connection;
@@ -33,6 +47,8 @@ private:
     void remove(const std::shared_ptr<Connection>& connection);
 
     std::set<std::shared_ptr<Connection>> connections_;
+    std::atomic<std::chrono::milliseconds::rep> readTimeoutMs_{0};
+    std::atomic<std::size_t> maxConnections_{0};
 };
 
 } // namespace intercoms

@@ -32,9 +32,11 @@ namespace http {
 ///
 /// Bytes of complete requests are dropped by the end of each `parse`, so the handler's
 /// memory stays bounded over a long connection, and a block of many requests costs time in
-/// proportion to its size. `parse` with an empty vector tells that the stream ended: in the
-/// middle of a request that is an error. No lock: one thread at a time may call `parse`;
-/// both signals fire on that thread, and an exception from a slot leaves `parse`.
+/// proportion to its size. A body announced by its Content-Length is kept once while it
+/// arrives: its received bytes leave the input as they go into the body, whose room is
+/// taken once for the announced size. `parse` with an empty vector tells that the stream ended: in
+/// the middle of a request that is an error. No lock: one thread at a time may call `parse`; both
+/// signals fire on that thread, and an exception from a slot leaves `parse`.
 class HttpHandler
 {
 public:
@@ -77,6 +79,7 @@ private:
     bool execute(bool endOfStream);
     Bytes takeRest();
     void dropConsumed();
+    void moveBodyOut();
     void fail();
 
     std::shared_ptr<HttpMessage> current_;
@@ -100,6 +103,11 @@ private:
     Bytes input_;
     std::size_t start_ = 0;
     std::size_t parsed_ = 0;
+    // Where the current request's body begins in the input (npos: not yet, or chunked),
+    // and how many of its bytes have left the input for `body_` already.
+    std::size_t bodyStart_ = NO_BODY;
+    std::size_t bodyMoved_ = 0;
+    static constexpr std::size_t NO_BODY = static_cast<std::size_t>(-1);
     http_parser parser_;
     http_parser_settings settings_;
 };

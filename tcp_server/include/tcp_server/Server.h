@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
@@ -26,15 +27,31 @@ class Connection;
 /// connections runs on the thread inside `run`. An exception thrown by a slot leaves `run`.
 /// The server is neither copied nor moved.
 ///
+/// Two limits guard the server against peers that hold it without using it; both may be
+/// changed at any time, from any thread, and apply from the next connection or wait on:
+/// - the read timeout (`DEFAULT_READ_TIMEOUT`, `setReadTimeout`): a connection is stopped
+///   when that long has passed since it started, or since its last answer went out, without
+///   a new answer being written. It closes idle peers and peers that send their requests
+///   too slowly alike; while an answer is being written the peer is not timed. Zero turns
+///   it off, for protocols in which the peer talks without being answered.
+/// - the connection cap (`DEFAULT_MAX_CONNECTIONS`, `setMaxConnections`): a connection
+///   accepted while that many are live is closed at once, without a new-connection signal.
+///
 /// When the process runs out of descriptors or memory, the pending connections cannot be
-/// taken: the server then tries again every `ACCEPT_RETRY_DELAY` instead of at once, and
-/// logs a warning once per such episode.
+/// taken: the server then tries again every `ACCEPT_RETRY_DELAY` instead of at once.
+///
+/// The server reports its own troubles (descriptors exhausted, the cap reached, and their
+/// ends) as one line of text each on the notice signal, once per episode, on the server's
+/// thread; it writes no log of its own.
 class Server
 {
 public:
     using NewConnectionSlot = std::function<void(std::shared_ptr<Connection>)>;
+    using NoticeSlot = std::function<void(const std::string&)>;
 
     static constexpr std::chrono::milliseconds ACCEPT_RETRY_DELAY{100};
+    static constexpr std::chrono::milliseconds DEFAULT_READ_TIMEOUT{60000};
+    static constexpr std::size_t DEFAULT_MAX_CONNECTIONS = 512;
 
     /// Opens, configures (reuse-address), binds and listens, then starts accepting.
     /// Throws boost::system::system_error when one of those steps fails.
@@ -46,6 +63,14 @@ public:
     ~Server();
 
     kcl::Connection connect(const NewConnectionSlot& slot);
+    kcl::Connection connectNotice(const NoticeSlot& slot);
+
+    /// Zero: connections are never timed out.
+    void setReadTimeout(std::chrono::milliseconds timeout);
+    std::chrono::milliseconds readTimeout() const;
+    /// Zero: no connection is kept.
+    void setMaxConnections(std::size_t count);
+    std::size_t maxConnections() const;
 
     /// Serves on the calling thread until no work is left: after `stop`, once every
     /// connection has ended. Throws boost::system::system_error when running fails.
@@ -59,8 +84,10 @@ private:
     void do_accept();
     void onAccepted(const boost::system::error_code& error);
     void closeAcceptor();
+    void notice(const std::string& text);
 
     kcl::Signal<std::shared_ptr<Connection>> newConnection_;
+    kcl::Signal<std::string> notice_;
     boost::asio::io_context context_;
     boost::asio::ip::tcp::acceptor acceptor_;
     boost::asio::ip::tcp::socket socket_;
@@ -68,6 +95,8 @@ private:
     boost::asio::steady_timer acceptRetry_;
     // Refused accepts of the current exhaustion episode; 0 outside one.
     std::uint64_t refusedAccepts_ = 0;
+    // Connections closed at once since the cap was reached; 0 below it.
+    std::uint64_t cappedAccepts_ = 0;
     ConnectionManager manager_;
 };
 
