@@ -8,6 +8,8 @@
 #include <boost/property_tree/ptree.hpp>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -26,7 +28,21 @@ struct SimHttpSecurity::Acting
 
 namespace {
 
-constexpr std::size_t MAX_NONCES = 1024;
+// Retired nonces kept at most; beyond, the oldest give way to the floor.
+constexpr std::size_t MAX_USED_NONCES = 65536;
+constexpr std::size_t NONCE_TIME_DIGITS = 16;
+
+std::int64_t steadyMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+bool isHex(const std::string& text)
+{
+    return !text.empty() && text.find_first_not_of("0123456789abcdef") == std::string::npos;
+}
 
 bool isAdmin(const std::string& type) { return type == "Admin"; }
 
@@ -207,13 +223,29 @@ void SimHttpSecurity::setReplyDelay(const std::string& command, std::chrono::mil
 std::vector<SimHttpRequest> SimHttpSecurity::requestLog() const
 {
     std::lock_guard<std::mutex> lock(mutex_);
-    return log_;
+    return std::vector<SimHttpRequest>(log_.begin(), log_.end());
 }
 
 void SimHttpSecurity::clearRequestLog()
 {
     std::lock_guard<std::mutex> lock(mutex_);
-    log_.clear();
+    std::deque<SimHttpRequest>().swap(log_);
+    logBytes_ = 0;
+}
+
+void SimHttpSecurity::logRequest(SimHttpRequest logged)
+{
+    const auto size = [](const SimHttpRequest& r) {
+        return r.qAuth.size() + r.uuid.size() + (r.user ? r.user->size() : 0);
+    };
+    logged.number = ++logged_;
+    logBytes_ += size(logged);
+    log_.push_back(std::move(logged));
+    // A long run, or a peer sending large commands, must not grow the log without end.
+    while (log_.size() > 1 && (log_.size() > MAX_LOGGED_REQUESTS || logBytes_ > MAX_LOGGED_BYTES)) {
+        logBytes_ -= size(log_.front());
+        log_.pop_front();
+    }
 }
 
 // --- answers ---
@@ -232,7 +264,7 @@ SimHttpSecurity::Reply SimHttpSecurity::answer(const std::string& head)
         header(reply, "Q-UserEnabled", "true");
         return reply;
     }
-    SimHttpRequest logged{qAuth, headerValue(head, "Q-UUID"), std::nullopt};
+    SimHttpRequest logged{qAuth, headerValue(head, "Q-UUID"), std::nullopt, 0};
     const std::vector<std::string> commands = split(qAuth, '\t');
     std::vector<std::string> pushes;
     bool streamChanged = false;
@@ -256,7 +288,7 @@ SimHttpSecurity::Reply SimHttpSecurity::answer(const std::string& head)
             if (delay != delays_.end())
                 reply.delay = std::max(reply.delay, delay->second);
         }
-        log_.push_back(logged);
+        logRequest(std::move(logged));
         streamListener = streamListener_;
         pushListener = pushListener_;
         encrypted = secured_ && settings_.secureTcp;
@@ -277,10 +309,7 @@ SimHttpSecurity::Reply SimHttpSecurity::challenge(bool stale)
     if (basicChallenge_) {
         header(reply, "WWW-Authenticate", std::string("Basic realm=\"") + REALM + "\"");
     } else {
-        if (nonces_.size() >= MAX_NONCES)
-            nonces_.clear();
-        const std::string nonce = randomHex();
-        nonces_.insert(nonce);
+        const std::string nonce = issueNonce();
         header(reply, "WWW-Authenticate",
                std::string("Digest realm=\"") + REALM +
                    "\", qop=\"auth\", algorithm=MD5, nonce=\"" + nonce + "\", opaque=\"" +
@@ -288,6 +317,47 @@ SimHttpSecurity::Reply SimHttpSecurity::challenge(bool stale)
     }
     header(reply, "Q-UserEnabled", "true");
     return reply;
+}
+
+std::string SimHttpSecurity::issueNonce()
+{
+    if (nonceKey_.empty())
+        nonceKey_ = randomHex();
+    char time[NONCE_TIME_DIGITS + 1];
+    std::snprintf(time, sizeof time, "%016llx", static_cast<unsigned long long>(steadyMs()));
+    return time + md5Hex(nonceKey_ + ":" + time);
+}
+
+SimHttpSecurity::NonceState SimHttpSecurity::checkNonce(const std::string& nonce,
+                                                        const std::string& count) const
+{
+    if (nonce.size() != NONCE_TIME_DIGITS + 32 || !isHex(nonce) || nonceKey_.empty() ||
+        nonce.substr(NONCE_TIME_DIGITS) !=
+            md5Hex(nonceKey_ + ":" + nonce.substr(0, NONCE_TIME_DIGITS)))
+        return NonceState::Unknown;
+    const auto issued =
+        static_cast<std::int64_t>(std::stoull(nonce.substr(0, NONCE_TIME_DIGITS), nullptr, 16));
+    // The count of a nonce's first use is 1: a nonce serves one request.
+    if (count.size() != 8 || !isHex(count) || std::stoul(count, nullptr, 16) == 0)
+        return NonceState::Unknown;
+    if (steadyMs() - issued > NONCE_LIFETIME_MS || issued <= nonceFloor_ ||
+        usedNonces_.count({issued, nonce}) != 0)
+        return NonceState::Stale;
+    return NonceState::Usable;
+}
+
+void SimHttpSecurity::retireNonce(const std::string& nonce)
+{
+    const auto issued =
+        static_cast<std::int64_t>(std::stoull(nonce.substr(0, NONCE_TIME_DIGITS), nullptr, 16));
+    usedNonces_.emplace(issued, nonce);
+    // Expired nonces are refused by their age: they need not be kept.
+    const std::int64_t expired = steadyMs() - NONCE_LIFETIME_MS;
+    while (!usedNonces_.empty() &&
+           (usedNonces_.begin()->first < expired || usedNonces_.size() > MAX_USED_NONCES)) {
+        nonceFloor_ = std::max(nonceFloor_, usedNonces_.begin()->first);
+        usedNonces_.erase(usedNonces_.begin());
+    }
 }
 
 SimHttpSecurity::Reply SimHttpSecurity::authenticateAndRun(const std::string& head,
@@ -304,9 +374,9 @@ SimHttpSecurity::Reply SimHttpSecurity::authenticateAndRun(const std::string& he
     if (scheme == "digest" && !basicChallenge_) {
         digest = authParameters(authorization);
         user = digest["username"];
-        if (nonces_.count(digest["nonce"]) == 0 || digest["qop"] != "auth" ||
-            digest["realm"] != REALM)
-            return challenge(nonces_.count(digest["nonce"]) == 0 && !digest["nonce"].empty());
+        const NonceState nonce = checkNonce(digest["nonce"], digest["nc"]);
+        if (nonce != NonceState::Usable || digest["qop"] != "auth" || digest["realm"] != REALM)
+            return challenge(nonce == NonceState::Stale);
     } else if (scheme == "basic" && basicChallenge_) {
         const std::string pair = base64Decode(authorization.substr(authorization.find(' ') + 1));
         user = pair.substr(0, pair.find(':'));
@@ -339,6 +409,8 @@ SimHttpSecurity::Reply SimHttpSecurity::authenticateAndRun(const std::string& he
                          ":auth:" + md5Hex("GET:" + digest["uri"]));
     if (!valid)
         return challenge(false);
+    if (scheme == "digest")
+        retireNonce(digest["nonce"]);
     if (account && account->disabled) {
         Reply reply = challenge(false);
         header(reply, "Q-UserEnabled", "false");

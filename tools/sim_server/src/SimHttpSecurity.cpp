@@ -8,6 +8,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <sstream>
 #include <stdexcept>
@@ -18,7 +20,6 @@ namespace {
 
 constexpr std::size_t MAX_REQUEST_BYTES = 16 * 1024;
 constexpr int POLL_MS = 50;
-constexpr int READ_TIMEOUT_MS = 1000;
 
 void sendAll(int fd, const std::string& text)
 {
@@ -138,14 +139,20 @@ void SimHttpSecurity::serve(int connection)
 {
     std::string request;
     char buffer[2048];
-    int waitedMs = 0;
+    // The whole request must arrive in time, not only each piece of it: a
+    // peer sending a byte now and then would hold the thread for ever.
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(REQUEST_TIMEOUT_MS);
     while (request.find("\r\n\r\n") == std::string::npos && request.size() < MAX_REQUEST_BYTES &&
-           waitedMs < READ_TIMEOUT_MS && !stopping_.load()) {
+           !stopping_.load()) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                              deadline - std::chrono::steady_clock::now())
+                              .count();
+        if (left <= 0)
+            return;
         pollfd readable{connection, POLLIN, 0};
-        if (::poll(&readable, 1, POLL_MS) <= 0) {
-            waitedMs += POLL_MS;
+        if (::poll(&readable, 1, static_cast<int>(std::min<long long>(left, POLL_MS))) <= 0)
             continue;
-        }
         const ssize_t n = ::recv(connection, buffer, sizeof buffer, 0);
         if (n <= 0)
             return;

@@ -2,6 +2,8 @@
 // client's HTTP client asks it.
 #include "sim_server/SimHttpSecurity.h"
 
+#include "../src/SimHttpText.h"
+
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -10,13 +12,19 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <stdexcept>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
+using korvanta::tavrix::sim::SimAccount;
 using korvanta::tavrix::sim::SimHttpSecurity;
+namespace http_text = korvanta::tavrix::sim::http_text;
 
 // Sends request to 127.0.0.1:port and returns the whole answer ("" when the
 // connection fails); waits at most about two seconds.
@@ -139,3 +147,149 @@ TEST(SimHttpSecurityTest, ReadsAccountFiles)
 }
 
 } // namespace
+
+// Peers that trickle their requests in, a byte every 40 ms, as many as the
+// endpoint has threads: each is dropped once its time is up, so a login
+// still gets its answer.
+TEST(SimHttpSecurityTest, PeersThatTrickleTheirRequestsInDoNotHoldTheEndpoint)
+{
+    SimHttpSecurity endpoint;
+    endpoint.start("127.0.0.1", 0);
+    std::atomic<bool> done{false};
+    std::atomic<int> trickling{0};
+    std::vector<std::thread> slow;
+    for (int i = 0; i < SimHttpSecurity::MAX_CONNECTIONS; ++i) {
+        slow.emplace_back([&] {
+            const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+            sockaddr_in to{};
+            to.sin_family = AF_INET;
+            to.sin_port = htons(endpoint.port());
+            ::inet_pton(AF_INET, "127.0.0.1", &to.sin_addr);
+            if (::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) == 0) {
+                const std::string head = "GET /v2/login HTTP/1.1\r\nX-Slow: ";
+                for (std::size_t sent = 0; !done.load(); ++sent) {
+                    const char byte = sent < head.size() ? head[sent] : 'a';
+                    if (::send(fd, &byte, 1, MSG_NOSIGNAL) != 1) {
+                        break;
+                    }
+                    if (sent == 2) {
+                        ++trickling;
+                    }
+                    // The peer's pace, not a wait for state.
+                    std::this_thread::sleep_for(std::chrono::milliseconds(40));
+                }
+            }
+            ::close(fd);
+        });
+    }
+    const auto start = std::chrono::steady_clock::now();
+    const auto limit = std::chrono::seconds(20);
+    while (trickling.load() < SimHttpSecurity::MAX_CONNECTIONS &&
+           std::chrono::steady_clock::now() - start < limit) {
+        std::this_thread::yield();
+    }
+    std::string answer;
+    while (answer.empty() && std::chrono::steady_clock::now() - start < limit) {
+        answer = ask(endpoint.port(), request("/v2/login", "Q-Auth: GetSecured\r\n"));
+    }
+    done = true;
+    for (auto& thread : slow) {
+        thread.join();
+    }
+    EXPECT_EQ(trickling.load(), SimHttpSecurity::MAX_CONNECTIONS);
+    EXPECT_EQ(answer.rfind("HTTP/1.1 200 OK\r\n", 0), 0u) << answer;
+}
+
+// Many large requests: the log keeps the newest within its bounds.
+TEST(SimHttpSecurityTest, RequestLogKeepsTheNewestWithinItsBounds)
+{
+    SimHttpSecurity endpoint;
+    const std::string large(15 * 1024, 'q');
+    const int requests = 400;
+    for (int i = 0; i < requests; ++i) {
+        endpoint.answer(request("/v2/login", "Q-Auth: GetToken:" + std::to_string(i) + large +
+                                                 "\r\nQ-UUID: u\r\n"));
+    }
+    const auto log = endpoint.requestLog();
+    std::size_t bytes = 0;
+    for (const auto& entry : log) {
+        bytes += entry.qAuth.size() + entry.uuid.size();
+    }
+    EXPECT_LE(bytes, SimHttpSecurity::MAX_LOGGED_BYTES);
+    EXPECT_LE(log.size(), SimHttpSecurity::MAX_LOGGED_REQUESTS);
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.back().qAuth, "GetToken:" + std::to_string(requests - 1) + large);
+}
+
+// A digest nonce serves one request: the same answer again is challenged
+// (stale), a nonce count that is no count is refused, and a flood of
+// unauthenticated requests between challenge and answer takes nothing away.
+TEST(SimHttpSecurityTest, ADigestAnswerServesOneRequest)
+{
+    SimHttpSecurity endpoint;
+    endpoint.setAccounts({SimAccount{"operator1", "Admin", "Operator#1"}});
+    const std::string uri = "/v2/login";
+    const auto head = [&](const std::string& authorization) {
+        return request(uri, "Q-Auth: GetToken\r\n" + authorization);
+    };
+    const auto challengedNonce = [&] {
+        const auto reply = endpoint.answer(head(""));
+        for (const auto& [name, value] : reply.headers) {
+            if (name == "WWW-Authenticate") {
+                return http_text::authParameters(value)["nonce"];
+            }
+        }
+        return std::string();
+    };
+    const auto answerWith = [&](const std::string& nonce, const std::string& count) {
+        const std::string ha1 =
+            http_text::md5Hex("operator1:" + std::string(SimHttpSecurity::REALM) + ":Operator#1");
+        const std::string response = http_text::md5Hex(
+            ha1 + ":" + nonce + ":" + count + ":c0ffee:auth:" + http_text::md5Hex("GET:" + uri));
+        return "Authorization: Digest username=\"operator1\", realm=\"" +
+               std::string(SimHttpSecurity::REALM) + "\", nonce=\"" + nonce + "\", uri=\"" + uri +
+               "\", qop=auth, nc=" + count + ", cnonce=\"c0ffee\", response=\"" + response +
+               "\"\r\n";
+    };
+    const auto stale = [](const SimHttpSecurity::Reply& reply) {
+        for (const auto& [name, value] : reply.headers) {
+            if (name == "WWW-Authenticate") {
+                return value.find("stale=true") != std::string::npos;
+            }
+        }
+        return false;
+    };
+    const struct
+    {
+        const char* what;
+        int floodBefore; // unauthenticated requests between challenge and answer
+        std::string count;
+        bool replay; // the answer of the case before, sent again
+        int status;
+        bool stale;
+    } cases[] = {
+        {"answered once", 0, "00000001", false, 200, false},
+        {"the same answer again", 0, "", true, 401, true},
+        {"after a flood of challenges", 1100, "00000001", false, 200, false},
+        {"the same answer with a higher count", 0, "00000002", true, 401, true},
+        {"a count that is no count", 0, "zz", false, 401, false},
+        {"a count of zero", 0, "00000000", false, 401, false},
+    };
+    std::string lastNonce;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string nonce = lastNonce;
+        if (!c.replay) {
+            nonce = challengedNonce();
+            ASSERT_FALSE(nonce.empty());
+        }
+        for (int i = 0; i < c.floodBefore; ++i) {
+            endpoint.answer(head(""));
+        }
+        const std::string count = c.count.empty() ? "00000001" : c.count;
+        const auto reply = endpoint.answer(head(answerWith(nonce, count)));
+        EXPECT_EQ(reply.status, c.status);
+        EXPECT_EQ(stale(reply), c.stale);
+        lastNonce = nonce;
+    }
+}

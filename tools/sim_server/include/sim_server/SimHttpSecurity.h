@@ -4,6 +4,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -25,13 +26,16 @@ struct SimAccount
     bool expired = false;
 };
 
-// One request as the endpoint received it: its "Q-Auth" and "Q-UUID" texts
-// and the user whose digest answer was accepted (none when it was not).
+// One request as the endpoint received it: its "Q-Auth" and "Q-UUID" texts,
+// the user whose digest answer was accepted (none when it was not) and its
+// number among every request logged since the endpoint was made, from 1 (the
+// log keeps only the newest: a reader follows it by these numbers).
 struct SimHttpRequest
 {
     std::string qAuth;
     std::string uuid;
     std::optional<std::string> user;
+    std::uint64_t number = 0;
 };
 
 // The server's global security settings.
@@ -51,7 +55,14 @@ struct SimGlobalSettings
 // creates the first "Admin". Credential fields travel encrypted with the
 // acting user's credential cipher. One request per connection; connections
 // are served concurrently, each on a thread of its own (at most
-// MAX_CONNECTIONS at once).
+// MAX_CONNECTIONS at once), and a request that has not arrived whole within
+// REQUEST_TIMEOUT_MS of its connection is dropped, however it trickles in.
+//
+// A digest nonce serves one request: it is retired once an answer with it
+// is accepted (a replayed answer is challenged again, stale), its nonce
+// count must be a count, and it expires after NONCE_LIFETIME_MS. Nonces
+// carry their issue time and a keyed digest of it, so a flood of challenges
+// displaces none.
 //
 // Threads: start and stop on one thread; every other member from any thread.
 // The listeners run on threads of their own. The callbacks run on a
@@ -65,6 +76,11 @@ public:
     static constexpr const char* DEFAULT_TOKEN =
         "00112233445566778899aabbccddeeff00112233445566778899aabbccddeeff";
     static constexpr int MAX_CONNECTIONS = 16;
+    static constexpr int REQUEST_TIMEOUT_MS = 1000;
+    static constexpr std::int64_t NONCE_LIFETIME_MS = 60000;
+    // The request log keeps the newest requests within both bounds.
+    static constexpr std::size_t MAX_LOGGED_REQUESTS = 4096;
+    static constexpr std::size_t MAX_LOGGED_BYTES = 4 * 1024 * 1024;
     static constexpr const char* REALM = "tavrix-sim";
 
     SimHttpSecurity() = default;
@@ -137,6 +153,12 @@ private:
                              SimHttpRequest& logged, std::vector<std::string>& pushes,
                              bool& streamChanged);
     Reply challenge(bool stale);
+    std::string issueNonce();
+    // Whether a nonce may serve an answer with that nonce count.
+    enum class NonceState { Usable, Unknown, Stale };
+    NonceState checkNonce(const std::string& nonce, const std::string& count) const;
+    void retireNonce(const std::string& nonce);
+    void logRequest(SimHttpRequest logged);
     void runCommand(const std::string& command, const Acting& acting, const std::string& uuid,
                     Reply& reply, std::vector<std::string>& pushes, bool& streamChanged);
     std::string securityState(const std::string& uuid, const std::string& user,
@@ -149,12 +171,18 @@ private:
     std::string factoryPassword_ = FACTORY_ADMIN_PASSWORD;
     std::string token_ = DEFAULT_TOKEN;
     SimGlobalSettings settings_;
-    std::set<std::string> nonces_;
+    std::string nonceKey_;
+    // Retired nonces by issue time; those issued before the floor are all
+    // refused, so that the set stays bounded.
+    std::set<std::pair<std::int64_t, std::string>> usedNonces_;
+    std::int64_t nonceFloor_ = -1;
     bool basicChallenge_ = false;
     bool challengeGetSecured_ = false;
     bool malformedToken_ = false;
     std::map<std::string, std::chrono::milliseconds> delays_;
-    std::vector<SimHttpRequest> log_;
+    std::deque<SimHttpRequest> log_;
+    std::size_t logBytes_ = 0;
+    std::uint64_t logged_ = 0;
     std::function<void(bool)> streamListener_;
     std::function<void(const std::string&)> pushListener_;
 

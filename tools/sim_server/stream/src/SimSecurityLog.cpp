@@ -15,10 +15,12 @@ SimSecurityLog::SimSecurityLog(const korvanta::tavrix::sim::SimHttpSecurity& htt
 std::vector<std::string> SimSecurityLog::newLines()
 {
     std::vector<std::string> lines;
-    const auto requests = http_.requestLog();
-    for (; logged_ < requests.size(); ++logged_) {
-        const auto& request = requests[logged_];
-        lines.push_back("http " + request.qAuth + " by " + request.user.value_or("-"));
+    // By number: the endpoint keeps only its newest requests.
+    for (const auto& request : http_.requestLog()) {
+        if (request.number > logged_) {
+            lines.push_back("http " + request.qAuth + " by " + request.user.value_or("-"));
+            logged_ = request.number;
+        }
     }
 
     std::string accounts = "http accounts";

@@ -47,4 +47,25 @@ TEST(SimSecurityLogTest, RequestsAndChangedStateWithoutPasswords)
     }
 }
 
+// The endpoint keeps only its newest requests: past that bound each new
+// request is still written, once.
+TEST(SimSecurityLogTest, RequestsBeyondTheKeptOnesAreStillWritten)
+{
+    SimHttpSecurity http;
+    tavrix_sim::SimSecurityLog log(http);
+    log.newLines();
+    const auto ask = [&http](std::size_t i) {
+        http.answer("GET /v2/login HTTP/1.1\r\nQ-Auth: GetSecured\r\nQ-UUID: " + std::to_string(i) +
+                    "\r\n\r\n");
+    };
+    for (std::size_t i = 0; i < SimHttpSecurity::MAX_LOGGED_REQUESTS; ++i) {
+        ask(i);
+    }
+    EXPECT_EQ(log.newLines().size(), SimHttpSecurity::MAX_LOGGED_REQUESTS);
+    ask(0);
+    ask(1);
+    EXPECT_EQ(log.newLines(), (Lines{"http GetSecured by -", "http GetSecured by -"}));
+    EXPECT_TRUE(log.newLines().empty());
+}
+
 } // namespace

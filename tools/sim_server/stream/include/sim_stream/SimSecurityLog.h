@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -34,7 +35,7 @@ public:
 
 private:
     const korvanta::tavrix::sim::SimHttpSecurity& http_;
-    std::size_t logged_ = 0;
+    std::uint64_t logged_ = 0; // the number of the last request written
     std::vector<std::string> state_;
 };
 
