@@ -189,4 +189,28 @@ bool recordEdit(QSet<int>& changedRows, int row, const QVariant& edited, const Q
     return changedRows.size() != before;
 }
 
+QString oneLineDescription(const QString& description)
+{
+    // One pass: the blanks come from the server, and taking one blank of a
+    // run per pass over the text costs the square of the run's length.
+    const QString text = description.trimmed();
+    const int size = text.size();
+    QString line;
+    line.reserve(size + 1);
+    for (int i = 0; i < size; ++i) {
+        if (text[i] == QLatin1Char('\n') && i + 1 < size && text[i + 1] == QLatin1Char(' ')) {
+            line += QLatin1Char(' ');
+            while (i + 1 < size && text[i + 1] == QLatin1Char(' ')) {
+                ++i;
+            }
+        } else {
+            line += text[i];
+        }
+    }
+    if (!line.endsWith(QLatin1Char('.'))) {
+        line += QLatin1Char('.');
+    }
+    return line;
+}
+
 } // namespace setting_values

@@ -53,4 +53,10 @@ QString typeName(const QVariant& value);
 // a model tells its view about its pending changes again.
 bool recordEdit(QSet<int>& changedRows, int row, const QVariant& edited, const QVariant& original);
 
+// A setting's description as the one-line tooltip of the basic settings:
+// trimmed; a line break followed by blanks becomes one blank (indented
+// continuation lines join the line before them), other line breaks stay;
+// a "." ends it. Linear in the text's length.
+QString oneLineDescription(const QString& description);
+
 } // namespace setting_values

@@ -15,21 +15,6 @@ namespace {
 
 TavrixRootEntity* g_rootEntity = nullptr;
 
-// The server's description as one line: indented continuation lines are
-// joined with single blanks; other line breaks stay.
-QString oneLineTooltipOf(const QVariantMap& setting)
-{
-    QString text = setting.value("text").toString().trimmed();
-    while (text.contains(QLatin1String("\n  "))) {
-        text.replace(QLatin1String("\n  "), QLatin1String("\n "));
-    }
-    text.replace(QLatin1String("\n "), QLatin1String(" "));
-    if (!text.endsWith('.')) {
-        text += '.';
-    }
-    return text;
-}
-
 } // namespace
 
 struct SimplifiedSettingsModel::ReplyGuard
@@ -230,7 +215,7 @@ void SimplifiedSettingsModel::addSimplifiedRow(const QString& name, const QVaria
     row.originalValue = row.value;
     row.displayName = displayName;
     row.validator = setting_values::validator(setting);
-    row.tooltip = oneLineTooltipOf(setting);
+    row.tooltip = setting_values::oneLineDescription(setting.value("text").toString());
     rows_.push_back(std::move(row));
 }
 

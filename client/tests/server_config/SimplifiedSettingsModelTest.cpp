@@ -156,6 +156,16 @@ private Q_SLOTS:
                                                 << "a\nb"
                                                 << "int"
                                                 << "a\nb.";
+        // Each break joins its own blanks only: the break before an
+        // indented line stays, and a break with one blank joins too.
+        QTest::newRow("empty line before an indented one") << "G.S"
+                                                           << "a\n\n   b"
+                                                           << "int"
+                                                           << "a\n b.";
+        QTest::newRow("blank line of one blank") << "G.S"
+                                                 << "a\n \n  b"
+                                                 << "int"
+                                                 << "a  b.";
     }
 
     void typesAndDescriptions()
