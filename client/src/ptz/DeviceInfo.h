@@ -88,9 +88,21 @@ public:
     // it reported no device information.
     Q_INVOKABLE QString cameraModelNameByIp(const QString& ip) const;
 
+    // A video URL, and the same with "***" for the password, to be logged.
+    struct StreamUrl
+    {
+        QString url;
+        QString forLog;
+    };
+
     // The camera's video URL with its credentials: the camera's own
     // "video_url" (used as configured), else its model's template, else the
     // URL the camera reported; the last two only when they are valid URLs.
+    // None for an address that is not an IP address or a host name
+    // (isCameraAddress), with a warning when it is not empty.
+    StreamUrl videoStreamUrl(const QString& ip, const QString& modelName, const QString& userName,
+                             const QString& pwd) const;
+    // Its URL.
     Q_INVOKABLE QString getVideoStreamUrlAuth(const QString& ip, const QString& modelName,
                                               const QString& userName, const QString& pwd) const;
     // The same without credentials: the templates keep their placeholders.

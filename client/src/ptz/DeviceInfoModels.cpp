@@ -31,27 +31,31 @@ QString withoutBetaMark(const QString& name)
 }
 
 // The URL of a value, with the credentials put in when there are any.
-QString streamUrlCandidate(const QString& ip, const QVariant& value, const QString& user,
-                           const QString& pwd)
+DeviceInfo::StreamUrl streamUrlCandidate(const QString& ip, const QVariant& value,
+                                         const QString& user, const QString& pwd)
 {
     const QString text = firstUrlText(value);
     if (!text.isEmpty() && (!user.isEmpty() || !pwd.isEmpty())) {
-        return composeStreamUrl(ip, text, user, pwd);
+        // The camera's own URL may hold a password in its user information.
+        return {composeStreamUrl(ip, text, user, pwd),
+                redactedUrl(composeStreamUrlForLog(ip, text, user, pwd))};
     }
-    return text;
+    return {text, redactedUrl(text)};
 }
 
-// Empty unless url is a valid URL (tolerant parsing). A template without
-// credentials keeps its placeholders, and "%ip" is no valid host name: the
-// test reads them filled in, so that only a URL broken otherwise is dropped.
-QString checkedUrl(const QString& ip, const QString& url)
+// Empty unless the candidate is a valid URL (tolerant parsing). A template
+// without credentials keeps its placeholders, and "%ip" is no valid host
+// name: the test reads them filled in, so that only a URL broken otherwise
+// is dropped.
+DeviceInfo::StreamUrl checkedUrl(const QString& ip, const DeviceInfo::StreamUrl& candidate)
 {
-    const QString filled = fillPlaceholders(ip, url, QStringLiteral("user"), QStringLiteral("pwd"));
-    if (!url.isEmpty() && QUrl(filled, QUrl::TolerantMode).isValid()) {
-        return url;
+    const QString filled =
+        fillPlaceholders(ip, candidate.url, QStringLiteral("user"), QStringLiteral("pwd"));
+    if (!candidate.url.isEmpty() && QUrl(filled, QUrl::TolerantMode).isValid()) {
+        return candidate;
     }
-    qDebug("Invalid URL: %s", qUtf8Printable(redactedUrl(url)));
-    return QString();
+    qDebug("Invalid URL: %s", qUtf8Printable(candidate.forLog));
+    return {};
 }
 
 } // namespace
@@ -199,14 +203,22 @@ QVariantMap DeviceInfo::cameraDataByModel(const QString& modelName, bool all) co
     return data;
 }
 
-QString DeviceInfo::getVideoStreamUrlAuth(const QString& ip, const QString& modelName,
-                                          const QString& userName, const QString& pwd) const
+DeviceInfo::StreamUrl DeviceInfo::videoStreamUrl(const QString& ip, const QString& modelName,
+                                                 const QString& userName, const QString& pwd) const
 {
-    QString url;
+    if (!isCameraAddress(ip)) {
+        // Nothing to tell while the address is still being typed in.
+        if (!ip.isEmpty()) {
+            qWarning("Camera address refused, not an IP address or a host name: %s",
+                     qUtf8Printable(ip));
+        }
+        return {};
+    }
+    StreamUrl url;
     if (const std::optional<QVariantMap> camera = cameraConfig(ip)) {
         url = streamUrlCandidate(ip, camera->value(QStringLiteral("video_url")), userName, pwd);
     }
-    if (url.isEmpty()) {
+    if (url.url.isEmpty()) {
         // The add form passes names as modelNames lists them, beta mark included.
         const QString key = findModel(withoutBetaMark(modelName));
         if (!key.isEmpty()) {
@@ -215,11 +227,17 @@ QString DeviceInfo::getVideoStreamUrlAuth(const QString& ip, const QString& mode
                                        userName, pwd));
         }
     }
-    if (url.isEmpty() && cameraStates_.contains(ip)) {
+    if (url.url.isEmpty() && cameraStates_.contains(ip)) {
         url = checkedUrl(ip, streamUrlCandidate(ip, cameraStates_.value(ip).value(VIDEO_STREAM_URL),
                                                 userName, pwd));
     }
     return url;
+}
+
+QString DeviceInfo::getVideoStreamUrlAuth(const QString& ip, const QString& modelName,
+                                          const QString& userName, const QString& pwd) const
+{
+    return videoStreamUrl(ip, modelName, userName, pwd).url;
 }
 
 QString DeviceInfo::getVideoStreamUrl(const QString& ip, const QString& modelName) const

@@ -2,7 +2,6 @@
 
 #include "ptz/DeviceInfo.h"
 #include "ptz/DeviceInfoUpdateEntry.h"
-#include "ptz/StreamUrl.h"
 #include "scene/TavrixRootEntity.h"
 #include "server_context/TavrixPointcloudContext.h"
 #include "tavrix_client/TavrixClient.h"
@@ -148,9 +147,11 @@ QString PtzCameraControl::evaluateVideoUrl()
         qWarning() << "No data cached for camera IP:" << ip_ << " - no camera model";
         return QString();
     }
-    videoUrl_ = camera_data_model::DeviceInfo::instance()->getVideoStreamUrlAuth(
-        ip_, model.toString(), username_, password_);
-    qDebug() << "VIDEO URL:" << camera_data_model::redactedUrl(videoUrl_);
+    const camera_data_model::DeviceInfo::StreamUrl url =
+        camera_data_model::DeviceInfo::instance()->videoStreamUrl(ip_, model.toString(), username_,
+                                                                  password_);
+    videoUrl_ = url.url;
+    qDebug() << "VIDEO URL:" << url.forLog;
     Q_EMIT videoUrlChanged(videoUrl_);
 
     const QJsonObject custom =

@@ -2,6 +2,9 @@
 
 #include <QHostAddress>
 #include <QUrl>
+#include <QVector>
+
+#include <algorithm>
 
 namespace camera_data_model {
 
@@ -20,10 +23,81 @@ QString encoded(const QString& text)
     return QString::fromLatin1(QUrl::toPercentEncoding(text));
 }
 
-} // namespace
+const QString PASSWORD_IN_LOG = QStringLiteral("***");
 
-QString composeStreamUrl(const QString& ip, const QString& streamTemplate, const QString& user,
-                         const QString& pwd)
+// A label of a host name: 1 to 63 letters, digits and hyphens, without a
+// hyphen at either end.
+bool isHostLabel(const QStringRef& label)
+{
+    if (label.isEmpty() || label.size() > 63 || label.startsWith(QLatin1Char('-')) ||
+        label.endsWith(QLatin1Char('-'))) {
+        return false;
+    }
+    return std::all_of(label.begin(), label.end(), [](QChar c) {
+        return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) ||
+               (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) ||
+               (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('-');
+    });
+}
+
+bool isIpAddress(const QString& address)
+{
+    // QHostAddress also reads a zone ("fe80::1%eth0") and forgives blanks
+    // around the text; neither belongs in a URL's host.
+    const bool plain = std::all_of(address.begin(), address.end(), [](QChar c) {
+        return c.isDigit() || c == QLatin1Char('.') || c == QLatin1Char(':') ||
+               (c >= QLatin1Char('a') && c <= QLatin1Char('f')) ||
+               (c >= QLatin1Char('A') && c <= QLatin1Char('F'));
+    });
+    return plain && QHostAddress().setAddress(address);
+}
+
+bool isIpv6(const QString& ip)
+{
+    QHostAddress address;
+    return address.setAddress(ip) && address.protocol() == QAbstractSocket::IPv6Protocol;
+}
+
+// Fills the url's placeholders in one pass over it, with texts ready to go in.
+QString fill(const QString& url, const QString& host, const QString& userText,
+             const QString& pwdText)
+{
+    QString filled;
+    filled.reserve(url.size() + host.size() + userText.size() + pwdText.size());
+    int i = 0;
+    while (i < url.size()) {
+        const int mark = url.indexOf(QLatin1Char('%'), i);
+        if (mark < 0) {
+            filled += url.midRef(i);
+            break;
+        }
+        filled += url.midRef(i, mark - i);
+        const QStringRef rest = url.midRef(mark);
+        if (rest.startsWith(IP_MARK)) {
+            filled += host;
+            i = mark + IP_MARK.size();
+        } else if (rest.startsWith(USER_MARK)) {
+            filled += userText;
+            i = mark + USER_MARK.size();
+        } else if (rest.startsWith(PWD_MARK)) {
+            filled += pwdText;
+            i = mark + PWD_MARK.size();
+        } else {
+            filled += QLatin1Char('%');
+            i = mark + 1;
+        }
+    }
+    return filled;
+}
+
+QString hostText(const QString& ip)
+{
+    return isIpv6(ip) ? QLatin1Char('[') + ip + QLatin1Char(']') : ip;
+}
+
+// composeStreamUrl with the password's text as it goes in.
+QString compose(const QString& ip, const QString& streamTemplate, const QString& user,
+                const QString& pwd, const QString& pwdText)
 {
     if (user.isEmpty() || pwd.isEmpty() || streamTemplate.size() <= SHORTEST_TEMPLATE ||
         !streamTemplate.startsWith(RTSP_SCHEME, Qt::CaseInsensitive)) {
@@ -37,20 +111,39 @@ QString composeStreamUrl(const QString& ip, const QString& streamTemplate, const
         url = RTSP_SCHEME + USER_MARK + QLatin1Char(':') + PWD_MARK + QLatin1Char('@') +
               streamTemplate.mid(RTSP_SCHEME.size());
     }
-    return fillPlaceholders(ip, url, user, pwd);
+    return fill(url, hostText(ip), encoded(user), pwdText);
+}
+
+} // namespace
+
+bool isCameraAddress(const QString& address)
+{
+    if (isIpAddress(address)) {
+        return true;
+    }
+    if (address.isEmpty() || address.size() > 253) {
+        return false;
+    }
+    const QVector<QStringRef> labels = address.splitRef(QLatin1Char('.'));
+    return std::all_of(labels.begin(), labels.end(), isHostLabel);
+}
+
+QString composeStreamUrl(const QString& ip, const QString& streamTemplate, const QString& user,
+                         const QString& pwd)
+{
+    return compose(ip, streamTemplate, user, pwd, encoded(pwd));
+}
+
+QString composeStreamUrlForLog(const QString& ip, const QString& streamTemplate,
+                               const QString& user, const QString& pwd)
+{
+    return compose(ip, streamTemplate, user, pwd, PASSWORD_IN_LOG);
 }
 
 QString fillPlaceholders(const QString& ip, const QString& url, const QString& user,
                          const QString& pwd)
 {
-    QHostAddress address;
-    const bool ipv6 = address.setAddress(ip) && address.protocol() == QAbstractSocket::IPv6Protocol;
-    QString filled = url;
-    filled.replace(IP_MARK, ipv6 ? QLatin1Char('[') + ip + QLatin1Char(']') : ip);
-    // Encoded texts hold no "%pwd": their "%" is always followed by two hex digits.
-    filled.replace(USER_MARK, encoded(user));
-    filled.replace(PWD_MARK, encoded(pwd));
-    return filled;
+    return fill(url, hostText(ip), encoded(user), encoded(pwd));
 }
 
 QString firstUrlText(const QVariant& value)

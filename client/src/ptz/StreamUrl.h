@@ -5,6 +5,12 @@
 
 namespace camera_data_model {
 
+// Whether a camera's address may go into a video URL: an IPv4 or IPv6
+// address (without a zone) or a host name (letters, digits and hyphens in
+// dot-separated labels). Anything else could move the URL's host ("@"),
+// end it early ("/", "?", "#") or carry a placeholder ("%pwd").
+bool isCameraAddress(const QString& address);
+
 // Puts a camera's address and credentials into a video stream URL template
 // ("%ip", "%user", "%pwd"). Only an "rtsp://" template longer than 12
 // characters gets credentials, and only when both user and password are
@@ -12,12 +18,19 @@ namespace camera_data_model {
 // A template without credentials of its own gets "rtsp://%user:%pwd@" in
 // front. The user and the password go in percent-encoded, so that "@", ":",
 // "/" or "#" in a password cannot move the host; an IPv6 address goes in
-// square brackets.
+// square brackets. Only the template's own placeholders are filled: what
+// goes in is not searched again. The caller checks the address
+// (isCameraAddress).
 QString composeStreamUrl(const QString& ip, const QString& streamTemplate, const QString& user,
                          const QString& pwd);
 
-// Replaces "%ip" by the address (in brackets when it is IPv6), "%user" and
-// "%pwd" by the percent-encoded user and password.
+// What composeStreamUrl gives for the same arguments, with "***" wherever
+// the password goes, whatever the template: the form for log lines.
+QString composeStreamUrlForLog(const QString& ip, const QString& streamTemplate,
+                               const QString& user, const QString& pwd);
+
+// Replaces the url's own "%ip" by the address (in brackets when it is IPv6),
+// "%user" and "%pwd" by the percent-encoded user and password.
 QString fillPlaceholders(const QString& ip, const QString& url, const QString& user,
                          const QString& pwd);
 

@@ -75,6 +75,30 @@ private:
     QMetaObject::Connection connection_;
 };
 
+// The Qt messages written while it lives.
+class CapturedMessages
+{
+public:
+    CapturedMessages() { previous_ = qInstallMessageHandler(&CapturedMessages::handle); }
+    ~CapturedMessages()
+    {
+        qInstallMessageHandler(previous_);
+        lines().clear();
+    }
+    static QStringList& lines()
+    {
+        static QStringList list;
+        return list;
+    }
+
+private:
+    static void handle(QtMsgType, const QMessageLogContext&, const QString& text)
+    {
+        lines() << text;
+    }
+    static inline QtMessageHandler previous_ = nullptr;
+};
+
 } // namespace
 
 class CameraModelsTest : public QObject
@@ -304,6 +328,67 @@ private Q_SLOTS:
         QCOMPARE(info.getVideoStreamUrlAuth(MODEL_CAMERA_IP, model, "op", "p@ss/"), url);
     }
 
+    // Where the template puts the password, and what the address holds,
+    // decide the URL; no log line holds the password, whatever either is.
+    void addressesAndTemplates_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("streamTemplate");
+        QTest::addColumn<QString>("url"); // empty: none given
+        QTest::addColumn<QStringList>("log");
+        const QString plain = "rtsp://%ip:554/live";
+        const QString refused = "Camera address refused, not an IP address or a host name: ";
+        QTest::newRow("password in the query, invalid port")
+            << MODEL_CAMERA_IP << "rtsp://%ip:99999/live?auth=%pwd"
+            << "" << QStringList{"Invalid URL: rtsp://10.0.0.1:99999/live?auth=***"};
+        QTest::newRow("password before the user, invalid port")
+            << MODEL_CAMERA_IP << "rtsp://%pwd:%user@%ip:99999/x"
+            << "" << QStringList{"Invalid URL: rtsp://***:***@10.0.0.1:99999/x"};
+        QTest::newRow("password in the query")
+            << MODEL_CAMERA_IP << "rtsp://%ip/live?auth=%pwd"
+            << "rtsp://10.0.0.1/live?auth=S3cr%23t" << QStringList{};
+        QTest::newRow("host name") << "cam-1.example" << plain
+                                   << "rtsp://op:S3cr%23t@cam-1.example:554/live" << QStringList{};
+        QTest::newRow("IPv6 address")
+            << "fd00::7" << plain << "rtsp://op:S3cr%23t@[fd00::7]:554/live" << QStringList{};
+        QTest::newRow("no address yet") << "" << plain << "" << QStringList{};
+        for (const QString& address :
+             {QString("%pwd.attacker.example"), QString("%user.example"),
+              QString("10.0.0.1@evil.example"), QString("evil.example/x?"), QString("cam#x"),
+              QString("10.0.0.1:554"), QString("cam .example"), QString(" 10.0.0.1"),
+              QString("fe80::1%eth0"), QString("-cam.example"), QString("cam..example")}) {
+            QTest::newRow(qPrintable("refused: " + address))
+                << address << plain << "" << QStringList{refused + address};
+        }
+    }
+
+    void addressesAndTemplates()
+    {
+        QFETCH(QString, address);
+        QFETCH(QString, streamTemplate);
+        QFETCH(QString, url);
+        QFETCH(QStringList, log);
+        const QString password = "S3cr#t";
+        DeviceInfo info(cachePath("secrets.json"));
+        info.acceptCameraModels(QString::fromUtf8(
+            QJsonDocument::fromVariant(
+                QVariantMap{{"result", QVariantMap{{"CAM", QVariantMap{{"video_stream_url",
+                                                                        streamTemplate}}}}}})
+                .toJson()));
+        CapturedMessages captured;
+        QCOMPARE(info.getVideoStreamUrlAuth(address, "CAM", "op", password), url);
+        const DeviceInfo::StreamUrl logged = info.videoStreamUrl(address, "CAM", "op", password);
+        QCOMPARE(logged.url, url);
+        if (!url.isEmpty()) {
+            QVERIFY(!logged.forLog.contains("S3cr"));
+            QVERIFY(logged.forLog.contains("***"));
+        }
+        QCOMPARE(CapturedMessages::lines(), log + log);
+        for (const QString& line : CapturedMessages::lines()) {
+            QVERIFY2(!line.contains("S3cr"), qPrintable(line));
+        }
+    }
+
     void videoStreamUrlWithoutCredentials()
     {
         DeviceInfo info(cachePath("plain.json"));
@@ -313,6 +398,9 @@ private Q_SLOTS:
                  QString("rtsp://%ip:554/ptz"));
         QTest::ignoreMessage(QtDebugMsg, "Invalid URL: rtsp://[bad%ip/x");
         QCOMPARE(info.getVideoStreamUrl(MODEL_CAMERA_IP, "BROKEN"), QString());
+        QTest::ignoreMessage(QtWarningMsg,
+                             "Camera address refused, not an IP address or a host name: cam/x");
+        QCOMPARE(info.getVideoStreamUrl("cam/x", "ACME PTZ"), QString());
     }
 
     // Each case starts from a cache path in its own state, builds a store on

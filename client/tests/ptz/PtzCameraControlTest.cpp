@@ -379,6 +379,16 @@ private Q_SLOTS:
         QVERIFY(!c->reverseTilt()); // not a bool
         QCOMPARE(MessageLog::count("VIDEO URL:"), 1);
         QCOMPARE(MessageLog::count("s3cret"), 0);
+        // Nor where the template puts the password elsewhere.
+        DeviceInfo::instance()->acceptCameraModels(
+            "{\"result\": {\"ACME\": {\"video_stream_url\": \"rtsp://%ip/live?auth=%pwd\"}}}");
+        QCOMPARE(c->evaluateVideoUrl(), QString("rtsp://10.0.0.7/live?auth=s3cret%40x"));
+        QCOMPARE(MessageLog::count("VIDEO URL:"), 2);
+        QCOMPARE(MessageLog::count("s3cret"), 0);
+        QCOMPARE(urlChanged.count(), 2);
+        DeviceInfo::instance()->acceptCameraModels(
+            "{\"result\": {\"ACME\": {\"video_stream_url\": \"rtsp://%ip:554/live\"}}}");
+        QCOMPARE(c->evaluateVideoUrl(), url);
 
         // Without a model, then without data: the URL and flags stay.
         setCamera({{"ip", CAMERA_IP}, {"custom", "{}"}});
@@ -390,7 +400,7 @@ private Q_SLOTS:
         QCOMPARE(c->evaluateVideoUrl(), QString());
         QCOMPARE(c->videoUrl(), url);
         QVERIFY(c->reversePan());
-        QCOMPARE(urlChanged.count(), 1);
+        QCOMPARE(urlChanged.count(), 3);
     }
 
     void syncAfterReplies_data()
