@@ -31,6 +31,22 @@ namespace {
 
 std::atomic<int> securityPortSetting{HttpClient::DEFAULT_PORT};
 
+// A reply's headers by name. Header names are case-insensitive, and a
+// server or a proxy on the way may spell them in any case ("q-token").
+class ReplyHeaders
+{
+public:
+    explicit ReplyHeaders(const QMap<QByteArray, QByteArray>& headers)
+    {
+        for (auto it = headers.cbegin(); it != headers.cend(); ++it)
+            byName_.insert(it.key().toLower(), it.value());
+    }
+    QByteArray value(const char* name) const { return byName_.value(QByteArray(name).toLower()); }
+
+private:
+    QMap<QByteArray, QByteArray> byName_;
+};
+
 QString hostOf(const QString& address)
 {
     return address.startsWith(QLatin1Char('[')) ? address.mid(1, address.size() - 2) : address;
@@ -374,7 +390,7 @@ void HttpClient::processReply(const HttpReplyData& reply)
     qDebug() << "HTTP reply body:" << reply.body;
     if (!applyReplyHeaders(reply.headers, reply.mapOnReply))
         return;
-    errInfo = QString::fromUtf8(reply.headers.value("Q-ErrInfo"));
+    errInfo = QString::fromUtf8(ReplyHeaders(reply.headers).value("Q-ErrInfo"));
     if (reply.status == 401) {
         reason = QStringLiteral("Unauthorized");
         loggedIn_ = false;
@@ -405,9 +421,10 @@ bool HttpClient::applyReplyHeaders(const QMap<QByteArray, QByteArray>& headers,
     return applyReplyHeaders(headers, QVariantMap{{"thisUser", thisUser}});
 }
 
-bool HttpClient::applyReplyHeaders(const QMap<QByteArray, QByteArray>& headers,
+bool HttpClient::applyReplyHeaders(const QMap<QByteArray, QByteArray>& replyHeaders,
                                    const QVariantMap& mapOnReply)
 {
+    const ReplyHeaders headers(replyHeaders);
     const QString thisUser = mapOnReply.value("thisUser").toString();
     enabled_ = headers.value("Q-UserEnabled") == "true";
     qDebug() << "Q-UserEnabled ==" << enabled_ << "for" << thisUser;

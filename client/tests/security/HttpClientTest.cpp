@@ -8,6 +8,7 @@
 
 #include <QSignalSpy>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTimer>
 #include <QtTest>
 
@@ -182,6 +183,53 @@ private Q_SLOTS:
         QCOMPARE(messages[0].level(), 2);
         QVERIFY2(messages[0].message().contains(QString(":%1/").arg(port)),
                  qPrintable(messages[0].message()));
+        client->setServerIp("127.0.0.1");
+    }
+
+    // Header names are read whatever their case, as a server or a proxy may
+    // spell them: a reply over the network with its names in each spelling.
+    void replyHeaderNamesInAnyCase_data()
+    {
+        QTest::addColumn<int>("spelling"); // 0 as sent by the server, 1 lower, 2 upper
+        QTest::newRow("as the server spells them") << 0;
+        QTest::newRow("lower case") << 1;
+        QTest::newRow("upper case") << 2;
+    }
+
+    void replyHeaderNamesInAnyCase()
+    {
+        QFETCH(int, spelling);
+        const auto name = [spelling](QByteArray text) {
+            return spelling == 1 ? text.toLower() : spelling == 2 ? text.toUpper() : text;
+        };
+        const QByteArray reply = "HTTP/1.1 403 Forbidden\r\n" + name("Q-UserEnabled") +
+                                 ": true\r\n" + name("Q-Secured") + ": true\r\n" +
+                                 name("Q-UserType") + ": Viewer\r\n" + name("Q-ErrInfo") +
+                                 ": Bad command\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+        QTcpServer server;
+        QVERIFY(server.listen(QHostAddress::LocalHost));
+        connect(&server, &QTcpServer::newConnection, &server, [&server, reply] {
+            QTcpSocket* socket = server.nextPendingConnection();
+            connect(socket, &QTcpSocket::readyRead, socket, [socket, reply] {
+                if (socket->peek(65536).contains("\r\n\r\n")) {
+                    socket->readAll();
+                    socket->write(reply);
+                    socket->disconnectFromHost();
+                }
+            });
+        });
+        HttpClient* client = HttpClient::instance();
+        client->invalidateSecureState(false);
+        client->setServerIp("127.0.0.1", server.serverPort());
+        QSignalSpy secured(client, &HttpClient::securedState);
+        QSignalSpy failed(client, &HttpClient::lastRequestFailed);
+        client->getSecured();
+        QVERIFY(QTest::qWaitFor([&] { return !failed.isEmpty(); }, 10000));
+        QCOMPARE(failed.count(), 1);
+        QCOMPARE(failed.at(0).at(0).toString(), QString("Forbidden: Bad command"));
+        QCOMPARE(secured.count(), 1);
+        QCOMPARE(secured.at(0).at(0).toBool(), true);
+        QCOMPARE(client->thisUserType(), QString("Viewer"));
         client->setServerIp("127.0.0.1");
     }
 
