@@ -77,6 +77,9 @@ void RawDataToCloudConverter::produce(const QByteArray& newData)
 {
     try {
         slack_.append(newData);
+        if (awaitingToken_ && slack_.size() - head_ > MAX_SLACK_BYTES) {
+            shedFramesAwaitingToken();
+        }
         if (slack_.size() - head_ > MAX_SLACK_BYTES) {
             const int uncut = slack_.size() - head_;
             // Whether the uncut bytes hold a separator: frames waiting for
@@ -115,8 +118,37 @@ void RawDataToCloudConverter::produce(const QByteArray& newData)
         logger.warnStream() << "RawDataToCloudConverter::produce (unknown exception)";
         dropSlack();
     }
+    bytesAwaitingToken_.store(awaitingToken_ ? static_cast<std::size_t>(slack_.size() - head_) : 0);
     tellFailure();
     reportDrops();
+}
+
+void RawDataToCloudConverter::cutFramesAwaitingToken() { produce(QByteArray()); }
+
+void RawDataToCloudConverter::shedFramesAwaitingToken()
+{
+    // The newest frames are kept: the oldest go until the rest is within
+    // the bound. A single frame beyond it is left to the bound's own drop.
+    std::uint64_t shed = 0;
+    while (slack_.size() - head_ > MAX_SLACK_BYTES) {
+        bool atEncrypted = false;
+        const int end = frameEnd(atEncrypted);
+        if (end < 0) {
+            break;
+        }
+        framesCut_.fetch_add(1);
+        ++shed;
+        consume(end, atEncrypted);
+    }
+    if (shed > 0) {
+        drop(DropCause::NoKey, shed);
+        fail(StreamFailure::NoKey);
+        if (throttle(slackWarningCount)) {
+            qWarning(
+                "Data stream: %llu frames waiting for a security token dropped beyond %d bytes",
+                static_cast<unsigned long long>(shed), MAX_SLACK_BYTES);
+        }
+    }
 }
 
 void RawDataToCloudConverter::dropSlack()
@@ -127,6 +159,7 @@ void RawDataToCloudConverter::dropSlack()
     encryptedScan_ = Scan();
     cloudScan_ = Scan();
     inFrame_ = false;
+    awaitingToken_ = false;
 }
 
 void RawDataToCloudConverter::compact()
@@ -168,34 +201,23 @@ int RawDataToCloudConverter::nextSeparator(Scan& scan, const UuidBytes& separato
     return scan.hit;
 }
 
-bool RawDataToCloudConverter::cut()
+int RawDataToCloudConverter::frameEnd(bool& atEncrypted)
 {
-    if (slack_.size() - head_ < SEPARATOR_SIZE) {
-        return false;
-    }
     // The first separator of either kind ends the current frame; the kind of
     // the separator that opened a frame says how it is read. A stray separator
     // of the other kind thus costs only the (empty or damaged) frame it opens.
     const int encrypted = nextSeparator(encryptedScan_, encryptedSeparator_);
     const int plain = nextSeparator(cloudScan_, cloudSeparator_);
     if (encrypted < 0 && plain < 0) {
-        return false;
+        return -1;
     }
-    const bool atEncrypted = plain < 0 || (encrypted >= 0 && encrypted < plain);
-    const int p = atEncrypted ? encrypted : plain;
+    atEncrypted = plain < 0 || (encrypted >= 0 && encrypted < plain);
+    return atEncrypted ? encrypted : plain;
+}
 
-    if (inFrame_) {
-        framesCut_.fetch_add(1);
-        const char* frame = slack_.constData() + head_;
-        const int length = p - head_;
-        if (frameEncrypted_) {
-            cutEncrypted(frame, length);
-        } else {
-            // One copy of the frame: the task owns its bytes.
-            scheduleDecode(QByteArray(frame, length), 0, length, DropCause::Undecodable);
-        }
-    }
-    head_ = p + SEPARATOR_SIZE;
+void RawDataToCloudConverter::consume(int end, bool atEncrypted)
+{
+    head_ = end + SEPARATOR_SIZE;
     for (Scan* scan : {&encryptedScan_, &cloudScan_}) {
         if (scan->hit >= 0 && scan->hit < head_) {
             scan->hit = -1;
@@ -204,29 +226,58 @@ bool RawDataToCloudConverter::cut()
     }
     inFrame_ = true;
     frameEncrypted_ = atEncrypted;
+    awaitingToken_ = false;
+}
+
+bool RawDataToCloudConverter::cut()
+{
+    if (slack_.size() - head_ < SEPARATOR_SIZE) {
+        return false;
+    }
+    bool atEncrypted = false;
+    const int p = frameEnd(atEncrypted);
+    if (p < 0) {
+        return false;
+    }
+    if (inFrame_) {
+        const char* frame = slack_.constData() + head_;
+        const int length = p - head_;
+        if (frameEncrypted_) {
+            if (!cutEncrypted(frame, length)) {
+                // The frame and those behind it wait for a token; a block
+                // arriving after it is stored cuts them.
+                awaitingToken_ = true;
+                fail(StreamFailure::NoKey);
+                return false;
+            }
+        } else {
+            // One copy of the frame: the task owns its bytes.
+            scheduleDecode(QByteArray(frame, length), 0, length, DropCause::Undecodable);
+        }
+        framesCut_.fetch_add(1);
+    }
+    consume(p, atEncrypted);
     return true;
 }
 
-void RawDataToCloudConverter::cutEncrypted(const char* frame, int length)
+bool RawDataToCloudConverter::cutEncrypted(const char* frame, int length)
 {
     // The ciphertext must lie within the frame's own bytes.
     const std::uint64_t n = length >= 8 ? readLittleEndian<std::uint64_t>(frame) : 0;
     if (n == 0 || n > static_cast<std::uint64_t>(length - 8)) {
         drop(DropCause::BadLength);
-        return;
-    }
-    // A frame is its length field and ciphertext; room for another frame
-    // behind them is what a separator damaged on the way leaves.
-    if (static_cast<std::uint64_t>(length - 8) - n >= SEPARATOR_SIZE + 9u) {
-        drop(DropCause::TrailingBytes);
+        return true;
     }
     // The contract's token at this frame: a login, or a new token, after the
     // stream started takes effect with the next frame.
     const auto token = CyberSecurityContract::instance().getSecurityToken();
     if (!token) {
-        drop(DropCause::NoKey);
-        fail(StreamFailure::NoKey);
-        return;
+        return false;
+    }
+    // A frame is its length field and ciphertext; room for another frame
+    // behind them is what a separator damaged on the way leaves.
+    if (static_cast<std::uint64_t>(length - 8) - n >= SEPARATOR_SIZE + 9u) {
+        drop(DropCause::TrailingBytes);
     }
     if (!decryptHelper_ || decryptHelper_->key() != *token) {
         decryptHelper_ = std::make_shared<DecryptHelper>(*token);
@@ -246,10 +297,11 @@ void RawDataToCloudConverter::cutEncrypted(const char* frame, int length)
             const int size = plain.size();
             scheduleDecode(std::move(plain), 0, size, DropCause::Undecryptable);
         }
-        return;
+        return true;
     }
     const int size = plain.size() - at - SEPARATOR_SIZE;
     scheduleDecode(std::move(plain), at + SEPARATOR_SIZE, size, DropCause::Undecodable);
+    return true;
 }
 
 void RawDataToCloudConverter::scheduleDecode(QByteArray buffer, int offset, int length,
@@ -341,7 +393,7 @@ void RawDataToCloudConverter::reportDrops()
     }
     const DropCounts counts = dropCounts();
     static const char* const names[] = {
-        "encrypted without a security token",
+        "dropped while waiting for a security token beyond the byte bound",
         "encrypted with a damaged length",
         "not decryptable with the security token",
         "not decodable",

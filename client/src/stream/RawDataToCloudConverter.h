@@ -29,7 +29,7 @@ using VariantList = std::list<std::unique_ptr<Variant>>;
 
 // Why a frame of the data stream was dropped; each is counted on its own.
 enum class DropCause : int {
-    NoKey,         // encrypted frame while no security token is set
+    NoKey,         // waited for a security token while the uncut bytes passed their bound
     BadLength,     // encrypted frame whose length field is 0 or beyond its frame
     Undecryptable, // plaintext without its separator that does not decode either
     Undecodable,   // inflate, verification, message type or content refused
@@ -125,8 +125,16 @@ public:
     RawDataToCloudConverter& operator=(const RawDataToCloudConverter&) = delete;
 
     // Appends newData and cuts its first complete frame, and further ones
-    // while the decoding pool has room for them.
+    // while the decoding pool has room for them. An encrypted frame that
+    // finds no security token in the contract waits, with the bytes after
+    // it, until a call finds one; up to MAX_SLACK_BYTES wait, beyond which
+    // the oldest frames are dropped (DropCause::NoKey).
     void produce(const QByteArray& newData);
+    // Cuts the frames waiting for a security token, now that one is stored
+    // (the next block does the same). On the thread of produce.
+    void cutFramesAwaitingToken();
+    // Bytes waiting for a security token after the last produce; any thread.
+    std::size_t bytesAwaitingToken() const { return bytesAwaitingToken_.load(); }
 
     // Moves every queued result out; the caller owns them.
     VariantList takeResults();
@@ -174,8 +182,14 @@ private:
     // Cuts the first frame of slack_ from head_; true when a separator was
     // consumed, so that another frame may follow.
     bool cut();
+    // Where the current frame ends (the next separator of either kind), or -1.
+    int frameEnd(bool& atEncrypted);
+    // Passes the frame ending at end and the separator after it.
+    void consume(int end, bool atEncrypted);
     int nextSeparator(Scan& scan, const UuidBytes& separator);
-    void cutEncrypted(const char* frame, int length);
+    // False when the frame must wait for a security token.
+    bool cutEncrypted(const char* frame, int length);
+    void shedFramesAwaitingToken();
     // Drops the consumed front of slack_ once it is at least half of it, so
     // that each byte is moved a bounded number of times.
     void compact();
@@ -199,6 +213,9 @@ private:
     bool inFrame_ = false;
     // The kind of the separator that opened the current frame.
     bool frameEncrypted_ = false;
+    // The current frame is encrypted and waits for a security token.
+    bool awaitingToken_ = false;
+    std::atomic<std::size_t> bytesAwaitingToken_{0};
     Dispatcher dispatcher_;
     VariantList results_;
     std::size_t queuedBytes_ = 0;

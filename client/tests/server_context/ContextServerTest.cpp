@@ -208,9 +208,13 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitFor([&] { return titles().contains(title); }, WAIT_MS));
         const auto converter = context.converter();
         QVERIFY(converter);
-        QVERIFY(QTest::qWaitFor(
-            [&] { return converter->dropCounts()[tavrix_pipeline::DropCause::NoKey] >= 10; },
-            WAIT_MS));
+        // The frames wait for a token while ten more blocks come in.
+        std::size_t waiting = 0;
+        for (int block = 0; block <= 10; ++block) {
+            QVERIFY(QTest::qWaitFor([&] { return converter->bytesAwaitingToken() > waiting; },
+                                    WAIT_MS));
+            waiting = converter->bytesAwaitingToken();
+        }
         QCoreApplication::processEvents();
         QCOMPARE(titles().count(title), 1);
         stream.setToken(std::nullopt);

@@ -229,10 +229,11 @@ TEST(ConverterCuttingTest, AStraySeparatorCostsOnlyTheFrameItOpens)
     }
 }
 
-// The converter follows the contract's token for each frame: frames before a
-// login are dropped and counted, a token stored later decrypts the frames that
-// follow, a changed token is used at once. The operator is told of a missing
-// or wrong token once per episode: again after good frames or a reconnect.
+// Encrypted frames that arrive before a login wait for the token and are
+// decrypted with the token stored by then, a wrong one included; later
+// frames follow the contract's token as it changes. The operator is told of
+// a missing or wrong token once per episode: again after good frames or a
+// reconnect.
 TEST(ConverterCuttingTest, EncryptedFramesFollowTheCurrentToken)
 {
     using tavrix_pipeline::DropCause;
@@ -252,16 +253,20 @@ TEST(ConverterCuttingTest, EncryptedFramesFollowTheCurrentToken)
         std::lock_guard<std::mutex> lock(toldMutex);
         told.push_back(failure);
     });
+    // Every byte after the first separator waits; nothing is dropped.
     EXPECT_TRUE(feed(converter, stream, 65536, frames).empty());
-    EXPECT_TRUE(feed(converter, stream, 65536, frames).empty());
-    EXPECT_EQ(converter.dropCounts()[DropCause::NoKey], 2 * frames);
+    EXPECT_EQ(converter.bytesAwaitingToken(),
+              stream.size() - RawDataToCloudConverter::SEPARATOR_SIZE);
+    EXPECT_EQ(converter.dropCounts()[DropCause::NoKey], 0u);
     EXPECT_EQ(toldSoFar(), std::vector<StreamFailure>{StreamFailure::NoKey});
 
     {
         tavrix_sim::SimToken wrong = testToken();
         wrong[0] ^= 1;
         TokenScope token(wrong);
-        EXPECT_TRUE(feed(converter, stream, 65536, frames).empty());
+        converter.cutFramesAwaitingToken();
+        EXPECT_TRUE(drain(converter, frames).empty());
+        EXPECT_EQ(converter.bytesAwaitingToken(), 0u);
         EXPECT_EQ(converter.dropCounts()[DropCause::Undecryptable], frames);
         // Still the same episode: nothing good came in between.
         EXPECT_EQ(toldSoFar().size(), 1u);
@@ -279,6 +284,79 @@ TEST(ConverterCuttingTest, EncryptedFramesFollowTheCurrentToken)
     converter.rearmFailureNotice();
     EXPECT_TRUE(feed(converter, stream, 65536, frames).empty());
     EXPECT_EQ(toldSoFar().size(), 3u);
+    EXPECT_EQ(converter.dropCounts()[DropCause::NoKey], 0u);
+}
+
+// The token stored after the frames arrived: they decode without another
+// block, and a stream that goes on after them is cut as before.
+TEST(ConverterCuttingTest, FramesWaitingForTheTokenDecodeOnceItIsStored)
+{
+    const FrameSequence sequence = makeSequence(Kind::Interleaved);
+    const std::size_t frames = sequence.frames.size();
+    RawDataToCloudConverter converter;
+    // The first frame is plain and decodes; the second, encrypted, stops
+    // the cutting there, plain frames behind it included.
+    converter.produce(bytes(sequence.joined() + FrameEncoder::cloudSeparator()));
+    auto first = drain(converter, frames);
+    expectFrames(first, sequence, 0, 1);
+    EXPECT_GT(converter.bytesAwaitingToken(), 0u);
+
+    TokenScope token(testToken());
+    converter.cutFramesAwaitingToken();
+    auto rest = drain(converter, frames);
+    expectFrames(rest, sequence, 1, frames);
+    EXPECT_EQ(converter.bytesAwaitingToken(), 0u);
+    EXPECT_EQ(converter.framesCut(), frames);
+}
+
+// Frames waiting for a token are kept up to the converter's bound on uncut
+// bytes: the oldest beyond it are dropped, counted and told once, and the
+// newest decode once the token is stored.
+TEST(ConverterCuttingTest, FramesWaitingForTheTokenAreBoundedOldestFirst)
+{
+    using tavrix_pipeline::DropCause;
+    using tavrix_pipeline::StreamFailure;
+    const FrameSequence sequence = makeSequence(Kind::Encrypted);
+    const std::size_t frames = sequence.frames.size();
+    // Encrypted frames of 4 MiB that decrypt to no message.
+    const std::string E = FrameEncoder::encryptedSeparator();
+    const std::uint64_t cipherBytes = 4 * 1024 * 1024 - 8;
+    std::string lengthField(8, '\0');
+    for (int i = 0; i < 8; ++i) {
+        lengthField[std::size_t(i)] = char((cipherBytes >> (8 * i)) & 0xff);
+    }
+    const QByteArray filler = bytes(E + lengthField + std::string(cipherBytes, '\0'));
+    const std::size_t fillers = RawDataToCloudConverter::MAX_SLACK_BYTES / filler.size() + 2;
+    std::vector<StreamFailure> told;
+    std::mutex toldMutex;
+    LogCapture::instance().clear();
+    RawDataToCloudConverter converter;
+    converter.setFailureListener([&](StreamFailure failure) {
+        std::lock_guard<std::mutex> lock(toldMutex);
+        told.push_back(failure);
+    });
+    for (std::size_t i = 0; i < fillers; ++i) {
+        converter.produce(filler);
+        EXPECT_LE(converter.bytesAwaitingToken(),
+                  std::size_t(RawDataToCloudConverter::MAX_SLACK_BYTES));
+    }
+    converter.produce(bytes(sequence.joined() + E));
+    const std::uint64_t shed = converter.dropCounts()[DropCause::NoKey];
+    EXPECT_GE(shed, 1u);
+    EXPECT_EQ(converter.dropCounts().uncutBytes, 0u);
+    // Told at once; further drops within the report interval wait for it.
+    EXPECT_EQ(LogCapture::instance().count("dropped while waiting for a security token"), 1);
+    EXPECT_EQ(LogCapture::instance().count("Data stream frames dropped: "), 1);
+    {
+        std::lock_guard<std::mutex> lock(toldMutex);
+        EXPECT_EQ(told, std::vector<StreamFailure>{StreamFailure::NoKey});
+    }
+
+    TokenScope token(testToken());
+    converter.cutFramesAwaitingToken();
+    auto results = drain(converter, fillers + frames);
+    expectFrames(results, sequence, 0, frames);
+    EXPECT_EQ(converter.dropCounts()[DropCause::Undecryptable] + shed, fillers);
 }
 
 // Bytes that hold no separator at all are dropped at the bound and told once.

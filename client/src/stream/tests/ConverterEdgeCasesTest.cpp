@@ -311,13 +311,15 @@ TEST(ConverterEdgeCasesTest, DroppedFramesAreReportedWithTheirCounts)
     const std::string E = FrameEncoder::encryptedSeparator();
     LogCapture::instance().clear();
     RawDataToCloudConverter converter;
-    // Two undecodable frames, then three encrypted ones without a token.
-    const std::string noKey = littleEndian64(3) + "xyz";
-    converter.produce(bytes(S + "abc" + S + "defg" + E + noKey + E + noKey + E + noKey + E));
+    // Two undecodable frames, then three encrypted ones whose length field
+    // passes their end.
+    const std::string badLength = littleEndian64(9) + "xyz";
+    converter.produce(
+        bytes(S + "abc" + S + "defg" + E + badLength + E + badLength + E + badLength + E));
     settle(converter);
     const auto counts = converter.dropCounts();
     EXPECT_EQ(counts[tavrix_pipeline::DropCause::Undecodable], 2u);
-    EXPECT_EQ(counts[tavrix_pipeline::DropCause::NoKey], 3u);
+    EXPECT_EQ(counts[tavrix_pipeline::DropCause::BadLength], 3u);
     // The first drop is reported at once; the later ones wait for the interval.
     EXPECT_EQ(LogCapture::instance().count("Data stream frames dropped"), 1);
     for (int i = 0; i < 20; ++i) {

@@ -93,8 +93,7 @@ TEST(StreamEndToEndTest, DecodedResultsEqualWhatTheServerSent)
     converter = std::make_unique<RawDataToCloudConverter>();
     link = QObject::connect(&reader, &TcpReader::bufferReceived,
                             [&](const QByteArray& data) { converter->produce(data); });
-    ASSERT_TRUE(waitUntil(
-        [&] { return converter->dropCounts()[tavrix_pipeline::DropCause::NoKey] > 0; }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return converter->bytesAwaitingToken() > 0; }, 10000));
     EXPECT_TRUE(converter->takeResults().empty()) << "no encrypted frame decodes without a token";
 
     TokenScope token(key);

@@ -1,8 +1,10 @@
 // Bytes of the data stream as the server's connection delivers them, in the
 // pieces the first input byte chooses (see FuzzSplits.h). With bit 7 of that
 // byte set, a fixed security token is in the contract, so that encrypted
-// frames are decrypted; without it they are dropped. After each piece the
-// decode tasks are waited for, so a run depends only on its input.
+// frames are decrypted; without it they wait for one, and with bit 6 set it
+// is stored after half the pieces, when the waiting frames are cut. After
+// each piece the decode tasks are waited for, so a run depends only on its
+// input.
 
 #include "FuzzQuietLogging.h"
 #include "FuzzSplits.h"
@@ -15,6 +17,8 @@
 #include <QByteArray>
 #include <QThreadPool>
 #include <QtGlobal>
+
+#include <cstdint>
 
 using korvanta::messaging::CyberSecurityContract;
 using tavrix_pipeline::RawDataToCloudConverter;
@@ -54,9 +58,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::size_t results = 0;
     {
         RawDataToCloudConverter converter;
-        for (const auto& piece : input.pieces) {
+        const std::size_t tokenAt = (data[0] & 0x40) ? input.pieces.size() / 2 : SIZE_MAX;
+        for (std::size_t i = 0; i < input.pieces.size(); ++i) {
+            if (i == tokenAt && !(data[0] & 0x80)) {
+                contract.updateSecurityToken(fixedToken());
+                converter.cutFramesAwaitingToken();
+                QThreadPool::globalInstance()->waitForDone();
+            }
+            const auto& piece = input.pieces[i];
             converter.produce(QByteArray(reinterpret_cast<const char*>(piece.data()),
                                          static_cast<int>(piece.size())));
+            KORVANTA_FUZZ_CHECK(converter.bytesAwaitingToken() <=
+                                std::size_t(RawDataToCloudConverter::MAX_SLACK_BYTES));
             QThreadPool::globalInstance()->waitForDone();
             for (const auto& result : converter.takeResults()) {
                 KORVANTA_FUZZ_CHECK(result && (result->kind == 1 || result->kind == 2));
