@@ -22,10 +22,19 @@ export CCACHE_BASEDIR="$PWD"
 export CCACHE_NOHASHDIR=1
 build=build/fuzz
 
+# The client's readers have targets too: the client library is built, but
+# only for the targets asked for (all by default).
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
     "-DKORVANTA_SANITIZE=address;undefined" -DKORVANTA_BUILD_FUZZERS=ON \
-    -DKORVANTA_BUILD_TESTS=OFF -DKORVANTA_BUILD_CLIENT=OFF -DKORVANTA_BUILD_BENCH=OFF
-cmake --build "$build" -j "${FUZZ_JOBS:-3}" --target korvanta_fuzzers
+    -DKORVANTA_BUILD_TESTS=OFF -DKORVANTA_BUILD_CLIENT=ON -DKORVANTA_BUILD_BENCH=OFF
+targets=(--target korvanta_fuzzers)
+if [ ${#wanted[@]} -gt 0 ]; then
+    targets=()
+    for name in "${wanted[@]}"; do
+        targets+=(--target "${name}_fuzzer")
+    done
+fi
+cmake --build "$build" -j "${FUZZ_JOBS:-3}" "${targets[@]}"
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}

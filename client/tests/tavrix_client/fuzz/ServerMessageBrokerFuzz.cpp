@@ -1,0 +1,62 @@
+// What the server pushes to the broker: the input up to its first NUL byte
+// is a JSON notification's text, the rest a serialized server message. The
+// broker reads both for a secured session of a logged-in user; a counter-line
+// notification is handed on as its text.
+
+#include "FuzzQuietLogging.h"
+#include "FuzzSupport.h"
+
+#include "../FakeUserSession.h"
+#include "tavrix_client/ServerMessageBroker.h"
+
+#include <server_message.pb.h>
+
+#include <QCoreApplication>
+
+namespace {
+
+void quietQt(QtMsgType, const QMessageLogContext&, const QString&) {}
+
+QCoreApplication& application()
+{
+    static int argc = 1;
+    static char name[] = "server_message_broker_fuzz";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication* const app = new QCoreApplication(argc, argv);
+    return *app;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    static const bool quiet = korvanta::fuzz::quietLogging();
+    (void)quiet;
+    static const QtMessageHandler previous = qInstallMessageHandler(&quietQt);
+    (void)previous;
+    application();
+    const auto texts = korvanta::fuzz::twoTexts(data, size);
+    {
+        korvanta::tavrix::ServerMessageBroker broker(nullptr);
+        broker.setUserSession(std::make_shared<FakeUserSession>(
+            QStringLiteral("6f1c2a3b-0000-4000-8000-000000000001"), QStringLiteral("op"), true));
+        QStringList counterLines;
+        QObject::connect(&broker, &korvanta::tavrix::ServerMessageBroker::counterLineStateChanged,
+                         [&counterLines](const QString& text) { counterLines << text; });
+
+        korvanta::tavrix::protobuf::JsonPush push;
+        push.set_text(texts.first);
+        broker.handleJsonPush(push);
+        KORVANTA_FUZZ_CHECK(counterLines.size() <= 1);
+        KORVANTA_FUZZ_CHECK(counterLines.isEmpty() ||
+                            counterLines.first() ==
+                                QString::fromUtf8(texts.first.c_str(), int(texts.first.size())));
+
+        korvanta::tavrix::protobuf::ServerMessage message;
+        if (message.ParseFromString(texts.second)) {
+            broker.handleServerMessage(message);
+        }
+    }
+    QCoreApplication::processEvents();
+    return 0;
+}

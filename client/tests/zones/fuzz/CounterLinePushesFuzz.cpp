@@ -1,0 +1,73 @@
+// Counter-line pushes of the server, the input cut at every NUL byte into
+// pushes applied in turn to the counter lines of a scene: added, edited,
+// renamed and removed lines, then a refresh from the server's list.
+
+#include "FuzzQuietLogging.h"
+#include "FuzzSupport.h"
+
+#include "../../scene/SceneObjects.h"
+#include "scene/TavrixRootEntity.h"
+#include "zones/TavrixCounterLines.h"
+
+#include <QGuiApplication>
+
+// Qt3DExtras (Qt 5.15) leaves the parameters of a destroyed material behind,
+// the offscreen platform never deletes its screen, and fontconfig's cache of
+// the labels' fonts outlives the application, which is never destroyed here.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libQt53DExtras.so\nleak:libqoffscreen.so\nleak:QScreen::QScreen\n"
+           "leak:QPlatformScreen::QPlatformScreen\n"
+           "leak:QWindowSystemInterface::handleScreenAdded\n"
+           "leak:ExternalRefCountData::getAndRef\nleak:libfontconfig.so\n";
+}
+
+namespace {
+
+void quietQt(QtMsgType, const QMessageLogContext&, const QString&) {}
+
+QGuiApplication& application()
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    static int argc = 1;
+    static char name[] = "counter_line_pushes_fuzz";
+    static char* argv[] = {name, nullptr};
+    static QGuiApplication* const app = new QGuiApplication(argc, argv);
+    return *app;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    static const bool quiet = korvanta::fuzz::quietLogging();
+    (void)quiet;
+    static const QtMessageHandler previous = qInstallMessageHandler(&quietQt);
+    (void)previous;
+    application();
+    using tavrix_ui::TavrixCounterLines;
+    TavrixCounterLines& lines = *TavrixCounterLines::instance();
+    {
+        TavrixRootEntity root;
+        scene_test::addSceneObjects(&root);
+        const QByteArray input(reinterpret_cast<const char*>(data), int(size));
+        for (const QByteArray& push : input.split('\0')) {
+            lines.onCounterLineJsonPush(QString::fromUtf8(push));
+        }
+        lines.setCounterLines();
+        for (const QString& name : lines.table().keys()) {
+            lines.counterLineVisibilityChanged(name, false);
+            lines.changeUserDirection(name);
+        }
+        // Back to no lines, as the next input expects.
+        lines.setCounterLineStartCreating(false);
+        lines.clearLineEntities();
+        for (const QString& name : lines.table().keys()) {
+            lines.editCounterLinePreview(name, name);
+            lines.removeIncompleteCounterline(true);
+        }
+        KORVANTA_FUZZ_CHECK(lines.table().isEmpty());
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return 0;
+}
