@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang, AddressSanitizer and
 # UndefinedBehaviorSanitizer (assertions on), and runs each for a given time.
-# A target's seed corpus is <module>/tests/fuzz/corpus/<name>/; inputs the
-# fuzzer adds go to build/fuzz/corpus/<name>/ (not committed). Crash, leak,
-# timeout and out-of-memory inputs are saved in
-# <module>/tests/fuzz/crashes/<name>/, where the replay test
+# A target's seed corpus is <folder>/corpus/<name>/ of its fuzz folder
+# (<module>/tests/fuzz/, the client's client/tests/<feature>/fuzz/); inputs
+# the fuzzer adds go to build/fuzz/corpus/<name>/ (not committed). Crash,
+# leak, timeout and out-of-memory inputs are saved in the fuzz folder's
+# crashes/<name>/, where the replay test
 # fuzz_replay_<name> of the normal build runs them from then on: commit them
 # with the fix.
 #
@@ -61,7 +62,7 @@ while IFS= read -r corpus; do
         failed+=("$name")
     fi
     rmdir "$crashes" 2>/dev/null || true # keep no empty folder
-done < <(find . -path ./build -prune -o -type d -path '*/tests/fuzz/corpus/*' -print | sort)
+done < <(find . -path ./build -prune -o -type d -path '*/fuzz/corpus/*' -print | sort)
 
 if [ ${#failed[@]} -gt 0 ]; then
     echo "fuzz: inputs that fail were saved for: ${failed[*]}" >&2

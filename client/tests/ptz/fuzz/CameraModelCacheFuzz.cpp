@@ -5,6 +5,7 @@
 // of the answer's text. No log line may hold the camera's password, and a
 // refused address gives no URL.
 
+#include "FuzzQtJson.h"
 #include "FuzzQuietLogging.h"
 #include "FuzzSupport.h"
 
@@ -48,6 +49,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("local_camera_model_data.json"));
     const auto texts = korvanta::fuzz::twoTexts(data, size);
+    if (korvanta::fuzz::qtJsonDropsAContainer(texts.first) ||
+        korvanta::fuzz::qtJsonDropsAContainer(texts.second)) {
+        return 0; // Qt's reader leaks there
+    }
     {
         QFile cache(path);
         KORVANTA_FUZZ_CHECK(cache.open(QIODevice::WriteOnly | QIODevice::Truncate));
