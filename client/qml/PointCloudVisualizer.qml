@@ -370,8 +370,17 @@ Item {
         }
     }
 
-    onWidthChanged: updateOrthographicDimensions()
-    onHeightChanged: updateOrthographicDimensions()
+    // A new size moves every world point on the screen, as a camera move
+    // does: the items over the scene follow at once (the settings pane that
+    // opens beside the view, a window resized).
+    onWidthChanged: {
+        updateOrthographicDimensions()
+        screenPositionNeedsUpdate()
+    }
+    onHeightChanged: {
+        updateOrthographicDimensions()
+        screenPositionNeedsUpdate()
+    }
     onScreenPositionNeedsUpdate: {
         cameraSaveTimer.restart()
         if (zoneCanbeClosed)

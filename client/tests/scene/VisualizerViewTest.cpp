@@ -135,6 +135,53 @@ private Q_SLOTS:
         }
     }
 
+    // The sensor buttons over the scene stand at their sensors after every
+    // change of the view's size, as after a camera move: at once, before any
+    // later layout or timer.
+    void sensorButtonsFollowTheViewSize()
+    {
+        VisualizerHost host;
+        QVERIFY(host.start(*engine));
+        host.call("changeToTopCenterView");
+        korvanta::tavrix::grpc_client::state::SectionInfo<0> lidar;
+        lidar.name = "east";
+        lidar.host = "10.0.0.5";
+        lidar.position = {12, 5, 0};
+        lidar.sensorType = "Lidar";
+        host.root->acceptSensorOrigins({lidar}, QString());
+        auto* buttons = host.view->findChild<QQuickItem*>(QStringLiteral("sensorStateItem"))
+                            ->property("sensorButtons")
+                            .value<QObject*>();
+        QVERIFY(buttons);
+        QQuickItem* button = nullptr;
+        QTRY_VERIFY(QMetaObject::invokeMethod(buttons, "itemAt", Q_RETURN_ARG(QQuickItem*, button),
+                                              Q_ARG(int, 0)) &&
+                    button);
+        const auto offset = [&] {
+            const QPointF centre =
+                button->mapToItem(host.view, QPointF(button->width() / 2, button->height() / 2));
+            return (centre - host.call("worldToScreen", QPointF(12, 5)).toPointF())
+                .manhattanLength();
+        };
+        QVERIFY2(offset() < 1.0, qPrintable(QString::number(offset())));
+        for (const QSize& size : {QSize(700, 500), QSize(700, 300), QSize(1000, 500)}) {
+            bool placed = false;
+            const auto check = [&] { placed = offset() < 1.0; };
+            QMetaObject::Connection watch =
+                connect(host.view, &QQuickItem::widthChanged, this, check);
+            QMetaObject::Connection watchHeight =
+                connect(host.view, &QQuickItem::heightChanged, this, check);
+            host.window->resize(size);
+            QTRY_COMPARE(host.view->size(), QSizeF(size));
+            disconnect(watch);
+            disconnect(watchHeight);
+            QVERIFY2(placed, qPrintable(QStringLiteral("%1 x %2: %3 px off")
+                                            .arg(size.width())
+                                            .arg(size.height())
+                                            .arg(offset())));
+        }
+    }
+
     // Zone editing needs the flat, fine grid: it switches the projection.
     void zoneEditingSwitchesToOrthographicAndFineGrid()
     {
