@@ -176,6 +176,34 @@ Item {
         return Qt.point(width * (v.x / w + 1) / 2, height * (1 - (v.y / w + 1) / 2))
     }
 
+    // The ground point under the screen point (x, y), from the camera as it
+    // is now, or null where the ray from there meets the grid's area nowhere
+    // in front of the camera. The inverse of worldToScreen: no ray cast, so
+    // no wait for a frame and no hit on what stands on the ground.
+    function screenToGround(x, y) {
+        if (width <= 0 || height <= 0)
+            return null
+        var inverse = mainCamera.projectionMatrix.times(mainCamera.viewMatrix).inverted()
+        var nx = 2 * x / width - 1
+        var ny = 1 - 2 * y / height
+        var near = inverse.times(Qt.vector4d(nx, ny, -1, 1))
+        var far = inverse.times(Qt.vector4d(nx, ny, 1, 1))
+        if (near.w === 0 || far.w === 0)
+            return null
+        var a = Qt.vector3d(near.x / near.w, near.y / near.w, near.z / near.w)
+        var b = Qt.vector3d(far.x / far.w, far.y / far.w, far.z / far.w)
+        if (Math.abs(b.z - a.z) < 1e-9)
+            return null
+        var t = -a.z / (b.z - a.z)
+        if (t < 0)
+            return null
+        var gx = a.x + t * (b.x - a.x)
+        var gy = a.y + t * (b.y - a.y)
+        if (Math.abs(gx) > gridWidth / 2 || Math.abs(gy) > gridWidth / 2)
+            return null
+        return Qt.point(gx, gy)
+    }
+
     function changeToolTipTextRectVisibility(visible) {
         toolTipTextRect.visible = visible
         if (visible)
@@ -346,7 +374,6 @@ Item {
     }
 
     property point previousMouse: Qt.point(0, 0)
-    property bool zoneCloseButtonPending: false
 
     onFineMeshChanged: {
         if (fineMesh) {

@@ -1,9 +1,31 @@
 // The mouse handling of the 3-D view (PointCloudVisualizer.qml, which imports
-// this file and so shares its ids): camera drags, picking of world points
-// with the ray caster, clicks and double clicks per mode, and the picking of
-// calibration points.
+// this file and so shares its ids): camera drags, picking of world points,
+// clicks and double clicks per mode, and the picking of calibration points.
+//
+// While a zone or a counter line is drawn, the world point of a move or a
+// click is the ground point under it, taken from the camera there and then.
+// The ray caster answers a frame or more later (much later on a busy
+// machine), and a click that took its last answer placed its point where the
+// pointer had been, or where an earlier drawing left it; it also meets what
+// stands on the ground (a tracked object, a marker) before the ground. Its
+// answers that come in while drawing are dropped: they belong to moves and
+// clicks from before.
 
 // --- mouse ---
+
+function drawing() {
+    return view.zoneEdit || view.counterLineStarted
+}
+
+// The ground point under the screen point (x, y) taken as the world point,
+// as a ray cast's hit would be; null, and nothing taken, off the ground.
+function groundPointTaken(x, y) {
+    view.triggerPoint = Qt.point(x, y)
+    var ground = view.screenToGround(x, y)
+    if (ground)
+        worldPointTaken(ground.x, ground.y)
+    return ground
+}
 
 function handlePress(mouse) {
     view.mousePressFlags = mouse.buttons
@@ -53,7 +75,10 @@ function handleMove(mouse) {
     if (!cameraDrag && !view.zoneDragging && paneOpen
             && mouse.x > view.settingsXOffset - view.zoneEditLabelXOffset * 0.1)
         return
-    triggerRayCaster(mouse.x, mouse.y)
+    if (drawing())
+        groundPointTaken(mouse.x, mouse.y)
+    else
+        triggerRayCaster(mouse.x, mouse.y)
 }
 
 function triggerRayCaster(x, y) {
@@ -62,7 +87,11 @@ function triggerRayCaster(x, y) {
 }
 
 function takeRayCastHits(hits) {
-    if (view.fineMesh) {
+    if (drawing()) {
+        // A late answer to a move or click from before the drawing: no
+        // point, no pick, and a click on a zone starts no editing.
+        view.rayCastBits &= ~view.rayCastZoneClickBit
+    } else if (view.fineMesh) {
         for (var i = 0; i < hits.length; ++i) {
             var w = hits[i].worldIntersection
             if (w === undefined || w === null)
@@ -70,8 +99,6 @@ function takeRayCastHits(hits) {
             worldPointTaken(w.x, w.y)
             break
         }
-        // Only the cast of the click places the close button, hit or not.
-        view.zoneCloseButtonPending = false
     } else {
         var last = null
         for (var j = 0; j < hits.length; ++j) {
@@ -95,11 +122,6 @@ function worldPointTaken(x, y) {
     view.lastTriggerWorldPoint = view.triggerWorldPoint
     view.triggerWorldPoint = Qt.point(x, y)
     cursorText.text = "x:" + x.toFixed(1) + "  y:" + y.toFixed(1)
-    if (view.zoneCloseButtonPending) {
-        view.zoneCloseButtonPending = false
-        view.zoneCloseButtonWorldPoint = view.triggerWorldPoint
-        view.placeZoneCloseButton()
-    }
     if (view.counterLineStarted && view.counterLinePointCount > 0) {
         CounterLineContext.showCounterLine(view.counterLinePreviousSelectedPoint.x,
                                            view.counterLinePreviousSelectedPoint.y, 0, x, y, 0)
@@ -118,12 +140,24 @@ function worldPointTaken(x, y) {
 }
 
 function handleClick(mouse) {
-    if (clickGuard.running)
-        return
-    clickGuard.start()
+    // A click within 30 ms of the previous one on the same spot is that one
+    // again. The guard's time is the time the clicks are handled: a busy
+    // machine hands over an operator's clicks in one go, and one elsewhere
+    // is the next click, however close it comes.
     var previousClick = view.lastClickPoint
+    if (clickGuard.running && Math.abs(mouse.x - previousClick.x) <= 2
+            && Math.abs(mouse.y - previousClick.y) <= 2)
+        return
+    clickGuard.restart()
     view.lastClickPoint = Qt.point(mouse.x, mouse.y)
     var world = view.triggerWorldPoint
+    if (drawing() && !view.enableCameraPointing) {
+        // The click's own ground point, whatever the pointer's last move
+        // found; a click off the ground places nothing.
+        world = groundPointTaken(mouse.x, mouse.y)
+        if (!world)
+            return
+    }
     if (view.enableCameraPointing) {
         serverContext.pointCameraAbsolute(ptzCamAbsPosTest.ip, world.x, world.y,
                                           ptzCamAbsPosTest.z, 0.1)
@@ -143,17 +177,17 @@ function handleClick(mouse) {
             view.zoneCanbeClosed = true
             view.zoneCloseButtonWorldPoint = world
             view.placeZoneCloseButton()
-            view.zoneCloseButtonPending = true
-            triggerRayCaster(mouse.x, mouse.y)
         }
         rootEntity.addTavrixZonePoint(world.x, world.y)
         if (rootEntity.zoneOpenMode && !rootEntity.existingZoneOpen)
             view.showZoneCloseButton()
         return
     }
+    // A click that draws a counter line picks no zone, even one highlighted
+    // before the drawing began.
     if (view.calibrationOn)
         view.isSphereTryCreate = true
-    else if (mouse.button === Qt.LeftButton && rootEntity.zoneHilited)
+    else if (mouse.button === Qt.LeftButton && rootEntity.zoneHilited && !view.counterLineStarted)
         view.rayCastBits |= view.rayCastZoneClickBit
     if (view.counterLineStarted && !warningIcon.visible) {
         if (mouse.button === Qt.RightButton) {
@@ -165,9 +199,8 @@ function handleClick(mouse) {
                                  world.y - view.counterLinePreviousSelectedPoint.y)
                       < spheres.sphereRadius) {
             // The first press of the double click that ends a line lands on
-            // the point just placed, and its ray may meet that point's marker
-            // instead of the ground: a few centimetres off, it would end the
-            // line in a segment without length, which then carries the arrow.
+            // the point just placed: it would end the line in a segment
+            // without length, which then carries the arrow.
         } else {
             view.counterLinePointCount += 1
             CounterLineContext.counterLinePointAdded(world.x, world.y)
@@ -176,7 +209,8 @@ function handleClick(mouse) {
             view.counterLinePointSelected = true
         }
     }
-    triggerRayCaster(mouse.x, mouse.y)
+    if (!drawing())
+        triggerRayCaster(mouse.x, mouse.y)
 }
 
 function handleDoubleClick(mouse) {
@@ -190,7 +224,9 @@ function handleDoubleClick(mouse) {
             view.closeZone()
         }
     } else if (mouse.button === Qt.RightButton && view.zoneEdit && !rootEntity.zoneOpenMode) {
-        rootEntity.selectTavrixZone(view.triggerWorldPoint.x, view.triggerWorldPoint.y)
+        var ground = view.screenToGround(mouse.x, mouse.y)
+        if (ground)
+            rootEntity.selectTavrixZone(ground.x, ground.y)
         clickGuard.restart()
     }
 }

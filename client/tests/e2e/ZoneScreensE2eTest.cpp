@@ -95,19 +95,10 @@ private:
     std::size_t rowsBefore = 0;
 
     // Clicks a world point of the view beside the open panel, as a corner of
-    // a drawing. The view finds the world point under the pointer by a ray
-    // cast after each move, answered a frame or two later: the click waits a
-    // second for it (the test's client draws at a slow display's pace, beside
-    // other tests).
+    // a drawing: the view takes the ground point under the click itself.
     bool clickPanelPoint(QPointF world)
     {
         const QPoint point = PANEL_VIEW.toScreen(world.x(), world.y());
-        for (const QPoint& step : {point + QPoint(3, 3), point}) {
-            if (!x.moveTo(window, step)) {
-                return false;
-            }
-            QThread::msleep(1000);
-        }
         const bool clicked = x.click(window, point);
         QThread::msleep(300);
         return clicked;

@@ -1,7 +1,9 @@
 // Drawing, editing and picking in the 3-D view, on Xvfb (the view holds a
 // Scene3D), driven through the real scene root, counter-line model and
 // calibration model. The ray caster is taken off the grid: each test hands
-// the view the world points a ray cast would have found.
+// the view the world points a ray cast would have found, late, as a busy
+// machine hands them. Drawing takes the ground point under the pointer
+// itself.
 
 #include "VisualizerHost.h"
 
@@ -38,9 +40,9 @@ void addDock(TavrixRootEntity& root)
     root.applyEventZones({{zone->getId(), zone}}, true);
 }
 
-// The view drops a click within 30 ms of the previous one: wait for its
-// guard (a fixed pause is not enough while the render thread holds the GUI
-// thread).
+// The view drops a click within 30 ms of the previous one on the same spot:
+// wait for its guard (a fixed pause is not enough while the render thread
+// holds the GUI thread).
 void click(VisualizerHost& host, Qt::MouseButton button, QPoint at = QPoint(400, 300))
 {
     auto* guard = host.view->findChild<QObject*>(QStringLiteral("clickGuard"));
@@ -52,6 +54,33 @@ void click(VisualizerHost& host, Qt::MouseButton button, QPoint at = QPoint(400,
 QPointF centreOf(QQuickItem* item)
 {
     return item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+}
+
+// The pixel over the ground point.
+QPoint screenOf(VisualizerHost& host, QPointF world)
+{
+    return host.call("worldToScreen", world).toPointF().toPoint();
+}
+
+// Within the ground a pixel covers (under 5 cm in the 1000 x 500 view).
+bool near(QVector3D point, QPointF world)
+{
+    return std::hypot(double(point.x()) - world.x(), double(point.y()) - world.y()) < 0.05 &&
+           point.z() == 0;
+}
+
+bool near(QPointF point, QPointF world) { return near(QVector3D(point), world); }
+
+// A ground point that the view shows within a pixel of the screen point.
+bool under(VisualizerHost& host, QVector3D point, QPoint screen)
+{
+    const QPointF shown = host.call("worldToScreen", QPointF(point.x(), point.y())).toPointF();
+    return (shown - QPointF(screen)).manhattanLength() <= 1.0 && point.z() == 0;
+}
+
+QString text(QVector3D p)
+{
+    return QStringLiteral("(%1, %2, %3)").arg(p.x()).arg(p.y()).arg(p.z());
 }
 
 } // namespace
@@ -85,7 +114,7 @@ private Q_SLOTS:
     void cleanupTestCase() { engine.reset(); }
 
     // The first left click on an open zone offers the close button at the
-    // clicked world point and adds the point; a right click takes the last
+    // clicked ground point and adds the point; a right click takes the last
     // point back and moves the tail to the cursor; the button closes it.
     void closeButtonAndRightClickUndo()
     {
@@ -95,38 +124,94 @@ private Q_SLOTS:
         QVERIFY(host->view->setProperty("zoneEdit", true));
         QVERIFY(!closeButton->isVisible());
 
-        host->hits({QVector3D(1, 1, 0)});
-        click(*host, Qt::LeftButton);
+        const QPoint first = screenOf(*host, QPointF(1, 1));
+        click(*host, Qt::LeftButton, first);
         QVERIFY(closeButton->isVisible());
-        const QPointF expected = host->call("worldToScreen", QPointF(1, 1)).toPointF();
-        QVERIFY((centreOf(closeButton) - expected).manhattanLength() < 1.0);
-        // The click's own ray cast places it; later hits do not move it.
-        host->hits({QVector3D(1.1f, 0.9f, 0)});
-        host->hits({QVector3D(5, 1, 0)});
-        const QPointF cast = host->call("worldToScreen", QPointF(1.1, 0.9)).toPointF();
-        QVERIFY((centreOf(closeButton) - cast).manhattanLength() < 1.0);
+        QVERIFY((centreOf(closeButton) - QPointF(first)).manhattanLength() < 1.0);
         Tavrix3DShapeZone* shape = host->root->editedShape();
         QVERIFY(shape);
-        QCOMPARE(shape->footprint().front(), QVector3D(1, 1, 0));
+        QVERIFY2(near(shape->footprint().front(), QPointF(1, 1)),
+                 qPrintable(text(shape->footprint().front())));
 
-        for (const QVector3D& p : {QVector3D(5, 1, 0), QVector3D(5, 5, 0)}) {
-            host->hits({p});
-            click(*host, Qt::LeftButton);
+        for (const QPointF& p : {QPointF(5, 1), QPointF(5, 5)}) {
+            click(*host, Qt::LeftButton, screenOf(*host, p));
         }
         QCOMPARE(shape->footprint().size(), 4); // three points and the tail
 
-        host->hits({QVector3D(3, 4, 0)});
-        click(*host, Qt::RightButton);
+        click(*host, Qt::RightButton, screenOf(*host, QPointF(3, 4)));
         QCOMPARE(shape->footprint().size(), 3);
-        QCOMPARE(shape->footprint().back(), QVector3D(3, 4, 0));
+        QVERIFY2(near(shape->footprint().back(), QPointF(3, 4)),
+                 qPrintable(text(shape->footprint().back())));
 
-        host->hits({QVector3D(1, 5, 0)});
-        click(*host, Qt::LeftButton);
+        click(*host, Qt::LeftButton, screenOf(*host, QPointF(1, 5)));
         click(*host, Qt::LeftButton, centreOf(closeButton).toPoint());
         QVERIFY(!host->view->property("zoneEdit").toBool());
         QVERIFY(!host->view->property("zoneCanbeClosed").toBool());
         QVERIFY(!host->root->zoneOpenMode());
         QCOMPARE(host->root->editedShape(), nullptr);
+    }
+
+    // A click while drawing places its point on the ground under it, from
+    // the top and from a tilted camera: not where the pointer's last ray cast
+    // found something, nor where a cast answered after the click (a cast on
+    // a tracked object or a marker meets it above the ground).
+    void clickPlacesItsOwnGroundPoint_data()
+    {
+        QTest::addColumn<bool>("zone");
+        QTest::addColumn<bool>("tilted");
+        QTest::newRow("zone, top view") << true << false;
+        QTest::newRow("zone, tilted") << true << true;
+        QTest::newRow("counter line, top view") << false << false;
+        QTest::newRow("counter line, tilted") << false << true;
+    }
+
+    void clickPlacesItsOwnGroundPoint()
+    {
+        QFETCH(bool, zone);
+        QFETCH(bool, tilted);
+        TavrixCounterLines& lines = *TavrixCounterLines::instance();
+        if (zone) {
+            host->root->openTavrixZone(ZoneBackend::EVENT);
+            QVERIFY(host->view->setProperty("zoneEdit", true));
+        } else {
+            lines.setCounterLineStartCreating(true);
+        }
+        QVERIFY(host->view->property("fineMesh").toBool());
+        if (tilted) {
+            host->camera->setUpVector(QVector3D(0, 0, 1));
+            host->camera->setPosition(QVector3D(20, -60, 50));
+            host->camera->setViewCenter(QVector3D(0, 0, 0));
+            host->call("updateOrthographicDimensions");
+        }
+        const auto placed = [&] {
+            if (!zone) {
+                return lines.drawnPoints();
+            }
+            const auto& footprint = host->root->editedShape()->footprint();
+            // All but the tail.
+            return QVector<QVector3D>(footprint.begin(), footprint.end() - 1);
+        };
+        const QPoint a = screenOf(*host, QPointF(-3.3, 2.6));
+        const QPoint b = screenOf(*host, QPointF(4.1, -1.7));
+
+        host->hits({QVector3D(-7, -3, 0)});
+        click(*host, Qt::LeftButton, a);
+        host->hits({QVector3D(-2.3f, 2.6f, 1.5f)});
+        click(*host, Qt::LeftButton, b);
+        host->hits({QVector3D(9, 9, 0)});
+
+        const QVector<QVector3D> points = placed();
+        QCOMPARE(points.size(), 2);
+        QVERIFY2(under(*host, points[0], a), qPrintable(text(points[0])));
+        QVERIFY2(under(*host, points[1], b), qPrintable(text(points[1])));
+        if (zone) {
+            QVERIFY2(under(*host, host->root->editedShape()->footprint().back(), b),
+                     "a late cast moved the tail");
+            host->root->cancelTavrixZoneEdit();
+        } else {
+            lines.setCounterLineStartCreating(false);
+            lines.removeIncompleteCounterline();
+        }
     }
 
     // A drag that starts inside the edited zone moves it; the zone is sent
@@ -139,17 +224,25 @@ private Q_SLOTS:
         Tavrix3DShapeZone* shape = host->root->editedShape();
         QVERIFY(shape);
         QVERIFY(host->view->setProperty("zoneEdit", true));
-        host->hits({QVector3D(2, 2, 0)});
+        const QPoint start = screenOf(*host, QPointF(2, 2));
+        QTest::mouseMove(host->window.get(), start);
         QSignalSpy applied(host->root, &TavrixPolygonEditor::zoneCompleted);
 
-        QTest::mousePress(host->window.get(), Qt::LeftButton, Qt::NoModifier, QPoint(400, 300));
+        QTest::mousePress(host->window.get(), Qt::LeftButton, Qt::NoModifier, start);
+        // One move after the other: a wait between them that a stalled GUI
+        // thread stretches past a second would let the zone be applied
+        // halfway.
         for (int step = 1; step <= 4; ++step) {
-            QTest::mouseMove(host->window.get(), QPoint(400 + 5 * step, 300));
-            host->hits({QVector3D(2 + 0.5f * step, 2, 0)});
-            QTest::qWait(150);
+            QTest::mouseMove(host->window.get(), start + QPoint(5 * step, 0));
         }
-        QTest::mouseRelease(host->window.get(), Qt::LeftButton, Qt::NoModifier, QPoint(420, 300));
-        QCOMPARE(shape->footprint().front(), QVector3D(2, 0, 0));
+        QTest::mouseRelease(host->window.get(), Qt::LeftButton, Qt::NoModifier,
+                            start + QPoint(20, 0));
+        // Moved by the 20 pixels' ground distance.
+        const double metres =
+            20.0 / (screenOf(*host, QPointF(10, 0)).x() - screenOf(*host, QPointF(0, 0)).x()) *
+            10.0;
+        QVERIFY2(near(shape->footprint().front(), QPointF(metres, 0)),
+                 qPrintable(text(shape->footprint().front())));
         QCOMPARE(applied.count(), 0); // moves only restart the wait
         QTRY_COMPARE_WITH_TIMEOUT(applied.count(), 1, 3000);
         QCOMPARE(applied.at(0).at(0).toBool(), true);
@@ -158,26 +251,39 @@ private Q_SLOTS:
         QVERIFY(host->view->property("zoneEdit").toBool()); // back to the select mode
     }
 
-    // A click within 30 ms of the previous one is dropped. The pair is
-    // handed to the view in one go, so that no pause of the event loop can
-    // come between them.
+    // A click within 30 ms of the previous one on the same spot is dropped;
+    // one elsewhere is the next click of an operator whose clicks a busy
+    // machine hands over together. Each pair is handed to the view in one
+    // go, so that no pause of the event loop can come between them.
     void clickGuard()
     {
         TavrixCounterLines& lines = *TavrixCounterLines::instance();
         lines.setCounterLineStartCreating(true);
         QVERIFY(host->view->property("counterLineStarted").toBool());
-        host->hits({QVector3D(1, 1, 0)});
-        QQmlExpression pair(qmlContext(host->view), host->view,
-                            QStringLiteral("handleClick({button: Qt.LeftButton, x: 300, y: 300});"
-                                           "handleClick({button: Qt.LeftButton, x: 500, y: 300})"));
-        pair.evaluate();
-        QVERIFY(!pair.hasError());
+        const auto pair = [&](QPoint first, QPoint second) {
+            QQmlExpression clicks(
+                qmlContext(host->view), host->view,
+                QStringLiteral("handleClick({button: Qt.LeftButton, x: %1, y: %2});"
+                               "handleClick({button: Qt.LeftButton, x: %3, y: %4})")
+                    .arg(first.x())
+                    .arg(first.y())
+                    .arg(second.x())
+                    .arg(second.y()));
+            clicks.evaluate();
+            QVERIFY(!clicks.hasError());
+        };
+        const QPoint first = screenOf(*host, QPointF(1, 1));
+        pair(first, first + QPoint(1, -1));
         QCOMPARE(lines.drawnPoints().size(), 1);
-        host->hits({QVector3D(6, 1, 0)});
-        click(*host, Qt::LeftButton, QPoint(600, 300));
-        QCOMPARE(lines.drawnPoints().size(), 2);
-        QCOMPARE(lines.drawnPoints().last(), QVector3D(6, 1, 0));
-        QCOMPARE(host->view->property("counterLinePointCount").toInt(), 2);
+        QVERIFY(near(lines.drawnPoints().first(), QPointF(1, 1)));
+
+        auto* guard = host->view->findChild<QObject*>(QStringLiteral("clickGuard"));
+        QTRY_VERIFY(!guard->property("running").toBool());
+        pair(screenOf(*host, QPointF(6, 1)), screenOf(*host, QPointF(6, 5)));
+        QCOMPARE(lines.drawnPoints().size(), 3);
+        QVERIFY(near(lines.drawnPoints().at(1), QPointF(6, 1)));
+        QVERIFY(near(lines.drawnPoints().at(2), QPointF(6, 5)));
+        QCOMPARE(host->view->property("counterLinePointCount").toInt(), 3);
         lines.setCounterLineStartCreating(false);
         QVERIFY(!host->view->property("counterLineStarted").toBool());
     }
@@ -191,27 +297,25 @@ private Q_SLOTS:
         QQuickItem* warning = host->view->findChild<QQuickItem*>("counterLineWarningIcon");
         QVERIFY(warning);
         lines.setCounterLineStartCreating(true);
-        for (const QVector3D& p :
-             {QVector3D(1.2f, 1.5f, 0), QVector3D(8, 1, 0), QVector3D(8, 6, 0)}) {
-            host->hits({p});
-            click(*host, Qt::LeftButton);
+        for (const QPointF& p : {QPointF(1.2, 1.5), QPointF(8, 1), QPointF(8, 6)}) {
+            click(*host, Qt::LeftButton, screenOf(*host, p));
         }
         QCOMPARE(lines.drawnPoints().size(), 3);
-        // Again at the same spot, the ray meeting the last point's marker a
-        // little off the ground point: the same point, not a new one.
-        host->hits({QVector3D(8.1f, 6.05f, 0.2f)});
-        click(*host, Qt::LeftButton);
+        // Again at the same spot (the first half of the double click that
+        // ends a line): the same point, not a new one.
+        click(*host, Qt::LeftButton, screenOf(*host, QPointF(8, 6)));
         QCOMPARE(lines.drawnPoints().size(), 3);
-        click(*host, Qt::RightButton);
+        click(*host, Qt::RightButton, screenOf(*host, QPointF(8, 6)));
         QCOMPARE(lines.drawnPoints().size(), 2);
-        QCOMPARE(host->view->property("counterLinePreviousSelectedPoint").toPointF(),
-                 QPointF(8, 1));
+        QVERIFY(near(host->view->property("counterLinePreviousSelectedPoint").toPointF(),
+                     QPointF(8, 1)));
 
-        host->hits({QVector3D(1.9f, 1.1f, 0)}); // the first point's square metre
+        // The first point's square metre.
+        QTest::mouseMove(host->window.get(), screenOf(*host, QPointF(1.9, 1.1)));
         QVERIFY(warning->isVisible());
-        click(*host, Qt::LeftButton);
+        click(*host, Qt::LeftButton, screenOf(*host, QPointF(1.9, 1.1)));
         QCOMPARE(lines.drawnPoints().size(), 2);
-        host->hits({QVector3D(3, 4, 0)});
+        QTest::mouseMove(host->window.get(), screenOf(*host, QPointF(3, 4)));
         QVERIFY(!warning->isVisible());
 
         QTest::mouseDClick(host->window.get(), Qt::LeftButton, Qt::NoModifier, QPoint(400, 300));

@@ -106,7 +106,9 @@ private Q_SLOTS:
     }
 
     // Ground points land where the camera's own projection puts them, in
-    // both projections (the perspective one needs the divide by w).
+    // both projections (the perspective one needs the divide by w), and come
+    // back from there as the ground point under the screen point; above the
+    // horizon there is none.
     void worldToScreen()
     {
         VisualizerHost host;
@@ -131,8 +133,26 @@ private Q_SLOTS:
                                         .arg(screen.y())
                                         .arg(expected.x())
                                         .arg(expected.y())));
+                const QPointF ground =
+                    host.call("screenToGround", screen.x(), screen.y()).toPointF();
+                QVERIFY2((ground - p).manhattanLength() < 1e-3,
+                         qPrintable(QStringLiteral("%1 (%2, %3) came back as (%4, %5)")
+                                        .arg(projection)
+                                        .arg(p.x())
+                                        .arg(p.y())
+                                        .arg(ground.x())
+                                        .arg(ground.y())));
             }
         }
+        // 10 m above the ground, looking level: the upper half of the view
+        // looks at the sky.
+        host.call("changeToPerspectiveProjection");
+        host.camera->setUpVector(QVector3D(0, 0, 1));
+        host.camera->setPosition(QVector3D(0, -90, 10));
+        host.camera->setViewCenter(QVector3D(0, 0, 10));
+        QVERIFY(host.call("screenToGround", 500, 5).isNull());
+        QVERIFY(!host.call("screenToGround", 500, 495).isNull());
+        host.call("changeToTopCenterView");
     }
 
     // The sensor buttons over the scene stand at their sensors after every
