@@ -134,6 +134,9 @@ function(korvanta_add_bench name)
     endif()
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE ${ARG_LINKS} benchmark::benchmark Threads::Threads)
+    if(TARGET korvanta_bench_support)
+        target_link_libraries(${name} PRIVATE korvanta_bench_support)
+    endif()
 endfunction()
 
 # Installs the CMake package "Korvanta" that exports every library added above.

@@ -5,21 +5,49 @@
 //                  (queue of 128, overrun_oldest, one worker, flush per line)
 //                  over a basic file sink;
 //   rotating file  BoostLogSink (Boost.Log synchronous text-file sink, written
-//                  in the logging thread, flush per line) against a
-//                  synchronous spdlog logger over a rotating file sink;
+//                  in the logging thread, flush per line) against its floor,
+//                  Boost.Log alone, and against a synchronous spdlog logger
+//                  over a rotating file sink;
 //   below level    a debug record on a logger at info.
+// The floor is what the rotating files cannot go below, since they are built
+// on it: a severity-and-channel logger of Boost.Log and a synchronous
+// text-file sink with the same rotation, file count, collector and flush per
+// line, filtered on channel and severity, fed the same lines built as cheaply
+// as the library builds them. It shares Boost.Log's core (and so the common
+// attributes the rotating files register) with the library's sink.
 // The queued sinks drop records when the writer falls behind, so for the
 // plain file both sides count the records that reached the file (a line
 // counter under the file on each side) and the summary shows written records
-// per second beside offered ones. With --benchmark_repetitions the summary
-// uses the medians.
+// per second beside offered ones. The summary prints the median of the
+// repetitions (--benchmark_repetitions) and their spread.
 
 #include <logging_manager/BoostLogSink.h>
 #include <logging_manager/LoggingManager.h>
 #include <logging_manager/OstreamSink.h>
 #include <logging_manager/Streamer.h>
 
+#include <bench_support/Repetitions.h>
 #include <benchmark/benchmark.h>
+#include <boost/date_time/posix_time/posix_time_types.hpp>
+#include <boost/log/attributes/attribute_value_impl.hpp>
+#include <boost/log/core/core.hpp>
+#include <boost/log/detail/default_attribute_names.hpp>
+#include <boost/log/expressions.hpp>
+#include <boost/log/keywords/auto_flush.hpp>
+#include <boost/log/keywords/channel.hpp>
+#include <boost/log/keywords/enable_final_rotation.hpp>
+#include <boost/log/keywords/file_name.hpp>
+#include <boost/log/keywords/max_files.hpp>
+#include <boost/log/keywords/max_size.hpp>
+#include <boost/log/keywords/min_free_space.hpp>
+#include <boost/log/keywords/open_mode.hpp>
+#include <boost/log/keywords/severity.hpp>
+#include <boost/log/keywords/target.hpp>
+#include <boost/log/keywords/time_based_rotation.hpp>
+#include <boost/log/sinks/sync_frontend.hpp>
+#include <boost/log/sinks/text_file_backend.hpp>
+#include <boost/log/sources/severity_channel_logger.hpp>
+#include <boost/make_shared.hpp>
 #include <spdlog/async.h>
 #include <spdlog/details/file_helper.h>
 #include <spdlog/sinks/base_sink.h>
@@ -29,11 +57,15 @@
 
 #include <algorithm>
 #include <atomic>
+#include <charconv>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <memory>
 #include <streambuf>
@@ -121,6 +153,63 @@ private:
     std::atomic<long long> lines_{0};
 };
 
+namespace blog = boost::log;
+
+using FloorLogger = blog::sources::severity_channel_logger_mt<LogLevel, std::string>;
+using FloorSink = blog::sinks::synchronous_sink<blog::sinks::text_file_backend>;
+
+// The rotating files' settings that the floor takes over: a new file every 24
+// hours, at most 100 kept, no limit on their total size, no free space kept.
+constexpr int ROTATION_HOURS = 24;
+constexpr unsigned int MAX_FILES = 100;
+
+// Boost.Log's rotating text-file sink as a program using Boost.Log alone would
+// set it up for the same files.
+boost::shared_ptr<FloorSink> floorSink(const fs::path& folder, const std::string& channel)
+{
+    namespace keywords = blog::keywords;
+    auto backend = boost::make_shared<blog::sinks::text_file_backend>(
+        keywords::file_name = (folder / "floor-%N.log").string(),
+        keywords::open_mode = std::ios_base::out | std::ios_base::app, keywords::auto_flush = true,
+        keywords::enable_final_rotation = true,
+        keywords::time_based_rotation =
+            blog::sinks::file::rotation_at_time_interval(boost::posix_time::hours(ROTATION_HOURS)));
+    backend->set_file_collector(blog::sinks::file::make_collector(
+        keywords::target = folder.string(),
+        keywords::max_size = std::numeric_limits<std::uintmax_t>::max(),
+        keywords::min_free_space = 0, keywords::max_files = MAX_FILES));
+    backend->scan_for_files(blog::sinks::file::scan_matching, true);
+    auto sink = boost::make_shared<FloorSink>(backend);
+    sink->set_filter(blog::expressions::attr<std::string>("Channel") == channel &&
+                     blog::expressions::attr<LogLevel>("Severity") >= LogLevel::info);
+    return sink;
+}
+
+// The line of one record as the library writes it, built the cheapest way:
+// the time text formatted once a second, numbers by to_chars.
+std::string floorLine(long long i)
+{
+    thread_local std::time_t second = -1;
+    thread_local char time[20];
+    const std::time_t now = std::time(nullptr);
+    if (now != second) {
+        std::tm broken{};
+        gmtime_r(&now, &broken);
+        std::strftime(time, sizeof time, "%Y-%m-%d %H:%M:%S", &broken);
+        second = now;
+    }
+    std::string line;
+    line.reserve(64);
+    line.append(time, 19).append(" [info] Bench.Rotating: record ");
+    char digits[32];
+    line.append(digits, std::to_chars(digits, digits + sizeof digits, i).ptr);
+    line.append(" value ");
+    line.append(
+        digits,
+        std::to_chars(digits, digits + sizeof digits, 0.25, std::chars_format::general, 6).ptr);
+    return line;
+}
+
 struct Setup
 {
     fs::path folder;
@@ -131,6 +220,9 @@ struct Setup
     Logger plainLogger;
     Logger rotatingLogger;
     Logger quietLogger;
+
+    // Boost.Log alone
+    std::unique_ptr<FloorLogger> floor;
 
     // spdlog
     std::shared_ptr<spdlog::details::thread_pool> pool;
@@ -175,6 +267,10 @@ void createAll()
     setup->rotatingLogger.setStreamer(setup->rotatingStreamer, false);
 
     setup->quietLogger = manager.addLogger("Bench.Quiet", LogLevel::info);
+
+    fs::create_directories(setup->folder / "floor");
+    blog::core::get()->add_sink(floorSink(setup->folder / "floor", "BenchFloor"));
+    setup->floor = std::make_unique<FloorLogger>(blog::keywords::channel = "BenchFloor");
 
     setup->pool = std::make_shared<spdlog::details::thread_pool>(OstreamSink::DEFAULT_CAPACITY, 1);
     auto asyncFile =
@@ -231,7 +327,11 @@ void countWritten(benchmark::State& state, long long offered, long long before,
 {
     state.counters["offered"] = static_cast<double>(offered);
     if (state.thread_index() == 0) {
-        state.counters["written"] = static_cast<double>(written() - before);
+        const auto count = static_cast<double>(written() - before);
+        state.counters["written"] = count;
+        // Over the same time as items_per_second, the records offered.
+        state.counters["written_per_second"] =
+            benchmark::Counter(count, benchmark::Counter::kIsRate);
     }
 }
 
@@ -267,6 +367,22 @@ void korvantaRotating(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
 }
 
+void floorRotating(benchmark::State& state)
+{
+    FloorLogger& logger = *setup->floor;
+    long long i = 0;
+    for (auto _ : state) {
+        blog::record record = logger.open_record(blog::keywords::severity = LogLevel::info);
+        if (record) {
+            record.attribute_values().insert(
+                blog::aux::default_attribute_names::message(),
+                blog::attributes::make_attribute_value(floorLine(++i)));
+            logger.push_record(std::move(record));
+        }
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
 void spdlogRotating(benchmark::State& state)
 {
     long long i = 0;
@@ -296,105 +412,78 @@ void spdlogBelowLevel(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
 }
 
-// Keeps, per case and thread count, the records offered per second and the
-// share written to the file: the median aggregate when repetitions were run,
-// else the median of the runs seen.
-class SummaryReporter : public benchmark::ConsoleReporter
+std::string rate(const bench_support::Spread& spread)
 {
-public:
-    struct Figures
-    {
-        double offered = 0; // records per second
-        double kept = -1;   // share of the offered records written; -1: not counted
-    };
+    return spread.median < 1e7 ? bench_support::describe(spread, 0, 1e-3, "k")
+                               : bench_support::describe(spread, 0, 1e-6, "M");
+}
 
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            const auto items = run.counters.find("items_per_second");
-            if (run.error_occurred || items == run.counters.end()) {
-                continue;
-            }
-            Figures figures;
-            figures.offered = items->second.value;
-            const auto offered = run.counters.find("offered");
-            const auto written = run.counters.find("written");
-            if (offered != run.counters.end() && written != run.counters.end() &&
-                offered->second.value > 0) {
-                figures.kept = written->second.value / offered->second.value;
-            }
-            const std::string key = run.run_name.function_name + "#" + std::to_string(run.threads);
-            if (run.run_type == Run::RT_Aggregate) {
-                if (run.aggregate_name == "median") {
-                    medians[key] = figures;
-                }
-            } else {
-                samples[key].push_back(figures);
-            }
-        }
-    }
-
-    bool find(const std::string& name, int threads, Figures& figures) const
-    {
-        const std::string key = name + "#" + std::to_string(threads);
-        const auto median = medians.find(key);
-        if (median != medians.end()) {
-            figures = median->second;
-            return true;
-        }
-        const auto seen = samples.find(key);
-        if (seen == samples.end() || seen->second.empty()) {
-            return false;
-        }
-        std::vector<Figures> sorted = seen->second;
-        std::sort(sorted.begin(), sorted.end(),
-                  [](const Figures& a, const Figures& b) { return a.offered < b.offered; });
-        figures = sorted[sorted.size() / 2];
-        return true;
-    }
-
-private:
-    std::map<std::string, Figures> medians;
-    std::map<std::string, std::vector<Figures>> samples;
-};
-
-void printSummary(const SummaryReporter& reporter)
+void printSummary(const bench_support::KeepingReporter& reporter)
 {
     struct Row
     {
         const char* label;
         const char* korvanta;
+        const char* floor; // nullptr: no floor measured
         const char* spdlog;
         int threads;
     };
     const Row rows[] = {
-        {"plain file, 1 thread", "plain/korvanta", "plain/spdlog_async", 1},
-        {"plain file, 4 threads", "plain/korvanta", "plain/spdlog_async", 4},
-        {"rotating file, 1 thread", "rotating/korvanta", "rotating/spdlog", 1},
-        {"rotating file, 4 threads", "rotating/korvanta", "rotating/spdlog", 4},
-        {"below level, 1 thread", "below_level/korvanta", "below_level/spdlog", 1},
+        {"plain file, 1 thread", "plain/korvanta", nullptr, "plain/spdlog_async", 1},
+        {"plain file, 4 threads", "plain/korvanta", nullptr, "plain/spdlog_async", 4},
+        {"rotating file, 1 thread", "rotating/korvanta", "rotating/boost_log", "rotating/spdlog",
+         1},
+        {"rotating file, 4 threads", "rotating/korvanta", "rotating/boost_log", "rotating/spdlog",
+         4},
+        {"below level, 1 thread", "below_level/korvanta", nullptr, "below_level/spdlog", 1},
     };
-    std::printf("\n%-34s %14s %14s %8s\n", "records per second", "korvanta", "spdlog", "ratio");
-    for (const Row& row : rows) {
-        SummaryReporter::Figures k;
-        SummaryReporter::Figures s;
-        if (!reporter.find(row.korvanta, row.threads, k) ||
-            !reporter.find(row.spdlog, row.threads, s)) {
-            continue;
+    const auto& figures = reporter.repetitions;
+    const auto spread = [&figures](const char* name, int threads, const char* figure) {
+        if (name == nullptr) {
+            return bench_support::Spread();
         }
-        std::printf("%-34s %14.0f %14.0f %7.2fx\n", (std::string(row.label) + ", offered").c_str(),
-                    k.offered, s.offered, k.offered / s.offered);
-        if (k.kept >= 0 && s.kept >= 0) {
-            const double kWritten = k.offered * k.kept;
-            const double sWritten = s.offered * s.kept;
-            std::printf("%-34s %14.0f %14.0f %7.2fx   (written: korvanta %.1f %%, spdlog %.1f %%"
-                        " of offered)\n",
-                        (std::string(row.label) + ", written").c_str(), kWritten, sWritten,
-                        kWritten / sWritten, 100.0 * k.kept, 100.0 * s.kept);
+        return figures.get(std::string(name) + "/real_time/threads:" + std::to_string(threads),
+                           figure);
+    };
+    std::printf("\nrecords per second, median (lowest-highest) of the repetitions\n");
+    std::printf("%-34s %-22s %-24s %-22s %7s %8s\n", "", "korvanta", "Boost.Log alone (floor)",
+                "spdlog", "/floor", "/spdlog");
+    for (const Row& row : rows) {
+        for (const char* figure : {"items_per_second", "written_per_second"}) {
+            const auto ours = spread(row.korvanta, row.threads, figure);
+            const auto floor = spread(row.floor, row.threads, figure);
+            const auto peer = spread(row.spdlog, row.threads, figure);
+            if (ours.empty()) {
+                continue;
+            }
+            const auto ratio = [&ours](const bench_support::Spread& other) {
+                char text[16] = "-";
+                if (!other.empty()) {
+                    std::snprintf(text, sizeof text, "%.2fx", ours.median / other.median);
+                }
+                return std::string(text);
+            };
+            const auto shown = [](const bench_support::Spread& figure) {
+                return figure.empty() ? std::string("-") : rate(figure);
+            };
+            const char* what = figure[0] == 'i' ? ", offered" : ", written";
+            std::printf("%-34s %-22s %-24s %-22s %7s %8s\n",
+                        (std::string(row.label) + what).c_str(), shown(ours).c_str(),
+                        shown(floor).c_str(), shown(peer).c_str(), ratio(floor).c_str(),
+                        ratio(peer).c_str());
+        }
+        const auto ourOffered = spread(row.korvanta, row.threads, "items_per_second");
+        const auto ourWritten = spread(row.korvanta, row.threads, "written_per_second");
+        const auto peerOffered = spread(row.spdlog, row.threads, "items_per_second");
+        const auto peerWritten = spread(row.spdlog, row.threads, "written_per_second");
+        if (!ourWritten.empty() && !peerWritten.empty()) {
+            std::printf("%-34s written of offered (medians): korvanta %.1f %%, spdlog %.1f %%\n",
+                        "", 100.0 * ourWritten.median / ourOffered.median,
+                        100.0 * peerWritten.median / peerOffered.median);
         }
     }
-    std::printf("(ratio = korvanta / spdlog; above 1 means korvanta is faster)\n");
+    std::printf("(ratios of the medians, korvanta / floor and korvanta / spdlog; above 1 means"
+                " korvanta is faster)\n");
 }
 
 } // namespace
@@ -407,25 +496,32 @@ int main(int argc, char** argv)
     }
     createAll();
     for (const int threads : {1, 4}) {
-        benchmark::RegisterBenchmark("plain/korvanta", korvantaPlain)
+        bench_support::withSpread(benchmark::RegisterBenchmark("plain/korvanta", korvantaPlain))
             ->Threads(threads)
             ->UseRealTime();
-        benchmark::RegisterBenchmark("plain/spdlog_async", spdlogPlain)
+        bench_support::withSpread(benchmark::RegisterBenchmark("plain/spdlog_async", spdlogPlain))
             ->Threads(threads)
             ->UseRealTime();
-        benchmark::RegisterBenchmark("rotating/korvanta", korvantaRotating)
+        bench_support::withSpread(
+            benchmark::RegisterBenchmark("rotating/korvanta", korvantaRotating))
             ->Threads(threads)
             ->UseRealTime();
-        benchmark::RegisterBenchmark("rotating/spdlog", spdlogRotating)
+        bench_support::withSpread(benchmark::RegisterBenchmark("rotating/boost_log", floorRotating))
+            ->Threads(threads)
+            ->UseRealTime();
+        bench_support::withSpread(benchmark::RegisterBenchmark("rotating/spdlog", spdlogRotating))
             ->Threads(threads)
             ->UseRealTime();
     }
-    benchmark::RegisterBenchmark("below_level/korvanta", korvantaBelowLevel)
+    bench_support::withSpread(
+        benchmark::RegisterBenchmark("below_level/korvanta", korvantaBelowLevel))
         ->Threads(1)
         ->UseRealTime();
-    benchmark::RegisterBenchmark("below_level/spdlog", spdlogBelowLevel)->Threads(1)->UseRealTime();
+    bench_support::withSpread(benchmark::RegisterBenchmark("below_level/spdlog", spdlogBelowLevel))
+        ->Threads(1)
+        ->UseRealTime();
 
-    SummaryReporter reporter;
+    bench_support::KeepingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     finishAll();
