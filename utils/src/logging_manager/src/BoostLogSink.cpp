@@ -1,6 +1,7 @@
 #include "logging_manager/BoostLogSink.h"
 
 #include "BoostLogGlobal.h"
+#include "ChannelTables.h"
 #include "TimeStampAttribute.h"
 #include "logging_manager/BoostLogChannelManager.h"
 #include "logging_manager/Logger.h"
@@ -26,6 +27,9 @@
 #include <boost/log/sinks/text_file_backend.hpp>
 #include <boost/make_shared.hpp>
 
+#include <cstdint>
+#include <cstring>
+#include <ctime>
 #include <map>
 #include <mutex>
 
@@ -54,6 +58,38 @@ struct FileSinks
     boost::shared_ptr<logging::core> core;
     std::map<std::string, boost::shared_ptr<FileSink>> byFileName;
     boost::shared_ptr<sinks::synchronous_sink<DiscardBackend>> discard;
+};
+
+// Boost.Log's rotation_at_time_interval, checked for every record: the
+// interval counts from the first record, then from each rotation it asked
+// for, in whole seconds of UTC. Boost's own predicate turns the clock into a
+// calendar time for each check (gmtime_r, under the C library's time-zone
+// lock), which cost more than the rest of the record's way to its sink; the
+// seconds alone are what it compares. The sink calls it under its own lock.
+class RotationInterval
+{
+public:
+    explicit RotationInterval(int hours) : interval_(std::int64_t(hours) * 3600) {}
+
+    bool operator()() const
+    {
+        const std::int64_t now = std::time(nullptr);
+        if (!started_) {
+            started_ = true;
+            previous_ = now;
+            return false;
+        }
+        if (now - previous_ < interval_) {
+            return false;
+        }
+        previous_ = now;
+        return true;
+    }
+
+private:
+    std::int64_t interval_;
+    mutable std::int64_t previous_ = 0;
+    mutable bool started_ = false;
 };
 
 // Never destroyed, like the Boost.Log core that holds the same sinks.
@@ -98,7 +134,9 @@ void updateDiscardSink()
 
 } // namespace
 
-BoostLogSink::BoostLogSink() : outputStrategy_(makeOstreamSinkStrategy(LogStrategy::rolling))
+BoostLogSink::BoostLogSink()
+    : outputStrategy_(std::make_unique<OstreamSinkStrategyRolling>())
+    , rolling_(static_cast<OstreamSinkStrategyRolling*>(outputStrategy_.get()))
 {
     // The defaults are members declared after these fields: assign them here,
     // once they are built.
@@ -164,27 +202,36 @@ void BoostLogSink::addSink()
             auto backend = boost::make_shared<sinks::text_file_backend>(
                 keywords::file_name = pattern, keywords::open_mode = openMode_,
                 keywords::auto_flush = true, keywords::enable_final_rotation = true,
-                keywords::time_based_rotation = sinks::file::rotation_at_time_interval(
-                    boost::posix_time::hours(rotationHours_)));
+                keywords::time_based_rotation = RotationInterval(rotationHours_));
             auto fileSink = boost::make_shared<FileSink>(backend);
             const std::string filterFile = fileName_;
-            const LogLevel filterLevel = fileLevel_;
             // Names are looked up once here rather than for every record.
             const logging::attribute_name severity("Severity");
             const logging::attribute_name channelName("Channel");
-            fileSink->set_filter([filterFile, filterLevel, severity,
-                                  channelName](const logging::attribute_value_set& values) {
-                // find() rather than operator[], which copies the value
-                // handles (reference counts shared by every thread's records).
-                const auto level = values.find(severity);
-                const auto channel = values.find(channelName);
-                return logFileFilter(filterFile, filterLevel,
-                                     level != values.end() ? level->second.extract<LogLevel>()
-                                                           : logging::value_ref<LogLevel>(),
-                                     channel != values.end()
-                                         ? channel->second.extract<std::string>()
-                                         : logging::value_ref<std::string>());
-            });
+            // logFileFilter for this file, the channel read first: every
+            // record passes the filter of every file sink, and records of the
+            // other files' channels are refused without reading their
+            // severity. find() rather than operator[], which copies the value
+            // handles (reference counts shared by every thread's records).
+            fileSink->set_filter(
+                [filterFile, severity, channelName](const logging::attribute_value_set& values) {
+                    const auto channel = values.find(channelName);
+                    if (channel == values.end()) {
+                        return false;
+                    }
+                    const auto channelText = channel->second.extract<std::string>();
+                    const LogLevel* const level =
+                        channelText ? fileChannelLevel(filterFile, channelText.get()) : nullptr;
+                    if (level == nullptr) {
+                        return false;
+                    }
+                    const auto record = values.find(severity);
+                    if (record == values.end()) {
+                        return false;
+                    }
+                    const auto recordLevel = record->second.extract<LogLevel>();
+                    return recordLevel && recordLevel.get() >= *level;
+                });
             backend->set_file_collector(sinks::file::make_collector(
                 keywords::target = folder, keywords::max_size = maxSize_,
                 keywords::min_free_space = minFree_,
@@ -204,11 +251,23 @@ void BoostLogSink::addSink()
 void BoostLogSink::sink(const std::string& time, const std::string& levelName,
                         const std::string& text)
 {
-    auto line = std::make_unique<std::string>();
-    line->reserve(time.size() + levelName.size() + text.size() + 4);
-    line->append(time).append(" [").append(levelName).append("] ").append(text);
-    outputStrategy_->setCurrentLogLevel(Logger::getLevelFromString(levelName));
-    outputStrategy_->output(std::move(line), nullptr);
+    // The line becomes the record's message: its one allocation, filled in
+    // place.
+    std::string line(time.size() + levelName.size() + text.size() + 4, ' ');
+    char* out = line.data();
+    const auto put = [&out](const char* data, std::size_t size) {
+        std::memcpy(out, data, size);
+        out += size;
+    };
+    put(time.data(), time.size());
+    *out++ = ' ';
+    *out++ = '[';
+    put(levelName.data(), levelName.size());
+    *out++ = ']';
+    *out++ = ' ';
+    put(text.data(), text.size());
+    rolling_->setCurrentLogLevel(Logger::getLevelFromString(levelName));
+    rolling_->write(std::move(line));
 }
 
 void BoostLogSink::rotateFile()

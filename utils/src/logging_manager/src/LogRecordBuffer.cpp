@@ -35,19 +35,27 @@ private:
     std::string& target_;
 };
 
-// The thread's spare buffer. Plain pointers need no guard on access; the
-// releaser frees the spare when the thread ends, after which buffers are
-// no longer kept.
-thread_local LogRecordBuffer* spare = nullptr;
-thread_local bool threadEnding = false;
+// The thread's spare buffer. One thread-local object, as each thread-local
+// access from a shared library is a call; plain data, so that it stays
+// readable while the thread's other thread-local objects are destroyed (a
+// destructor that logs). The releaser frees the spare when the thread ends,
+// after which buffers are no longer kept.
+struct ThreadSpare
+{
+    LogRecordBuffer* spare;
+    bool ending;
+    bool releaserArmed;
+};
+thread_local ThreadSpare threadSpare{nullptr, false, false};
 
 struct SpareReleaser
 {
     ~SpareReleaser()
     {
-        threadEnding = true;
-        LogRecordBuffer* last = spare;
-        spare = nullptr;
+        ThreadSpare& thread = threadSpare;
+        thread.ending = true;
+        LogRecordBuffer* last = thread.spare;
+        thread.spare = nullptr;
         delete last;
     }
     void arm() {}
@@ -70,9 +78,10 @@ LogRecordBuffer::~LogRecordBuffer() = default;
 
 LogRecordBuffer* LogRecordBuffer::acquire()
 {
-    LogRecordBuffer* buffer = spare;
+    ThreadSpare& thread = threadSpare;
+    LogRecordBuffer* buffer = thread.spare;
     if (buffer != nullptr) {
-        spare = nullptr;
+        thread.spare = nullptr;
         return buffer;
     }
     return new LogRecordBuffer();
@@ -80,10 +89,14 @@ LogRecordBuffer* LogRecordBuffer::acquire()
 
 void LogRecordBuffer::release(LogRecordBuffer* buffer)
 {
-    if (spare == nullptr && !threadEnding && buffer->text_.capacity() <= KEPT_CAPACITY) {
-        // Makes sure the spare is freed when the thread ends.
-        releaser.arm();
-        spare = buffer;
+    ThreadSpare& thread = threadSpare;
+    if (thread.spare == nullptr && !thread.ending && buffer->text_.capacity() <= KEPT_CAPACITY) {
+        if (!thread.releaserArmed) {
+            // Makes sure the spare is freed when the thread ends.
+            releaser.arm();
+            thread.releaserArmed = true;
+        }
+        thread.spare = buffer;
         return;
     }
     delete buffer;
@@ -96,10 +109,13 @@ void LogRecordBuffer::start(const std::string& loggerName)
     formatter_.reset();
     // A fresh stream takes the global locale; only the classic one formats
     // numbers exactly as the direct appends do.
-    classicLocale_ = std::locale() == std::locale::classic();
+    static const std::locale& classic = std::locale::classic();
+    classicLocale_ = std::locale() == classic;
     plain_ = classicLocale_;
     text_.clear();
-    text_.append(loggerName).append(": ");
+    text_.append(loggerName);
+    text_.push_back(':');
+    text_.push_back(' ');
 }
 
 std::ostream& LogRecordBuffer::stream()
@@ -116,20 +132,6 @@ void LogRecordBuffer::checkStream()
     plain_ = classicLocale_ && out.rdstate() == std::ios_base::goodbit &&
              out.flags() == (std::ios_base::skipws | std::ios_base::dec) && out.precision() == 6 &&
              out.width() == 0;
-}
-
-void LogRecordBuffer::appendSigned(long long value)
-{
-    char digits[24];
-    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-    text_.append(digits, end);
-}
-
-void LogRecordBuffer::appendUnsigned(unsigned long long value)
-{
-    char digits[24];
-    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-    text_.append(digits, end);
 }
 
 void LogRecordBuffer::appendDouble(double value)

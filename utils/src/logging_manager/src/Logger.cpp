@@ -90,6 +90,17 @@ void Logger::setStreamer(Streamer* newStreamer, bool owns)
 
 LogLevel Logger::getLevelFromString(const std::string& text)
 {
+    // The names that getLevelString hands out, known by their address: a
+    // sink turns every record's level name back into its level.
+    if (&text == &infoString) {
+        return LogLevel::info;
+    }
+    if (&text == &warnString) {
+        return LogLevel::warn;
+    }
+    if (&text == &errorString) {
+        return LogLevel::error;
+    }
     if (text == errorString) {
         return LogLevel::error;
     }

@@ -15,9 +15,13 @@ OstreamSinkStrategyRolling::OstreamSinkStrategyRolling()
 
 void OstreamSinkStrategyRolling::output(std::unique_ptr<std::string> line, std::ostream*) const
 {
-    if (!line) {
-        return;
+    if (line) {
+        write(std::move(*line));
     }
+}
+
+void OstreamSinkStrategyRolling::write(std::string&& line) const
+{
     RollingLogger& logger = lg();
     boost::log::record record = logger.openRecord(currentLevel_, channel_);
     if (record) {
@@ -25,7 +29,7 @@ void OstreamSinkStrategyRolling::output(std::unique_ptr<std::string> line, std::
         // record stream would attach and fill, without building a stream.
         record.attribute_values().insert(
             boost::log::aux::default_attribute_names::message(),
-            boost::log::attributes::make_attribute_value(std::move(*line)));
+            boost::log::attributes::make_attribute_value(std::move(line)));
         logger.push_record(std::move(record));
     }
 }

@@ -3,9 +3,28 @@
 #include "logging_manager/Logger.h"
 #include "logging_manager/OstreamSink.h"
 #include "logging_manager/StreamerStrategyLogger.h"
+#include "logging_manager/StreamerStrategyRolling.h"
+
+#include "UtcTime.h"
+
+#include <ctime>
+#include <typeinfo>
+
+namespace {
+
+bool isUtcStrategy(const StreamerStrategy& strategy)
+{
+    // Exactly these classes: a class derived from them may write other text.
+    return typeid(strategy) == typeid(StreamerStrategyLogger) ||
+           typeid(strategy) == typeid(StreamerStrategyRolling);
+}
+
+} // namespace
 
 Streamer::Streamer()
-    : strategy_(std::make_unique<StreamerStrategyLogger>()), strategyKind_(LogStrategy::logger)
+    : strategy_(std::make_unique<StreamerStrategyLogger>())
+    , strategyKind_(LogStrategy::logger)
+    , utcStrategy_(true)
 {
 }
 
@@ -17,7 +36,7 @@ void Streamer::stream(const std::string& text, LogLevel level)
     if (sinks_.empty()) {
         return;
     }
-    const std::string time = strategy_->formatTime();
+    const std::string& time = timeText();
     const std::string& levelName = Logger::getLevelString(level);
     for (const auto& [sinkLevel, sink] : sinks_) {
         if (sinkLevel > level) {
@@ -25,6 +44,21 @@ void Streamer::stream(const std::string& text, LogLevel level)
         }
         sink->sink(time, levelName, text);
     }
+}
+
+const std::string& Streamer::timeText()
+{
+    if (!utcStrategy_) {
+        timeText_ = strategy_->formatTime();
+        return timeText_;
+    }
+    // The text the UTC strategies write, without a copy of it per record.
+    const std::int64_t now = std::time(nullptr);
+    if (now != timeSecond_) {
+        timeText_ = formatUtc(static_cast<std::time_t>(now));
+        timeSecond_ = now;
+    }
+    return timeText_;
 }
 
 void Streamer::addSink(const std::shared_ptr<StreamerSink>& sink, LogLevel level)
@@ -49,9 +83,12 @@ void Streamer::reset()
 void Streamer::resetStrategy(LogStrategy kind)
 {
     std::unique_ptr<StreamerStrategy> next = makeStreamerStrategy(kind);
+    const bool utc = isUtcStrategy(*next);
     std::lock_guard<std::mutex> guard(lock_);
     strategyKind_ = kind;
     strategy_ = std::move(next);
+    utcStrategy_ = utc;
+    timeSecond_ = -1;
 }
 
 LogStrategy Streamer::getStrategy()

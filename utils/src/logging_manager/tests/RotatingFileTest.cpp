@@ -51,6 +51,8 @@ TEST(RotatingFileTest, TwoChannelsShareOneFileEachFilteredByItsOwnLevel)
     const std::string file = folder.file("shared.log");
     auto a = makeFileSink(file, "RotShareA", LogLevel::warn);
     a->addSink();
+    // Records flow before B joins the file: its filter must take B in.
+    a->sink(TIME, "warn", "A: kept");
     auto b = makeFileSink(file, "RotShareB", LogLevel::debug);
     b->setLoggingFileRotationTimeHours(1);
     b->addSink();
@@ -63,7 +65,6 @@ TEST(RotatingFileTest, TwoChannelsShareOneFileEachFilteredByItsOwnLevel)
     c->addSink();
 
     a->sink(TIME, "info", "A: below its level");
-    a->sink(TIME, "warn", "A: kept");
     aAgain->sink(TIME, "debug", "A: below its first level");
     b->sink(TIME, "debug", "B: kept");
     b->sink(TIME, "trace", "B: below its level");

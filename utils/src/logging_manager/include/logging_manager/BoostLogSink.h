@@ -3,6 +3,7 @@
 #include "LogLevel.h"
 #include "LogStrategy.h"
 #include "OstreamSinkStrategy.h"
+#include "OstreamSinkStrategyRolling.h"
 #include "StreamerSink.h"
 
 #include <cstdint>
@@ -48,6 +49,8 @@ private:
                              std::string& folder);
 
     std::unique_ptr<OstreamSinkStrategy> outputStrategy_;
+    // The output strategy, which the constructor makes of the rolling kind.
+    OstreamSinkStrategyRolling* rolling_;
     std::string fileName_;
     std::string channel_;
     LogLevel fileLevel_;

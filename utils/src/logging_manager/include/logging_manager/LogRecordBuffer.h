@@ -1,5 +1,6 @@
 #pragma once
 
+#include <charconv>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -108,8 +109,18 @@ private:
     std::ostream& stream();
     // Whether values may still be appended directly.
     void checkStream();
-    void appendSigned(long long value);
-    void appendUnsigned(unsigned long long value);
+    // Integers inline: the digits go straight from the caller's code into
+    // the text.
+    void appendSigned(long long value)
+    {
+        char digits[24];
+        text_.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
+    }
+    void appendUnsigned(unsigned long long value)
+    {
+        char digits[24];
+        text_.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
+    }
     void appendDouble(double value);
 
     std::string text_;

@@ -9,6 +9,8 @@ class OstreamSinkStrategyRolling : public OstreamSinkStrategy
 public:
     OstreamSinkStrategyRolling();
     void output(std::unique_ptr<std::string> line, std::ostream* stream) const override;
+    // As output, for a line the caller gives up.
+    void write(std::string&& line) const;
     void setLoggerChannel(std::string newChannel) override;
     void setCurrentLogLevel(LogLevel level) override;
 

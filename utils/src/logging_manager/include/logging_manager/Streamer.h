@@ -5,6 +5,7 @@
 #include "StreamerSink.h"
 #include "StreamerStrategy.h"
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -32,8 +33,16 @@ public:
     void drain();
 
 private:
+    // The time text of the record being streamed.
+    const std::string& timeText();
+
     std::mutex lock_;
     std::multimap<LogLevel, std::shared_ptr<StreamerSink>> sinks_;
     std::unique_ptr<StreamerStrategy> strategy_;
     LogStrategy strategyKind_;
+    // The strategy is one of the library's UTC strategies, whose text changes
+    // once a second: the streamer keeps it rather than copy it per record.
+    bool utcStrategy_ = false;
+    std::int64_t timeSecond_ = -1;
+    std::string timeText_;
 };
