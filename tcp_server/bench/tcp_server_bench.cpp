@@ -1,9 +1,13 @@
-// Requests per second of an HTTP server built from this library next to a server written
-// after Boost.Beast's asynchronous example, each on one thread, driven by the same
-// in-process keep-alive client; the HTTP framing of large pipelined blocks next to the
-// same requests fed one by one (the rate must not fall with the block's size); then the
-// stream framers' throughput, including inside an unclosed XML comment of growing length
-// (which must stay flat).
+// Requests per second of an HTTP server built from this library next to two peers on
+// Boost.Beast, each on one thread, driven by the same in-process keep-alive client: a
+// server written after Beast's asynchronous example (a strand, and a stream timeout
+// re-armed for every read) and a plain keep-alive server as one writes it for a single
+// thread (the socket itself, one idle timer per connection). Then the HTTP framing of large
+// pipelined blocks next to the same requests fed one by one (the rate must not fall with
+// the block's size), and the stream framers' throughput, including inside an unclosed XML
+// comment of growing length (which must stay flat). The summary prints the median of the
+// repetitions (--benchmark_repetitions) and their spread.
+#include <cstdio>
 #include <iomanip>
 #include <iostream>
 #include <map>
@@ -12,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include <bench_support/Repetitions.h>
 #include <benchmark/benchmark.h>
 
 #include <tcp_server/HttpHandler.h>
@@ -20,6 +25,7 @@
 
 #include "BeastServer.h"
 #include "HttpLoad.h"
+#include "KeepAliveServer.h"
 #include "LibraryHttpServer.h"
 
 namespace {
@@ -32,6 +38,7 @@ constexpr int CLIENT_THREADS = 2;
 
 std::unique_ptr<bench::LibraryHttpServer> library;
 std::unique_ptr<bench::BeastServer> beast;
+std::unique_ptr<bench::KeepAliveServer> keepAlive;
 
 void httpLoad(benchmark::State& state, std::uint16_t port)
 {
@@ -53,8 +60,23 @@ void libraryServer(benchmark::State& state) { httpLoad(state, library->port()); 
 
 void beastServer(benchmark::State& state) { httpLoad(state, beast->port()); }
 
-BENCHMARK(libraryServer)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(beastServer)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+void keepAliveServer(benchmark::State& state) { httpLoad(state, keepAlive->port()); }
+
+BENCHMARK(libraryServer)
+    ->Apply(bench_support::addSpread)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0);
+BENCHMARK(beastServer)
+    ->Apply(bench_support::addSpread)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0);
+BENCHMARK(keepAliveServer)
+    ->Apply(bench_support::addSpread)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0);
 
 std::vector<Bytes> inBlocks(const std::string& stream, std::size_t size)
 {
@@ -123,8 +145,16 @@ void httpPipelinedBlock(benchmark::State& state) { httpFraming(state, true); }
 
 void httpOneByOne(benchmark::State& state) { httpFraming(state, false); }
 
-BENCHMARK(httpPipelinedBlock)->Arg(25000)->Arg(200000)->Unit(benchmark::kMillisecond);
-BENCHMARK(httpOneByOne)->Arg(25000)->Arg(200000)->Unit(benchmark::kMillisecond);
+BENCHMARK(httpPipelinedBlock)
+    ->Apply(bench_support::addSpread)
+    ->Arg(25000)
+    ->Arg(200000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(httpOneByOne)
+    ->Apply(bench_support::addSpread)
+    ->Arg(25000)
+    ->Arg(200000)
+    ->Unit(benchmark::kMillisecond);
 
 template <typename Framer>
 void framer(benchmark::State& state, const std::string& document)
@@ -174,82 +204,70 @@ void xmlUnclosedComment(benchmark::State& state)
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * stream.size()));
 }
 
-BENCHMARK(jsonFramer);
-BENCHMARK(xmlFramer);
+BENCHMARK(jsonFramer)->Apply(bench_support::addSpread);
+BENCHMARK(xmlFramer)->Apply(bench_support::addSpread);
 BENCHMARK(xmlUnclosedComment)
+    ->Apply(bench_support::addSpread)
     ->RangeMultiplier(4)
     ->Range(16 << 10, 4 << 20)
     ->Unit(benchmark::kMillisecond);
 
-// The usual console table, then the two servers side by side with their ratio, and the
-// comment throughput by length.
-class RatioReporter : public benchmark::ConsoleReporter
+// After the usual console table: the servers side by side with their ratios, the framing
+// rates by block and the comment throughput by length, each the median of the repetitions
+// with their spread.
+void printSummary(const bench_support::Repetitions& figures, std::ostream& out)
 {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const auto& run : runs) {
-            if (run.run_type != Run::RT_Iteration || run.error_occurred) {
-                continue;
+    using bench_support::describe;
+    const auto ours = figures.find("libraryServer", "req/s");
+    const auto example = figures.find("beastServer", "req/s");
+    const auto plain = figures.find("keepAliveServer", "req/s");
+    if (!ours.empty()) {
+        out << "\nHTTP keep-alive, " << CONNECTIONS << " connections, one server thread, requests"
+            << " per second, median (lowest-highest)\n"
+            << "  korvanta_tcp_server              " << describe(ours, 0) << "\n";
+        const auto peer = [&](const char* label, const bench_support::Spread& figure) {
+            if (figure.empty()) {
+                return;
             }
-            const std::string name = run.benchmark_name();
-            const std::string family = name.substr(0, name.find('/'));
-            const auto rate = run.counters.find("req/s");
-            if (rate != run.counters.end() &&
-                (family == "httpPipelinedBlock" || family == "httpOneByOne")) {
-                auto& rates = framingRates_[std::stol(name.substr(name.find('/') + 1))];
-                (family == "httpPipelinedBlock" ? rates.first : rates.second) = rate->second.value;
-            } else if (rate != run.counters.end()) {
-                requestRates_[family] = rate->second.value;
-            }
-            const auto bytes = run.counters.find("bytes_per_second");
-            if (name.rfind("xmlUnclosedComment/", 0) == 0 && bytes != run.counters.end()) {
-                commentRates_[std::stol(name.substr(name.find('/') + 1))] = bytes->second.value;
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
+            out << "  " << label << describe(figure, 0) << "   ours/peer " << std::fixed
+                << std::setprecision(2) << ours.median / figure.median << "\n";
+        };
+        peer("Beast example (strand, timer)    ", example);
+        peer("plain Beast keep-alive server    ", plain);
     }
-
-    void printSummary(std::ostream& out) const
-    {
-        const auto ours = requestRates_.find("libraryServer");
-        const auto peer = requestRates_.find("beastServer");
-        if (ours != requestRates_.end() && peer != requestRates_.end()) {
-            out << "\nHTTP keep-alive, " << CONNECTIONS << " connections, one server thread\n"
-                << "  korvanta_tcp_server  " << std::fixed << std::setprecision(0) << std::setw(10)
-                << ours->second << " req/s\n"
-                << "  Beast example peer   " << std::setw(10) << peer->second << " req/s\n"
-                << "  ratio (ours/peer)    " << std::setprecision(2) << std::setw(10)
-                << ours->second / peer->second << "\n";
+    out << "\nHTTP framing of minimal requests, one block against one request per parse\n"
+        << "   requests   one block (req/s)            one by one (req/s)           ratio\n";
+    for (const long count : {25000L, 200000L}) {
+        const std::string arg = "/" + std::to_string(count);
+        const auto block = figures.find("httpPipelinedBlock" + arg, "req/s");
+        const auto single = figures.find("httpOneByOne" + arg, "req/s");
+        if (block.empty() || single.empty()) {
+            continue;
         }
-        if (!framingRates_.empty()) {
-            out << "\nHTTP framing of minimal requests, one block against one request per parse\n"
-                << "   requests     one block    one by one   ratio\n";
-            for (const auto& [count, rates] : framingRates_) {
-                out << "  " << std::setw(9) << count << std::fixed << std::setprecision(0)
-                    << std::setw(14) << rates.first << std::setw(14) << rates.second
-                    << std::setprecision(2) << std::setw(8)
-                    << (rates.second > 0 ? rates.first / rates.second : 0.0) << "\n";
-            }
-            out << "  (requests per second)\n";
-        }
-        if (!commentRates_.empty()) {
-            out << "\nXML framer inside an unclosed comment\n";
-            for (const auto& [length, rate] : commentRates_) {
-                out << "  " << std::setw(9) << length << " bytes  " << std::setprecision(1)
-                    << std::setw(8) << rate / (1 << 20) << " MiB/s\n";
-            }
-            out << "  largest/smallest length throughput: " << std::setprecision(2)
-                << commentRates_.rbegin()->second / commentRates_.begin()->second << "\n";
+        char line[160];
+        std::snprintf(line, sizeof line, "  %9ld   %-28s %-28s %.2f\n", count,
+                      describe(block, 0).c_str(), describe(single, 0).c_str(),
+                      block.median / single.median);
+        out << line;
+    }
+    const std::string comment = "xmlUnclosedComment/";
+    std::vector<std::pair<long, bench_support::Spread>> comments;
+    for (long length = 16 << 10; length <= (4 << 20); length *= 4) {
+        const auto rate = figures.find(comment + std::to_string(length), "bytes_per_second");
+        if (!rate.empty()) {
+            comments.emplace_back(length, rate);
         }
     }
-
-private:
-    std::map<std::string, double> requestRates_;
-    std::map<long, double> commentRates_;
-    // Per request count: the rate in one block, then one request per parse.
-    std::map<long, std::pair<double, double>> framingRates_;
-};
+    if (!comments.empty()) {
+        out << "\nXML framer inside an unclosed comment, MiB/s\n";
+        for (const auto& [length, rate] : comments) {
+            out << "  " << std::setw(9) << length << " bytes  "
+                << describe(rate, 1, 1.0 / (1 << 20)) << "\n";
+        }
+        out << "  largest/smallest length throughput: " << std::fixed << std::setprecision(2)
+            << comments.back().second.median / comments.front().second.median << "\n";
+    }
+}
 
 } // namespace
 
@@ -261,9 +279,11 @@ int main(int argc, char** argv)
     }
     library = std::make_unique<bench::LibraryHttpServer>();
     beast = std::make_unique<bench::BeastServer>();
-    RatioReporter reporter;
+    keepAlive = std::make_unique<bench::KeepAliveServer>();
+    bench_support::KeepingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printSummary(std::cout);
+    printSummary(reporter.repetitions, std::cout);
+    keepAlive.reset();
     beast.reset();
     library.reset();
     benchmark::Shutdown();

@@ -74,6 +74,9 @@ inline benchmark::internal::Benchmark* withSpread(benchmark::internal::Benchmark
     return bench->ComputeStatistics("min", lowest)->ComputeStatistics("max", highest);
 }
 
+// The same, for Benchmark::Apply (BENCHMARK(f)->Apply(bench_support::addSpread)).
+inline void addSpread(benchmark::internal::Benchmark* bench) { withSpread(bench); }
+
 // Per benchmark (its full name, without the aggregate suffix) and figure, the
 // value of every repetition. A figure is a counter of the run (user counters,
 // "items_per_second", "bytes_per_second") or REAL_SECONDS, the real (or
