@@ -2,8 +2,13 @@
 // push of a topic subscribed again has arrived, after outages of 2 s and 20 s.
 // Ours: GrpcClient. Peer: one channel with gRPC's default backoff, driven by
 // the same retry loop (an attempt waits up to a second, then 50 ms pause).
+// Each outage is repeated; the summary prints the median with the spread.
+#include "DefaultBackoffPeer.h"
+
 #include "grpc_client/GrpcClient.h"
 #include "sim_server/SimServer.h"
+
+#include <bench_support/Repetitions.h>
 
 #include "tavrix_service.grpc.pb.h"
 
@@ -20,6 +25,7 @@ namespace {
 namespace pb = korvanta::tavrix::protobuf;
 using korvanta::tavrix::grpc_client::GrpcClient;
 using korvanta::tavrix::sim::SimServer;
+using DefaultSide = reconnect_bench::DefaultBackoffPeer;
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
@@ -64,72 +70,6 @@ private:
     std::atomic<int> pushes_{0};
 };
 
-/// The peer: a channel with default settings, the same retry loop and a raw
-/// PubSub stream.
-class DefaultSide
-{
-public:
-    explicit DefaultSide(const std::string& target)
-        : channel_(grpc::CreateChannel(target, grpc::InsecureChannelCredentials()))
-        , stub_(pb::TavrixService::NewStub(channel_))
-    {
-        connectAndSubscribe();
-    }
-    ~DefaultSide() { closeStream(); }
-
-    void connectAndSubscribe()
-    {
-        while (!tryConnect()) {
-            std::this_thread::sleep_for(RETRY_PAUSE);
-        }
-        context_ = std::make_unique<grpc::ClientContext>();
-        stream_ = stub_->PubSub(context_.get());
-        pb::PubSubRequest request;
-        request.set_topic(pb::SERVER_STATE);
-        stream_->Write(request);
-        pb::PubSubResponse push;
-        stream_->Read(&push);
-    }
-    void lose()
-    {
-        pb::PubSubResponse push;
-        while (stream_->Read(&push)) {
-        }
-        closeStream();
-    }
-
-private:
-    bool tryConnect()
-    {
-        const auto deadline = Clock::now() + 1s;
-        auto state = channel_->GetState(true);
-        while (state != GRPC_CHANNEL_READY) {
-            const auto now = Clock::now();
-            if (now >= deadline) {
-                return false;
-            }
-            channel_->WaitForStateChange(state,
-                                         std::chrono::system_clock::now() +
-                                             std::min<Clock::duration>(200ms, deadline - now));
-            state = channel_->GetState(true);
-        }
-        return true;
-    }
-    void closeStream()
-    {
-        if (stream_) {
-            context_->TryCancel();
-            stream_->Finish();
-            stream_.reset();
-        }
-    }
-
-    std::shared_ptr<grpc::Channel> channel_;
-    std::unique_ptr<pb::TavrixService::Stub> stub_;
-    std::unique_ptr<grpc::ClientContext> context_;
-    std::unique_ptr<grpc::ClientReaderWriter<pb::PubSubRequest, pb::PubSubResponse>> stream_;
-};
-
 template <class Side>
 void reconnect(benchmark::State& state)
 {
@@ -155,21 +95,6 @@ void reconnect(benchmark::State& state)
     }
 }
 
-class SummaryReporter : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (!run.error_occurred && run.run_type == Run::RT_Iteration) {
-                seconds[run.benchmark_name()] = run.GetAdjustedRealTime() / 1e3; // ms unit
-            }
-        }
-    }
-    std::map<std::string, double> seconds;
-};
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -178,37 +103,43 @@ int main(int argc, char** argv)
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
         return 1;
     }
+    constexpr int REPEATS = 3;
     for (int outage : {2, 20}) {
-        const int iterations = outage == 2 ? 3 : 1;
         benchmark::RegisterBenchmark("reconnect/grpc_client", reconnect<OurSide>)
             ->Arg(outage)
-            ->Iterations(iterations)
+            ->Iterations(1)
+            ->Repetitions(REPEATS)
             ->UseManualTime()
             ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark("reconnect/default_backoff", reconnect<DefaultSide>)
             ->Arg(outage)
-            ->Iterations(iterations)
+            ->Iterations(1)
+            ->Repetitions(REPEATS)
             ->UseManualTime()
             ->Unit(benchmark::kMillisecond);
     }
-    SummaryReporter reporter;
+    bench_support::KeepingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
-    std::printf("\n%-12s %16s %16s %10s\n", "outage", "grpc_client", "default backoff", "ratio");
+    const auto& figures = reporter.repetitions;
+    std::printf("\nseconds from restart to the first push, median (lowest-highest) of %d\n",
+                REPEATS);
+    std::printf("%-10s %-26s %-26s %s\n", "outage", "grpc_client", "default backoff", "ratio");
     for (int outage : {2, 20}) {
-        const std::string suffix = "/" + std::to_string(outage) +
-                                   "/iterations:" + std::to_string(outage == 2 ? 3 : 1) +
-                                   "/manual_time";
-        const auto ours = reporter.seconds.find("reconnect/grpc_client" + suffix);
-        const auto peer = reporter.seconds.find("reconnect/default_backoff" + suffix);
-        if (ours == reporter.seconds.end() || peer == reporter.seconds.end()) {
+        const std::string arg = "/" + std::to_string(outage) + "/";
+        const auto ours =
+            figures.find("reconnect/grpc_client" + arg, bench_support::Repetitions::REAL_SECONDS);
+        const auto peer = figures.find("reconnect/default_backoff" + arg,
+                                       bench_support::Repetitions::REAL_SECONDS);
+        if (ours.empty() || peer.empty()) {
             continue;
         }
-        std::printf("%-12s %13.3f s %13.3f s %9.1fx\n", (std::to_string(outage) + " s").c_str(),
-                    ours->second, peer->second, peer->second / ours->second);
+        std::printf("%-10s %-26s %-26s %.1fx\n", (std::to_string(outage) + " s").c_str(),
+                    bench_support::describe(ours, 3).c_str(),
+                    bench_support::describe(peer, 3).c_str(), peer.median / ours.median);
     }
-    std::printf("(time from restart to the first push after re-subscribing; "
-                "ratio = default / ours, above 1 means ours is faster; goal: ours under 0.5 s)\n");
+    std::printf("(ratio = default / ours of the medians, above 1 means ours is faster;"
+                " goal: ours under 0.5 s)\n");
     return 0;
 }
