@@ -23,6 +23,7 @@
 #include <sched.h>
 #include <time.h>
 
+#include <bench_support/Repetitions.h>
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
@@ -87,29 +88,11 @@ const Recorded& recorded()
     return frames;
 }
 
-void BM_RawInflate(benchmark::State& state)
-{
-    const auto& payloads = recorded().payloads;
-    std::vector<unsigned char> out(64 * 1024 * 1024);
-    std::size_t i = 0;
-    for (auto _ : state) {
-        const std::string& payload = payloads[i++ % payloads.size()];
-        std::uint32_t size = 0;
-        std::memcpy(&size, payload.data(), 4);
-        uLongf length = size;
-        if (uncompress(out.data(), &length, reinterpret_cast<const Bytef*>(payload.data() + 4),
-                       payload.size() - 4) != Z_OK) {
-            state.SkipWithError("inflate failed");
-            break;
-        }
-        benchmark::DoNotOptimize(out.data());
-    }
-    state.SetItemsProcessed(state.iterations());
-}
-
 // Keeps this thread, and the pool threads it starts, on the core it runs on,
 // for as long as it lives. waitForDone ends the pool's threads, so that new
-// ones are started under the current affinity.
+// ones are started under the current affinity. Both sides of the comparison
+// run under it: raw inflate on the one core, the converter with its pool on
+// the same one core.
 class OneCore
 {
 public:
@@ -131,6 +114,27 @@ public:
 private:
     cpu_set_t all_;
 };
+
+void BM_RawInflate(benchmark::State& state)
+{
+    const OneCore core;
+    const auto& payloads = recorded().payloads;
+    std::vector<unsigned char> out(64 * 1024 * 1024);
+    std::size_t i = 0;
+    for (auto _ : state) {
+        const std::string& payload = payloads[i++ % payloads.size()];
+        std::uint32_t size = 0;
+        std::memcpy(&size, payload.data(), 4);
+        uLongf length = size;
+        if (uncompress(out.data(), &length, reinterpret_cast<const Bytef*>(payload.data() + 4),
+                       payload.size() - 4) != Z_OK) {
+            state.SkipWithError("inflate failed");
+            break;
+        }
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetItemsProcessed(state.iterations());
+}
 
 void BM_ConverterRoad(benchmark::State& state)
 {
@@ -193,6 +197,7 @@ void BM_ConverterRoad(benchmark::State& state)
 // columns, queue and take the result): where the road's time goes.
 void BM_DecodeFrameOnly(benchmark::State& state)
 {
+    const OneCore core;
     const auto& payloads = recorded().payloads;
     RawDataToCloudConverter converter;
     std::size_t i = 0;
@@ -318,36 +323,22 @@ void BM_CutBlocks(benchmark::State& state)
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * stream.size()));
 }
 
-BENCHMARK(BM_DecodeFrameOnly)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_DecodeFrameOnly)->Apply(bench_support::addSpread)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_CutBlocks)
+    ->Apply(bench_support::addSpread)
     ->Arg(64 * 1024)
     ->Arg(20 * 1024 * 1024)
     ->ArgName("block")
     ->UseManualTime()
     ->Iterations(3);
-BENCHMARK(BM_RawInflate)->UseRealTime()->MinTime(2.0);
-BENCHMARK(BM_ConverterRoad)->Arg(0)->Arg(1)->ArgName("encrypted")->UseRealTime()->MinTime(2.0);
-
-// Keeps the rates for the summary.
-class RateReporter : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs) {
-            const auto it = run.counters.find("items_per_second");
-            if (it != run.counters.end()) {
-                rates[run.benchmark_name()] = it->second.value;
-            }
-            const auto bytes = run.counters.find("bytes_per_second");
-            if (bytes != run.counters.end()) {
-                rates[run.benchmark_name() + "#bytes"] = bytes->second.value;
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> rates;
-};
+BENCHMARK(BM_RawInflate)->Apply(bench_support::addSpread)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_ConverterRoad)
+    ->Apply(bench_support::addSpread)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgName("encrypted")
+    ->UseRealTime()
+    ->MinTime(2.0);
 
 // Feeds 8 clouds and a list every 100 ms through the default pool, spread over
 // the period as unsynchronised sensors send them, while another thread takes
@@ -423,52 +414,35 @@ int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
     recorded();
-    RateReporter reporter;
+    bench_support::KeepingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
+    const auto& figures = reporter.repetitions;
+    using bench_support::describe;
 
-    // The median of repetitions when there are any, else the one run.
-    const auto rate = [&reporter](const std::string& prefix) {
-        double single = 0.0;
-        for (const auto& entry : reporter.rates) {
-            if (entry.first.rfind(prefix, 0) != 0) {
-                continue;
-            }
-            if (entry.first.find("_median") != std::string::npos) {
-                return entry.second;
-            }
-            if (entry.first.find("_mean") == std::string::npos &&
-                entry.first.find("_stddev") == std::string::npos &&
-                entry.first.find("_cv") == std::string::npos) {
-                single = entry.second;
-            }
+    const auto raw = figures.find("BM_RawInflate/", "items_per_second");
+    const auto decodeOnly = figures.find("BM_DecodeFrameOnly/", "items_per_second");
+    std::printf("\nframes per second, median (lowest-highest) of the repetitions\n");
+    std::printf("%-36s %-22s %-22s %s\n", "", "raw inflate (a)", "ours", "ratio");
+    const auto row = [&](const char* label, const bench_support::Spread& ours) {
+        if (raw.empty() || ours.empty()) {
+            return;
         }
-        return single;
+        std::printf("%-36s %-22s %-22s %.3f\n", label, describe(raw, 1).c_str(),
+                    describe(ours, 1).c_str(), ours.median / raw.median);
     };
-    const double raw = rate("BM_RawInflate");
-    std::printf("\n%-34s %12s %12s %8s\n", "frames per second", "raw inflate", "converter",
-                "ratio");
-    for (const char* kind : {"0", "1"}) {
-        const double road = rate(std::string("BM_ConverterRoad/encrypted:") + kind);
-        std::printf("%-34s %12.1f %12.1f %8.3f\n",
-                    kind[0] == '1' ? "encrypted (b) vs raw inflate (a)"
-                                   : "plain (b) vs raw inflate (a)",
-                    raw, road, raw > 0 ? road / raw : 0.0);
+    row("plain road (b)", figures.find("BM_ConverterRoad/encrypted:0/", "items_per_second"));
+    row("encrypted road (b)", figures.find("BM_ConverterRoad/encrypted:1/", "items_per_second"));
+    row("decode task alone", decodeOnly);
+
+    const auto small = figures.find("BM_CutBlocks/block:65536/", "bytes_per_second");
+    const auto large = figures.find("BM_CutBlocks/block:20971520/", "bytes_per_second");
+    if (!small.empty() && !large.empty()) {
+        std::printf("\n%-36s %-22s %-22s %s\n", "cutting MB/s (produce CPU time)", "64 KiB",
+                    "20 MiB", "ratio");
+        std::printf("%-36s %-22s %-22s %.3f\n", "same frames, two block sizes",
+                    describe(small, 1, 1e-6).c_str(), describe(large, 1, 1e-6).c_str(),
+                    large.median / small.median);
     }
-    const auto cutRate = [&reporter](const char* block) {
-        for (const auto& entry : reporter.rates) {
-            if (entry.first.rfind(std::string("BM_CutBlocks/block:") + block, 0) == 0 &&
-                entry.first.find("#bytes") != std::string::npos) {
-                return entry.second / 1e6;
-            }
-        }
-        return 0.0;
-    };
-    const double small = cutRate("65536");
-    const double large = cutRate("20971520");
-    std::printf("\n%-34s %12s %12s %8s\n", "cutting MB/s (produce CPU time)", "64 KiB", "20 MiB",
-                "ratio");
-    std::printf("%-34s %12.1f %12.1f %8.3f\n", "same frames, two block sizes", small, large,
-                small > 0 ? large / small : 0.0);
     std::printf("\n");
     latencyAt10Hz(false);
     latencyAt10Hz(true);
