@@ -19,6 +19,24 @@ Dispatcher::Dispatcher()
 
 Dispatcher::~Dispatcher() { stop(); }
 
+int Dispatcher::cap()
+{
+    const int cap = maxPendingTasks.load();
+    return cap < 0 ? 0 : cap;
+}
+
+void Dispatcher::cancelled(Pending& pending, std::uint64_t& shed)
+{
+    pending.future.cancel();
+    // Claimed here first: the task never runs, and it is no longer unfinished.
+    if (!pending.claimed->exchange(true)) {
+        ++shed;
+        std::lock_guard<std::mutex> guard(tasks_->mutex);
+        --tasks_->unfinished;
+        tasks_->changed.notify_all();
+    }
+}
+
 void Dispatcher::schedule(std::function<void()> task)
 {
     if (!enabled_.load()) {
@@ -27,12 +45,16 @@ void Dispatcher::schedule(std::function<void()> task)
     std::lock_guard<std::mutex> lock(futuresMutex_);
     futures_.remove_if([](const Pending& pending) { return pending.future.isFinished(); });
 
-    const int cap = maxPendingTasks.load();
-    if (futures_.size() > static_cast<std::size_t>(cap < 0 ? 0 : cap)) {
+    const int cap = Dispatcher::cap();
+    int unfinished = 0;
+    {
+        std::lock_guard<std::mutex> guard(tasks_->mutex);
+        unfinished = tasks_->unfinished;
+    }
+    if (unfinished > cap) {
         std::uint64_t shed = 0;
         for (Pending& pending : futures_) {
-            pending.future.cancel();
-            shed += !pending.claimed->exchange(true);
+            cancelled(pending, shed);
         }
         futures_.clear();
         shed_.fetch_add(shed);
@@ -46,13 +68,19 @@ void Dispatcher::schedule(std::function<void()> task)
     }
     std::shared_ptr<TaskState> state = tasks_;
     auto claimed = std::make_shared<std::atomic<bool>>(false);
+    {
+        std::lock_guard<std::mutex> guard(state->mutex);
+        ++state->unfinished;
+    }
     QFuture<void> future = QtConcurrent::run(pool, [state, claimed, task = std::move(task)]() {
         if (claimed->exchange(true)) {
-            return; // cancelled before it began
+            return; // cancelled before it began: counted by the canceller
         }
         {
             std::lock_guard<std::mutex> guard(state->mutex);
             if (state->stopped) {
+                --state->unfinished;
+                state->changed.notify_all();
                 return;
             }
             ++state->running;
@@ -62,9 +90,9 @@ void Dispatcher::schedule(std::function<void()> task)
         } catch (...) {
         }
         std::lock_guard<std::mutex> guard(state->mutex);
-        if (--state->running == 0) {
-            state->idle.notify_all();
-        }
+        --state->running;
+        --state->unfinished;
+        state->changed.notify_all();
     });
     futures_.push_back(Pending{std::move(future), std::move(claimed)});
 }
@@ -81,17 +109,18 @@ void Dispatcher::stop()
     {
         std::lock_guard<std::mutex> guard(tasks_->mutex);
         tasks_->stopped = true;
+        tasks_->changed.notify_all();
     }
     {
         std::lock_guard<std::mutex> lock(futuresMutex_);
+        std::uint64_t ignored = 0;
         for (Pending& pending : futures_) {
-            pending.future.cancel();
-            pending.claimed->store(true);
+            cancelled(pending, ignored);
         }
         futures_.clear();
     }
     std::unique_lock<std::mutex> guard(tasks_->mutex);
-    tasks_->idle.wait(guard, [this] { return tasks_->running == 0; });
+    tasks_->changed.wait(guard, [this] { return tasks_->running == 0; });
 }
 
 std::size_t Dispatcher::pendingHandles() const
@@ -100,12 +129,18 @@ std::size_t Dispatcher::pendingHandles() const
     return futures_.size();
 }
 
-bool Dispatcher::hasRoom()
+bool Dispatcher::waitForRoom(std::chrono::milliseconds limit)
 {
-    std::lock_guard<std::mutex> lock(futuresMutex_);
-    futures_.remove_if([](const Pending& pending) { return pending.future.isFinished(); });
-    const int cap = maxPendingTasks.load();
-    return futures_.size() < static_cast<std::size_t>(cap < 0 ? 0 : cap);
+    std::unique_lock<std::mutex> guard(tasks_->mutex);
+    tasks_->changed.wait_for(guard, limit,
+                             [this] { return tasks_->stopped || tasks_->unfinished < cap(); });
+    return !tasks_->stopped && tasks_->unfinished < cap();
+}
+
+void Dispatcher::waitUntilIdle()
+{
+    std::unique_lock<std::mutex> guard(tasks_->mutex);
+    tasks_->changed.wait(guard, [this] { return tasks_->unfinished == 0; });
 }
 
 } // namespace tavrix_pipeline

@@ -5,6 +5,7 @@
 #include <QFuture>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -18,7 +19,8 @@ namespace tavrix_pipeline {
 // the backlog bounded: when more than maxPendingTasks started tasks are
 // unfinished, all of them are cancelled before the next one starts (tasks that
 // have not begun never run; running ones finish). Each task cancelled before
-// it began is counted (shedCount).
+// it began is counted (shedCount). A caller that would rather not lose a task
+// waits for room first (waitForRoom).
 //
 // schedule runs on the data thread; forgetTasks may run on another thread
 // (the GUI thread) at the same time. The destructor waits until no task that
@@ -55,9 +57,15 @@ public:
     // Handles of started tasks not yet seen finished.
     std::size_t pendingHandles() const;
 
-    // Whether one more task can start without the backlog passing
-    // maxPendingTasks (which would cancel the unfinished ones).
-    bool hasRoom();
+    // Waits until one more task can start without the backlog passing
+    // maxPendingTasks (which would cancel the unfinished ones), at most limit:
+    // true when there is room, false when no task ended in time (decoding
+    // stalled) or the dispatcher stopped.
+    bool waitForRoom(std::chrono::milliseconds limit);
+
+    // Waits until every task started here has ended: run, or cancelled before
+    // it ran. Not on a pool thread that runs one of them.
+    void waitUntilIdle();
 
 private:
     // Outlives the dispatcher in every task's closure: a task that the pool
@@ -65,8 +73,12 @@ private:
     struct TaskState
     {
         std::mutex mutex;
-        std::condition_variable idle;
+        // Signalled when a task ends or is cancelled, and on stop.
+        std::condition_variable changed;
         int running = 0;
+        // Started and not yet ended nor cancelled before it ran, forgotten
+        // ones included: what the backlog's cap counts.
+        int unfinished = 0;
         bool stopped = false;
     };
 
@@ -78,6 +90,11 @@ private:
         QFuture<void> future;
         std::shared_ptr<std::atomic<bool>> claimed;
     };
+
+    // The cap in force (maxPendingTasks, never below 0).
+    static int cap();
+    // Cancels a started task; one that had not begun is counted in shed.
+    void cancelled(Pending& pending, std::uint64_t& shed);
 
     std::atomic<bool> enabled_{true};
     std::atomic<std::uint64_t> shed_{0};

@@ -99,14 +99,11 @@ void RawDataToCloudConverter::produce(const QByteArray& newData)
             }
             dropSlack();
         } else {
-            // A block cuts its first complete frame, and further ones while the
-            // pool has room for them: sensors' frames often arrive several to a
-            // read, and leaving all but one in slack_ let the backlog grow until
-            // the bound dropped it. Frames beyond the pool's room wait for the
-            // next block rather than cancel the tasks in flight.
-            if (cut()) {
-                while (dispatcher_.hasRoom() && cut()) {
-                }
+            // Every whole frame is cut now (scheduleDecode waits for room in
+            // the pool): frames left for a later block waited for data that a
+            // pause or a stall of the stream can hold back for long, after a
+            // burst tens of megabytes of them.
+            while (cut()) {
             }
             compact();
         }
@@ -307,6 +304,12 @@ bool RawDataToCloudConverter::cutEncrypted(const char* frame, int length)
 void RawDataToCloudConverter::scheduleDecode(QByteArray buffer, int offset, int length,
                                              DropCause failCause)
 {
+    // While the pool holds its cap of unfinished tasks, the data thread waits
+    // for one to end: a task queued beyond the cap would have the dispatcher
+    // cancel those not yet running. A pool that ends none in POOL_STALL_WAIT
+    // has stalled: the frame is queued all the same and the backlog gives way
+    // to it, as the dispatcher's cap rules.
+    dispatcher_.waitForRoom(POOL_STALL_WAIT);
     dispatcher_.schedule([this, buffer = std::move(buffer), offset, length, failCause]() {
         decodeTask(buffer, offset, length, failCause);
     });
@@ -565,6 +568,8 @@ void RawDataToCloudConverter::pushTrackables(Trackables&& trackables)
     const std::size_t bytes = sizeof(TrackableVariant) + trackables.size() * BYTES_PER_OBJECT;
     push<TrackableVariant>(std::move(trackables), bytes);
 }
+
+void RawDataToCloudConverter::waitForDecoding() { dispatcher_.waitUntilIdle(); }
 
 VariantList RawDataToCloudConverter::takeResults()
 {

@@ -95,9 +95,12 @@ public:
     // near 64 MiB (points) and 23 MiB (objects).
     static constexpr std::size_t MAX_FRAME_POINTS = 4'000'000;
     static constexpr std::size_t MAX_FRAME_TRACKABLES = 50'000;
-    // Uncut bytes kept while no separator arrives or frames wait for room in
-    // the decoding pool; beyond it they are dropped and cutting restarts out
-    // of frame.
+    // How long produce waits for the decoding pool to end a task before it
+    // counts the pool as stalled. A frame decodes in milliseconds.
+    static constexpr std::chrono::milliseconds POOL_STALL_WAIT{100};
+    // Uncut bytes kept while no separator arrives or frames wait for a
+    // security token; beyond it they are dropped and cutting restarts out of
+    // frame.
     static constexpr int MAX_SLACK_BYTES = 64 * 1024 * 1024;
     // Largest inflated message, and the largest inflate ratio zlib can produce.
     static constexpr std::uint32_t MAX_UNCOMPRESSED_BYTES = 64u * 1024 * 1024;
@@ -124,8 +127,10 @@ public:
     RawDataToCloudConverter(const RawDataToCloudConverter&) = delete;
     RawDataToCloudConverter& operator=(const RawDataToCloudConverter&) = delete;
 
-    // Appends newData and cuts its first complete frame, and further ones
-    // while the decoding pool has room for them. An encrypted frame that
+    // Appends newData and cuts every complete frame. While the decoding pool
+    // holds its cap of unfinished tasks it waits for one to end, at most
+    // POOL_STALL_WAIT a frame (a stalled pool then sheds its backlog, see
+    // Dispatcher). An encrypted frame that
     // finds no security token in the contract waits, with the bytes after
     // it, until a call finds one; up to MAX_SLACK_BYTES wait, beyond which
     // the oldest frames are dropped (DropCause::NoKey).
@@ -138,6 +143,10 @@ public:
 
     // Moves every queued result out; the caller owns them.
     VariantList takeResults();
+
+    // Waits until every decode task the converter started has ended, its
+    // result queued or its frame dropped. Any thread but a pool thread.
+    void waitForDecoding();
 
     // Discards the queued results and forgets the running tasks, which may
     // still queue results afterwards.

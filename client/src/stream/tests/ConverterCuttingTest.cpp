@@ -1,5 +1,7 @@
 #include "StreamFrames.h"
 
+#include <QThread>
+
 #include <algorithm>
 #include <functional>
 #include <mutex>
@@ -182,6 +184,48 @@ TEST(ConverterCuttingTest, ABlockWithTwoFramesCutsBoth)
     }
     auto both = settle(converter);
     expectFrames(both, sequence, 0, 2);
+}
+
+// A reader that fell behind hands over a burst of frames in one block (up to
+// its 20 MiB buffer). Every whole frame of it is cut and decoded without a
+// further block, however few tasks the pool takes at a time: frames left
+// behind waited for data that a pause in the stream can hold back for long.
+TEST(ConverterCuttingTest, ABurstInOneBlockIsDecodedWithoutFurtherBlocks)
+{
+    const int ideal = QThread::idealThreadCount();
+    const int defaultCap = ideal > 2 ? ideal - 2 : ideal;
+    SceneGenerator::Options options;
+    options.sensors = 4;
+    options.rows = 8;
+    options.columns = 200;
+    const SceneGenerator generator(options);
+    constexpr int FRAMES = 40;
+    for (const bool encrypted : {false, true}) {
+        for (const int cap : {1, defaultCap}) {
+            SCOPED_TRACE(std::string(encrypted ? "encrypted" : "plain") + ", cap " +
+                         std::to_string(cap));
+            std::optional<TokenScope> token;
+            std::optional<tavrix_sim::SimToken> key;
+            if (encrypted) {
+                token.emplace(testToken());
+                key = testToken();
+            }
+            FrameSequence sequence;
+            for (int i = 0; i < FRAMES; ++i) {
+                sequence.addCloud(generator.cloud(i % 4, i / 4 + 1), key);
+            }
+            const std::string& closing =
+                encrypted ? FrameEncoder::encryptedSeparator() : FrameEncoder::cloudSeparator();
+            RawDataToCloudConverter converter;
+            tavrix_pipeline::Dispatcher::maxPendingTasks = cap; // the constructor set it
+            converter.produce(bytes(sequence.joined() + closing));
+            converter.waitForDecoding();
+            auto results = converter.takeResults();
+            expectFrames(results, sequence, 0, FRAMES);
+            EXPECT_EQ(converter.framesCut(), static_cast<std::uint64_t>(FRAMES));
+        }
+    }
+    tavrix_pipeline::Dispatcher::maxPendingTasks = defaultCap;
 }
 
 // Feeds stream in blocks of blockSize and takes what it decodes; the last
