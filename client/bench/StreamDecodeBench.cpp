@@ -2,7 +2,9 @@
 //   (a) uncompress of each recorded payload into a ready buffer;
 //   (b) the converter per frame: produce in 64 KiB blocks, decryption, the
 //       decode task on the pool, takeResults; one frame at a time, the
-//       benchmark thread and the pool's threads kept on one core.
+//       benchmark thread and the pool's threads kept on one core, the
+//       benchmark thread blocked (not polling) while the task decodes.
+// Both run pinned alike, to the one core the benchmark thread is on.
 // Frames: 8 sensors × 32 × 1800 points and a tracked-object list, plain and
 // encrypted. Prints frames per second of both and the ratio (b)/(a), then the
 // latency from produce to takeResults at 8 sensors × 10 Hz.
@@ -115,12 +117,37 @@ private:
     cpu_set_t all_;
 };
 
+double threadSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// CPU time of every thread of the process: on a core shared with other
+// programs wall time also counts their turns, which a road of two threads
+// that wake each other waits for more often than one thread does.
+double processSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// Frames per second of process CPU time, beside the wall-time rate.
+void countCpu(benchmark::State& state, double cpuSeconds)
+{
+    state.counters["cpu_frames_per_s"] =
+        cpuSeconds > 0 ? static_cast<double>(state.iterations()) / cpuSeconds : 0.0;
+}
+
 void BM_RawInflate(benchmark::State& state)
 {
     const OneCore core;
     const auto& payloads = recorded().payloads;
     std::vector<unsigned char> out(64 * 1024 * 1024);
     std::size_t i = 0;
+    const double cpuStart = processSeconds();
     for (auto _ : state) {
         const std::string& payload = payloads[i++ % payloads.size()];
         std::uint32_t size = 0;
@@ -133,6 +160,7 @@ void BM_RawInflate(benchmark::State& state)
         }
         benchmark::DoNotOptimize(out.data());
     }
+    countCpu(state, processSeconds() - cpuStart);
     state.SetItemsProcessed(state.iterations());
 }
 
@@ -150,15 +178,6 @@ void BM_ConverterRoad(benchmark::State& state)
         }
     }
     RawDataToCloudConverter converter;
-    // The shortest decode of a recorded payload on this thread, less 15 %.
-    Clock::duration shortest = Clock::duration::max();
-    for (const std::string& payload : recorded().payloads) {
-        const auto start = Clock::now();
-        converter.decodeFrame(payload.data(), payload.size());
-        shortest = std::min(shortest, Clock::now() - start);
-    }
-    converter.takeResults();
-    const Clock::duration firstSleep = shortest * 85 / 100;
     Clock::duration producing{};
     // The first frame only opens the stream: its own cut comes with the next one.
     for (const QByteArray& block : blocks[0]) {
@@ -166,6 +185,7 @@ void BM_ConverterRoad(benchmark::State& state)
     }
     std::size_t next = 1;
     std::size_t decoded = 0;
+    const double cpuStart = processSeconds();
     for (auto _ : state) {
         // The blocks of the next frame cut the previous one.
         const auto produceStart = Clock::now();
@@ -173,17 +193,12 @@ void BM_ConverterRoad(benchmark::State& state)
             converter.produce(block);
         }
         producing += Clock::now() - produceStart;
-        // Polled like the render thread does: waitForDone would also end the
-        // pool's threads, and a new thread per frame is not the road. The
-        // first sleep keeps the polls from taking the one core from the task;
-        // it is shorter than the task, so it never hides the road's time.
-        std::this_thread::sleep_for(firstSleep);
-        std::size_t taken = 0;
-        while ((taken = converter.takeResults().size()) == 0) {
-            std::this_thread::sleep_for(std::chrono::microseconds(50));
-        }
-        decoded += taken;
+        // Blocks until the task has queued its result: no polling on the
+        // core that decodes.
+        converter.waitForDecoding();
+        decoded += converter.takeResults().size();
     }
+    countCpu(state, processSeconds() - cpuStart);
     // The data thread's share: cutting, copying and decrypting.
     state.counters["produce_ms"] =
         std::chrono::duration<double, std::milli>(producing).count() / state.iterations();
@@ -201,6 +216,7 @@ void BM_DecodeFrameOnly(benchmark::State& state)
     const auto& payloads = recorded().payloads;
     RawDataToCloudConverter converter;
     std::size_t i = 0;
+    const double cpuStart = processSeconds();
     for (auto _ : state) {
         const std::string& payload = payloads[i++ % payloads.size()];
         if (!converter.decodeFrame(payload.data(), payload.size())) {
@@ -209,6 +225,7 @@ void BM_DecodeFrameOnly(benchmark::State& state)
         }
         converter.takeResults();
     }
+    countCpu(state, processSeconds() - cpuStart);
     state.SetItemsProcessed(state.iterations());
 }
 
@@ -239,15 +256,8 @@ const std::string& cuttingStream()
     return stream;
 }
 
-double threadSeconds()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
-
 // Only the produce calls are timed; between them the decode tasks are waited
-// for, so that every frame is cut as soon as its block arrives.
+// for. Each call cuts every whole frame of its block.
 void BM_CutBlocks(benchmark::State& state)
 {
     const std::string& stream = cuttingStream();
@@ -279,36 +289,21 @@ void BM_CutBlocks(benchmark::State& state)
             }
             return n;
         };
-        const auto waitForDecoding = [&] {
-            while (settled.load() + dropped() < converter.framesCut()) {
-                std::this_thread::sleep_for(std::chrono::microseconds(50));
-            }
-        };
         // The data thread's own CPU time: in the large blocks the decode
         // tasks run beside the cutting, and on a shared machine wall time
         // would count their contention and the scheduler's, not the cutting.
+        // A produce call that waits for room in the pool is not charged for
+        // the wait.
         double cutting = 0;
-        const auto timedProduce = [&](const QByteArray& block) {
+        for (const QByteArray& block : blocks) {
             const double start = threadSeconds();
             converter.produce(block);
             cutting += threadSeconds() - start;
-        };
-        for (const QByteArray& block : blocks) {
-            timedProduce(block);
-            waitForDecoding();
-            // Frames beyond the pool's room are cut by the next calls.
-            for (std::uint64_t cut = converter.framesCut();;) {
-                timedProduce(QByteArray());
-                if (converter.framesCut() == cut) {
-                    break;
-                }
-                cut = converter.framesCut();
-                waitForDecoding();
-            }
+            converter.waitForDecoding();
         }
-        waitForDecoding();
         stop = true;
         taker.join();
+        settled += converter.takeResults().size();
         // A taker that the machine holds back may leave the queue to flush.
         if (settled.load() + dropped() != converter.framesCut()) {
             state.SkipWithError("a frame was neither decoded nor counted as dropped");
@@ -419,20 +414,23 @@ int main(int argc, char** argv)
     const auto& figures = reporter.repetitions;
     using bench_support::describe;
 
-    const auto raw = figures.find("BM_RawInflate/", "items_per_second");
-    const auto decodeOnly = figures.find("BM_DecodeFrameOnly/", "items_per_second");
-    std::printf("\nframes per second, median (lowest-highest) of the repetitions\n");
-    std::printf("%-36s %-22s %-22s %s\n", "", "raw inflate (a)", "ours", "ratio");
-    const auto row = [&](const char* label, const bench_support::Spread& ours) {
-        if (raw.empty() || ours.empty()) {
-            return;
-        }
-        std::printf("%-36s %-22s %-22s %.3f\n", label, describe(raw, 1).c_str(),
-                    describe(ours, 1).c_str(), ours.median / raw.median);
-    };
-    row("plain road (b)", figures.find("BM_ConverterRoad/encrypted:0/", "items_per_second"));
-    row("encrypted road (b)", figures.find("BM_ConverterRoad/encrypted:1/", "items_per_second"));
-    row("decode task alone", decodeOnly);
+    for (const char* figure : {"items_per_second", "cpu_frames_per_s"}) {
+        const auto raw = figures.find("BM_RawInflate/", figure);
+        std::printf("\nframes per second of %s, median (lowest-highest) of the repetitions\n",
+                    figure[0] == 'i' ? "wall time" : "the process's CPU time");
+        std::printf("%-36s %-22s %-22s %s\n", "", "raw inflate (a)", "ours", "ratio");
+        const auto row = [&](const char* label, const char* name) {
+            const auto ours = figures.find(name, figure);
+            if (raw.empty() || ours.empty()) {
+                return;
+            }
+            std::printf("%-36s %-22s %-22s %.3f\n", label, describe(raw, 1).c_str(),
+                        describe(ours, 1).c_str(), ours.median / raw.median);
+        };
+        row("plain road (b)", "BM_ConverterRoad/encrypted:0/");
+        row("encrypted road (b)", "BM_ConverterRoad/encrypted:1/");
+        row("decode task alone", "BM_DecodeFrameOnly/");
+    }
 
     const auto small = figures.find("BM_CutBlocks/block:65536/", "bytes_per_second");
     const auto large = figures.find("BM_CutBlocks/block:20971520/", "bytes_per_second");
