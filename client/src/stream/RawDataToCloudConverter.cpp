@@ -1,6 +1,7 @@
 #include "stream/RawDataToCloudConverter.h"
 
 #include "stream/CloudVariant.h"
+#include "stream/SeparatorSearch.h"
 #include "stream/StreamMessageReader.h"
 #include "stream/TrackableVariant.h"
 
@@ -31,7 +32,7 @@ namespace {
 using korvanta::messaging::CyberSecurityContract;
 
 // Offset of the first occurrence of separator in [data + from, data + size), or -1.
-int findSeparator(const char* data, int size, int from, const UuidBytes& separator)
+int findOne(const char* data, int size, int from, const UuidBytes& separator)
 {
     if (size - from < RawDataToCloudConverter::SEPARATOR_SIZE) {
         return -1;
@@ -76,6 +77,10 @@ RawDataToCloudConverter::~RawDataToCloudConverter()
 void RawDataToCloudConverter::produce(const QByteArray& newData)
 {
     try {
+        if (head_ > 0 && !slack_.isDetached()) {
+            // Appending would copy the consumed bytes too.
+            dropConsumed();
+        }
         slack_.append(newData);
         if (awaitingToken_ && slack_.size() - head_ > MAX_SLACK_BYTES) {
             shedFramesAwaitingToken();
@@ -84,8 +89,8 @@ void RawDataToCloudConverter::produce(const QByteArray& newData)
             const int uncut = slack_.size() - head_;
             // Whether the uncut bytes hold a separator: frames waiting for
             // room in the pool, or bytes that are no stream at all.
-            const bool frames = nextSeparator(encryptedScan_, encryptedSeparator_) >= 0 ||
-                                nextSeparator(cloudScan_, cloudSeparator_) >= 0;
+            bool atEncrypted = false;
+            const bool frames = nextSeparator(atEncrypted) >= 0;
             if (throttle(slackWarningCount)) {
                 if (frames) {
                     qWarning("Data stream: %d bytes of frames waiting for decoding dropped", uncut);
@@ -153,8 +158,7 @@ void RawDataToCloudConverter::dropSlack()
     // clear() rather than resize(0): a dropped slack_ may be large.
     slack_.clear();
     head_ = 0;
-    encryptedScan_ = Scan();
-    cloudScan_ = Scan();
+    scan_ = Scan();
     inFrame_ = false;
     awaitingToken_ = false;
 }
@@ -172,30 +176,40 @@ void RawDataToCloudConverter::compact()
     if (head_ < slack_.size() / 2) {
         return;
     }
-    slack_.remove(0, head_);
-    for (Scan* scan : {&encryptedScan_, &cloudScan_}) {
-        scan->from = std::max(0, scan->from - head_);
-        if (scan->hit >= 0) {
-            scan->hit -= head_;
-        }
+    dropConsumed();
+}
+
+void RawDataToCloudConverter::dropConsumed()
+{
+    if (slack_.isDetached()) {
+        slack_.remove(0, head_);
+    } else {
+        // Still shared with the block it was taken from (the reader's,
+        // alive during produce): remove would copy all of it first.
+        slack_ = slack_.mid(head_);
+    }
+    scan_.from = std::max(0, scan_.from - head_);
+    if (scan_.hit >= 0) {
+        scan_.hit -= head_;
     }
     head_ = 0;
 }
 
-int RawDataToCloudConverter::nextSeparator(Scan& scan, const UuidBytes& separator)
+int RawDataToCloudConverter::nextSeparator(bool& atEncrypted)
 {
-    if (scan.hit >= 0) {
-        return scan.hit;
+    if (scan_.hit < 0) {
+        // Only bytes not searched before; the last 15 of them are searched
+        // again, as a separator may begin there and end in the next block.
+        const int from = std::max(scan_.from, head_);
+        const int size = slack_.size();
+        scan_.hit = findSeparator(slack_.constData(), size, from, cloudSeparator_,
+                                  encryptedSeparator_, scan_.encrypted);
+        if (scan_.hit < 0) {
+            scan_.from = std::max(from, size - (SEPARATOR_SIZE - 1));
+        }
     }
-    // Only bytes not searched before; the last 15 of them are searched again,
-    // as a separator may begin there and end in the next block.
-    const int from = std::max(scan.from, head_);
-    const int size = slack_.size();
-    scan.hit = findSeparator(slack_.constData(), size, from, separator);
-    if (scan.hit < 0) {
-        scan.from = std::max(from, size - (SEPARATOR_SIZE - 1));
-    }
-    return scan.hit;
+    atEncrypted = scan_.encrypted;
+    return scan_.hit;
 }
 
 int RawDataToCloudConverter::frameEnd(bool& atEncrypted)
@@ -203,24 +217,16 @@ int RawDataToCloudConverter::frameEnd(bool& atEncrypted)
     // The first separator of either kind ends the current frame; the kind of
     // the separator that opened a frame says how it is read. A stray separator
     // of the other kind thus costs only the (empty or damaged) frame it opens.
-    const int encrypted = nextSeparator(encryptedScan_, encryptedSeparator_);
-    const int plain = nextSeparator(cloudScan_, cloudSeparator_);
-    if (encrypted < 0 && plain < 0) {
-        return -1;
-    }
-    atEncrypted = plain < 0 || (encrypted >= 0 && encrypted < plain);
-    return atEncrypted ? encrypted : plain;
+    return nextSeparator(atEncrypted);
 }
 
 void RawDataToCloudConverter::consume(int end, bool atEncrypted)
 {
     head_ = end + SEPARATOR_SIZE;
-    for (Scan* scan : {&encryptedScan_, &cloudScan_}) {
-        if (scan->hit >= 0 && scan->hit < head_) {
-            scan->hit = -1;
-        }
-        scan->from = std::max(scan->from, head_);
+    if (scan_.hit >= 0 && scan_.hit < head_) {
+        scan_.hit = -1;
     }
+    scan_.from = std::max(scan_.from, head_);
     inFrame_ = true;
     frameEncrypted_ = atEncrypted;
     awaitingToken_ = false;
@@ -280,7 +286,7 @@ bool RawDataToCloudConverter::cutEncrypted(const char* frame, int length)
         decryptHelper_ = std::make_shared<DecryptHelper>(*token);
     }
     QByteArray plain = decryptHelper_->decrypt(frame);
-    const int at = findSeparator(plain.constData(), plain.size(), 0, cloudSeparator_);
+    const int at = findOne(plain.constData(), plain.size(), 0, cloudSeparator_);
     if (at < 0) {
         if (throttle(streamWarningCount)) {
             qWarning("Decryption/desrialization: data not found!");

@@ -180,12 +180,14 @@ public:
     static bool throttle(std::atomic<std::uint64_t>& counter);
 
 private:
-    // Where the search for one separator stands: the next occurrence at or
-    // after head_ (hit), or, with none found yet, where the search resumes.
+    // Where the search for the separators stands: the next one of either
+    // kind at or after head_ (hit, and its kind), or, with none found yet,
+    // where the search resumes.
     struct Scan
     {
         int from = 0;
         int hit = -1;
+        bool encrypted = false;
     };
 
     // Cuts the first frame of slack_ from head_; true when a separator was
@@ -195,13 +197,16 @@ private:
     int frameEnd(bool& atEncrypted);
     // Passes the frame ending at end and the separator after it.
     void consume(int end, bool atEncrypted);
-    int nextSeparator(Scan& scan, const UuidBytes& separator);
+    // The next separator of either kind at or after head_, or -1.
+    int nextSeparator(bool& atEncrypted);
     // False when the frame must wait for a security token.
     bool cutEncrypted(const char* frame, int length);
     void shedFramesAwaitingToken();
     // Drops the consumed front of slack_ once it is at least half of it, so
     // that each byte is moved a bounded number of times.
     void compact();
+    // Drops the bytes before head_.
+    void dropConsumed();
     void dropSlack();
     // The task decodes length bytes of buffer from offset; a frame that does
     // not decode is counted under failCause.
@@ -217,8 +222,7 @@ private:
     QByteArray slack_;
     // Start of the uncut bytes in slack_.
     int head_ = 0;
-    Scan encryptedScan_;
-    Scan cloudScan_;
+    Scan scan_;
     bool inFrame_ = false;
     // The kind of the separator that opened the current frame.
     bool frameEncrypted_ = false;
