@@ -2,7 +2,6 @@
 
 #include <stream/tavrix_stream_generated.h>
 
-#include <cstring>
 #include <stdexcept>
 #include <string>
 
@@ -35,26 +34,18 @@ StreamCloud readPointCloud(const fbs::PointCloudMessage& message)
     }
 
     StreamCloud::storage_type columns;
-    // Each column is sized once and filled in one copy: growing it element by
-    // element would make the heap hand large blocks back to the kernel and
-    // fault them in again. The wire's little-endian Vec3 and float are the
-    // columns' own layout on this host.
+    // Each column is sized once and filled in one copy, not value-initialised
+    // first: growing it element by element would make the heap hand large
+    // blocks back to the kernel and fault them in again. The wire's
+    // little-endian Vec3 and float are the columns' own layout on this host.
     static_assert(FLATBUFFERS_LITTLEENDIAN, "stream values are copied as they lie");
     static_assert(sizeof(fbs::Vec3) == sizeof(StreamCloudPoint), "a point is three floats");
     static_assert(sizeof(float) == sizeof(StreamCloudIntensity), "an intensity is one float");
     if (const auto* positions = points->positions()) {
-        auto& out = columns.get<StreamCloudPoint>();
-        out.resize(positions->size());
-        if (positions->size() != 0) {
-            std::memcpy(out.data(), positions->Data(), positions->size() * sizeof(fbs::Vec3));
-        }
+        columns.get<StreamCloudPoint>().assign_bytes(positions->Data(), positions->size());
     }
     if (const auto* intensities = points->intensities()) {
-        auto& out = columns.get<StreamCloudIntensity>();
-        out.resize(intensities->size());
-        if (intensities->size() != 0) {
-            std::memcpy(out.data(), intensities->Data(), intensities->size() * sizeof(float));
-        }
+        columns.get<StreamCloudIntensity>().assign_bytes(intensities->Data(), intensities->size());
     }
 
     StreamCloudHeader header;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <stdexcept>
@@ -168,6 +169,21 @@ public:
         while (size() > count) {
             pop_back();
         }
+    }
+
+    /// Replaces the elements with count values copied byte for byte from
+    /// data, in one block sized exactly when it must grow. For trivially
+    /// copyable T whose values arrive as they lie in memory (an array of a
+    /// message): no element is value-initialised only to be overwritten.
+    void assign_bytes(const void* data, size_type count)
+    {
+        static_assert(std::is_trivially_copyable<T>::value, "values copied as bytes");
+        clear();
+        reserve(count);
+        if (count != 0) {
+            std::memcpy(static_cast<void*>(begin_), data, count * sizeof(T));
+        }
+        end_ = begin_ + count;
     }
 
     void pop_back()
