@@ -157,6 +157,10 @@ int main(int argc, char* argv[])
         "With --command-port: the lidar at HOST fails authentication until these credentials "
         "are set (repeatable).",
         "host:user:password");
+    const QCommandLineOption configDelay(
+        "config-delay-ms",
+        "With --command-port: each configuration-mode request is answered this much later.", "ms",
+        "0");
     const QCommandLineOption logRequests(
         "log-requests",
         "With --command-port: print every command request as it arrives, and what the HTTP "
@@ -184,6 +188,7 @@ int main(int argc, char* argv[])
                        factoryAdmin,
                        vault,
                        lidarCredentials,
+                       configDelay,
                        logRequests});
     parser.process(app);
 
@@ -292,6 +297,11 @@ int main(int argc, char* argv[])
             });
         if (parser.isSet(vault))
             command.setVaultPath(parser.value(vault).toStdString());
+        if (const auto delay = number(configDelay, 0, 60000)) {
+            korvanta::tavrix::sim::SimFault slow;
+            slow.delay = std::chrono::milliseconds(delay);
+            command.setFault("SwitchToConfigMode", slow);
+        }
         tavrix_sim::encryptWhileSecured(http, stream);
         http.setSecurityPushListener(
             [&command](const std::string& json) { command.pushJson(json); });
