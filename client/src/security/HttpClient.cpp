@@ -16,10 +16,12 @@
 #include <QHostAddress>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMetaMethod>
 #include <QMutexLocker>
 #include <QUuid>
 
 #include <atomic>
+#include <utility>
 
 namespace korvanta::tavrix::http_client {
 
@@ -361,6 +363,8 @@ void HttpClient::setServerIp(const QString& ip, int port)
         url = QUrl(QString(http::LOGIN_URL_HOST_NAME).arg(host).arg(port));
     }
     qDebug() << "HTTP Server URL:" << url;
+    if (url != url_)
+        loginRefusalTold_ = false;
     url_ = url;
     if (!url.isValid()) {
         UiMsgStream msg(this, 2, false);
@@ -372,6 +376,12 @@ void HttpClient::setServerIp(const QString& ip, int port)
 
 void HttpClient::processReply(const HttpReplyData& reply)
 {
+    const QStringList commands =
+        reply.mapOnReply.value("qAuth").toString().split(QLatin1Char('\t'));
+    const bool question = commands.contains(QLatin1String(http::GET_SECURED_MODE));
+    const bool login = commands.contains(QLatin1String(http::GET_TOKEN));
+    const bool questionTaken =
+        question && isSignalConnected(QMetaMethod::fromSignal(&HttpClient::securedStateUnanswered));
     QString reason;
     QString errInfo;
     if (!reply.hasStatus) {
@@ -380,9 +390,13 @@ void HttpClient::processReply(const HttpReplyData& reply)
         reason = reply.errorText;
         if (reason.isEmpty())
             reason = QStringLiteral("Unknown reason");
-        UiMsgStream msg(this, 2, false);
-        msg.title() << "HTTP Server Security Error";
-        msg.text() << "No answer from " << reply.url << ": " << reason;
+        if (questionTaken) {
+            Q_EMIT securedStateUnanswered(reply.url, reason);
+        } else {
+            UiMsgStream msg(this, 2, false);
+            msg.title() << "HTTP Server Security Error";
+            msg.text() << "No answer from " << reply.url << ": " << reason;
+        }
         qWarning() << "HTTP Digest failed due to" << reason;
         Q_EMIT lastRequestFailed(reason);
         return;
@@ -390,7 +404,19 @@ void HttpClient::processReply(const HttpReplyData& reply)
     qDebug() << "HTTP reply body:" << reply.body;
     if (!applyReplyHeaders(reply.headers, reply.mapOnReply))
         return;
-    errInfo = QString::fromUtf8(ReplyHeaders(reply.headers).value("Q-ErrInfo"));
+    const ReplyHeaders headers(reply.headers);
+    // Another program on the endpoint's port answers without it.
+    if (question && headers.value("Q-Secured").isEmpty()) {
+        const QString answer = QStringLiteral("HTTP %1 %2 without \"Q-Secured\"")
+                                   .arg(reply.status)
+                                   .arg(reply.reasonPhrase);
+        if (questionTaken)
+            Q_EMIT securedStateUnanswered(reply.url, answer);
+        else
+            qWarning().noquote() << "No secured state in the answer of" << reply.url << ":"
+                                 << answer;
+    }
+    errInfo = QString::fromUtf8(headers.value("Q-ErrInfo"));
     if (reply.status == 401) {
         reason = QStringLiteral("Unauthorized");
         loggedIn_ = false;
@@ -411,8 +437,22 @@ void HttpClient::processReply(const HttpReplyData& reply)
     }
     if (reason.isEmpty())
         reason = QStringLiteral("Unknown reason");
+    // The server's own error text, when it gave one, is the login's message.
+    if (login && errInfo.isEmpty())
+        tellLoginRefused(reply, reason);
     Q_EMIT lastRequestFailed(reason);
     qWarning() << "HTTP Digest failed due to" << reason;
+}
+
+void HttpClient::tellLoginRefused(const HttpReplyData& reply, const QString& reason)
+{
+    if (std::exchange(loginRefusalTold_, true))
+        return;
+    UiMsgStream msg(this, 1, false);
+    msg.title() << "Login refused";
+    msg.text() << "The server at " << reply.url << " refused the login of "
+               << reply.mapOnReply.value("userInRqst").toString() << ": "
+               << (enabled_ ? reason : QStringLiteral("User disabled"));
 }
 
 bool HttpClient::applyReplyHeaders(const QMap<QByteArray, QByteArray>& headers,
@@ -454,6 +494,7 @@ bool HttpClient::applyReplyHeaders(const QMap<QByteArray, QByteArray>& replyHead
             if (!name.isEmpty() && TavrixVisualizerSettings::getInstance()->setUserName(name))
                 Q_EMIT userNameUpdate(name);
             securityToken_ = token;
+            loginRefusalTold_ = false;
             Q_EMIT securityTokenUpdate(token);
         }
     }

@@ -147,6 +147,11 @@ Q_SIGNALS:
     void userPresentConfirmed(bool present);
     void userListReceived(QVariantMap userList);
     void globalSettingsReceived(QVariantMap settings);
+    // A request that asked the secured state got no answer to it: nothing
+    // answered at url, or the reply held no "Q-Secured". Whoever receives it
+    // asks again and tells the operator; without a receiver the client tells
+    // the operator itself.
+    void securedStateUnanswered(QString url, QString reason);
 
 private:
     HttpClient();
@@ -155,6 +160,7 @@ private:
     void handOverToken(const QString& token);
     void setCurrentUserName(const QString& name);
     void stopWorker();
+    void tellLoginRefused(const HttpReplyData& reply, const QString& reason);
 
     bool loggedIn_ = false;
     bool enabled_ = true;
@@ -174,6 +180,9 @@ private:
     mutable QMutex currentUserNameLock_;
     QString currentUserName_;
     QString password_;
+    // A refused login is told once until a login goes through or the
+    // endpoint changes: the popup shows each refusal itself.
+    bool loginRefusalTold_ = false;
     QThread workerThread_;
     HttpWorker* worker_ = nullptr;
 };

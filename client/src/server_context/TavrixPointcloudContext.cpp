@@ -57,6 +57,14 @@ TavrixPointcloudContext::TavrixPointcloudContext(QQuickItem* parent)
     connect(http, &HttpClient::securityTokenUpdate, this,
             &TavrixPointcloudContext::onSecurityTokenUpdate);
     connect(http, &HttpClient::userExpired, this, &TavrixPointcloudContext::onUserExpired);
+    connect(http, &HttpClient::securedStateUnanswered, this,
+            &TavrixPointcloudContext::onSecuredStateUnanswered);
+    questionRetry_ = new QTimer(this);
+    questionRetry_->setSingleShot(true);
+    connect(questionRetry_, &QTimer::timeout, this, [this] {
+        if (questionWanted_)
+            askSecuredState();
+    });
 
     // The contract calls these on the publishing thread and keeps them for its
     // whole life: they reach the context through the guard, and do their work
@@ -107,6 +115,9 @@ TavrixPointcloudContext::~TavrixPointcloudContext()
         std::lock_guard<std::mutex> lock(takeLock_);
     }
 
+    // The screens go with the context: nothing is announced to them.
+    modeRequest_ = ModeRequest::None;
+    clientMode_ = MODE_NONE;
     disconnectFromDataServer();
     disconnectFromCommandServer(false);
     stopCommandThread(ULONG_MAX);

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 #include <QThread>
+#include <QTimer>
 #include <QVariant>
 #include <QVariantList>
 #include <QVariantMap>
@@ -87,6 +88,10 @@ public:
     static constexpr unsigned MAX_TAKE_PERIOD_MS = 100;
     // Without results for longer, the tracked objects are cleared.
     static constexpr std::int64_t STALE_RESULTS_MS = 500;
+    // An unanswered secured-state question is asked again after this long,
+    // doubled after each further failure up to the second value.
+    static constexpr int QUESTION_RETRY_FIRST_MS = 250;
+    static constexpr int QUESTION_RETRY_MAX_MS = 1000;
 
     explicit TavrixPointcloudContext(QQuickItem* parent = nullptr);
     ~TavrixPointcloudContext() override;
@@ -314,6 +319,7 @@ private Q_SLOTS:
     void onCounterLineStateChanged(QString msg);
     void onGuiThreadAwake();
     void onSecuredState(bool secured);
+    void onSecuredStateUnanswered(QString url, QString reason);
     void onSecurityTokenUpdate(QString token);
     void onUserExpired(QString userName);
 
@@ -349,7 +355,27 @@ private:
     // that does not parse; port is 17177 unless port_string is a 16-bit number.
     bool checkAddress(const QString& addr, const QString& port_string, quint16& port);
     bool securedWithoutToken() const;
+    // Asks the server's security endpoint whether it is secured; asked again
+    // while it does not answer, until the answer, a connection or a
+    // disconnect.
     void askSecuredState();
+    void stopAskingSecuredState();
+    // A connection that was up is gone: its server may come back otherwise
+    // secured (a restart with other settings), so everything starts again
+    // from the secured-state question, with no command connection open.
+    void restartFromSecuredQuestion();
+    // Closes a command connection that is made or being made, announcing
+    // it to the screens when it was up.
+    void closeCommandConnection();
+    // The command client answers the mode switches; without a connection
+    // the context answers them itself.
+    bool commandsReady() const;
+    // A connection is up with a mode the server granted.
+    bool commandStands() const;
+    void refuseConfigMode(const QString& reason);
+    // The command connection goes: a mode request still waiting is
+    // answered, and configuration mode ends, as the server ends its lease.
+    void endModeRequests(const QString& reason);
     void zonesShown(bool requestZones);
     void stopCommandThread(unsigned long waitMs);
     void deleteCommandClient();
@@ -396,6 +422,16 @@ private:
     TavrixClientMode clientMode_ = MODE_AUTH_PENDING;
     int authState_ = 0;
     QString lastSecurityToken_;
+    // The mode switch asked of the server and not yet answered. GUI thread.
+    enum class ModeRequest { None, Configuration, Monitor };
+    ModeRequest modeRequest_ = ModeRequest::None;
+    // The context waits for the answer to its secured-state question; the
+    // retry of an unanswered one, its back-off and whether this run of
+    // unanswered questions was told. GUI thread.
+    bool questionWanted_ = false;
+    QTimer* questionRetry_ = nullptr;
+    int questionRetryMs_ = QUESTION_RETRY_FIRST_MS;
+    bool questionFailureTold_ = false;
     std::shared_ptr<SecurityGuard> securityGuard_;
     // Held by a take; the destructor takes it once the window is unhooked,
     // so no take runs on a dying context.

@@ -15,6 +15,9 @@
 #include <QHostAddress>
 #include <QTimer>
 
+#include <algorithm>
+#include <utility>
+
 using korvanta::tavrix::TavrixClient;
 using korvanta::tavrix::http_client::HttpClient;
 using korvanta::tavrix::messaging::UiMsgStream;
@@ -49,8 +52,65 @@ bool TavrixPointcloudContext::securedWithoutToken() const
 
 void TavrixPointcloudContext::askSecuredState()
 {
+    questionWanted_ = true;
     HttpClient::instance()->setServerIp(commandAddress_, HttpClient::securityPort());
     HttpClient::instance()->getSecured();
+}
+
+void TavrixPointcloudContext::stopAskingSecuredState()
+{
+    questionWanted_ = false;
+    questionRetry_->stop();
+    questionRetryMs_ = QUESTION_RETRY_FIRST_MS;
+    questionFailureTold_ = false;
+}
+
+void TavrixPointcloudContext::onSecuredStateUnanswered(QString url, QString reason)
+{
+    // One message for a run of unanswered questions: the server that is not
+    // up yet, or restarts, is asked again and again.
+    if (!std::exchange(questionFailureTold_, true)) {
+        UiMsgStream msg(this, 2, false);
+        msg.title() << "HTTP Server Security Error";
+        msg.text() << "No answer from " << url << ": " << reason
+                   << (questionWanted_ ? ". Asking again until the server answers." : "");
+    }
+    if (!questionWanted_)
+        return;
+    questionRetry_->start(questionRetryMs_);
+    questionRetryMs_ = std::min(questionRetryMs_ * 2, QUESTION_RETRY_MAX_MS);
+}
+
+void TavrixPointcloudContext::restartFromSecuredQuestion()
+{
+    // Announced to the screens before the mode becomes pending: the
+    // configuration mode ends with the connection that held it.
+    disconnectFromCommandServer(false);
+    clientMode_ = MODE_AUTH_PENDING;
+    authState_ = 1;
+    // A login after the server's return reconnects even when the server hands
+    // out the token it had.
+    lastSecurityToken_.clear();
+    HttpClient::instance()->invalidateSecureState(false);
+    askSecuredState();
+}
+
+void TavrixPointcloudContext::closeCommandConnection()
+{
+    if (!commandThread_.isRunning())
+        return;
+    const bool wasUp =
+        isConnectedToCommands_ || clientMode_ == MODE_MONITOR || clientMode_ == MODE_CONFIGURATION;
+    disconnectFromCommandServer(false);
+    if (wasUp)
+        notifyCommandsDisconnected();
+}
+
+bool TavrixPointcloudContext::commandsReady() const { return grpc_ && grpc_->isConnectionReady(); }
+
+bool TavrixPointcloudContext::commandStands() const
+{
+    return commandsReady() && (clientMode_ == MODE_MONITOR || clientMode_ == MODE_CONFIGURATION);
 }
 
 void TavrixPointcloudContext::connectToCommandServer(QString addr, QString port_string,
@@ -77,10 +137,14 @@ void TavrixPointcloudContext::connectToCommandServer(QString addr, QString port_
 
     if (clientMode_ == MODE_AUTH_PENDING || securedWithoutToken()) {
         authState_ = 1;
+        // Nothing reaches the server before its answer (and, when secured, a
+        // login): a connection still being made goes.
+        closeCommandConnection();
         askSecuredState();
         return;
     }
 
+    stopAskingSecuredState();
     setClientMode(MODE_NONE);
     setServerMode(0);
     isPaused_ = false;
@@ -123,6 +187,10 @@ void TavrixPointcloudContext::onConnectedToCommands(bool connected, bool isDisco
 {
     if (connected && clientMode_ == MODE_AUTH_PENDING) {
         qDebug() << "onConnectedToCommands [1]";
+        // The connection waits for the answer closed, so that no command
+        // reaches a server that may want a login first.
+        authState_ = 1;
+        closeCommandConnection();
         askSecuredState();
         return;
     }
@@ -131,6 +199,7 @@ void TavrixPointcloudContext::onConnectedToCommands(bool connected, bool isDisco
     Q_EMIT connectedToCommands(connected, serverName_, commandAddress_,
                                QString::number(commandPort_));
     if (connected) {
+        stopAskingSecuredState();
         // Every connection starts from an empty scene: behind the same
         // endpoint there may now be another server (or the same one with
         // zones and cameras changed meanwhile), and a delivered zone list
@@ -158,22 +227,20 @@ void TavrixPointcloudContext::onConnectedToCommands(bool connected, bool isDisco
     }
     forgetSensorStates();
     if (isDisconnected) {
-        if (authState_ == 2) {
-            clientMode_ = MODE_AUTH_PENDING;
-            authState_ = 1;
-            HttpClient::instance()->invalidateSecureState(false);
-            disconnectFromCommandServer(false);
+        {
+            UiMsgStream msg(this, 2, false);
+            msg.title() << "The connection to command server " << serverName_;
+            msg.text() << "was disrupted at: " << commandAddress_ << ":" << commandPort_;
         }
+        // Secured or not before, the server that comes back is asked again.
+        restartFromSecuredQuestion();
         serverMode_ = 0;
-        UiMsgStream msg(this, 2, false);
-        msg.title() << "The connection to command server " << serverName_;
-        msg.text() << "was disrupted at: " << commandAddress_ << ":" << commandPort_;
         return;
     }
     if (authState_ == 2) {
-        authState_ = 1;
-        clientMode_ = MODE_AUTH_PENDING;
-        HttpClient::instance()->invalidateSecureState(false);
+        // The login's connection did not come up: back to the question,
+        // asked until the server answers.
+        restartFromSecuredQuestion();
     }
     isCapturing_.store(false);
     serverMode_ = 0;
@@ -217,6 +284,8 @@ void TavrixPointcloudContext::notifyCommandsDisconnected()
 
 void TavrixPointcloudContext::disconnectFromCommandServer(bool force)
 {
+    stopAskingSecuredState();
+    endModeRequests(QStringLiteral("the connection to the server ended"));
     disconnectFromDataServer();
     forgetSensorStates();
     tavrix_ui::ColorPickerModel::instance()->saveColors();
@@ -230,6 +299,12 @@ void TavrixPointcloudContext::disconnectFromCommandServer(bool force)
         grpc_->disconnectFromServer(force);
     }
     stopCommandThread(2000);
+    // A disconnect queued to the command thread may not have run before the
+    // thread stopped, and an attempt the monitor was making may connect
+    // after it: such a client would go on receiving the server's pushes.
+    // It ends here for good; the next connection makes a new one.
+    if (grpc_)
+        QMetaObject::invokeMethod(grpc_, "doDisconnectFromServer", Qt::DirectConnection);
 }
 
 void TavrixPointcloudContext::stopCommandThread(unsigned long waitMs)
@@ -287,10 +362,8 @@ void TavrixPointcloudContext::reconnectAllUI()
 {
     HttpClient::instance()->invalidateSecureState(false);
     disconnectFromDataServer();
-    if (clientMode_ == MODE_MONITOR || clientMode_ == MODE_CONFIGURATION) {
-        disconnectFromCommandServer(false);
-        notifyCommandsDisconnected();
-    }
+    // Also a connection of MODE_NONE: the question comes first.
+    closeCommandConnection();
     setClientMode(MODE_AUTH_PENDING);
     connectToCommandServer(commandAddress_, QString::number(commandPort_), serverName_);
     HttpClient::instance()->getSecured();
@@ -298,12 +371,20 @@ void TavrixPointcloudContext::reconnectAllUI()
 
 void TavrixPointcloudContext::onSecuredState(bool secured)
 {
+    stopAskingSecuredState();
     if (authState_ == 1) {
+        // A server found secured gets no command before a login, whatever
+        // connection was made before it answered.
+        if (secured)
+            closeCommandConnection();
         setClientMode(secured ? MODE_AUTH_PENDING : MODE_NONE);
         Q_EMIT recievedSecuredState(secured);
         connectToCommandServer(commandAddress_, QString::number(commandPort_), serverName_);
     } else {
-        setClientMode(MODE_NONE);
+        // A connection that stands keeps the mode the server granted: no
+        // new connection follows that would bring the initial monitor mode.
+        if (!commandStands())
+            setClientMode(MODE_NONE);
         reconnectAll();
     }
     authState_ = secured ? 2 : 1;
@@ -313,7 +394,8 @@ void TavrixPointcloudContext::onSecurityTokenUpdate(QString token)
 {
     if (!token.isEmpty()) {
         if (token != lastSecurityToken_) {
-            setClientMode(MODE_NONE);
+            if (!commandStands())
+                setClientMode(MODE_NONE);
             reconnectAll();
         }
         authState_ = 2;

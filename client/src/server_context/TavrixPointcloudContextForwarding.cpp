@@ -12,6 +12,7 @@
 #include "zones/TavrixCounterLines.h"
 #include "zones/ZoneBackend.h"
 
+#include <QDebug>
 #include <QFile>
 #include <QFileInfo>
 #include <utility>
@@ -204,6 +205,9 @@ void TavrixPointcloudContext::wireCommandClient()
     connect(
         c, &TavrixClient::portNumberChanged, this,
         [this](ushort config_port, ushort monitor_port) {
+            // From a connection closed for the secured-state question.
+            if (clientMode_ == MODE_AUTH_PENDING)
+                return;
             // The running stream is forgotten, not stopped.
             dataStreamKind_ = 0;
             const bool monitor = clientMode_ == MODE_NONE || clientMode_ == MODE_MONITOR;
@@ -213,7 +217,7 @@ void TavrixPointcloudContext::wireCommandClient()
     connect(
         c, &TavrixClient::sensorSpunUp, this,
         [this](QString) {
-            if (!grpc_)
+            if (!grpc_ || clientMode_ == MODE_AUTH_PENDING)
                 return;
             const bool monitor = clientMode_ == MODE_NONE || clientMode_ == MODE_MONITOR;
             connectToTcpDataServer(commandAddress_, monitor ? grpc_->getMonitorPortNumber()
@@ -250,26 +254,91 @@ void TavrixPointcloudContext::wireCommandClient()
             &Ctx::zoneViolationLogFileDownloaded);
 }
 
+// Every switch the screens ask for ends in an answer: from the server, or
+// from here when no connection could carry it. The data stream stays as it
+// is until the server grants the switch, so a refused switch changes nothing.
 void TavrixPointcloudContext::switchToConfigMode()
 {
-    disconnectFromDataServer();
-    if (grpc_)
-        grpc_->switchToConfigMode();
+    if (clientMode_ == MODE_CONFIGURATION) {
+        Q_EMIT switchedToConfigMode(true, QString());
+        return;
+    }
+    // A second request while the first waits is answered with the first.
+    if (modeRequest_ == ModeRequest::Configuration)
+        return;
+    if (modeRequest_ == ModeRequest::Monitor) {
+        refuseConfigMode(QStringLiteral("a monitor-mode request is waiting"));
+        return;
+    }
+    if (clientMode_ == MODE_AUTH_PENDING && HttpClient::instance()->secured()) {
+        refuseConfigMode(QStringLiteral("log in first"));
+        return;
+    }
+    if (clientMode_ != MODE_MONITOR || !commandsReady()) {
+        refuseConfigMode(QStringLiteral("the connection to the server is not ready"));
+        return;
+    }
+    modeRequest_ = ModeRequest::Configuration;
+    grpc_->switchToConfigMode();
+}
+
+void TavrixPointcloudContext::refuseConfigMode(const QString& reason)
+{
+    {
+        UiMsgStream msg(this, 1, false);
+        msg.title() << "Cannot switch to config mode [" << serverName_ << "]";
+        msg.text() << "Cannot switch to config mode: " << reason;
+    }
+    Q_EMIT switchedToConfigMode(false, reason);
 }
 
 void TavrixPointcloudContext::switchToMonitorMode()
 {
     if (clientMode_ == MODE_NONE) {
         onSwitchedToMonitorMode(true, QStringLiteral("Initial monitor mode started"));
-    } else if (clientMode_ == MODE_CONFIGURATION) {
-        disconnectFromDataServer();
-        if (grpc_)
-            grpc_->switchToMonitorMode();
+        return;
     }
+    if (clientMode_ != MODE_CONFIGURATION || modeRequest_ == ModeRequest::Monitor)
+        return;
+    if (!commandsReady()) {
+        // The server's lease of configuration mode ends with the connection.
+        endModeRequests(QStringLiteral("the connection to the server is not ready"));
+        return;
+    }
+    modeRequest_ = ModeRequest::Monitor;
+    grpc_->switchToMonitorMode();
+}
+
+void TavrixPointcloudContext::endModeRequests(const QString& reason)
+{
+    const ModeRequest request = std::exchange(modeRequest_, ModeRequest::None);
+    if (request == ModeRequest::Configuration)
+        refuseConfigMode(reason);
+    if (clientMode_ != MODE_CONFIGURATION && request != ModeRequest::Monitor)
+        return;
+    renderPaused_.store(false);
+    if (clientMode_ == MODE_CONFIGURATION)
+        setClientMode(MODE_MONITOR);
+    {
+        UiMsgStream message(this, 0, false);
+        message.title() << "Switched to monitor mode [" << serverName_ << "]";
+        message.text() << "Switched to monitor mode: " << reason;
+    }
+    Q_EMIT switchedToMonitorMode(true, reason);
+    Q_EMIT initialSwitchedToMonitorMode();
 }
 
 void TavrixPointcloudContext::onSwitchedToConfigMode(bool switched, QString error)
 {
+    const bool asked = modeRequest_ == ModeRequest::Configuration;
+    if (asked)
+        modeRequest_ = ModeRequest::None;
+    // An answer that comes after its connection ended (the screens have had
+    // theirs, and the lease went with the connection) changes nothing.
+    if (!asked && !(switched && clientMode_ == MODE_CONFIGURATION)) {
+        qDebug() << "Ignored a configuration-mode answer" << switched << "in mode" << clientMode_;
+        return;
+    }
     if (switched) {
         {
             UiMsgStream msg(this, 0, false);
@@ -291,21 +360,26 @@ void TavrixPointcloudContext::onSwitchedToConfigMode(bool switched, QString erro
             getPTZCameraList();
         }
     } else {
-        {
-            UiMsgStream msg(this, 1, false);
-            msg.title() << "Cannot switch to config mode [" << serverName_ << "]";
-            msg.text() << "Cannot switch to config mode: "
-                       << (error.isEmpty() ? QStringLiteral("Cannot switch to config mode")
-                                           : error);
-        }
-        if (grpc_)
-            connectToTcpDataServer(commandAddress_, grpc_->getMonitorPortNumber());
+        UiMsgStream msg(this, 1, false);
+        msg.title() << "Cannot switch to config mode [" << serverName_ << "]";
+        msg.text() << "Cannot switch to config mode: "
+                   << (error.isEmpty() ? QStringLiteral("Cannot switch to config mode") : error);
     }
     Q_EMIT switchedToConfigMode(switched, error);
 }
 
 void TavrixPointcloudContext::onSwitchedToMonitorMode(bool switched, QString msg)
 {
+    const bool initial = clientMode_ == MODE_NONE;
+    if (!initial) {
+        // The command client's answer: after the connection ended, the
+        // screens have had theirs (endModeRequests).
+        if (modeRequest_ != ModeRequest::Monitor) {
+            qDebug() << "Ignored a monitor-mode answer in mode" << clientMode_;
+            return;
+        }
+        modeRequest_ = ModeRequest::None;
+    }
     renderPaused_.store(false);
     if (switched) {
         {
@@ -314,7 +388,7 @@ void TavrixPointcloudContext::onSwitchedToMonitorMode(bool switched, QString msg
             message.text() << "Switched to monitor mode: "
                            << (msg.isEmpty() ? QStringLiteral("Switched to monitor mode") : msg);
         }
-        if (clientMode_ == MODE_NONE && grpc_) {
+        if (initial && grpc_) {
             grpc_->requestServerState();
             // The initial switch comes before the server's state is known:
             // a client joining a server that already captures would

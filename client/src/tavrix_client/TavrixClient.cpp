@@ -108,9 +108,14 @@ TavrixClient::Endpoint TavrixClient::endpoint() const
     return Endpoint{serverName, serverAddress, serverPort};
 }
 
+bool TavrixClient::isConnectionReady() const
+{
+    return transport && transport->isConnectedToServer();
+}
+
 bool TavrixClient::checkConnectionReady(const char* where) const
 {
-    if (transport && transport->isConnectedToServer()) {
+    if (isConnectionReady()) {
         return true;
     }
     const Endpoint server = endpoint();

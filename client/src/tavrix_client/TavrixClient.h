@@ -85,6 +85,8 @@ public:
     // True when the transport is connected; otherwise writes the warning
     // above with `where` and returns false.
     bool checkConnectionReady(const char* where) const;
+    // The same test without the warning.
+    bool isConnectionReady() const;
 
     // Connection (GUI thread).
     void connectToServer(const QString& address, quint16 port, const QString& name);

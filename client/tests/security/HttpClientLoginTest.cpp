@@ -208,6 +208,35 @@ private Q_SLOTS:
             QVERIFY(authenticatedUsers().isEmpty());
     }
 
+    // A refused login is told on the status bar once, with its reason, until
+    // a login goes through: the popup shows every refusal itself.
+    void refusedLoginIsToldOncePerEpisode()
+    {
+        const auto refusals = [&] {
+            QStringList texts;
+            for (const UiMsg& m : messages) {
+                if (m.title() == "Login refused")
+                    texts << m.message();
+            }
+            return texts;
+        };
+        const auto refusedLogin = [&](const QString& user, const QString& pwd) {
+            QSignalSpy failed(client, &HttpClient::lastRequestFailed);
+            client->logIn(user, pwd);
+            // One reply brings every reason of a refusal.
+            QVERIFY(QTest::qWaitFor([&] { return !failed.isEmpty(); }, 5000));
+        };
+        refusedLogin(ADMIN, "nope");
+        refusedLogin("dis", "Dis!pass1");
+        QCOMPARE(refusals().size(), 1);
+        QVERIFY2(refusals()[0].contains(ADMIN) && refusals()[0].endsWith(": Unauthorized"),
+                 qPrintable(refusals()[0]));
+        logInAs(ADMIN, ADMIN_PWD);
+        refusedLogin("dis", "Dis!pass1");
+        QCOMPARE(refusals().size(), 2);
+        QVERIFY2(refusals()[1].endsWith(": User disabled"), qPrintable(refusals()[1]));
+    }
+
     // Replies the endpoint does not give on demand, fed as the worker would.
     void errorInfoExtendsTheReason_data()
     {

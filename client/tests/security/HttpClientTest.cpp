@@ -14,6 +14,7 @@
 
 using korvanta::messaging::CyberSecurityContract;
 using korvanta::tavrix::http_client::HttpClient;
+using korvanta::tavrix::http_client::HttpReplyData;
 using korvanta::tavrix::messaging::UiMsg;
 using korvanta::tavrix::messaging::UiMsgBoard;
 
@@ -160,6 +161,51 @@ private Q_SLOTS:
         QVERIFY(tokens.at(0).at(0).toString().isEmpty());
         QVERIFY(client->thisUserType().isEmpty());
         QVERIFY(!CyberSecurityContract::instance().getSecurityToken().has_value());
+    }
+
+    // A question that got no secured state goes to whoever asks again (the
+    // server context), which tells the operator; the client itself tells
+    // nothing then. An answered one goes nowhere.
+    void unansweredQuestionGoesToItsReceiver_data()
+    {
+        QTest::addColumn<bool>("hasStatus");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("secured");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("nothing answered") << false << 0 << QByteArray() << "Connection refused";
+        QTest::newRow("another program on the port")
+            << true << 404 << QByteArray() << "HTTP 404 Not Found without \"Q-Secured\"";
+        QTest::newRow("answered") << true << 200 << QByteArray("false") << "";
+    }
+
+    void unansweredQuestionGoesToItsReceiver()
+    {
+        QFETCH(bool, hasStatus);
+        QFETCH(int, status);
+        QFETCH(QByteArray, secured);
+        QFETCH(QString, reason);
+        HttpClient* client = HttpClient::instance();
+        QStringList unanswered;
+        const auto receiver = connect(client, &HttpClient::securedStateUnanswered, this,
+                                      [&](QString url, QString why) {
+                                          QCOMPARE(url, QString("http://127.0.0.1:1/v2/login"));
+                                          unanswered << why;
+                                      });
+        HttpReplyData reply;
+        reply.hasStatus = hasStatus;
+        reply.status = status;
+        reply.reasonPhrase = status == 404 ? "Not Found" : "OK";
+        reply.errorText = hasStatus ? QString() : QString("Connection refused");
+        reply.headers = {{"Q-UserEnabled", "true"}};
+        if (!secured.isEmpty())
+            reply.headers.insert("Q-Secured", secured);
+        reply.mapOnReply = {{"qAuth", "GetSecured"}};
+        reply.url = "http://127.0.0.1:1/v2/login";
+        messages.clear();
+        client->processReply(reply);
+        disconnect(receiver);
+        QCOMPARE(unanswered, reason.isEmpty() ? QStringList() : QStringList{reason});
+        QVERIFY(messages.isEmpty());
     }
 
     // A security endpoint that does not answer is told with its address and

@@ -133,10 +133,13 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitFor([&] { return spunUp.count() > 1; }, WAIT_MS));
         QCOMPARE(context.dataPort(), int(configure));
 
-        // A refused configuration mode puts the stream back on the monitor port.
+        // A refusal that answers no request of the context (one that came
+        // after its connection ended) leaves the mode and the stream alone.
+        const auto configStream = context.converter();
         Q_EMIT c->switchedToConfigMode(false, "busy");
-        QTRY_COMPARE_WITH_TIMEOUT(context.dataPort(), int(monitor), WAIT_MS);
         QCOMPARE(context.clientMode(), Mode::MODE_CONFIGURATION);
+        QCOMPARE(context.converter(), configStream);
+        QCOMPARE(context.dataPort(), int(configure));
 
         // UDP: the TCP stream stops and nothing else starts.
         QSignalSpy disconnected(&context, &PointcloudContext::dataDisconnected);

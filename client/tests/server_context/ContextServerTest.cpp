@@ -6,6 +6,7 @@
 #include "messages/UiMsgBoard.h"
 #include "scene/TavrixPointcloudMapped.h"
 #include "security/HttpClient.h"
+#include "sim_server/SimFault.h"
 #include "sim_server/SimHttpSecurity.h"
 #include "sim_server/SimServer.h"
 #include "stream/RawDataToCloudConverter.h"
@@ -17,7 +18,9 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <chrono>
 #include <mutex>
+#include <optional>
 
 using korvanta::tavrix::TavrixClient;
 using korvanta::tavrix::http_client::HttpClient;
@@ -28,6 +31,8 @@ using Mode = TavrixPointcloudContext::TavrixClientMode;
 namespace {
 
 const char* const TOKEN = "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef";
+const char* const OTHER_TOKEN = "fedcba9876543210fedcba9876543210fedcba9876543210fedcba9876543210";
+const QString UNANSWERED = QStringLiteral("HTTP Server Security Error");
 
 QList<int> modes(const QSignalSpy& spy)
 {
@@ -94,6 +99,33 @@ class ContextServerTest : public QObject
         sim.clearRequests();
         std::lock_guard<std::mutex> lock(messagesLock);
         messages.clear();
+    }
+
+    // The whole server away, its security endpoint too: the client's
+    // questions are refused.
+    void stopServer()
+    {
+        http.stop();
+        sim.stop();
+    }
+
+    // Back on the same ports, secured with token or not; the commands come
+    // up before the security endpoint, as a server starts.
+    void startServer(const char* token)
+    {
+        http.setSecured(token != nullptr);
+        if (token)
+            http.setToken(token);
+        stream.setToken(token ? std::optional<tavrix_sim::SimToken>(tavrix_sim::tokenFromHex(token))
+                              : std::nullopt);
+        sim.start();
+        http.start("127.0.0.1", 0);
+    }
+
+    // Waits until the client's questions went unanswered a few times.
+    static bool refusedRepeatedly(QSignalSpy& failures)
+    {
+        return QTest::qWaitFor([&] { return failures.count() >= 3; }, WAIT_MS);
     }
 
     void connectUnsecured(ContextInWindow& scene)
@@ -394,8 +426,8 @@ private Q_SLOTS:
 
         QSignalSpy shown(&context, &X::showingZones);
         QSignalSpy config(&context, &X::switchedToConfigMode);
-        context.switchToConfigMode(); // stops the data stream before the request
-        QCOMPARE(context.dataStreamKind(), 0);
+        context.switchToConfigMode(); // the monitor stream runs until the grant
+        QCOMPARE(context.dataStreamKind(), 1);
         QVERIFY(QTest::qWaitFor([&] { return config.count() > 0; }, WAIT_MS));
         QCOMPARE(config.at(0).at(0).toBool(), true);
         QCOMPARE(context.clientMode(), Mode::MODE_CONFIGURATION);
@@ -414,10 +446,20 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(context.dataPort(), int(stream.monitorPort()), WAIT_MS);
     }
 
-    // An outage of a secured server drops the login's connection without a
-    // mode signal; the next connection asks the question again.
+    // A secured server that restarts while logged in: the client asks by
+    // itself and wants a login again, the dropped connection announced
+    // without a mode signal; the login reconnects, also when the server hands
+    // out the token it had, and the stream decodes with the new one.
+    void serverRestartSecured_data()
+    {
+        QTest::addColumn<QString>("token");
+        QTest::newRow("same token") << TOKEN;
+        QTest::newRow("new token") << OTHER_TOKEN;
+    }
+
     void serverRestartSecured()
     {
+        QFETCH(QString, token);
         startFresh(true);
         ContextInWindow scene;
         TavrixPointcloudContext& context = *scene.context;
@@ -429,17 +471,149 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitFor([&] { return connected.count() > 0; }, WAIT_MS));
 
         QSignalSpy modeSpy(&context, &TavrixPointcloudContext::clientModeChanged);
-        const int asked = http.questions();
-        sim.restart();
+        QSignalSpy failures(HttpClient::instance(), &HttpClient::lastRequestFailed);
+        secured.clear();
+        stopServer();
         QVERIFY(QTest::qWaitFor(
             [&] { return titles().contains("The connection to command server sim"); }, WAIT_MS));
         QCOMPARE(context.clientMode(), TavrixPointcloudContext::MODE_AUTH_PENDING);
-        QCOMPARE(context.authState(), 1);
         QCOMPARE(modeSpy.count(), 0);
         QCOMPARE(context.dataStreamKind(), 0);
-        QVERIFY(!HttpClient::instance()->secured());
+        QVERIFY(refusedRepeatedly(failures));
+        startServer(qPrintable(token));
+        QVERIFY(QTest::qWaitFor([&] { return secured.count() > 0; }, WAIT_MS));
+        QCOMPARE(secured.last().at(0).toBool(), true);
+        QCOMPARE(context.clientMode(), TavrixPointcloudContext::MODE_AUTH_PENDING);
+        QVERIFY(!context.isConnectedToCommands());
+
+        connected.clear();
+        HttpClient::instance()->applyReplyHeaders({{"Q-Token", token.toLatin1()}}, "operator");
+        QVERIFY(QTest::qWaitFor([&] { return connected.count() > 0; }, WAIT_MS));
+        context.sharedRenderBuffer()->clearData();
+        QVERIFY(cloudsArrive(context));
+        QCOMPARE(titles().count(UNANSWERED), 1);
+    }
+
+    // A plain server stopped and started again secured on the same ports:
+    // the client asks by itself while it is away (telling it once), learns
+    // the server is secured, wants a login and sends nothing before it
+    // (configuration mode is refused with an answer); the login's token
+    // brings the connection and the decoded stream.
+    void plainServerReturnsSecured()
+    {
+        startFresh(false);
+        ContextInWindow scene;
+        TavrixPointcloudContext& context = *scene.context;
+        connectUnsecured(scene);
+        QSignalSpy secured(&context, &TavrixPointcloudContext::recievedSecuredState);
+        QSignalSpy failures(HttpClient::instance(), &HttpClient::lastRequestFailed);
+        stopServer();
+        QVERIFY(refusedRepeatedly(failures));
+        sim.clearRequests();
+        startServer(TOKEN);
+        QVERIFY(QTest::qWaitFor([&] { return secured.count() > 0; }, WAIT_MS));
+        QCOMPARE(secured.last().at(0).toBool(), true);
+        QCOMPARE(context.clientMode(), TavrixPointcloudContext::MODE_AUTH_PENDING);
+        QVERIFY(!context.isConnectedToCommands());
+        QVERIFY(!context.grpc() || !context.grpc()->isConnectionReady());
+        QCOMPARE(titles().count(UNANSWERED), 1);
+
+        QSignalSpy config(&context, &TavrixPointcloudContext::switchedToConfigMode);
+        context.switchToConfigMode();
+        QCOMPARE(config.count(), 1);
+        QCOMPARE(config.at(0).at(0).toBool(), false);
+
+        QSignalSpy connected(&context, &TavrixPointcloudContext::dataConnected);
+        HttpClient::instance()->applyReplyHeaders({{"Q-Token", TOKEN}}, "operator");
+        QVERIFY(QTest::qWaitFor([&] { return connected.count() > 0; }, WAIT_MS));
+        QVERIFY(cloudsArrive(context));
+        QCOMPARE(context.clientMode(), TavrixPointcloudContext::MODE_MONITOR);
+        QVERIFY(sim.requests("SwitchToConfigMode").empty());
+    }
+
+    // A client that connects before its server is up keeps asking, and
+    // connects with data once the server comes.
+    void clientBeforeItsServer()
+    {
+        startFresh(false);
+        stopServer();
+        ContextInWindow scene;
+        TavrixPointcloudContext& context = *scene.context;
+        QSignalSpy failures(HttpClient::instance(), &HttpClient::lastRequestFailed);
+        QSignalSpy connected(&context, &TavrixPointcloudContext::dataConnected);
         context.connectToCommandServer("127.0.0.1", QString::number(sim.port()), "sim");
-        QTRY_VERIFY_WITH_TIMEOUT(http.questions() > asked, WAIT_MS);
+        QVERIFY(refusedRepeatedly(failures));
+        startServer(nullptr);
+        QVERIFY(QTest::qWaitFor([&] { return connected.count() > 0; }, WAIT_MS));
+        QTRY_COMPARE_WITH_TIMEOUT(context.dataPort(), int(stream.monitorPort()), WAIT_MS);
+        QCOMPARE(titles().count(UNANSWERED), 1);
+    }
+
+    // Every mode switch the screens ask for ends in an answer, in the mode
+    // the server granted, and a refused one leaves the stream as it was.
+    void modeSwitchesEndInTheGrantedMode()
+    {
+        startFresh(false);
+        ContextInWindow scene;
+        TavrixPointcloudContext& context = *scene.context;
+        connectUnsecured(scene);
+        QSignalSpy config(&context, &TavrixPointcloudContext::switchedToConfigMode);
+        QSignalSpy monitor(&context, &TavrixPointcloudContext::switchedToMonitorMode);
+        const auto configAnswers = [&] {
+            QList<bool> answers;
+            for (const auto& args : config)
+                answers << args.at(0).toBool();
+            return answers;
+        };
+
+        // A second request while a slow grant waits: one request, one grant,
+        // and the monitor stream runs until then.
+        korvanta::tavrix::sim::SimFault slow;
+        slow.delay = std::chrono::milliseconds(800);
+        sim.setFault("SwitchToConfigMode", slow);
+        const auto monitorStream = context.converter();
+        context.switchToConfigMode();
+        context.switchToConfigMode();
+        QCOMPARE(context.converter(), monitorStream);
+        QVERIFY(QTest::qWaitFor([&] { return !config.isEmpty(); }, WAIT_MS));
+        QCOMPARE(configAnswers(), QList<bool>{true});
+        QCOMPARE(sim.requests("SwitchToConfigMode").size(), std::size_t(1));
+        QVERIFY(!titles().contains("Cannot switch to config mode [sim]"));
+        QTRY_COMPARE_WITH_TIMEOUT(context.dataPort(), int(stream.configurePort()), WAIT_MS);
+        sim.setFault("SwitchToConfigMode", {});
+        context.switchToMonitorMode();
+        QVERIFY(QTest::qWaitFor([&] { return !monitor.isEmpty(); }, WAIT_MS));
+        QCOMPARE(context.clientMode(), TavrixPointcloudContext::MODE_MONITOR);
+        QTRY_COMPARE_WITH_TIMEOUT(context.dataPort(), int(stream.monitorPort()), WAIT_MS);
+
+        // Declined: mode and stream as they were.
+        korvanta::tavrix::sim::SimFault declined;
+        declined.resultFalse = true;
+        sim.setFault("SwitchToConfigMode", declined);
+        const auto kept = context.converter();
+        context.switchToConfigMode();
+        QVERIFY(QTest::qWaitFor([&] { return config.count() == 2; }, WAIT_MS));
+        QCOMPARE(configAnswers().last(), false);
+        QCOMPARE(context.clientMode(), TavrixPointcloudContext::MODE_MONITOR);
+        QCOMPARE(context.converter(), kept);
+        sim.setFault("SwitchToConfigMode", {});
+
+        // The server goes away in configuration mode: the mode ends with its
+        // lease, and a request while it is away is answered at once.
+        context.switchToConfigMode();
+        QVERIFY(QTest::qWaitFor([&] { return config.count() == 3; }, WAIT_MS));
+        QCOMPARE(context.clientMode(), TavrixPointcloudContext::MODE_CONFIGURATION);
+        monitor.clear();
+        stopServer();
+        QVERIFY(QTest::qWaitFor([&] { return !monitor.isEmpty(); }, WAIT_MS));
+        QCOMPARE(monitor.last().at(0).toBool(), true);
+        QVERIFY(!context.configMode());
+        context.switchToConfigMode();
+        QCOMPARE(configAnswers(), (QList<bool>{true, false, true, false}));
+        startServer(nullptr);
+        QTRY_COMPARE_WITH_TIMEOUT(context.clientMode(), TavrixPointcloudContext::MODE_MONITOR,
+                                  WAIT_MS);
+        QTRY_COMPARE_WITH_TIMEOUT(context.dataPort(), int(stream.monitorPort()), WAIT_MS);
     }
 
     // Pushed security notices.
