@@ -1,0 +1,204 @@
+// End-to-end test of configuration-mode switches and server outages: the
+// simulated server plays its "view" site on the ports an address alone
+// reaches (commands on 17177, HTTP on 8080) and grants configuration mode
+// only two seconds after each request; tavrix_ui -multi knows it as
+// the last server. CONFIRM pressed twice while the grant waits asks once
+// and ends in configuration mode; EXIT CONFIGURATION pressed as the server
+// goes away ends in monitor mode, and the server's return brings the clouds
+// and a configuration mode it grants again. A client started while its
+// server is down keeps asking and shows the clouds within seconds of the
+// server's start.
+
+#include <QElapsedTimer>
+#include <QImage>
+#include <QProcess>
+#include <QSettings>
+#include <QtTest>
+
+#include <memory>
+
+#include "LoginPopup.h"
+#include "SceneViewImage.h"
+#include "SimSession.h"
+#include "X11Session.h"
+
+namespace {
+
+using e2e::sameColour;
+using e2e::waitFor;
+using namespace e2e::view;
+
+const QStringList SITE{"--scenario", "view", "--config-delay-ms", "2000"};
+// EXIT CONFIGURATION in the bottom bar.
+const QPoint EXIT_CONFIGURATION(1250, BAR_TOP + 22);
+// The client shows the clouds this soon after its server has started.
+constexpr int CLOUDS_AFTER_START_MS = 10000;
+
+bool panelOpen(const QImage& image)
+{
+    return !sameColour(image.pixel(PANEL_LEFT + 30, 320), qRgb(0, 0, 0), 20);
+}
+
+} // namespace
+
+class ServerOutageE2eTest : public QObject, private e2e::SimSession
+{
+    Q_OBJECT
+
+public:
+    ServerOutageE2eTest() : SimSession("e2e_server_outage") {}
+
+private:
+    void stopServer()
+    {
+        server->kill();
+        QVERIFY(server->waitForFinished(STEP_TIMEOUT_MS));
+    }
+
+    // The server started again on the same ports; its output from then on.
+    void startServerAgain()
+    {
+        serverOutput.clear();
+        server = std::make_unique<QProcess>();
+        e2e::startSimServer(*server, QStringList{"--command-port", QString::number(COMMAND_PORT),
+                                                 "--http-port", QString::number(HTTP_PORT),
+                                                 "--log-requests"} +
+                                         SITE);
+        QVERIFY(server->waitForStarted(STEP_TIMEOUT_MS));
+        QVERIFY2(serverSaid("command server "),
+                 qPrintable(QStringLiteral("the simulated server did not start again: %1")
+                                .arg(QString::fromLocal8Bit(server->readAllStandardError()))));
+    }
+
+    bool togglePanel(bool open)
+    {
+        return waitFor(STEP_TIMEOUT_MS, [&] {
+            if (panelOpen(grab()) == open) {
+                return true;
+            }
+            click(SETTINGS_BUTTON);
+            return waitFor(2000, [&] { return panelOpen(grab()) == open; });
+        });
+    }
+
+    int clientSaid(const QByteArray& text)
+    {
+        grab();
+        return clientOutput.count(text);
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        startServer(SITE);
+        if (QTest::currentTestFailed()) {
+            return;
+        }
+        QSettings settings(downloads.filePath("tavrix_client_settings.ini"), QSettings::IniFormat);
+        settings.setValue("VisualizerSettings/pointCloudButtonStatus", "CLOUD_SPLIT");
+        settings.sync();
+        QCOMPARE(settings.status(), QSettings::NoError);
+        logDebugToConsole();
+        client = std::make_unique<QProcess>();
+        startClient();
+        QVERIFY2(waitForGrab("clouds", &viewCloudsShown), "the server's clouds never showed");
+    }
+
+    void cleanupTestCase() { stop(); }
+
+    // CONFIRM twice while the server takes its time: one request, no
+    // refusal, configuration mode.
+    void doubleConfirmAsksOnce()
+    {
+        QVERIFY2(togglePanel(true), "the settings panel did not open");
+        // CONFIRM until the server hears the request, then once more while
+        // the grant waits.
+        QVERIFY(e2e::clickUntil(
+            STEP_TIMEOUT_MS, [&] { click(CONFIRM); },
+            [&] {
+                server->waitForReadyRead(10);
+                serverOutput += server->readAllStandardOutput();
+                return serverOutput.contains("request SwitchToConfigMode");
+            }));
+        QVERIFY(click(CONFIRM));
+        QVERIFY2(waitForGrab("double_confirm", &exitButtonShown),
+                 "configuration mode did not start");
+        QVERIFY(waitFor(STEP_TIMEOUT_MS, [&] {
+            return clientSaid("Switched to config mode: Switched to config mode") > 0;
+        }));
+        drainServer();
+        QCOMPARE(serverOutput.count("request SwitchToConfigMode"), 1);
+        QVERIFY2(clientSaid("Cannot switch to config mode") == 0,
+                 "the second CONFIRM was told as a refused switch");
+    }
+
+    // EXIT CONFIGURATION as the server goes: monitor mode on the screen; the
+    // server's return brings the clouds, and configuration mode is granted
+    // again by the new server.
+    void exitAsTheServerGoes()
+    {
+        const int left = clientSaid("Switched to monitor mode");
+        stopServer();
+        QVERIFY(click(EXIT_CONFIGURATION));
+        QVERIFY2(waitForGrab("exit_during_outage",
+                             [&](const QImage& image) {
+                                 return !exitButtonShown(image) &&
+                                        clientSaid("Switched to monitor mode") > left;
+                             }),
+                 "EXIT CONFIGURATION stayed, or the client heard no answer");
+        // The clouds are looked for in the whole view.
+        QVERIFY2(togglePanel(false), "the settings panel did not close");
+        const int initial = clientSaid("Initial monitor mode started");
+        startServerAgain();
+        QVERIFY2(waitForGrab("back",
+                             [&](const QImage& image) {
+                                 return viewCloudsShown(image) &&
+                                        clientSaid("Initial monitor mode started") > initial;
+                             }),
+                 "no clouds after the server's return");
+        const int refused = clientSaid("Cannot switch to config mode");
+        QVERIFY2(togglePanel(true), "the settings panel did not open");
+        QVERIFY(e2e::clickUntil(
+            STEP_TIMEOUT_MS, [&] { click(CONFIRM); },
+            [&] {
+                server->waitForReadyRead(10);
+                serverOutput += server->readAllStandardOutput();
+                return serverOutput.contains("request SwitchToConfigMode");
+            }));
+        QVERIFY2(waitForGrab("granted_again", &exitButtonShown),
+                 "the returned server's configuration mode did not show");
+        QCOMPARE(clientSaid("Cannot switch to config mode"), refused);
+        QVERIFY(click(EXIT_CONFIGURATION));
+        QVERIFY(waitForGrab("monitor_again",
+                            [](const QImage& image) { return !exitButtonShown(image); }));
+    }
+
+    // (b) The client first, its server some seconds later: the client keeps
+    // asking, tells it once, and shows the clouds soon after the start.
+    void clientBeforeItsServer()
+    {
+        client->kill();
+        QVERIFY(client->waitForFinished(STEP_TIMEOUT_MS));
+        stopServer();
+        clientOutput.clear();
+        startClientWindow();
+        QVERIFY2(waitFor(START_TIMEOUT_MS,
+                         [&] { return clientSaid("Asking again until the server answers") > 0; }),
+                 "the client did not say it keeps asking");
+        // Some more questions go unanswered before the server starts.
+        QVERIFY(
+            waitFor(STEP_TIMEOUT_MS, [&] { return clientSaid("HTTP command GetSecured") > 3; }));
+        startServerAgain();
+        QElapsedTimer sinceStart;
+        sinceStart.start();
+        QVERIFY2(e2e::waitForGrab([this] { return grab(); }, QSize(WINDOW_WIDTH, WINDOW_HEIGHT),
+                                  CLOUDS_AFTER_START_MS, 200, &viewCloudsShown,
+                                  "e2e_server_outage_late_server.png"),
+                 "no clouds within 10 s of the server's start");
+        qInfo("clouds %lld ms after the server's start", sinceStart.elapsed());
+        QCOMPARE(clientSaid("Asking again until the server answers"), 1);
+    }
+};
+
+QTEST_MAIN(ServerOutageE2eTest)
+#include "ServerOutageE2eTest.moc"
