@@ -8,6 +8,7 @@
 #include <QPoint>
 #include <QRect>
 #include <QString>
+#include <QThread>
 
 #include <vector>
 
@@ -38,6 +39,40 @@ inline bool exitButtonShown(const QImage& image)
         button += sameColour(image.pixel(x, y), bar, 3) ? 0 : 1;
     }
     return button > 100;
+}
+
+// The settings side panel's tab strip along the top of the view, where no
+// cloud reaches (dimmed by a modal popup, still far from black).
+inline bool settingsPanelOpen(const QImage& image)
+{
+    int strip = 0;
+    for (int x = PANEL_LEFT + 5; x < PANEL_LEFT + 295; ++x) {
+        const QRgb pixel = image.pixel(x, BAR_HEIGHT + 4);
+        strip += qRed(pixel) + qGreen(pixel) + qBlue(pixel) > 24 ? 1 : 0;
+    }
+    return strip > 250;
+}
+
+// Clicks the settings button until the side panel stays open (open true)
+// or closed; whether it came to that. The panel slides: a click before it
+// has settled would send it back, so each click has a long wait, and a
+// state counts when two grabs apart show it.
+inline bool togglePanel(SimSession& session, bool open)
+{
+    const auto settled = [&] {
+        if (settingsPanelOpen(session.grab()) != open) {
+            return false;
+        }
+        QThread::msleep(300);
+        return settingsPanelOpen(session.grab()) == open;
+    };
+    return waitFor(SimSession::STEP_TIMEOUT_MS, [&] {
+        if (settled()) {
+            return true;
+        }
+        session.click(SETTINGS_BUTTON);
+        return waitFor(8000, settled);
+    });
 }
 
 // The popup's white along its top edge.

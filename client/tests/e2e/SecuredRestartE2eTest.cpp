@@ -25,7 +25,6 @@
 
 namespace {
 
-using e2e::sameColour;
 using e2e::waitFor;
 using namespace e2e::view;
 
@@ -33,11 +32,6 @@ const char* const TOKEN = "a1b2c3d4e5f60718293a4b5c6d7e8f90a1b2c3d4e5f60718293a4
 const char* const OTHER_TOKEN = "0f1e2d3c4b5a69788796a5b4c3d2e1f00f1e2d3c4b5a69788796a5b4c3d2e1f0";
 const char* const ADMIN = "admin1";
 const char* const ADMIN_PASSWORD = "adminpass1";
-
-bool panelOpen(const QImage& image)
-{
-    return !sameColour(image.pixel(PANEL_LEFT + 30, 320), qRgb(0, 0, 0), 20);
-}
 
 } // namespace
 
@@ -75,19 +69,6 @@ private:
         QVERIFY2(serverSaid("command server "),
                  qPrintable(QStringLiteral("the simulated server did not start again: %1")
                                 .arg(QString::fromLocal8Bit(server->readAllStandardError()))));
-    }
-
-    // Clicks the settings button until the side panel is open (open true)
-    // or closed.
-    bool togglePanel(bool open)
-    {
-        return waitFor(STEP_TIMEOUT_MS, [&] {
-            if (panelOpen(grab()) == open) {
-                return true;
-            }
-            click(SETTINGS_BUTTON);
-            return waitFor(2000, [&] { return panelOpen(grab()) == open; });
-        });
     }
 
 private Q_SLOTS:
@@ -131,13 +112,13 @@ private Q_SLOTS:
         QVERIFY2(waitForGrab("popup_closed",
                              [](const QImage& image) { return !loginPopupShown(image); }),
                  "the popup's close button did not close it");
-        QVERIFY2(togglePanel(true), "the settings panel did not open");
+        QVERIFY2(togglePanel(*this, true), "the settings panel did not open");
         for (int i = 0; i < 3; ++i) {
             QVERIFY(click(CONFIRM));
         }
         QVERIFY(waitForGrab("confirm_pressed",
                             [](const QImage& image) { return !exitButtonShown(image); }));
-        QVERIFY2(togglePanel(false), "the settings panel did not close");
+        QVERIFY2(togglePanel(*this, false), "the settings panel did not close");
 
         // The server pop-up opens on the status page of the connection
         // attempt; CANCEL leads on to the list, whose only row is the server.
@@ -190,7 +171,7 @@ private Q_SLOTS:
                                  return !loginPopupShown(image) && !exitButtonShown(image);
                              }),
                  "the popup stayed, or a configuration mode showed");
-        QVERIFY2(togglePanel(false), "the settings panel did not close");
+        QVERIFY2(togglePanel(*this, false), "the settings panel did not close");
         QVERIFY2(waitForGrab("clouds_again",
                              [](const QImage& image) {
                                  return viewCloudsShown(image) && !exitButtonShown(image);

@@ -15,6 +15,7 @@
 #include <QSettings>
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
 
 #include "LoginPopup.h"
@@ -24,7 +25,6 @@
 
 namespace {
 
-using e2e::sameColour;
 using e2e::waitFor;
 using namespace e2e::view;
 
@@ -33,11 +33,6 @@ const QStringList SITE{"--scenario", "view", "--config-delay-ms", "2000"};
 const QPoint EXIT_CONFIGURATION(1250, BAR_TOP + 22);
 // The client shows the clouds this soon after its server has started.
 constexpr int CLOUDS_AFTER_START_MS = 10000;
-
-bool panelOpen(const QImage& image)
-{
-    return !sameColour(image.pixel(PANEL_LEFT + 30, 320), qRgb(0, 0, 0), 20);
-}
 
 } // namespace
 
@@ -70,21 +65,35 @@ private:
                                 .arg(QString::fromLocal8Bit(server->readAllStandardError()))));
     }
 
-    bool togglePanel(bool open)
-    {
-        return waitFor(STEP_TIMEOUT_MS, [&] {
-            if (panelOpen(grab()) == open) {
-                return true;
-            }
-            click(SETTINGS_BUTTON);
-            return waitFor(2000, [&] { return panelOpen(grab()) == open; });
-        });
-    }
-
     int clientSaid(const QByteArray& text)
     {
         grab();
         return clientOutput.count(text);
+    }
+
+    // CONFIRM until the server hears the request for configuration mode;
+    // what went wrong, or nothing.
+    QString confirmUntilAsked(const QString& step)
+    {
+        const bool asked = e2e::clickUntil(
+            STEP_TIMEOUT_MS, [&] { click(CONFIRM); },
+            [&] {
+                server->waitForReadyRead(10);
+                serverOutput += server->readAllStandardOutput();
+                return serverOutput.contains("request SwitchToConfigMode");
+            });
+        if (asked) {
+            return {};
+        }
+        waitForGrab(step, [](const QImage&) { return false; });
+        QByteArrayList told;
+        for (const QByteArray& line : clientOutput.split('\n')) {
+            if (line.contains("config mode") || line.contains("onConnectedToCommands")) {
+                told << line.right(160);
+            }
+        }
+        return QStringLiteral("CONFIRM did not ask the server; the client said:\n%1")
+            .arg(QString::fromUtf8(told.mid(std::max(0, told.size() - 8)).join('\n')));
     }
 
 private Q_SLOTS:
@@ -110,16 +119,11 @@ private Q_SLOTS:
     // refusal, configuration mode.
     void doubleConfirmAsksOnce()
     {
-        QVERIFY2(togglePanel(true), "the settings panel did not open");
+        QVERIFY2(togglePanel(*this, true), "the settings panel did not open");
         // CONFIRM until the server hears the request, then once more while
         // the grant waits.
-        QVERIFY(e2e::clickUntil(
-            STEP_TIMEOUT_MS, [&] { click(CONFIRM); },
-            [&] {
-                server->waitForReadyRead(10);
-                serverOutput += server->readAllStandardOutput();
-                return serverOutput.contains("request SwitchToConfigMode");
-            }));
+        const QString asked = confirmUntilAsked("confirm");
+        QVERIFY2(asked.isEmpty(), qPrintable(asked));
         QVERIFY(click(CONFIRM));
         QVERIFY2(waitForGrab("double_confirm", &exitButtonShown),
                  "configuration mode did not start");
@@ -147,7 +151,7 @@ private Q_SLOTS:
                              }),
                  "EXIT CONFIGURATION stayed, or the client heard no answer");
         // The clouds are looked for in the whole view.
-        QVERIFY2(togglePanel(false), "the settings panel did not close");
+        QVERIFY2(togglePanel(*this, false), "the settings panel did not close");
         const int initial = clientSaid("Initial monitor mode started");
         startServerAgain();
         QVERIFY2(waitForGrab("back",
@@ -157,14 +161,9 @@ private Q_SLOTS:
                              }),
                  "no clouds after the server's return");
         const int refused = clientSaid("Cannot switch to config mode");
-        QVERIFY2(togglePanel(true), "the settings panel did not open");
-        QVERIFY(e2e::clickUntil(
-            STEP_TIMEOUT_MS, [&] { click(CONFIRM); },
-            [&] {
-                server->waitForReadyRead(10);
-                serverOutput += server->readAllStandardOutput();
-                return serverOutput.contains("request SwitchToConfigMode");
-            }));
+        QVERIFY2(togglePanel(*this, true), "the settings panel did not open");
+        const QString asked = confirmUntilAsked("confirm_again");
+        QVERIFY2(asked.isEmpty(), qPrintable(asked));
         QVERIFY2(waitForGrab("granted_again", &exitButtonShown),
                  "the returned server's configuration mode did not show");
         QCOMPARE(clientSaid("Cannot switch to config mode"), refused);
