@@ -4,12 +4,15 @@
 // right corner; the server pop-up opens above the server area.
 #pragma once
 
+#include <QByteArray>
+#include <QByteArrayList>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QPoint>
 #include <QRect>
 #include <QString>
-#include <QThread>
 
+#include <algorithm>
 #include <vector>
 
 #include "SceneViewImage.h"
@@ -56,23 +59,64 @@ inline bool settingsPanelOpen(const QImage& image)
 // Clicks the settings button until the side panel stays open (open true)
 // or closed; whether it came to that. The panel slides: a click before it
 // has settled would send it back, so each click has a long wait, and a
-// state counts when two grabs apart show it.
+// state counts once the grabs have shown it for a while.
 inline bool togglePanel(SimSession& session, bool open)
 {
     const auto settled = [&] {
-        if (settingsPanelOpen(session.grab()) != open) {
-            return false;
-        }
-        QThread::msleep(300);
-        return settingsPanelOpen(session.grab()) == open;
+        QElapsedTimer held;
+        return waitFor(8000, [&] {
+            if (settingsPanelOpen(session.grab()) != open) {
+                held.invalidate();
+                return false;
+            }
+            if (!held.isValid()) {
+                held.start();
+            }
+            return held.elapsed() >= 300;
+        });
     };
     return waitFor(SimSession::STEP_TIMEOUT_MS, [&] {
         if (settled()) {
             return true;
         }
         session.click(SETTINGS_BUTTON);
-        return waitFor(8000, settled);
+        return settled();
     });
+}
+
+// CONFIRM until the server hears a further request for configuration mode,
+// the settings panel opened again whenever it is not open (a busy client
+// may take a click late, after the next one); what went wrong, or nothing.
+inline QString confirmUntilAsked(SimSession& session, const QString& step)
+{
+    const QByteArray request = "request SwitchToConfigMode";
+    const int before = session.serverOutput.count(request);
+    const bool asked = waitFor(SimSession::STEP_TIMEOUT_MS, [&] {
+        if (!settingsPanelOpen(session.grab()) && !togglePanel(session, true)) {
+            return false;
+        }
+        session.click(CONFIRM);
+        return waitFor(
+            1000,
+            [&] {
+                session.server->waitForReadyRead(10);
+                session.serverOutput += session.server->readAllStandardOutput();
+                return session.serverOutput.count(request) > before;
+            },
+            50);
+    });
+    if (asked) {
+        return {};
+    }
+    session.waitForGrab(step, [](const QImage&) { return false; });
+    QByteArrayList told;
+    for (const QByteArray& line : session.clientOutput.split('\n')) {
+        if (line.contains("config mode") || line.contains("onConnectedToCommands")) {
+            told << line.right(160);
+        }
+    }
+    return QStringLiteral("CONFIRM did not ask the server; the client said:\n%1")
+        .arg(QString::fromUtf8(told.mid(std::max(0, told.size() - 8)).join('\n')));
 }
 
 // The popup's white along its top edge.

@@ -52,6 +52,9 @@ private:
 
     void stopServer()
     {
+        if (server->state() == QProcess::NotRunning) {
+            return;
+        }
         server->kill();
         QVERIFY(server->waitForFinished(STEP_TIMEOUT_MS));
     }
@@ -149,8 +152,10 @@ private Q_SLOTS:
     // again, and the clouds return with the new key.
     void securedServerRestartsWhileLoggedIn()
     {
-        const QString failure = enterConfigurationMode();
+        const QString failure = confirmUntilAsked(*this, "confirm");
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        QVERIFY2(waitForGrab("configuration_mode", &exitButtonShown),
+                 "configuration mode did not start");
         stopServer();
         QVERIFY2(waitForGrab("configuration_ended",
                              [](const QImage& image) { return !exitButtonShown(image); }),

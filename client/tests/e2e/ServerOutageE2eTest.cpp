@@ -15,7 +15,6 @@
 #include <QSettings>
 #include <QtTest>
 
-#include <algorithm>
 #include <memory>
 
 #include "LoginPopup.h"
@@ -46,6 +45,9 @@ public:
 private:
     void stopServer()
     {
+        if (server->state() == QProcess::NotRunning) {
+            return;
+        }
         server->kill();
         QVERIFY(server->waitForFinished(STEP_TIMEOUT_MS));
     }
@@ -69,31 +71,6 @@ private:
     {
         grab();
         return clientOutput.count(text);
-    }
-
-    // CONFIRM until the server hears the request for configuration mode;
-    // what went wrong, or nothing.
-    QString confirmUntilAsked(const QString& step)
-    {
-        const bool asked = e2e::clickUntil(
-            STEP_TIMEOUT_MS, [&] { click(CONFIRM); },
-            [&] {
-                server->waitForReadyRead(10);
-                serverOutput += server->readAllStandardOutput();
-                return serverOutput.contains("request SwitchToConfigMode");
-            });
-        if (asked) {
-            return {};
-        }
-        waitForGrab(step, [](const QImage&) { return false; });
-        QByteArrayList told;
-        for (const QByteArray& line : clientOutput.split('\n')) {
-            if (line.contains("config mode") || line.contains("onConnectedToCommands")) {
-                told << line.right(160);
-            }
-        }
-        return QStringLiteral("CONFIRM did not ask the server; the client said:\n%1")
-            .arg(QString::fromUtf8(told.mid(std::max(0, told.size() - 8)).join('\n')));
     }
 
 private Q_SLOTS:
@@ -122,7 +99,7 @@ private Q_SLOTS:
         QVERIFY2(togglePanel(*this, true), "the settings panel did not open");
         // CONFIRM until the server hears the request, then once more while
         // the grant waits.
-        const QString asked = confirmUntilAsked("confirm");
+        const QString asked = confirmUntilAsked(*this, "confirm");
         QVERIFY2(asked.isEmpty(), qPrintable(asked));
         QVERIFY(click(CONFIRM));
         QVERIFY2(waitForGrab("double_confirm", &exitButtonShown),
@@ -162,7 +139,7 @@ private Q_SLOTS:
                  "no clouds after the server's return");
         const int refused = clientSaid("Cannot switch to config mode");
         QVERIFY2(togglePanel(*this, true), "the settings panel did not open");
-        const QString asked = confirmUntilAsked("confirm_again");
+        const QString asked = confirmUntilAsked(*this, "confirm_again");
         QVERIFY2(asked.isEmpty(), qPrintable(asked));
         QVERIFY2(waitForGrab("granted_again", &exitButtonShown),
                  "the returned server's configuration mode did not show");
