@@ -30,8 +30,10 @@ using namespace e2e::view;
 const QStringList SITE{"--scenario", "view", "--config-delay-ms", "2000"};
 // EXIT CONFIGURATION in the bottom bar.
 const QPoint EXIT_CONFIGURATION(1250, BAR_TOP + 22);
-// The client shows the clouds this soon after its server has started.
-constexpr int CLOUDS_AFTER_START_MS = 10000;
+// The client's command connection is back this soon after its server has
+// started (it asks at least once a second). The clouds then take what drawing
+// takes on a busy machine, which is no measure of the reconnect.
+constexpr int CONNECTED_AFTER_START_MS = 10000;
 
 } // namespace
 
@@ -167,10 +169,13 @@ private Q_SLOTS:
         startServerAgain();
         QElapsedTimer sinceStart;
         sinceStart.start();
+        QVERIFY2(serverSaid("request GetZones", CONNECTED_AFTER_START_MS),
+                 "no command connection within 10 s of the server's start");
+        qInfo("command connection %lld ms after the server's start", sinceStart.elapsed());
         QVERIFY2(e2e::waitForGrab([this] { return grab(); }, QSize(WINDOW_WIDTH, WINDOW_HEIGHT),
-                                  CLOUDS_AFTER_START_MS, 200, &viewCloudsShown,
+                                  STEP_TIMEOUT_MS, 200, &viewCloudsShown,
                                   "e2e_server_outage_late_server.png"),
-                 "no clouds within 10 s of the server's start");
+                 "no clouds after the server's start");
         qInfo("clouds %lld ms after the server's start", sinceStart.elapsed());
         QCOMPARE(clientSaid("Asking again until the server answers"), 1);
     }
