@@ -203,9 +203,15 @@ private Q_SLOTS:
     // goes.
     void deleteEventZone()
     {
-        const QImage image = grab();
-        const std::vector<int> rows = bands(image, ROW);
-        QVERIFY(rows.size() == rowsBefore + 1);
+        // The other rows were blocked while the new one was being renamed;
+        // the window may still show a frame from before APPLY ALL.
+        std::vector<int> rows;
+        QVERIFY2(waitForGrab("applied",
+                             [&](const QImage& image) {
+                                 rows = bands(image, ROW);
+                                 return rows.size() == rowsBefore + 1;
+                             }),
+                 "the rows did not show unblocked after APPLY ALL");
         // The event group's last row: the new zone follows the violation log
         // row and "Gate".
         const int row = rows[2];
