@@ -27,10 +27,8 @@ using e2e::sameColour;
 using e2e::waitFor;
 using namespace e2e::view;
 
-// The settings panel's tab strip: 20 wide scroll arrows at both ends, tabs 76
-// wide.
 const QPoint APPLY_ALL(PANEL_LEFT + 150, BAR_TOP - 30);
-const QPoint ZONES_TAB(PANEL_LEFT + 20 + 2 * 76 + 38, BAR_HEIGHT + 20);
+const QPoint ZONES_TAB = configurationTab(Tab::Zones);
 // A column of the page left of every row's buttons and name field.
 constexpr int PAGE_PROBE_X = PANEL_LEFT + 2;
 // Group headers and rows of the zone tab, 36 high.
