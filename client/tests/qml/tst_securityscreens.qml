@@ -522,6 +522,40 @@ TestCase {
         compare(pwdInput.rulesBubble.kind, "password")
     }
 
+    function test_rulesBubbleBesideItsField_data() {
+        return [
+            { tag: "room on the right", x: 0 },
+            { tag: "at the window's right edge, as the settings panel", x: testCase.width - 300 }
+        ]
+    }
+
+    // The password rules open beside their field and inside the window; they
+    // go with the "Create User" form when its user is added.
+    function test_rulesBubbleBesideItsField(data) {
+        var section = securitySection()
+        section.x = data.x
+        section.width = 300
+        mouseClick(section.addUserIcon)
+        var input = section.newUserPasswordInput
+        var bubble = input.rulesBubble
+        input.field.forceActiveFocus()
+        tryVerify(function() { return bubble.opened })
+        var left = input.mapToItem(null, bubble.x, 0).x
+        var right = left + bubble.width
+        var fieldLeft = input.field.mapToItem(null, 0, 0).x
+        var fieldRight = fieldLeft + input.field.width
+        verify(left >= 0 && right <= testCase.width,
+               "the bubble stands from " + Math.round(left) + " to " + Math.round(right))
+        verify(right <= fieldLeft || left >= fieldRight, "the bubble covers its field")
+
+        section.newUserInput.inputValue = "newbie"
+        input.inputValue = "P4ss!word"
+        mouseClick(section.createUserButton)
+        verify(!findChild(section, "createUserForm").visible)
+        verify(!input.field.activeFocus)
+        tryVerify(function() { return !bubble.visible })
+    }
+
     // ---- Sensor credentials section and popup ----------------------------------------
 
     function sensorsSection() {
