@@ -239,6 +239,22 @@ TestCase {
         return found
     }
 
+    // The shown texts under `item` that the fonts cannot draw whole: the
+    // operator sees a missing-glyph box.
+    function boxedTexts(item, found) {
+        var children = item.children
+        for (var i = 0; i < children.length; ++i) {
+            var child = children[i]
+            if (!child.visible || child.opacity === 0)
+                continue
+            if (typeof child.text === "string" && child.text !== "" && child.font !== undefined
+                    && !testSupport.drawsWhole(child.text, child.font))
+                found.push((child.objectName || String(child).replace(/\(0x[0-9a-f]+\)/, "")) + " \"" + child.text + "\"")
+            boxedTexts(child, found)
+        }
+        return found
+    }
+
     // The shown controls and texts under `item` whose right edge, or whose
     // text's, lies beyond the page: the panel clips them, so the operator
     // sees them cut off. A control's own parts are not listed again.
@@ -385,8 +401,16 @@ TestCase {
             findChild(camera, titles[i]).button.checked = true
     }
 
+    // A secured server with its user logged in: the account's rows show.
+    function showProfilePage(page) {
+        page.httpClient = httpStandIn
+        httpStandIn.securedConfirmed = true
+        httpStandIn.currentUserName = "operator"
+    }
+
     function test_pagesFitThePanel_data() {
         return [
+            { tag: "Profile", tab: 0, page: "profileConfiguration", show: "profile" },
             { tag: "Server, single sensor", tab: 1, page: "serverSettings", show: "server", single: true },
             { tag: "Server, calibration file", tab: 1, page: "serverSettings", show: "server", single: false },
             { tag: "Zones/Lines", tab: 2, page: "zoneConfiguration", show: "zones" },
@@ -410,11 +434,14 @@ TestCase {
             showZonesPage(page)
         else if (data.show === "ptz")
             showPtzPage(page)
-        else
+        else if (data.show === "sensor")
             showSensorPage(page)
+        else if (data.show === "profile")
+            showProfilePage(page)
         settleAll(page)
         compare(page.width, Theme.settingsPanelWidth)
         compare(overflowing(page, page, []), [])
         compare(toolTipsOutside(page, page, []), [])
+        compare(boxedTexts(page, []), [])
     }
 }
