@@ -522,6 +522,20 @@ TestCase {
         compare(pwdInput.rulesBubble.kind, "password")
     }
 
+    // Collapsed user rows name their users light on the dark row.
+    function test_collapsedUserNamesReadable() {
+        var section = securitySection()
+        verify(section.userRepeater.count > 0)
+        for (var i = 0; i < section.userRepeater.count; ++i) {
+            var row = section.userRepeater.itemAt(i)
+            verify(!row.expanded)
+            var name = row.nameField
+            var face = name.background ? name.background.color : Qt.rgba(0, 0, 0, 0)
+            verify(name.color.hslLightness > 0.5, row.modelName + " drawn in " + name.color)
+            verify(face.a === 0 || face.hslLightness < 0.5, row.modelName + " on " + face)
+        }
+    }
+
     function test_rulesBubbleBesideItsField_data() {
         return [
             { tag: "room on the right", x: 0 },
@@ -651,6 +665,33 @@ TestCase {
         }
         serverContext.liveStopped(true, "")
         verify(section.enabled)
+    }
+
+    // The texts shown under `item` drawn dark, unreadable on the popup's
+    // dark face.
+    function darkTexts(item, found) {
+        var children = item.children
+        for (var i = 0; i < children.length; ++i) {
+            var child = children[i]
+            if (!child.visible || child.opacity === 0)
+                continue
+            if (typeof child.text === "string" && child.text !== "" && child.color !== undefined
+                    && Qt.lighter(child.color, 1).hslLightness < 0.45)
+                found.push("\"" + child.text + "\" in " + child.color)
+            darkTexts(child, found)
+        }
+        return found
+    }
+
+    // The popup's title row, its close control among it, reads light on the
+    // popup's dark face.
+    function test_credentialsHeaderReadable() {
+        var popup = createTemporaryObject(popupComponent, testCase)
+        popup.openFor("lidar-a")
+        tryCompare(popup, "opened", true)
+        var close = findChild(popup.contentItem, "closeButton")
+        verify(close.visible && close.width > 0)
+        compare(darkTexts(close.parent, []), [])
     }
 
     function test_credentialsPopup() {
