@@ -174,6 +174,8 @@ for look in ("active", "regular", "hover"):
     SVG_ICONS["button_download_%s.svg" % look] = round_button(34, DOWNLOAD, look)
     SVG_ICONS["download_cancel_%s.svg" % look] = round_button(34, CANCEL, look)
     SVG_ICONS["Recording%s.svg" % look.capitalize()] = round_button(34, RECORDING, look)
+    # The profile page's logout: the power sign, which the fonts have no glyph of.
+    SVG_ICONS["logout_%s.svg" % look] = round_button(34, START, look)
 
 SVG_ICONS.update({
     "Location_startStop_START_REGULAR.svg": round_button(34, START, "hover"),

@@ -1,6 +1,8 @@
 import QtQuick 2.15
 import QtQuick.Controls 2.15
 import Korvanta 1.0
+import "Theme" 1.0
+import "lib"
 
 // The login popup: signs the operator in ("LOGIN"), verifies an
 // administrator before the server is secured or unsecured ("SET_SECURED",
@@ -24,9 +26,25 @@ Popup {
     x: posX
     y: posY
     width: 360
-    height: 420
+    // As high as the face shown: no empty band under its button.
+    height: (inSetup ? setupFaceColumn.implicitHeight : signInFace.implicitHeight)
+            + topPadding + bottomPadding
+    padding: 16
     modal: true
     closePolicy: Popup.NoAutoClose
+
+    // Dark as the client's other popups.
+    background: Rectangle {
+        color: Theme.tabContentBackground
+        border.color: Theme.buttonBorderColor
+        radius: 4
+    }
+
+    // The rules bubbles go with the popup.
+    onClosed: {
+        userRules.close()
+        passwordRules.close()
+    }
 
     onOpened: {
         passwordField.showPassword = false
@@ -143,18 +161,24 @@ Popup {
             anchors.right: parent.right
             height: parent.height
             width: height
+            flat: true
+            focusPolicy: Qt.NoFocus
             text: parent.showPassword ? "\u25C9" : "\u25CB"
             onClicked: parent.showPassword = !parent.showPassword
         }
     }
 
-    Button {
+    ImageButton {
         objectName: "closeButton"
         anchors.right: parent.right
-        text: "\u2715"
+        width: 24
+        height: 24
+        noImplicitSizingByImage: true
         enabled: !loginPopup.inSetup
-        ToolTip.visible: hovered
-        ToolTip.text: qsTr("Close")
+        regularSrc: "qrc:/gui/images/IconClose_Regular.svg"
+        hoverSrc: "qrc:/gui/images/IconClose_Hover.svg"
+        activeSrc: "qrc:/gui/images/IconClose_Pressed.svg"
+        tooltip: qsTr("Close")
         onClicked: loginPopup.closeButtonClicked()
         z: 1
     }
@@ -182,16 +206,18 @@ Popup {
             text: loginPopup.mode === "LOGIN" ? qsTr("Login") : qsTr("Admin Verification")
             font.bold: true
             font.pixelSize: 18
+            color: Theme.headerTextColor
         }
-        Text { objectName: "serverName"; text: serverContext.serverName }
+        Text { objectName: "serverName"; text: serverContext.serverName; color: Theme.regularTextFontColor }
         Text {
             objectName: "adminHint"
             visible: loginPopup.mode === "SET_SECURED" || loginPopup.mode === "SET_UNSECURED"
             text: qsTr("Sign in with admin credential to Secure / Unsecure the system")
             wrapMode: Text.WordWrap
             width: parent.width
+            color: Theme.regularTextFontColor
         }
-        Text { text: qsTr("User Name") }
+        Text { text: qsTr("User Name"); color: Theme.regularTextFontColor }
         TextField {
             id: userField
             objectName: "userField"
@@ -200,7 +226,7 @@ Popup {
             Keys.onReturnPressed: loginPopup.signIn()
             Keys.onEnterPressed: loginPopup.signIn()
         }
-        Text { text: qsTr("Password") }
+        Text { text: qsTr("Password"); color: Theme.regularTextFontColor }
         PasswordField {
             id: passwordField
             objectName: "passwordField"
@@ -212,6 +238,7 @@ Popup {
             objectName: "forgotPassword"
             visible: loginPopup.mode === "LOGIN"
             text: qsTr("Forgot Password?")
+            color: Theme.selectedTextFontColor
             readonly property string tip: qsTr("<p>Forgot Password?<br/><b>Admin:</b> Reset it on Server.<br/><b>Other Users:</b> Please contact admin.</p>")
             MouseArea { id: forgotArea; anchors.fill: parent; hoverEnabled: true }
             ToolTip.visible: forgotArea.containsMouse
@@ -221,11 +248,13 @@ Popup {
             id: errorLine
             objectName: "errorLine"
             visible: false
-            color: "red"
+            color: Theme.errorTextColor
             text: loginPopup.errorLineText
         }
-        Button {
+        QButton {
             objectName: "signInButton"
+            width: 120
+            height: 30
             text: loginPopup.mode === "SET_UNSECURED" ? qsTr("UNSECURE")
                   : (loginPopup.mode === "SET_SECURED" ? qsTr("SET SECURED") : qsTr("Login"))
             onClicked: loginPopup.signIn()
@@ -239,8 +268,13 @@ Popup {
         anchors.fill: parent
         spacing: 6
 
-        Text { text: qsTr("Setup Admin Account"); font.bold: true; font.pixelSize: 18 }
-        Text { text: qsTr("User Name") }
+        Text {
+            text: qsTr("Setup Admin Account")
+            font.bold: true
+            font.pixelSize: 18
+            color: Theme.headerTextColor
+        }
+        Text { text: qsTr("User Name"); color: Theme.regularTextFontColor }
         TextField {
             id: newUserField
             objectName: "newUserField"
@@ -250,7 +284,7 @@ Popup {
             Keys.onReturnPressed: loginPopup.setUp()
             Keys.onEnterPressed: loginPopup.setUp()
         }
-        Text { text: qsTr("Password") }
+        Text { text: qsTr("Password"); color: Theme.regularTextFontColor }
         PasswordField {
             id: newPasswordField
             objectName: "newPasswordField"
@@ -259,7 +293,7 @@ Popup {
             Keys.onReturnPressed: loginPopup.setUp()
             Keys.onEnterPressed: loginPopup.setUp()
         }
-        Text { text: qsTr("Confirm Password") }
+        Text { text: qsTr("Confirm Password"); color: Theme.regularTextFontColor }
         PasswordField {
             id: confirmField
             objectName: "confirmField"
@@ -267,9 +301,11 @@ Popup {
             Keys.onReturnPressed: loginPopup.setUp()
             Keys.onEnterPressed: loginPopup.setUp()
         }
-        Text { id: setupError; objectName: "setupError"; visible: false; color: "red" }
-        Button {
+        Text { id: setupError; objectName: "setupError"; visible: false; color: Theme.errorTextColor }
+        QButton {
             objectName: "createButton"
+            width: 120
+            height: 30
             text: qsTr("CREATE")
             enabled: newUserField.text !== "" && newPasswordField.text !== "" && confirmField.text !== ""
             onClicked: loginPopup.setUp()

@@ -57,9 +57,11 @@ Item {
     }
 
     function loadAuthenticationPopup(mode) {
-        loginPopup.posX = (mainForm.width - loginPopup.width) / 2
-        loginPopup.posY = (mainForm.height - loginPopup.height) / 2
         loginPopup.mode = mode
+        loginPopup.posX = (mainForm.width - loginPopup.width) / 2
+        // Centred as high as the face of its mode is, once laid out; a drag
+        // places it anew.
+        loginPopup.posY = Qt.binding(function() { return (mainForm.height - loginPopup.height) / 2 })
         loginPopup.visible = true
     }
 

@@ -8,6 +8,9 @@ import "Theme" 1.0
 Item {
     id: root
 
+    // The 3-D view lies beside the panel: tooltips of its pages open inside it.
+    readonly property bool keepsToolTipsInside: true
+
     readonly property int profileTab: 0
     readonly property int configTab: 1
 

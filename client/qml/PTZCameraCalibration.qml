@@ -192,7 +192,11 @@ Rectangle {
             text: "Calibrate Camera " + "\"" + wizard.calibration.cameraName + "\""
             color: "white"
             font.pixelSize: 18
-            elide: Text.ElideRight
+            // The camera's whole name: the panel is narrower than most titles,
+            // which shrink to fit and elide in the middle only past that.
+            fontSizeMode: Text.HorizontalFit
+            minimumPixelSize: 12
+            elide: Text.ElideMiddle
         }
 
         Image {
@@ -291,11 +295,15 @@ Rectangle {
         }
 
         Row {
+            id: progressRow
+            width: parent.width
             spacing: 8
             ProgressBar {
                 id: progressBar
                 objectName: "progressBar"
-                width: 200
+                // What the counter leaves: it shows whole beside the bar.
+                width: progressRow.width - sampleCounter.width - sampleLabel.width
+                       - 2 * progressRow.spacing
                 anchors.verticalCenter: parent.verticalCenter
                 from: 0
                 to: wizard.minSampleCount
@@ -311,11 +319,19 @@ Rectangle {
                 }
             }
             Text {
+                id: sampleCounter
                 objectName: "sampleCounter"
+                anchors.verticalCenter: parent.verticalCenter
                 text: wizard.sampleCount + "/3"
                 color: "white"
             }
-            Text { text: "Sample"; color: "white" }
+            Text {
+                id: sampleLabel
+                objectName: "sampleLabel"
+                anchors.verticalCenter: parent.verticalCenter
+                text: "Sample"
+                color: "white"
+            }
         }
     }
 }

@@ -242,21 +242,27 @@ ApplicationWindow {
                     text: "Camera Home Position"
                     color: "white"
                 }
-                Button {
+                QButton {
                     objectName: "homeSet"
-                    height: parent.height
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: 48
+                    height: parent.height - 4
                     text: "Set"
                     onClicked: cameraWindow.tavrixContext.setCameraHomePos(cameraWindow.cameraIP)
                 }
-                Button {
+                QButton {
                     objectName: "homeGo"
-                    height: parent.height
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: 48
+                    height: parent.height - 4
                     text: "Go"
                     onClicked: videoArea.control.gotoCameraHomePos()
                 }
-                Button {
+                QButton {
                     objectName: "panelToggle"
-                    height: parent.height
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: 48
+                    height: parent.height - 4
                     text: manualPanel.visible ? "Close" : "Open"
                     onClicked: cameraWindow.setManualPanelOpen(!manualPanel.visible)
                 }

@@ -324,13 +324,13 @@ Item {
 
     function zoneEditStartFromMenu() {
         zoneEdit = zoneSelectMode
-        showBanner(qsTr("Move mouse cursor over the dot and Double Right Click to edit"))
+        showBanner(qsTr("Move mouse cursor over the dot and Double Right Click to edit"), true)
     }
 
     function showZoneCloseButton() {
         if (!zoneCanbeClosed) {
             zoneCanbeClosed = true
-            showBanner(qsTr("Use the right click to Undo the last added point"))
+            showBanner(qsTr("Use the right click to Undo the last added point"), true)
         }
     }
 
@@ -368,9 +368,19 @@ Item {
         zoneCloseButton.y = p.y - zoneCloseButton.height / 2
     }
 
-    function showBanner(text) {
+    // A banner that explains zone editing goes when the editing ends (Esc,
+    // the zone screen's APPLY ALL or CANCEL); any other keeps its time.
+    property bool bannerExplainsZoneEdit: false
+
+    function showBanner(text, explainsZoneEdit) {
         toolTipText.text = text
+        bannerExplainsZoneEdit = explainsZoneEdit === true
         changeToolTipTextRectVisibility(true)
+    }
+
+    onZoneEditChanged: {
+        if (!zoneEdit && bannerExplainsZoneEdit)
+            toolTipTextRect.visible = false
     }
 
     property point previousMouse: Qt.point(0, 0)
@@ -381,7 +391,8 @@ Item {
                 changeToOrthographicProjection()
             showBanner(counterLineStarted
                        ? qsTr("Start creating the counter line")
-                       : qsTr("Start editing the zone: either change vertexes or move"))
+                       : qsTr("Start editing the zone: either change vertexes or move"),
+                       !counterLineStarted)
             cursorText.text = "x:" + mainCamera.viewCenter.x.toFixed(1)
                     + " y:" + mainCamera.viewCenter.y.toFixed(1)
             sceneMouseArea.cursorShape = Qt.CrossCursor

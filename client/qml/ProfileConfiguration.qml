@@ -3,6 +3,7 @@ import QtQuick.Controls 2.15
 import Korvanta 1.0
 import "Theme" 1.0
 import "." as Screens
+import "lib"
 
 // The "Profile" tab: who is logged in, the forms that change the own name
 // and password, and the way out. It also opens the login popup when a
@@ -256,12 +257,17 @@ Item {
                 Row {
                     spacing: 10
                     Text { text: qsTr("Logout"); anchors.verticalCenter: parent.verticalCenter; color: Theme.headerTextColor }
-                    Button {
+                    ImageButton {
                         objectName: "logoutButton"
-                        text: "\u23FB"
+                        width: 28
+                        height: 28
+                        round: true
+                        noImplicitSizingByImage: true
                         enabled: profile.userLoggedIn
-                        ToolTip.visible: hovered
-                        ToolTip.text: qsTr("Logout")
+                        regularSrc: "qrc:/gui/images/logout_regular.svg"
+                        hoverSrc: "qrc:/gui/images/logout_hover.svg"
+                        activeSrc: "qrc:/gui/images/logout_active.svg"
+                        tooltip: qsTr("Logout")
                         onClicked: profile.logout()
                     }
                 }

@@ -19,6 +19,25 @@ Popup {
            qsTr("Must have no spaces."),
            qsTr("May contain alphanumeric \nand special characters.")]
 
+    // The field the bubble explains. It opens beside it, on its right where
+    // the window has room and else on its left: a settings panel stands at
+    // the window's right edge, where the window would cut the bubble off.
+    property Item field: parent
+
+    function placeBesideField() {
+        if (!field || !parent)
+            return
+        var gap = 8
+        var origin = field.mapToItem(parent, 0, 0)
+        var scene = field
+        while (scene.parent)
+            scene = scene.parent
+        var rightEnd = field.mapToItem(null, field.width + gap + implicitWidth, 0).x
+        x = rightEnd <= scene.width ? origin.x + field.width + gap : origin.x - implicitWidth - gap
+        y = origin.y
+    }
+
+    onAboutToShow: placeBesideField()
     closePolicy: Popup.NoAutoClose
     padding: 8
     background: Rectangle { color: "#f4f4f4"; border.color: "#808080"; radius: 4 }

@@ -19,6 +19,15 @@ Column {
 
     spacing: 4
 
+    // A form that closes takes its field's focus and the rules along (the
+    // "Create User" form closes when its user is added).
+    onVisibleChanged: {
+        if (!visible) {
+            field.focus = false
+            rulesBubble.close()
+        }
+    }
+
     Text {
         objectName: "inputTitle"
         text: root.title
@@ -75,7 +84,6 @@ Column {
         id: rulesBubble
         objectName: "rulesBubble"
         kind: root.isPassword ? "password" : "username"
-        x: root.width + 8
-        y: 0
+        field: field
     }
 }

@@ -147,15 +147,36 @@ Rectangle {
                     id: nameField
                     objectName: "ruleName"
                     anchors.fill: parent
+                    visible: row.expanded
                     readOnly: !row.expanded
                     selectByMouse: true
                 }
+                // A collapsed row names its rule whole or elided in the middle,
+                // so that names that share a beginning stay apart; the whole
+                // name shows on hover.
+                Text {
+                    id: nameTitle
+                    objectName: "ruleTitle"
+                    anchors.fill: parent
+                    visible: !row.expanded
+                    verticalAlignment: Text.AlignVCenter
+                    leftPadding: 4
+                    elide: Text.ElideMiddle
+                    text: nameField.text
+                    textFormat: Text.PlainText
+                    font: Theme.textFont
+                    color: Theme.textEditColor
+                }
                 MouseArea {
                     // A click on a collapsed row's title selects it.
+                    id: titleArea
                     objectName: "titleArea"
                     anchors.fill: parent
                     enabled: !row.expanded
+                    hoverEnabled: true
                     onClicked: if (row.selectable && row.allowed) row.selectRequested()
+                    ToolTip.visible: containsMouse && nameTitle.truncated
+                    ToolTip.text: nameField.text
                 }
             }
             Switch {

@@ -2,6 +2,7 @@ import QtQuick 2.15
 import QtQuick.Controls 2.15
 import Korvanta 1.0
 import "Theme" 1.0
+import "lib"
 
 // Asks for a lidar's user name and password and stages them in the
 // control; the "Server" tab's "APPLY ALL" sends them. Closed to input while
@@ -69,14 +70,17 @@ Popup {
                 font.pixelSize: Theme.mediumSize
                 color: Theme.headerTextColor
             }
-            Button {
+            ImageButton {
                 id: closeButton
                 objectName: "closeButton"
                 anchors.right: parent.right
-                flat: true
-                text: "\u2715"
-                ToolTip.visible: hovered
-                ToolTip.text: qsTr("Close")
+                width: 24
+                height: 24
+                noImplicitSizingByImage: true
+                regularSrc: "qrc:/gui/images/IconClose_Regular.svg"
+                hoverSrc: "qrc:/gui/images/IconClose_Hover.svg"
+                activeSrc: "qrc:/gui/images/IconClose_Pressed.svg"
+                tooltip: qsTr("Close")
                 onClicked: root.close()
             }
         }

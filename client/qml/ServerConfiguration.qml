@@ -341,6 +341,14 @@ ColumnLayout {
                             nextCheckState: function() {
                                 return checkState === Qt.Checked ? Qt.Unchecked : Qt.Checked
                             }
+                            // Light on the dark page, as the lidar rows below.
+                            contentItem: Text {
+                                leftPadding: selectAllBox.indicator.width + selectAllBox.spacing
+                                verticalAlignment: Text.AlignVCenter
+                                text: selectAllBox.text
+                                textFormat: Text.PlainText
+                                color: Theme.regularTextFontColor
+                            }
                             // The list follows the box only when the operator releases it.
                             onClicked: root.rebuildLidarList(checkState === Qt.Checked)
                         }

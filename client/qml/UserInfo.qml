@@ -131,14 +131,25 @@ Column {
                 text: root.modelName
                 enabled: root.expanded
                 selectByMouse: true
+                // Read-only while collapsed: the name stands on the row itself,
+                // light on dark; an open row edits it in a light field.
+                color: enabled ? Theme.textEditingColor : Theme.regularTextFontColor
+                background: Rectangle {
+                    color: nameField.enabled ? Theme.textEditBackgroundColor : "transparent"
+                    radius: 3
+                }
+                // A long name shows from its start, not scrolled to its end.
+                onTextChanged: if (!activeFocus) cursorPosition = 0
                 onTextEdited: root.setBit(root.kBitName, text !== root.modelName)
-                onEditingFinished: focus = false
+                onEditingFinished: {
+                    focus = false
+                    cursorPosition = 0
+                }
                 onActiveFocusChanged: activeFocus ? nameRules.open() : nameRules.close()
 
                 Screens.QComplexityRulesPopup {
                     id: nameRules
                     kind: "username"
-                    x: nameField.width + 8
                 }
             }
             Switch {

@@ -14,7 +14,8 @@ Item {
                 return
             view.showBanner(zoneCloseButton.visible
                 ? qsTr("Click on Complete [green] button or double-left click anywhere to finish the zone creation")
-                : qsTr("Zone Edit: <b>left click</b> to add new one, double-left click to finish, right-click to remove last added dot"))
+                : qsTr("Zone Edit: <b>left click</b> to add new one, double-left click to finish, right-click to remove last added dot"),
+                true)
         }
         function onZoneCancelled(yes) {
             if (!rootEntity.zoneComplete)

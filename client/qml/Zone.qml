@@ -204,6 +204,13 @@ Item {
     }
 
     onEditBitsChanged: Zone.currentEdit = editBits !== 0 ? uuid : ""
+    // A row rebuilt by a refill (also after APPLY ALL) or dropped with its
+    // collapsed group takes its edits along: it must not go on blocking the
+    // other rows.
+    Component.onDestruction: {
+        if (editBits !== 0 && Zone.currentEdit === uuid)
+            Zone.currentEdit = ""
+    }
 
     Connections {
         target: root.sceneRoot

@@ -1,6 +1,7 @@
 import QtQuick 2.15
 import QtQuick.Controls 2.15
 import "Theme" 1.0
+import "lib/ToolTipPlacement.js" as ToolTipPlacement
 
 // The on/off switch of a zone or counter-line group. The owner keeps
 // `checked` in step with the server; a click emits `toggled` with the
@@ -10,6 +11,7 @@ Rectangle {
 
     property bool checked: false
     property string subject: ""
+    readonly property alias toolTipPopup: toolTip
 
     signal toggled(bool on)
 
@@ -40,8 +42,10 @@ Rectangle {
     }
 
     ToolTip {
+        id: toolTip
         visible: area.containsMouse && root.subject !== ""
         text: (root.checked ? qsTr("Disable ") : qsTr("Enable ")) + root.subject
         font.pixelSize: 10
+        onAboutToShow: x = ToolTipPlacement.x(root, implicitWidth)
     }
 }

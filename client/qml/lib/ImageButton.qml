@@ -1,5 +1,6 @@
 import QtQuick 2.15
 import QtQuick.Controls 2.15
+import "ToolTipPlacement.js" as ToolTipPlacement
 
 // A button drawn with pictures for its regular, hover and pressed looks.
 // A click toggles `checked`; the right button emits `rightClicked`.
@@ -10,6 +11,7 @@ Rectangle {
     property alias hoverSrc: hoverImage.source
     property alias regularSrc: regularImage.source
     property string tooltip
+    readonly property alias toolTipPopup: toolTip
     property alias hover: mouseArea.containsMouse
     property alias containsMouse: mouseArea.containsMouse
     property alias select: mouseArea.pressed
@@ -76,9 +78,11 @@ Rectangle {
     }
 
     ToolTip {
+        id: toolTip
         z: 200
         visible: mouseArea.containsMouse && root.toolTipRequired && root.tooltip !== ""
         text: root.tooltip
         font.pixelSize: 10
+        onAboutToShow: x = ToolTipPlacement.x(root, implicitWidth)
     }
 }

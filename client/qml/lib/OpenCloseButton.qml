@@ -1,5 +1,6 @@
 import QtQuick 2.15
 import QtQuick.Controls 2.15
+import "ToolTipPlacement.js" as ToolTipPlacement
 
 // A button that shows the expand picture or `collapseIcon` by its state.
 Rectangle {
@@ -14,6 +15,7 @@ Rectangle {
     property alias hoverSrc: hoverImage.source
     property alias regularSrc: regularImage.source
     property string tooltip
+    readonly property alias toolTipPopup: toolTip
     property alias hover: mouseArea.containsMouse
     property alias select: mouseArea.pressed
     property bool checked: false
@@ -67,8 +69,10 @@ Rectangle {
     }
 
     ToolTip {
+        id: toolTip
         visible: mouseArea.containsMouse && root.showToolTip && root.tooltip !== ""
         text: root.tooltip
         font.pixelSize: 10
+        onAboutToShow: x = ToolTipPlacement.x(root, implicitWidth)
     }
 }

@@ -397,7 +397,8 @@ private:
     bool showZones_ = false;
     std::atomic<bool> isCapturing_{false};
     // The initial monitor switch found capturing unknown: the server's first
-    // state asks for the camera list when it reports capturing. GUI thread.
+    // state asks for the camera list and the camera models when it reports
+    // capturing. GUI thread.
     bool cameraListAwaitsState_ = false;
     // The endpoint whose zones, sensors and cameras the scene holds; empty
     // before the first connect, while it shows at most the camera list kept

@@ -85,7 +85,8 @@ void TavrixPointcloudContext::wireCommandClient()
     });
     connect(c, &TavrixClient::serverStateRecieved, this, [this](bool running, QString error) {
         // Only the first state after the initial monitor switch may owe the
-        // camera list.
+        // camera list and the camera models: a client that joins a server
+        // already capturing sees no live start.
         const bool askCameras = std::exchange(cameraListAwaitsState_, false);
         if (running == isCapturing_.load())
             return;
@@ -94,8 +95,10 @@ void TavrixPointcloudContext::wireCommandClient()
             zonesShown(true);
             if (rootEntity_)
                 rootEntity_->reloadCameras();
-            if (askCameras)
+            if (askCameras) {
+                getCameraModelsData();
                 getPTZCameraList();
+            }
         }
         Q_EMIT serverStateRecieved(running, error);
     });

@@ -503,7 +503,10 @@ void TavrixCounterLines::showCounterLine(double x1, double y1, double z1, double
 
 void TavrixCounterLines::removeLastSelectedCounterLinePoint()
 {
-    if (!startCreating_) {
+    // Before the new line's first point the current name is a line that an
+    // earlier operation worked on (enabled, turned, previewed): not the one
+    // being drawn, so nothing of it is taken back.
+    if (!drawingInProgress()) {
         return;
     }
     auto found = table_.find(currentName_);
@@ -708,7 +711,10 @@ void TavrixCounterLines::sendEdit(const QString& name, const boost::optional<QSt
     CommandInterfaceClientCounterLine::UserDirection direction;
     direction.Point0 = boostPoint(arrow[0]);
     direction.Point1 = boostPoint(arrow[1]);
-    direction.segmentIndex = unsigned(entry.segmentIndex);
+    // The server counts crossings of that segment: it must be one of the
+    // points sent.
+    direction.segmentIndex =
+        unsigned(clampedSegmentIndex(name, entry.segmentIndex, int(points.size())));
     direction.direction = entry.forward ? korvanta::filter::detection::FORWARD
                                         : korvanta::filter::detection::BACKWARD;
     boost::optional<std::string> rename;

@@ -410,12 +410,20 @@ void ZoneBackend::deleteZoneItem(Type type, const QString& uuid)
     }
 }
 
-void ZoneBackend::rebuildZoneShape(Type type, const QString& uuid)
+void ZoneBackend::rebuildZoneShape(const QString& uuid)
 {
-    if (!g_zoneRootEntity) {
+    if (!g_zoneRootEntity || !isUuidText(uuid)) {
         return;
     }
-    auto zone = std::dynamic_pointer_cast<Zone3dTavrix>(g_zoneRootEntity->zoneByUuid(uuid));
+    const auto found =
+        g_zoneRootEntity->shapes().find(boost::uuids::string_generator()(uuid.toStdString()));
+    if (found == g_zoneRootEntity->shapes().end()) {
+        return;
+    }
+    // Of its own kind: the type field names the zone last opened or
+    // selected, which may be of another kind.
+    const int type = found->second.zoneType();
+    auto zone = std::dynamic_pointer_cast<Zone3dTavrix>(found->second.zone());
     if (zone) {
         g_zoneRootEntity->createZoneShape(zone, type, true, false);
     }
@@ -423,13 +431,11 @@ void ZoneBackend::rebuildZoneShape(Type type, const QString& uuid)
 
 void ZoneBackend::setCurrentEdit(const QString& uuid)
 {
-    // While empty it stays empty: several rows may hold pending edits at
-    // once, and an applied row's uuid would otherwise block all others.
-    if (currentEdit_.isEmpty() || uuid == currentEdit_) {
+    if (uuid == currentEdit_) {
         return;
     }
     if (uuid.isEmpty()) {
-        rebuildZoneShape(type_, currentEdit_);
+        rebuildZoneShape(currentEdit_);
     }
     currentEdit_ = uuid;
     Q_EMIT currentEditChanged(currentEdit_);

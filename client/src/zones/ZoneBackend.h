@@ -168,9 +168,10 @@ public:
     QVariantList inclusionZoneList();
 
     QString currentEdit() const { return currentEdit_; }
-    // Ignored while the stored text is empty, so that no row blocks the
-    // others; otherwise a change is stored and signalled, and a change to the
-    // empty text first rebuilds the shape of the zone being left.
+    // The uuid of the zone row with pending edits, which blocks the other
+    // rows and the add buttons while it is set. A change is stored and
+    // signalled; a change to the empty text first rebuilds the shape of the
+    // zone being left.
     void setCurrentEdit(const QString& uuid);
 
 Q_SIGNALS:
@@ -199,8 +200,9 @@ private:
     QVariantList& storedList(Type type);
     // Index of the first entry of list whose "uuid" is uuid; -1 when none.
     static int findZoneEntry(const QVariantList& list, const QString& uuid);
-    // Rebuilds the zone's shape in the root (the zone's name is taken again).
-    void rebuildZoneShape(Type type, const QString& uuid);
+    // Rebuilds the shape of the zone with that uuid text in the root, of the
+    // shape's own type (the zone's name is taken again).
+    void rebuildZoneShape(const QString& uuid);
 
     QPointer<korvanta::tavrix::TavrixClient> client_;
     bool zoneViolationsEnabled_ = false;

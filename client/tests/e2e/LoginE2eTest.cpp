@@ -23,6 +23,7 @@
 #include <functional>
 #include <memory>
 
+#include "LoginPopup.h"
 #include "SceneViewImage.h"
 #include "SimSession.h"
 #include "X11Session.h"
@@ -41,23 +42,23 @@ const char* const ADMIN_PASSWORD = "adminpass1";
 const char* const VIEWER = "viewer1";
 const char* const VIEWER_PASSWORD = "viewerpass1";
 
-// The popup, 360 by 420, stands at the window's centre; its two fields,
-// and left of its close button the column of its texts.
-const QRect POPUP((WINDOW_WIDTH - 360) / 2, (WINDOW_HEIGHT - 420) / 2, 360, 420);
-const QPoint USER_FIELD(POPUP.left() + 150, POPUP.top() + 106);
-const QPoint PASSWORD_FIELD(POPUP.left() + 150, POPUP.top() + 175);
-const QRect TEXT_COLUMN(POPUP.left() + 4, POPUP.top() + 2, 240, POPUP.height() - 4);
+// Left of the popup's close button, the column of its texts.
+QRect textColumn(const QRect& popup)
+{
+    return QRect(popup.left() + 4, popup.top() + 2, 240, popup.height() - 4);
+}
 
 // The settings side panel's tab strip: "Profile" is the first 76 wide tab;
-// the profile page's "Logout" button follows the user name and password
-// lines.
+// the profile page's round "Logout" button follows the user name and
+// password lines.
 const QPoint SETTINGS_BUTTON(WINDOW_WIDTH - 25, BAR_TOP + 30);
 const QPoint PROFILE_TAB(PANEL_LEFT + 38, BAR_HEIGHT + 20);
-const QPoint LOGOUT(PANEL_LEFT + 114, BAR_HEIGHT + 191);
+const QPoint LOGOUT(PANEL_LEFT + 78, BAR_HEIGHT + 203);
 
-bool dark(QRgb pixel) { return qRed(pixel) + qGreen(pixel) + qBlue(pixel) < 300; }
+// The popup's texts stand light on its dark fill.
+bool light(QRgb pixel) { return qRed(pixel) + qGreen(pixel) + qBlue(pixel) > 400; }
 
-// Red text on white keeps its red full; the coloured fringes of dark text
+// Red text keeps its red full; the coloured fringes of other text
 // (sub-pixel anti-aliasing) do not.
 bool red(QRgb pixel) { return qRed(pixel) > 230 && qGreen(pixel) < 110 && qBlue(pixel) < 110; }
 
@@ -123,11 +124,12 @@ private:
     // and "sim" (the name the server is known by).
     static bool loginPopupShown(const QImage& image, QString* seen)
     {
-        if (!sameColour(image.pixel(POPUP.left() + 5, POPUP.bottom() - 5), qRgb(255, 255, 255))) {
+        const QRect popup = e2e::login::popupIn(image);
+        if (popup.isNull()) {
             *seen = QStringLiteral("no popup");
             return false;
         }
-        const std::vector<QRect> lines = inkLines(image, TEXT_COLUMN, dark);
+        const std::vector<QRect> lines = inkLines(image, textColumn(popup), light);
         if (lines.size() < 2) {
             *seen = QStringLiteral("%1 lines of text").arg(lines.size());
             return false;
@@ -149,13 +151,15 @@ private:
     // Types a user and password into the popup's fields and presses Return.
     void signIn(const QString& user, const QString& password)
     {
-        x.click(window, USER_FIELD);
+        const QRect popup = e2e::login::popupIn(grab());
+        QVERIFY2(!popup.isNull(), "no popup to sign in with");
+        x.click(window, e2e::login::userField(popup));
         x.key(XK_End);
         for (int i = 0; i < 12; ++i) {
             x.key(XK_BackSpace);
         }
         x.type(user);
-        x.click(window, PASSWORD_FIELD);
+        x.click(window, e2e::login::passwordField(popup));
         x.type(password);
         x.key(XK_Return);
     }
@@ -230,7 +234,10 @@ private Q_SLOTS:
         QString seen;
         QVERIFY2(waitForGrab(QStringLiteral("refused_%1").arg(user),
                              [&](const QImage& image) {
-                                 const std::vector<QRect> lines = inkLines(image, TEXT_COLUMN, red);
+                                 const QRect popup = e2e::login::popupIn(image);
+                                 const std::vector<QRect> lines =
+                                     popup.isNull() ? std::vector<QRect>()
+                                                    : inkLines(image, textColumn(popup), red);
                                  QString title;
                                  seen = QStringLiteral("%1 red lines").arg(lines.size());
                                  if (lines.size() != 1) {
@@ -253,10 +260,7 @@ private Q_SLOTS:
         signIn(ADMIN, ADMIN_PASSWORD);
         QVERIFY2(waitForGrab("logged_in",
                              [&](const QImage& image) {
-                                 return !sameColour(
-                                            image.pixel(POPUP.left() + 5, POPUP.bottom() - 5),
-                                            qRgb(255, 255, 255)) &&
-                                        cloudsShown(image);
+                                 return e2e::login::popupIn(image).isNull() && cloudsShown(image);
                              }),
                  "the popup did not close, or no clouds appeared");
     }
@@ -273,13 +277,15 @@ private Q_SLOTS:
                              }),
                  "the settings panel did not open");
         // The tab strip takes clicks once the panel has slid in: click until
-        // the profile page's grey logout button shows.
+        // the profile page's logout button shows its teal power sign.
         QVERIFY2(waitFor(STEP_TIMEOUT_MS,
                          [&] {
                              click(PROFILE_TAB);
                              QThread::msleep(500);
-                             return sameColour(grab().pixel(LOGOUT.x() + 30, LOGOUT.y()),
-                                               qRgb(0xe0, 0xe0, 0xe0), 8);
+                             return count(grab(), QRect(LOGOUT - QPoint(14, 14), QSize(28, 28)),
+                                          [](QRgb pixel) {
+                                              return sameColour(pixel, qRgb(0x4e, 0xd0, 0xc0), 24);
+                                          }) > 20;
                          }),
                  "the profile page did not show its logout button");
         QVERIFY(waitForGrab("profile", [](const QImage&) { return true; }));

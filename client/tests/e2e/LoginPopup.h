@@ -1,7 +1,8 @@
 // The login popup and the server pop-up of the bottom bar as the end-to-end
-// tests of a server that comes back read and drive them: the login popup
-// stands 360 by 420 in the window's middle, its close button in its top
-// right corner; the server pop-up opens above the server area.
+// tests read and drive them: the login popup is 360 wide in the window's
+// middle, as high as the face it shows, filled in the theme's popup colour
+// inside a one-pixel border, its close button in its top right corner; the
+// server pop-up opens above the server area.
 #pragma once
 
 #include <QByteArray>
@@ -19,10 +20,44 @@
 #include "SimSession.h"
 #include "X11Session.h"
 
+namespace e2e {
+namespace login {
+
+inline constexpr int WIDTH = 360;
+inline constexpr QRgb FILL = qRgb(0x22, 0x40, 0x51);
+
+// The popup's rectangle, found as the longest run of its fill down its left
+// padding; empty when no popup shows.
+inline QRect popupIn(const QImage& image)
+{
+    const int left = (view::WINDOW_WIDTH - WIDTH) / 2;
+    int bestTop = 0;
+    int bestLength = 0;
+    int top = -1;
+    for (int y = 0; y <= image.height(); ++y) {
+        const bool fill = y < image.height() && sameColour(image.pixel(left + 6, y), FILL, 3);
+        if (fill && top < 0) {
+            top = y;
+        } else if (!fill && top >= 0) {
+            if (y - top > bestLength) {
+                bestTop = top;
+                bestLength = y - top;
+            }
+            top = -1;
+        }
+    }
+    return bestLength < 150 ? QRect() : QRect(left, bestTop - 1, WIDTH, bestLength + 2);
+}
+
+// The centres of the sign-in face's user name and password fields.
+inline QPoint userField(const QRect& popup) { return popup.topLeft() + QPoint(150, 109); }
+inline QPoint passwordField(const QRect& popup) { return popup.topLeft() + QPoint(150, 178); }
+
+} // namespace login
+} // namespace e2e
+
 namespace e2e::view {
 
-inline const QRect LOGIN_POPUP((WINDOW_WIDTH - 360) / 2, (WINDOW_HEIGHT - 420) / 2, 360, 420);
-inline const QPoint LOGIN_CLOSE(LOGIN_POPUP.right() - 30, LOGIN_POPUP.top() + 25);
 inline const QPoint SETTINGS_BUTTON(WINDOW_WIDTH - 25, BAR_TOP + 30);
 // CONFIRM of the configuration mode page, below the side panel's tab strip.
 inline const QPoint CONFIRM(1349, 327);
@@ -119,35 +154,15 @@ inline QString confirmUntilAsked(SimSession& session, const QString& step)
         .arg(QString::fromUtf8(told.mid(std::max(0, told.size() - 8)).join('\n')));
 }
 
-// The popup's white along its top edge.
-inline bool loginPopupShown(const QImage& image)
-{
-    int white = 0;
-    for (int x = LOGIN_POPUP.left() + 20; x < LOGIN_POPUP.right() - 20; x += 4) {
-        white += sameColour(image.pixel(x, LOGIN_POPUP.top() + 8), qRgb(255, 255, 255), 8) ? 1 : 0;
-    }
-    return white > 60;
-}
+// Whether the login popup shows (found by its fill).
+inline bool loginPopupShown(const QImage& image) { return !login::popupIn(image).isNull(); }
 
-// The vertical centres of the popup's text fields, found by their grey top
-// and bottom borders.
-inline std::vector<int> loginFields(const QImage& image)
+// The popup's close button in its top right corner; a point off the popup
+// when none shows.
+inline QPoint loginClose(const QImage& image)
 {
-    std::vector<int> borders;
-    for (int y = LOGIN_POPUP.top() + 40; y < LOGIN_POPUP.bottom(); ++y) {
-        bool line = true;
-        for (int x = LOGIN_POPUP.left() + 200; x < LOGIN_POPUP.left() + 240 && line; ++x) {
-            line = sameColour(image.pixel(x, y), qRgb(0xbd, 0xbe, 0xbf), 12);
-        }
-        if (line && (borders.empty() || y > borders.back() + 2)) {
-            borders.push_back(y);
-        }
-    }
-    std::vector<int> centres;
-    for (std::size_t i = 0; i + 1 < borders.size(); i += 2) {
-        centres.push_back((borders[i] + borders[i + 1]) / 2);
-    }
-    return centres;
+    const QRect popup = login::popupIn(image);
+    return popup.isNull() ? QPoint(0, 0) : QPoint(popup.right() - 30, popup.top() + 25);
 }
 
 // Both lidars of the "view" site show their clouds, each in its own colour.
@@ -161,16 +176,15 @@ inline bool viewCloudsShown(const QImage& image)
 inline QString signIn(SimSession& session, const QString& step, const QString& user,
                       const QString& password)
 {
-    std::vector<int> fields;
+    QRect popup;
     if (!session.waitForGrab(step + "_fields", [&](const QImage& image) {
-            fields = loginFields(image);
-            return fields.size() == 2;
+            popup = login::popupIn(image);
+            return !popup.isNull();
         })) {
-        return QStringLiteral("the popup shows no user name and password fields");
+        return QStringLiteral("no login popup to type into");
     }
-    const int x0 = LOGIN_POPUP.left() + 120;
-    if (!session.x.retype(session.window, QPoint(x0, fields[0]), user) ||
-        !session.x.retype(session.window, QPoint(x0, fields[1]), password)) {
+    if (!session.x.retype(session.window, login::userField(popup), user) ||
+        !session.x.retype(session.window, login::passwordField(popup), password)) {
         return QStringLiteral("the fields took no input");
     }
     session.x.key(XK_Return);

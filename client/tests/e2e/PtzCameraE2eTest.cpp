@@ -66,12 +66,13 @@ bool barsShown(const QImage& image, QString* seen)
     return all;
 }
 
-// The centres of the buttons (runs of their light grey) along row y.
-std::vector<QPoint> buttonsAlong(const QImage& image, int y)
+// The centres of the buttons (runs of their fill, light grey unless told)
+// along row y.
+std::vector<QPoint> buttonsAlong(const QImage& image, int y, QRgb fill = qRgb(0xe0, 0xe0, 0xe0))
 {
     std::vector<QPoint> centres;
     for (const auto& [left, right] : e2e::runsWhere(0, image.width(), 20, [&](int x) {
-             return e2e::sameColour(image.pixel(x, y), qRgb(0xe0, 0xe0, 0xe0), 4);
+             return e2e::sameColour(image.pixel(x, y), fill, 4);
          })) {
         centres.emplace_back((left + right + 1) / 2, y);
     }
@@ -80,8 +81,9 @@ std::vector<QPoint> buttonsAlong(const QImage& image, int y)
 
 // The bottom bar (24 high) and the manual panel's rows (28 high each) above
 // it: their buttons found a few rows below their top edge, clear of the
-// labels.
+// labels; the bottom bar's in the theme's button fill.
 constexpr int BOTTOM_BAR_HEIGHT = 24;
+constexpr QRgb BOTTOM_BAR_BUTTON = qRgb(0x22, 0x40, 0x51);
 constexpr int PANEL_ROW_HEIGHT = 28;
 
 } // namespace
@@ -350,8 +352,9 @@ private Q_SLOTS:
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
         QVERIFY2(waitForCameraGrab("bottom_bar",
                                    [&](const QImage& image) {
-                                       bottomBar = buttonsAlong(image, image.height() -
-                                                                           BOTTOM_BAR_HEIGHT + 3);
+                                       bottomBar = buttonsAlong(
+                                           image, image.height() - BOTTOM_BAR_HEIGHT + 3,
+                                           BOTTOM_BAR_BUTTON);
                                        return bottomBar.size() == 3;
                                    }),
                  qPrintable(QStringLiteral("%1 buttons in the bottom bar").arg(bottomBar.size())));

@@ -30,9 +30,7 @@ using e2e::waitFor;
 using namespace e2e::view;
 namespace ptz_site = korvanta::tavrix::sim::ptz_site;
 
-const QPoint SCROLL_TABS_RIGHT(WINDOW_WIDTH - 10, BAR_HEIGHT + 20);
-// "PTZ", the fifth tab, once the strip is scrolled to its end (196).
-const QPoint PTZ_TAB(PANEL_LEFT + 20 + 4 * 76 - 196 + 38, BAR_HEIGHT + 20);
+const QPoint PTZ_TAB = configurationTab(Tab::Ptz);
 
 // The page: a column 10 in from the panel's edges. "PTZ Cameras" and the
 // lock switch on top; unlocked, "ADD CAMERA" below it; then the cameras,
@@ -206,9 +204,6 @@ private Q_SLOTS:
     {
         const QString failure = enterConfigurationMode();
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
-        for (int i = 0; i < 4; ++i) {
-            QVERIFY(click(SCROLL_TABS_RIGHT));
-        }
         QVERIFY(click(PTZ_TAB));
         QVERIFY2(waitForGrab("listed",
                              [](const QImage& image) {

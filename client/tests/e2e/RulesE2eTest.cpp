@@ -30,11 +30,7 @@ using e2e::sameColour;
 using e2e::waitFor;
 using namespace e2e::view;
 
-// The settings panel's tab strip: 20 wide scroll arrows at both ends, tabs 76
-// wide, scrolled 50 a click.
-const QPoint SCROLL_TABS_RIGHT(WINDOW_WIDTH - 10, BAR_HEIGHT + 20);
-// "Rules", the sixth tab, once the strip is scrolled to its end (196).
-const QPoint RULES_TAB(PANEL_LEFT + 20 + 5 * 76 - 196 + 38, BAR_HEIGHT + 20);
+const QPoint RULES_TAB = configurationTab(Tab::Rules);
 
 // The rules page: a column 10 in from the panel's left, its rule rows and
 // the new-rule form in the rows' colour, a selected PTZ row in the header
@@ -183,9 +179,6 @@ private Q_SLOTS:
     {
         const QString failure = enterConfigurationMode();
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
-        for (int i = 0; i < 4; ++i) {
-            QVERIFY(click(SCROLL_TABS_RIGHT));
-        }
         QVERIFY(click(RULES_TAB));
         QVERIFY2(serverSaid("GetCameraTiming") && serverSaid("GetObjectStitchingParams"),
                  "the client did not ask for the timing and stitching parameters");

@@ -111,7 +111,7 @@ private Q_SLOTS:
                              }),
                  "no login popup after the server came back secured");
 
-        QVERIFY(click(LOGIN_CLOSE));
+        QVERIFY(click(loginClose(grab())));
         QVERIFY2(waitForGrab("popup_closed",
                              [](const QImage& image) { return !loginPopupShown(image); }),
                  "the popup's close button did not close it");

@@ -21,6 +21,7 @@
 #include <functional>
 #include <vector>
 
+#include "LoginPopup.h"
 #include "SceneViewImage.h"
 #include "ServerPage.h"
 #include "SimSession.h"
@@ -53,8 +54,6 @@ constexpr int SECURITY_SWITCH_X = WINDOW_WIDTH - 70;
 // The lock of a sensor credentials row: 24 wide, 10 from the list's right
 // end, which is 12 from the page's.
 constexpr int LOCK_LEFT = WINDOW_WIDTH - 12 - 10 - 24;
-// The login popup, 360 by 420 in the window's middle.
-const QRect LOGIN_POPUP((WINDOW_WIDTH - 360) / 2, (WINDOW_HEIGHT - 420) / 2, 360, 420);
 
 // The centres of the user rows (40 high, dark) under the "Users" header.
 std::vector<int> userRows(const QImage& image)
@@ -111,10 +110,11 @@ Lock lockLooks(const QImage& image, int rowCentre)
 // top and bottom borders.
 std::vector<int> loginFields(const QImage& image)
 {
+    const QRect popup = e2e::login::popupIn(image);
     std::vector<int> borders;
-    for (int y = LOGIN_POPUP.top() + 40; y < LOGIN_POPUP.bottom(); ++y) {
+    for (int y = popup.top() + 40; !popup.isNull() && y < popup.bottom(); ++y) {
         bool line = true;
-        for (int x = LOGIN_POPUP.left() + 200; x < LOGIN_POPUP.left() + 240 && line; ++x) {
+        for (int x = popup.left() + 200; x < popup.left() + 240 && line; ++x) {
             line = sameColour(image.pixel(x, y), qRgb(0xbd, 0xbe, 0xbf), 12);
         }
         if (line && (borders.empty() || y > borders.back() + 2)) {
@@ -137,14 +137,7 @@ bool cloudsShown(const QImage& image)
                  [](QRgb pixel) { return QColor::fromRgb(pixel).value() > 140; }) > 1500;
 }
 
-bool popupShown(const QImage& image)
-{
-    int white = 0;
-    for (int x = LOGIN_POPUP.left() + 20; x < LOGIN_POPUP.right() - 20; x += 4) {
-        white += sameColour(image.pixel(x, LOGIN_POPUP.top() + 8), qRgb(255, 255, 255), 8) ? 1 : 0;
-    }
-    return white > 60;
-}
+bool popupShown(const QImage& image) { return !e2e::login::popupIn(image).isNull(); }
 
 } // namespace
 
@@ -173,7 +166,7 @@ private:
                              }),
                  "the popup shows no user name and password fields");
         // The popup keeps the last user name.
-        const int x0 = LOGIN_POPUP.left() + 120;
+        const int x0 = (WINDOW_WIDTH - e2e::login::WIDTH) / 2 + 120;
         QVERIFY(x.retype(window, QPoint(x0, fields[0]), ADMIN));
         QVERIFY(x.retype(window, QPoint(x0, fields[1]), ADMIN_PASSWORD));
         QVERIFY(waitForGrab(step, [](const QImage&) { return true; }));

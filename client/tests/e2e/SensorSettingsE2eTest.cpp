@@ -27,8 +27,7 @@ using e2e::sameColour;
 using e2e::waitFor;
 using namespace e2e::view;
 
-// The settings panel's tab strip: a 20 wide scroll arrow, tabs 76 wide.
-const QPoint SENSOR_TAB(PANEL_LEFT + 20 + 3 * 76 + 14, BAR_HEIGHT + 20);
+const QPoint SENSOR_TAB = configurationTab(Tab::Sensor);
 
 // The "Sensor" page: the "Refresh Tracker" row 56 high, then the "Basic
 // Settings" title 30 high with its expand button at the right, its rows 71

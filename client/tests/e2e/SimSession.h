@@ -28,6 +28,16 @@ namespace view {
 inline constexpr int PANEL_LEFT = WINDOW_WIDTH - 300;
 inline constexpr int PAGE_TOP = BAR_HEIGHT + 40;
 
+// The tabs of configuration mode, all in view at the panel's width, each
+// narrowed to its title: "Profile", "Server", "Zones/Lines", "Sensor", "PTZ"
+// and "Rules", 46, 48, 78, 50, 35 and 43 wide.
+enum class Tab { Profile, Server, Zones, Sensor, Ptz, Rules };
+inline QPoint configurationTab(Tab tab)
+{
+    constexpr int centres[] = {23, 70, 133, 197, 239, 278};
+    return QPoint(PANEL_LEFT + centres[int(tab)], BAR_HEIGHT + 20);
+}
+
 // The vertical centres of the runs of a colour down the page's column probeX
 // that are about one row high or more: a run of n rows gives n centres.
 inline std::vector<int> rowCentres(const QImage& image, QRgb colour, int rowHeight,

@@ -44,7 +44,7 @@ using e2e::waitFor;
 using namespace e2e::view;
 
 const QPoint SETTINGS_BUTTON(WINDOW_WIDTH - 25, BAR_TOP + 30);
-const QPoint ZONES_TAB(PANEL_LEFT + 20 + 2 * 76 + 38, BAR_HEIGHT + 20);
+const QPoint ZONES_TAB = configurationTab(Tab::Zones);
 // The zone tab's group headers (event, exclusion, inclusion, counter lines),
 // 36 high, each with its add button at the right.
 const QRgb GROUP_HEADER = qRgb(0x34, 0x55, 0x68);

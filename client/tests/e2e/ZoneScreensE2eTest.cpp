@@ -27,10 +27,8 @@ using e2e::sameColour;
 using e2e::waitFor;
 using namespace e2e::view;
 
-// The settings panel's tab strip: 20 wide scroll arrows at both ends, tabs 76
-// wide.
 const QPoint APPLY_ALL(PANEL_LEFT + 150, BAR_TOP - 30);
-const QPoint ZONES_TAB(PANEL_LEFT + 20 + 2 * 76 + 38, BAR_HEIGHT + 20);
+const QPoint ZONES_TAB = configurationTab(Tab::Zones);
 // A column of the page left of every row's buttons and name field.
 constexpr int PAGE_PROBE_X = PANEL_LEFT + 2;
 // Group headers and rows of the zone tab, 36 high.
@@ -203,9 +201,15 @@ private Q_SLOTS:
     // goes.
     void deleteEventZone()
     {
-        const QImage image = grab();
-        const std::vector<int> rows = bands(image, ROW);
-        QVERIFY(rows.size() == rowsBefore + 1);
+        // The other rows were blocked while the new one was being renamed;
+        // the window may still show a frame from before APPLY ALL.
+        std::vector<int> rows;
+        QVERIFY2(waitForGrab("applied",
+                             [&](const QImage& image) {
+                                 rows = bands(image, ROW);
+                                 return rows.size() == rowsBefore + 1;
+                             }),
+                 "the rows did not show unblocked after APPLY ALL");
         // The event group's last row: the new zone follows the violation log
         // row and "Gate".
         const int row = rows[2];

@@ -8,9 +8,13 @@
 #include "utils/GUIUtils.h"
 
 #include <QDateTime>
+#include <QFontDatabase>
+#include <QFontMetrics>
 #include <QGuiApplication>
+#include <QHash>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QRawFont>
 #include <QWindow>
 
 using korvanta::tavrix::messaging::UiMsg;
@@ -108,4 +112,34 @@ QStringList QmlTestSupport::consoleLines() const
 {
     QMutexLocker guard(&consoleLock);
     return recordedLines;
+}
+
+bool QmlTestSupport::drawsWhole(const QString& text, const QFont& font) const
+{
+    // Per character: in the text's font, or in any installed family the
+    // system may fall back on (a character none has shows as a box).
+    static QHash<uint, bool> anyFamilyHas;
+    const QFontMetrics metrics(font);
+    const QVector<uint> characters = text.toUcs4();
+    for (const uint character : characters) {
+        if (character < 0x80 || QChar::isSpace(character) || metrics.inFontUcs4(character)) {
+            continue;
+        }
+        auto known = anyFamilyHas.find(character);
+        if (known == anyFamilyHas.end()) {
+            bool found = false;
+            const QStringList families = QFontDatabase().families();
+            for (const QString& family : families) {
+                if (QRawFont::fromFont(QFont(family)).supportsCharacter(character)) {
+                    found = true;
+                    break;
+                }
+            }
+            known = anyFamilyHas.insert(character, found);
+        }
+        if (!known.value()) {
+            return false;
+        }
+    }
+    return true;
 }

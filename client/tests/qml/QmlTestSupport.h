@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFont>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -33,4 +34,7 @@ public:
     Q_INVOKABLE QStringList consoleLines() const;
     // The application's visible top-level windows whose title starts so.
     Q_INVOKABLE int visibleWindows(const QString& titleStart) const;
+    // Whether every character of the text is in that font or in an installed
+    // family the system may fall back on, so that no missing-glyph box shows.
+    Q_INVOKABLE bool drawsWhole(const QString& text, const QFont& font) const;
 };

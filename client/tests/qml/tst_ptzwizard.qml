@@ -64,6 +64,24 @@ TestCase {
         return wizard
     }
 
+    // In the settings panel, a longer camera name shows whole in the title and
+    // the sample counter whole beside its bar.
+    function test_titleAndCounterShowWhole() {
+        calibrationStandIn.cameraName = "ptz_gate_north"
+        var wizard = makeWizard()
+        wizard.width = 300
+        waitForItemPolished(wizard)
+        var heading = findChild(wizard, "calibrationHeading")
+        verify(!heading.truncated, heading.text + " cut")
+        var row = findChild(wizard, "sampleCounter").parent
+        for (var i = 0; i < row.children.length; ++i) {
+            var item = row.children[i]
+            var right = item.mapToItem(wizard, item.width, 0).x
+            verify(right <= wizard.width - 16 + 0.5, item + " ends at " + Math.round(right))
+        }
+        calibrationStandIn.cameraName = "ptz_gate"
+    }
+
     // The operator's part of one position: a track clicked, the camera
     // turned and its position confirmed in the camera window.
     function selectAndConfirm(wizard, selected) {

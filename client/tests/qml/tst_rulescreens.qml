@@ -1,4 +1,5 @@
 import QtQuick 2.15
+import QtQuick.Controls 2.15
 import QtTest 1.15
 import Korvanta 1.0
 import "qrc:/gui/qml"
@@ -613,6 +614,30 @@ TestCase {
         verify(!child(record, "deleteButton").enabled)
         verify(!child(tab, "recordSwitch").enabled)
         verify(child(rowOf(tab, 1, 0), "deleteButton").enabled)
+    }
+
+    // Collapsed rows of names that share a long beginning read apart, and
+    // the whole name shows on hover.
+    function test_longRuleNamesReadApart() {
+        var common = "Recording_rule_of_the_north_gate_entrance_lane_"
+        var tab = makeTab([rule("Recording", common + "one", 0), rule("Recording", common + "two", 1)])
+        var areas = [child(rowOf(tab, 0, 0), "titleArea"), child(rowOf(tab, 0, 1), "titleArea")]
+        // What a collapsed row shows of its name, cut at this width, keeps
+        // the name's end.
+        for (var i = 0; i < areas.length; ++i) {
+            var shown = []
+            for (var j = 0; j < areas[i].parent.children.length; ++j) {
+                var item = areas[i].parent.children[j]
+                if (item.visible && typeof item.text === "string")
+                    shown.push(item)
+            }
+            compare(shown.length, 1)
+            verify(shown[0].truncated === true, "the title shows the name whole or cut at its end: " + shown[0])
+            compare(shown[0].elide, Text.ElideMiddle)
+        }
+        mouseMove(areas[1], areas[1].width / 2, areas[1].height / 2)
+        tryVerify(function() { return areas[1].ToolTip.visible }, 5000, "no tooltip on hover")
+        compare(areas[1].ToolTip.text, common + "two")
     }
 
     // A real click on an expand button opens or closes its part once: the

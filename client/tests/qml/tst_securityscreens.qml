@@ -522,6 +522,54 @@ TestCase {
         compare(pwdInput.rulesBubble.kind, "password")
     }
 
+    // Collapsed user rows name their users light on the dark row.
+    function test_collapsedUserNamesReadable() {
+        var section = securitySection()
+        verify(section.userRepeater.count > 0)
+        for (var i = 0; i < section.userRepeater.count; ++i) {
+            var row = section.userRepeater.itemAt(i)
+            verify(!row.expanded)
+            var name = row.nameField
+            var face = name.background ? name.background.color : Qt.rgba(0, 0, 0, 0)
+            verify(name.color.hslLightness > 0.5, row.modelName + " drawn in " + name.color)
+            verify(face.a === 0 || face.hslLightness < 0.5, row.modelName + " on " + face)
+        }
+    }
+
+    function test_rulesBubbleBesideItsField_data() {
+        return [
+            { tag: "room on the right", x: 0 },
+            { tag: "at the window's right edge, as the settings panel", x: testCase.width - 300 }
+        ]
+    }
+
+    // The password rules open beside their field and inside the window; they
+    // go with the "Create User" form when its user is added.
+    function test_rulesBubbleBesideItsField(data) {
+        var section = securitySection()
+        section.x = data.x
+        section.width = 300
+        mouseClick(section.addUserIcon)
+        var input = section.newUserPasswordInput
+        var bubble = input.rulesBubble
+        input.field.forceActiveFocus()
+        tryVerify(function() { return bubble.opened })
+        var left = input.mapToItem(null, bubble.x, 0).x
+        var right = left + bubble.width
+        var fieldLeft = input.field.mapToItem(null, 0, 0).x
+        var fieldRight = fieldLeft + input.field.width
+        verify(left >= 0 && right <= testCase.width,
+               "the bubble stands from " + Math.round(left) + " to " + Math.round(right))
+        verify(right <= fieldLeft || left >= fieldRight, "the bubble covers its field")
+
+        section.newUserInput.inputValue = "newbie"
+        input.inputValue = "P4ss!word"
+        mouseClick(section.createUserButton)
+        verify(!findChild(section, "createUserForm").visible)
+        verify(!input.field.activeFocus)
+        tryVerify(function() { return !bubble.visible })
+    }
+
     // ---- Sensor credentials section and popup ----------------------------------------
 
     function sensorsSection() {
@@ -617,6 +665,33 @@ TestCase {
         }
         serverContext.liveStopped(true, "")
         verify(section.enabled)
+    }
+
+    // The texts shown under `item` drawn dark, unreadable on the popup's
+    // dark face.
+    function darkTexts(item, found) {
+        var children = item.children
+        for (var i = 0; i < children.length; ++i) {
+            var child = children[i]
+            if (!child.visible || child.opacity === 0)
+                continue
+            if (typeof child.text === "string" && child.text !== "" && child.color !== undefined
+                    && Qt.lighter(child.color, 1).hslLightness < 0.45)
+                found.push("\"" + child.text + "\" in " + child.color)
+            darkTexts(child, found)
+        }
+        return found
+    }
+
+    // The popup's title row, its close control among it, reads light on the
+    // popup's dark face.
+    function test_credentialsHeaderReadable() {
+        var popup = createTemporaryObject(popupComponent, testCase)
+        popup.openFor("lidar-a")
+        tryCompare(popup, "opened", true)
+        var close = findChild(popup.contentItem, "closeButton")
+        verify(close.visible && close.width > 0)
+        compare(darkTexts(close.parent, []), [])
     }
 
     function test_credentialsPopup() {

@@ -71,6 +71,13 @@ TestCase {
 
     // ---- APPLY ALL ----------------------------------------------------------
 
+    // "Select All" reads light on the dark page, as the lidar rows below it.
+    function test_selectAllReadable() {
+        config.singleMode = false
+        verify(config.selectAllBox.contentItem.color.hslLightness > 0.5,
+               "\"Select All\" drawn in " + config.selectAllBox.contentItem.color)
+    }
+
     function test_applyAllEnabling_data() {
         return [
             { tag: "nothing changed", security: false, port: false, record: false, creds: false, enabled: false },

@@ -41,10 +41,26 @@ TestCase {
         Screens.MonitorModeSettings { width: 300; height: 600; httpClient: httpStandIn }
     }
 
-    // The panel as the main form sizes it, tall enough to lay out every row.
+    // The panels as the main form sizes and places them, at the window's
+    // right with the 3-D view's room beside them; tall enough to lay out
+    // every row.
     Component {
         id: realWidthComponent
-        Screens.SettingsConfigurations { width: Theme.settingsPanelWidth; height: 3000; httpClient: httpStandIn }
+        Screens.SettingsConfigurations {
+            x: testCase.width - width
+            width: Theme.settingsPanelWidth
+            height: 3000
+            httpClient: httpStandIn
+        }
+    }
+    Component {
+        id: realWidthMonitorComponent
+        Screens.MonitorModeSettings {
+            x: testCase.width - width
+            width: Theme.settingsPanelWidth
+            height: 600
+            httpClient: httpStandIn
+        }
     }
 
     function tabTitles(panel) {
@@ -124,9 +140,12 @@ TestCase {
             compare(monitor.currentIndex, data.selectMonitor)
     }
 
+    // A strip narrower than its narrowed tabs scrolls, clamped at both ends.
     function test_scrollArrowsClamp() {
         var panel = createTemporaryObject(configComponent, testCase)
         var strip = panel.tabStrip
+        // 75 to scroll once the arrows take their room: no whole number of steps.
+        panel.width = strip.naturalWidth + 40 - 75
         verify(strip.scrollable)
         var left = strip.scrollLeftButton
         var right = strip.scrollRightButton
@@ -171,6 +190,70 @@ TestCase {
     }
 
     // --- every page fits the panel -------------------------------------------
+
+    function test_tabTitlesShowWhole_data() {
+        return [
+            { tag: "configuration mode", component: realWidthComponent },
+            { tag: "monitor mode", component: realWidthMonitorComponent }
+        ]
+    }
+
+    // At the panel's width every tab title shows whole, none cut by the
+    // strip's ends.
+    function test_tabTitlesShowWhole(data) {
+        var panel = createTemporaryObject(data.component, testCase)
+        var strip = panel.tabStrip
+        var view = findChild(strip, "tabStrip")
+        verify(!strip.scrollable)
+        for (var i = 0; i < strip.tabs.length; ++i) {
+            var title = findChild(strip.tabButton(i), "tabTitle")
+            var left = title.mapToItem(view, 0, 0).x
+            var right = left + title.contentWidth
+            verify(left >= 0 && right <= view.width,
+                   title.text + " shows from " + Math.round(left) + " to " + Math.round(right)
+                   + " of " + view.width)
+            verify(title.contentWidth <= strip.tabButton(i).width, title.text)
+        }
+    }
+
+    // The tooltips of the shown controls under `item` that open beyond the
+    // page's sides, where the 3-D view lies beside the panel.
+    function toolTipsOutside(page, item, found) {
+        var children = item.children
+        for (var i = 0; i < children.length; ++i) {
+            var child = children[i]
+            if (!child.visible || child.opacity === 0)
+                continue
+            var popup = child.toolTipPopup
+            if (popup && popup.text !== "" && child.toolTipRequired !== false
+                    && child.showToolTip !== false) {
+                popup.open()
+                var left = child.mapToItem(page, popup.x, 0).x
+                var right = left + popup.width
+                popup.close()
+                if (left < -0.5 || right > page.width + 0.5)
+                    found.push("\"" + popup.text + "\" from " + Math.round(left) + " to " + Math.round(right))
+            }
+            toolTipsOutside(page, child, found)
+        }
+        return found
+    }
+
+    // The shown texts under `item` that the fonts cannot draw whole: the
+    // operator sees a missing-glyph box.
+    function boxedTexts(item, found) {
+        var children = item.children
+        for (var i = 0; i < children.length; ++i) {
+            var child = children[i]
+            if (!child.visible || child.opacity === 0)
+                continue
+            if (typeof child.text === "string" && child.text !== "" && child.font !== undefined
+                    && !testSupport.drawsWhole(child.text, child.font))
+                found.push((child.objectName || String(child).replace(/\(0x[0-9a-f]+\)/, "")) + " \"" + child.text + "\"")
+            boxedTexts(child, found)
+        }
+        return found
+    }
 
     // The shown controls and texts under `item` whose right edge, or whose
     // text's, lies beyond the page: the panel clips them, so the operator
@@ -301,12 +384,38 @@ TestCase {
         page.advancedList.forceLayout()
     }
 
+    function showPtzPage(page) {
+        serverContext.isCapturing = true
+        serverContext.ptzEnabledStateDelivered(true, true)
+        mouseClick(page.lockSwitch)
+        serverContext.getCamerasReplyReceived([{ "PTZCamera": {
+            "name": "ptz_gate_with_a_long_name", "ip": "127.0.0.21", "type": "ONVIF",
+            "camera_model": "UNKNOWN", "user_name": "operator", "password": "secret",
+            "pose": { "position": [1.5, -13, 4], "ypr": [0, 0, 0] },
+            "FieldOfView": { "shape": "sector", "Sector": [-1, 1, 30] } } }])
+        var camera = page.cameraItem(0)
+        camera.expanded = true
+        settleAll(page)
+        var titles = ["calibrationTitle", "positionTitle"]
+        for (var i = 0; i < titles.length; ++i)
+            findChild(camera, titles[i]).button.checked = true
+    }
+
+    // A secured server with its user logged in: the account's rows show.
+    function showProfilePage(page) {
+        page.httpClient = httpStandIn
+        httpStandIn.securedConfirmed = true
+        httpStandIn.currentUserName = "operator"
+    }
+
     function test_pagesFitThePanel_data() {
         return [
+            { tag: "Profile", tab: 0, page: "profileConfiguration", show: "profile" },
             { tag: "Server, single sensor", tab: 1, page: "serverSettings", show: "server", single: true },
             { tag: "Server, calibration file", tab: 1, page: "serverSettings", show: "server", single: false },
             { tag: "Zones/Lines", tab: 2, page: "zoneConfiguration", show: "zones" },
             { tag: "Sensor", tab: 3, page: "sensorConfiguration", show: "sensor" },
+            { tag: "PTZ", tab: 4, page: "ptzConfiguration", show: "ptz" },
             { tag: "Rules", tab: 5, page: "rulesConfiguration", show: "rules" }
         ]
     }
@@ -323,10 +432,16 @@ TestCase {
             showRulesPage(page)
         else if (data.show === "zones")
             showZonesPage(page)
-        else
+        else if (data.show === "ptz")
+            showPtzPage(page)
+        else if (data.show === "sensor")
             showSensorPage(page)
+        else if (data.show === "profile")
+            showProfilePage(page)
         settleAll(page)
         compare(page.width, Theme.settingsPanelWidth)
         compare(overflowing(page, page, []), [])
+        compare(toolTipsOutside(page, page, []), [])
+        compare(boxedTexts(page, []), [])
     }
 }

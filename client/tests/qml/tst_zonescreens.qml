@@ -373,6 +373,53 @@ TestCase {
         compare(Object.keys(tab.zoneEditStatusMap).length, 0)
     }
 
+    function test_pendingRowBlocksTheOthers_data() {
+        return [
+            { tag: "applied", end: "apply" },
+            { tag: "edited back", end: "revert" },
+            { tag: "list refilled", end: "refill" },
+            { tag: "group collapsed", end: "collapse" },
+            { tag: "row deleted", end: "delete" }
+        ]
+    }
+
+    // A row with pending edits blocks the other rows and the add buttons
+    // until its edits are gone, however they go.
+    function test_pendingRowBlocksTheOthers(data) {
+        zoneScene.addZone(Zone.EVENT, "A")
+        zoneScene.addZone(Zone.EVENT, "B")
+        zoneScene.addZone(Zone.INCLUSION, "Yard")
+        var tab = makeTab()
+        var a = rowNamed(tab.eventGroup, "A")
+        edit(a, "enabled", false)
+        compare(Zone.currentEdit, a.uuid)
+        verify(a.inputAllowed)
+        verify(!rowNamed(tab.eventGroup, "B").inputAllowed)
+        verify(!tab.inclusionGroup.rowAt(0).inputAllowed)
+        verify(!tab.eventGroup.addButton.enabled)
+        verify(!tab.inclusionGroup.addButton.enabled)
+
+        if (data.end === "apply") {
+            mouseClick(tab.applyButton)
+            compare(zoneScene.sentZones().length, 1)
+        } else if (data.end === "revert") {
+            edit(a, "enabled", true)
+        } else if (data.end === "refill") {
+            Zone.eventZoneListChanged()
+        } else if (data.end === "collapse") {
+            tab.expandGroup(Zone.EVENT, false)
+            tab.expandGroup(Zone.EVENT, true)
+        } else {
+            a.menu.zoneDeleted()
+        }
+        compare(Zone.currentEdit, "")
+        for (var i = 0; i < tab.eventGroup.rowCount(); ++i)
+            verify(tab.eventGroup.rowAt(i).inputAllowed, tab.eventGroup.rowAt(i).name)
+        verify(tab.inclusionGroup.rowAt(0).inputAllowed)
+        verify(tab.eventGroup.addButton.enabled)
+        verify(tab.inclusionGroup.addButton.enabled)
+    }
+
     function test_addButtonEnabling_data() {
         return [
             { tag: "ready", enabled: true },

@@ -347,6 +347,51 @@ private Q_SLOTS:
         QVERIFY(host->root->existingZoneOpen());
     }
 
+    void zoneEditHintEnds_data()
+    {
+        QTest::addColumn<QString>("end");
+        QTest::addColumn<QString>("left"); // the banner left up, empty for none
+        QTest::newRow("Esc") << "escape"
+                             << "";
+        QTest::newRow("the zone screen's APPLY ALL (CANCEL)") << "cancel"
+                                                              << "";
+        QTest::newRow("closed, then the server's answer") << "close"
+                                                          << "Zone change accepted";
+    }
+
+    // The hint on how to edit the zone opened at a vertex goes with the zone
+    // editing; the server's answer that follows a closed zone stays up.
+    void zoneEditHintEnds()
+    {
+        QFETCH(QString, end);
+        QFETCH(QString, left);
+        auto* banner = host->view->findChild<QQuickItem*>("toolTipTextRect");
+        auto* text = host->view->findChild<QQuickItem*>("toolTipText");
+        QVERIFY(banner && text);
+        addDock(*host->root);
+        host->root->setZoneSelect(true);
+        QVERIFY(host->view->setProperty("zoneEdit", true));
+        host->root->selectTavrixZone(2, 2);
+        host->root->selectTavrixZone(4, 4);
+        QVERIFY(host->root->zoneOpenMode());
+        QVERIFY(banner->isVisible());
+        QVERIFY(text->property("text").toString().startsWith("Zone Edit:"));
+        if (end == "escape") {
+            host->call("exitZoneEdit");
+        } else if (end == "cancel") {
+            host->root->cancelTavrixZoneEdit();
+            QVERIFY(host->view->setProperty("zoneEdit", false));
+        } else {
+            host->call("closeZone");
+            host->root->setZoneRejected(false);
+        }
+        QVERIFY(!host->view->property("zoneEdit").toBool());
+        QCOMPARE(banner->isVisible(), !left.isEmpty());
+        if (!left.isEmpty()) {
+            QCOMPARE(text->property("text").toString(), left);
+        }
+    }
+
     // Calibration points far outside the grid are ghosts of the ray caster.
     void calibrationGhostRejected()
     {

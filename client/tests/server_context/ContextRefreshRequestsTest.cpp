@@ -185,7 +185,8 @@ private Q_SLOTS:
 
     // A client joining a server that already captures learns it only from the
     // server's state, which comes after the initial monitor switch: that
-    // state brings the camera list (fields of view, camera credentials).
+    // state brings the camera list (fields of view, camera credentials) and
+    // the camera models (no live start of its own brings them).
     void joiningACapturingServerAsksForCameras()
     {
         sim.update(
@@ -201,7 +202,7 @@ private Q_SLOTS:
         // its refused connection clears the flag whenever it comes, before or
         // after the state on a busy machine.
         QTRY_VERIFY_WITH_TIMEOUT(!state.isEmpty() && state.last().at(0).toBool(), WAIT_MS);
-        QVERIFY(expectIds({"getCameras"}, "joined a capturing server"));
+        QVERIFY(expectIds({"getCameraModels", "getCameras"}, "joined a capturing server"));
     }
 };
 

@@ -408,6 +408,55 @@ private Q_SLOTS:
         QCOMPARE(model().table().keys(), QStringList{"kept"});
     }
 
+    void rightClickBeforeFirstPoint_data()
+    {
+        QTest::addColumn<QString>("touch");
+        QTest::newRow("enabled") << "enabled";
+        QTest::newRow("turned") << "turned";
+        QTest::newRow("previewed") << "previewed";
+    }
+
+    // An operation on line L leaves its name current; a right click after a
+    // new line was started, before its first point, takes nothing of L back,
+    // and L's next edit still sends its three points and segment 1.
+    void rightClickBeforeFirstPoint()
+    {
+        QFETCH(QString, touch);
+        Scene scene;
+        Online online;
+        online.h.sim.update([](korvanta::tavrix::sim::SimState& state) {
+            SimCounterLine line = simLine("L");
+            line.points = {{0, 0}, {4, 0}, {4, 4}};
+            line.segmentIndex = 1;
+            line.point0 = {7, 2};
+            line.point1 = {4.5, 2};
+            state.counterLines = {line};
+        });
+        QVERIFY(online.refresh(1));
+        QCOMPARE(model().table().value("L").segmentIndex, 1);
+        if (touch == "enabled") {
+            model().setCounterLineEnabled("L", false);
+        } else if (touch == "turned") {
+            model().changeUserDirection("L");
+        } else {
+            model().editCounterLinePreview("L", "L");
+        }
+        QSignalSpy previous(&model(), &TavrixCounterLines::setPreviousCounterLinePoint);
+        model().setCounterLineStartCreating(true);
+        model().removeLastSelectedCounterLinePoint();
+        QCOMPARE(previous.count(), 0);
+        QCOMPARE(model().table().value("L").points.size(), 3);
+        QCOMPARE(model().table().value("L").segmentLines.size(), 2);
+
+        const std::size_t sent = commands(online.h, "editCounterLine").size();
+        model().setCounterLineEnabled("L", true);
+        QVERIFY(ClientHarness::waitUntil(
+            [&] { return commands(online.h, "editCounterLine").size() == sent + 1; }));
+        const auto edit = commands(online.h, "editCounterLine").back();
+        QCOMPARE(edit.get_child("points").size(), std::size_t(3));
+        QCOMPARE(edit.get<unsigned>("user_direction.segment_index"), 1u);
+    }
+
     // --- pushes ---
 
     void pushes_data()

@@ -286,13 +286,18 @@ private Q_SLOTS:
         root.add(ZoneBackend::FOV, "camera", uuidNo(4));
         auto* zones = ZoneBackend::instance();
         QCOMPARE(zones->inclusionZoneList().size(), 1);
+        // A row's pending edits are taken, and blocked the others until now.
+        QSignalSpy edits(zones, &ZoneBackend::currentEditChanged);
+        zones->setCurrentEdit(uuidNo(3));
+        zones->setCurrentEdit(uuidNo(3));
+        QCOMPARE(zones->currentEdit(), uuidNo(3));
+        QCOMPARE(edits.count(), 1);
         zones->clearAllZones();
         QVERIFY(zones->inclusionZoneList().isEmpty());
         QVERIFY(!root.zoneByUuid(uuidNo(3)));
         QVERIFY(root.zoneByUuid(uuidNo(4))); // the camera list's, not fetched again
         QCOMPARE(zones->currentEdit(), QString());
-        zones->setCurrentEdit(uuidNo(3)); // stays empty: no row blocks another
-        QCOMPARE(zones->currentEdit(), QString());
+        QCOMPARE(edits.count(), 2);
 
         h.sim.clearRequests();
         QStringList asked;

@@ -141,6 +141,23 @@ pb::SensorState positionState(const SimState& state, const SimPtzCamera& camera)
     return report;
 }
 
+// The camera's entry of the sensor location and its sensor state follow a
+// new address: the client finds a camera's place and state by its address.
+void readdressSensor(SimState& state, const std::string& ip, const std::string& newIp)
+{
+    for (auto& sensor : *state.sensorLocation.mutable_sensor()) {
+        if (sensor.host() == ip) {
+            sensor.set_host(newIp);
+        }
+    }
+    for (pb::SensorState& sensor : state.sensorStates) {
+        if (sensor.sensor_ip() == ip) {
+            sensor.set_sensor_ip(newIp);
+            sensor.set_sensor_host(newIp);
+        }
+    }
+}
+
 bool isMove(const std::string& id)
 {
     return id == "relativeMoveCamera" || id == "absoluteMoveCamera" || id == "gotoCameraHomePos" ||
@@ -210,6 +227,7 @@ std::string answerTable(SimState& state, const std::string& id, const Tree& para
                 return fail("a camera exists at " + newIp);
             }
             camera->ip = newIp;
+            readdressSensor(state, ip, newIp);
         }
         for (const auto& member : sent) {
             if (member.first != "new_ip") {

@@ -21,7 +21,8 @@ struct SimPtzAnswer
 
 /// Answers getPTZControlEnabled and setPTZControlEnabled from state, and,
 /// while state.ptzSimulated is set, getCameras, addCamera, editCamera (a
-/// "new_ip" readdresses the camera), removeCamera, addCameraCalibration and
+/// "new_ip" readdresses the camera, its sensor location and its sensor
+/// state), removeCamera, addCameraCalibration and
 /// the moves relativeMoveCamera, absoluteMoveCamera, gotoCameraHomePos and
 /// setCameraHomePos (under the caller's state lock). Pan wraps into
 /// [-180, 180), tilt is held in [-90, 90] and zoom in [0, 1]. An unknown

@@ -186,6 +186,39 @@ TEST_F(SimPtzCamerasTest, CameraTableAcrossAddEditRemoveAndCalibration)
     EXPECT_EQ(cameras().size(), 2u);
 }
 
+// A camera given a new address keeps its place and its state there: the
+// sensor location, the sensor states and the moves' pushes name the new one.
+TEST_F(SimPtzCamerasTest, NewAddressMovesTheCamerasLocationAndState)
+{
+    const std::string dock = "127.0.0.23";
+    EXPECT_EQ(send(cameraCommand("editCamera", R"({"ip":")" + GATE + R"(","new_ip":")" + dock +
+                                                   R"(","name":"ptz_gate"})"))
+                  .get<std::string>("reply"),
+              "OK");
+    const sim::SimState state = server.snapshot();
+    std::vector<std::string> located;
+    for (const auto& sensor : state.sensorLocation.sensor()) {
+        if (sensor.name() == "ptz_gate") {
+            located.push_back(sensor.host());
+        }
+    }
+    EXPECT_EQ(located, std::vector<std::string>{dock});
+    std::vector<std::string> reported;
+    for (const pb::SensorState& sensor : state.sensorStates) {
+        if (sensor.sensor_name() == "ptz_gate") {
+            reported.push_back(sensor.sensor_ip() + " " + sensor.sensor_host());
+        }
+    }
+    EXPECT_EQ(reported, std::vector<std::string>{dock + " " + dock});
+
+    EXPECT_EQ(send(ptz.to_json_relativeMoveCamera(dock, {1, 0, 0})).get<std::string>("reply"),
+              "OK");
+    const pb::SensorState pushed = nextPush();
+    EXPECT_EQ(pushed.sensor_ip(), dock);
+    EXPECT_EQ(pushed.sensor_model(), sim::ptz_site::DEVICE_MODEL);
+    EXPECT_EQ(pushed.onvif_ptz().message(), "Activated");
+}
+
 TEST_F(SimPtzCamerasTest, PtzControlFlagReplyShape)
 {
     Tree reply = send(ptz.to_json_getPTZControlEnabled());
