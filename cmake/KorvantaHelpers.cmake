@@ -7,6 +7,28 @@ find_package(Threads REQUIRED)
 # IPC, network (loopback up) and temporary folder.
 set(KORVANTA_ISOLATED_RUN /bin/sh "${CMAKE_CURRENT_LIST_DIR}/../tests/support/isolated_run.sh")
 
+# LeakSanitizer's options for the test programs that draw, run QML or play
+# video: the suppressions of what Debian's desktop libraries keep of their
+# own (tests/support/lsan_desktop.supp), judged by the function that asked
+# for the block alone. Qt's libraries have no frame pointers, so a longer
+# stack of a block of ours would reach into the Qt that called our code and
+# match Qt's suppression; the allocating frame alone is ours or theirs.
+get_filename_component(_korvanta_lsan_desktop
+    "${CMAKE_CURRENT_LIST_DIR}/../tests/support/lsan_desktop.supp" ABSOLUTE)
+set(KORVANTA_LSAN_DESKTOP_OPTIONS "suppressions=${_korvanta_lsan_desktop}:malloc_context_size=2")
+# Mesa's software driver, which libGL unloads when the display closes, before
+# the leak check at exit: preloaded, it stays, and its blocks stay reachable
+# from its globals instead of showing as leaks of an unknown module.
+# KORVANTA_KEEP_MESA_LOADED goes just before a drawing test's program in its
+# command, so that only the program preloads it.
+find_file(KORVANTA_MESA_SWRAST_DRI swrast_dri.so
+    PATHS "/usr/lib/${CMAKE_LIBRARY_ARCHITECTURE}/dri" /usr/lib/dri NO_DEFAULT_PATH)
+if(KORVANTA_MESA_SWRAST_DRI)
+    set(KORVANTA_KEEP_MESA_LOADED /usr/bin/env "LD_PRELOAD=${KORVANTA_MESA_SWRAST_DRI}")
+else()
+    set(KORVANTA_KEEP_MESA_LOADED "")
+endif()
+
 # korvanta_add_library(<name> [LINKS <public targets>...] [PRIVATE_LINKS <targets>...])
 #
 # A shared library from <dir>/src/*.cpp with public headers in <dir>/include,

@@ -251,8 +251,7 @@ private Q_SLOTS:
         const quint16 port = e2e::freePort(address);
         QVERIFY(port != 0);
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        // GLib and GStreamer keep their types until exit.
-        environment.insert("ASAN_OPTIONS", "detect_leaks=0");
+        e2e::checkLeaks(environment);
         camera.setProcessEnvironment(environment);
         camera.start(QString::fromLocal8Bit(qgetenv("TAVRIX_SIM_CAMERA_PROGRAM")),
                      {"--life", "600", "--address", address.toString(), "--port",
@@ -273,8 +272,14 @@ private Q_SLOTS:
     void cleanupTestCase()
     {
         stop();
-        camera.kill();
-        camera.waitForFinished(STEP_TIMEOUT_MS);
+        // SIGTERM ends the camera cleanly, with its leak check.
+        camera.terminate();
+        if (!camera.waitForFinished(e2e::PROGRAM_END_TIMEOUT_MS)) {
+            camera.kill();
+            camera.waitForFinished(STEP_TIMEOUT_MS);
+        }
+        QVERIFY2(camera.exitStatus() == QProcess::NormalExit && camera.exitCode() == 0,
+                 camera.readAllStandardError().constData());
     }
 
     void cameraWindowPlays() { openCameraWindow("opened", 0); }

@@ -491,7 +491,7 @@ private Q_SLOTS:
                              return false;
                          }),
                  "the window vanished with the process running");
-        QVERIFY(client->waitForFinished(STEP_TIMEOUT_MS));
+        QVERIFY(client->waitForFinished(e2e::PROGRAM_END_TIMEOUT_MS));
         QCOMPARE(client->exitStatus(), QProcess::NormalExit);
         QCOMPARE(client->exitCode(), 0);
         QVERIFY(server->state() == QProcess::Running);

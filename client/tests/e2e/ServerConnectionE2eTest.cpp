@@ -262,14 +262,15 @@ private Q_SLOTS:
 
     void cleanupTestCase()
     {
+        QString clientEnd;
         if (client && client->state() != QProcess::NotRunning) {
-            client->kill();
-            client->waitForFinished(STEP_TIMEOUT_MS);
+            clientEnd = e2e::stopClient(*client, x, window, STEP_TIMEOUT_MS);
         }
         if (server && server->state() != QProcess::NotRunning) {
             server->kill();
             server->waitForFinished(STEP_TIMEOUT_MS);
         }
+        QVERIFY2(clientEnd.isEmpty(), qPrintable(clientEnd));
     }
 
     // Server area -> "Add New Server" -> a name and 127.0.0.1 -> OK: the

@@ -263,7 +263,8 @@ private:
                              return client->state() != QProcess::Running;
                          }),
                  "the window vanished with the process running");
-        QVERIFY2(client->waitForFinished(STEP_TIMEOUT_MS), "the client did not end when closed");
+        QVERIFY2(client->waitForFinished(e2e::PROGRAM_END_TIMEOUT_MS),
+                 "the client did not end when closed");
         QVERIFY2(client->exitStatus() == QProcess::NormalExit && client->exitCode() == 0,
                  qPrintable(clientEnd()));
     }
@@ -572,13 +573,14 @@ private Q_SLOTS:
 
     void cleanupTestCase()
     {
+        QString end;
         if (client && client->state() != QProcess::NotRunning) {
-            client->kill();
-            client->waitForFinished(STEP_TIMEOUT_MS);
+            end = e2e::stopClient(*client, x, window, STEP_TIMEOUT_MS);
         }
         for (Site& site : sites) {
             site.kill();
         }
+        QVERIFY2(end.isEmpty(), qPrintable(end));
     }
 
     // One row per cycle: each has the test function's time limit to itself.

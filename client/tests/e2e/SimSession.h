@@ -148,14 +148,28 @@ public:
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
     }
 
+    // Closes the client and ends the server with SIGTERM, so that both run
+    // their leak checks; fails the calling test function when either does
+    // not end cleanly.
     void stop()
     {
-        for (QProcess* process : {client.get(), server.get()}) {
-            if (process && process->state() != QProcess::NotRunning) {
-                process->kill();
-                process->waitForFinished(STEP_TIMEOUT_MS);
+        QString failure;
+        if (client && client->state() != QProcess::NotRunning) {
+            failure = e2e::stopClient(*client, x, window, STEP_TIMEOUT_MS);
+        }
+        if (server && server->state() != QProcess::NotRunning) {
+            server->terminate();
+            if (!server->waitForFinished(PROGRAM_END_TIMEOUT_MS)) {
+                server->kill();
+                server->waitForFinished(STEP_TIMEOUT_MS);
+            }
+            if (server->exitStatus() != QProcess::NormalExit || server->exitCode() != 0) {
+                failure += QStringLiteral("\nthe simulated server ended with exit code %1: %2")
+                               .arg(server->exitCode())
+                               .arg(QString::fromLocal8Bit(server->readAllStandardError()));
             }
         }
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
     }
 
     QImage grab()

@@ -202,12 +202,17 @@ private Q_SLOTS:
 
     void cleanupTestCase()
     {
-        for (QProcess* process : {client.get(), demoServer.get(), viewServer.get()}) {
+        QString clientEnd;
+        if (client && client->state() != QProcess::NotRunning) {
+            clientEnd = e2e::stopClient(*client, x, window, STEP_TIMEOUT_MS);
+        }
+        for (QProcess* process : {demoServer.get(), viewServer.get()}) {
             if (process && process->state() != QProcess::NotRunning) {
                 process->kill();
                 process->waitForFinished(STEP_TIMEOUT_MS);
             }
         }
+        QVERIFY2(clientEnd.isEmpty(), qPrintable(clientEnd));
     }
 
     // The first server's site: its zone and its camera's field of view.

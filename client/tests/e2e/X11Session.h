@@ -587,12 +587,19 @@ inline bool waitForGrab(const std::function<QImage()>& grab, QSize size, int tim
     return passed;
 }
 
-// Starts the simulated server (TAVRIX_SIM_PROGRAM) with arguments; its own
-// leak report is no business of the client's tests.
+// The leak check of a program the tests start (at its clean end) passes
+// over what Debian's libraries keep of their own, never over ours
+// (tests/support/lsan_desktop.supp).
+inline void checkLeaks(QProcessEnvironment& environment)
+{
+    environment.insert("LSAN_OPTIONS", QString::fromLocal8Bit(TAVRIX_LSAN_OPTIONS));
+}
+
+// Starts the simulated server (TAVRIX_SIM_PROGRAM) with arguments.
 inline void startSimServer(QProcess& server, const QStringList& arguments)
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("ASAN_OPTIONS", "detect_leaks=0");
+    checkLeaks(environment);
     server.setProcessEnvironment(environment);
     server.start(QString::fromLocal8Bit(qgetenv("TAVRIX_SIM_PROGRAM")), arguments);
 }
@@ -669,16 +676,22 @@ inline QProcessEnvironment clientEnvironment(const QString& downloads, FreedBloc
     // Even so it drew as fast as that core went, Xvfb having no vertical sync:
     // the frame pacing library (FramePacing.cpp) gives each window a slow
     // display's pace, unless the caller preloads something else.
-    const QString framePacing = qEnvironmentVariable("TAVRIX_E2E_FRAME_PACING");
-    if (!framePacing.isEmpty() && !environment.contains("LD_PRELOAD")) {
-        environment.insert("LD_PRELOAD", framePacing);
+    // Mesa's driver is preloaded too: libGL unloads it when the display
+    // closes, and the leak check at exit would find its blocks without the
+    // globals that hold them.
+    QStringList preload{qEnvironmentVariable("TAVRIX_E2E_FRAME_PACING"),
+                        QString::fromLocal8Bit(TAVRIX_MESA_DRIVER)};
+    preload.removeAll(QString());
+    if (!preload.isEmpty() && !environment.contains("LD_PRELOAD")) {
+        environment.insert("LD_PRELOAD", preload.join(QLatin1Char(':')));
     }
-    // The client ends with exit() and keeps its objects, as it should; leak
-    // reports of that and of Mesa's caches are noise here.
+    // The client's objects live until exit(), on main's stack, where the
+    // leak check still finds them.
     environment.insert("ASAN_OPTIONS",
                        freedBlocks == FreedBlocks::Filled
-                           ? "detect_leaks=0:max_free_fill_size=65536:free_fill_byte=190"
-                           : "detect_leaks=0");
+                           ? "detect_leaks=1:max_free_fill_size=65536:free_fill_byte=190"
+                           : "detect_leaks=1");
+    checkLeaks(environment);
     return environment;
 }
 
@@ -702,6 +715,43 @@ inline QString startClient(QProcess& client, XDisplay& x, const QString& downloa
         return QString::fromLocal8Bit(client.readAllStandardError());
     }
     return shown ? QString() : QStringLiteral("no client window");
+}
+
+// How long a program the tests start may take to end: its leak check at exit
+// scans the whole of its memory, which takes tens of seconds on a loaded
+// machine.
+inline constexpr int PROGRAM_END_TIMEOUT_MS = 180000;
+
+// Ends the client as its window's close button does, so that its leak check
+// runs, and waits for its end. Empty when it ended cleanly with exit code 0;
+// otherwise what went wrong, with its last output (a leak report), and a
+// client still running then is killed.
+inline QString stopClient(QProcess& client, XDisplay& x, Window& window, int timeoutMs)
+{
+    if (client.state() == QProcess::NotRunning) {
+        return QStringLiteral("the client had already ended");
+    }
+    waitFor(timeoutMs, [&] {
+        if (x.requestClose(window)) {
+            return true;
+        }
+        window = x.windowOf(client.processId());
+        return client.waitForFinished(0);
+    });
+    QString failure;
+    if (!client.waitForFinished(PROGRAM_END_TIMEOUT_MS)) {
+        failure = QStringLiteral("the client did not end when closed");
+        client.kill();
+        client.waitForFinished(timeoutMs);
+    } else if (client.exitStatus() != QProcess::NormalExit || client.exitCode() != 0) {
+        failure = QStringLiteral("the client ended with status %1, exit code %2")
+                      .arg(client.exitStatus())
+                      .arg(client.exitCode());
+    } else {
+        return {};
+    }
+    const QByteArray output = client.readAllStandardError() + client.readAllStandardOutput();
+    return failure + ": " + QString::fromLocal8Bit(output.right(20000));
 }
 
 } // namespace e2e

@@ -345,7 +345,11 @@ private Q_SLOTS:
                              return client->state() != QProcess::Running;
                          }),
                  "the window vanished with the process running");
-        QVERIFY2(client->waitForFinished(STEP_TIMEOUT_MS), "the client did not end when closed");
+        QVERIFY2(client->waitForFinished(e2e::PROGRAM_END_TIMEOUT_MS),
+                 "the client did not end when closed");
+        // Its leak check ran at that end.
+        QVERIFY2(client->exitStatus() == QProcess::NormalExit && client->exitCode() == 0,
+                 client->readAllStandardError().right(20000).constData());
         serverOutput.clear();
         startClient();
         if (QTest::currentTestFailed()) {

@@ -42,7 +42,9 @@ const QString PROPERTIES_FILE = QStringLiteral("tavrix.client.logging.properties
 // client may take before the test gives up.
 constexpr int START_TIMEOUT_MS = 90000;
 constexpr int SHOW_TIMEOUT_MS = 60000;
-constexpr int END_TIMEOUT_MS = 30000;
+// The leak check at a client's end scans the whole of its memory: tens of
+// seconds on a loaded machine.
+constexpr int END_TIMEOUT_MS = 180000;
 constexpr int POLL_MS = 200;
 
 const QRgb TOP_BAR = qRgb(0x02, 0x20, 0x2d);     // Theme.darkBackgroundColor

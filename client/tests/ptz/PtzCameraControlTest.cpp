@@ -279,6 +279,44 @@ private Q_SLOTS:
         QCOMPARE(sent[2].ptz(), (QVector<double>{20, 3, 0}));
     }
 
+    // Each flag turns the moves of its own axis only.
+    void reversalPerAxis_data()
+    {
+        QTest::addColumn<QString>("custom");
+        QTest::addColumn<double>("pan");  // the sign a relative pan is sent with
+        QTest::addColumn<double>("tilt"); // and a relative tilt
+        QTest::newRow("neither") << "{}" << 1.0 << 1.0;
+        QTest::newRow("pan only") << R"({"reverse_rel_pan": true})" << -1.0 << 1.0;
+        QTest::newRow("tilt only") << R"({"reverse_rel_tilt": true})" << 1.0 << -1.0;
+        QTest::newRow("pan, tilt said false")
+            << R"({"reverse_rel_pan": true, "reverse_rel_tilt": false})" << -1.0 << 1.0;
+        QTest::newRow("both") << R"({"reverse_rel_pan": true, "reverse_rel_tilt": true})" << -1.0
+                              << -1.0;
+    }
+
+    void reversalPerAxis()
+    {
+        QFETCH(QString, custom);
+        QFETCH(double, pan);
+        QFETCH(double, tilt);
+        setCamera({{"ip", CAMERA_IP}, {"camera_model", "ACME"}, {"custom", custom}});
+        auto c = control();
+        c->evaluateVideoUrl();
+        QCOMPARE(c->reversePan(), pan < 0);
+        QCOMPARE(c->reverseTilt(), tilt < 0);
+        // A click at the top right corner moves both axes in one request.
+        c->clickOn(640, 0, 640, 360);
+        c->stopRequestTimer();
+        c->panIncrement(5);
+        c->stopRequestTimer();
+        c->tiltIncrement(3);
+        const double corner = 19.098593171027442;
+        QCOMPARE(sent.size(), std::size_t(3));
+        QCOMPARE(sent[0].ptz(), (QVector<double>{pan * corner, tilt * corner, 0}));
+        QCOMPARE(sent[1].ptz(), (QVector<double>{pan * 5, 0, 0}));
+        QCOMPARE(sent[2].ptz(), (QVector<double>{0, tilt * 3, 0}));
+    }
+
     void ipWrites()
     {
         PtzCameraControl c;

@@ -284,7 +284,9 @@ private Q_SLOTS:
         HttpClient* client = HttpClient::instance();
         QSignalSpy expired(client, &HttpClient::userExpired);
         QSignalSpy tokens(client, &HttpClient::securityTokenUpdate);
-        client->applyReplyHeaders({{"Q-UserExpired", "true"}, {"Q-Token", "11"}}, "anna");
+        // A well-formed token: a malformed one is refused by itself.
+        const QByteArray token(64, '1');
+        client->applyReplyHeaders({{"Q-UserExpired", "true"}, {"Q-Token", token}}, "anna");
         QCOMPARE(expired.count(), 1);
         QCOMPARE(expired.at(0).at(0).toString(), QString("anna"));
         QCOMPARE(tokens.count(), 0);

@@ -24,6 +24,35 @@ private Q_SLOTS:
                  QString(R"({"users":{}})"));
     }
 
+    // The server's hexadecimal text may come in either letter case.
+    void hexInEitherCase_data()
+    {
+        QTest::addColumn<QString>("letters");
+        QTest::newRow("lower case") << "lower";
+        QTest::newRow("upper case") << "upper";
+        QTest::newRow("mixed case") << "mixed";
+    }
+
+    void hexInEitherCase()
+    {
+        QFETCH(QString, letters);
+        const auto inCase = [&letters](QByteArray hex) {
+            for (int i = 0; i < hex.size(); ++i) {
+                if (letters == "upper" || (letters == "mixed" && i % 2 == 0))
+                    hex[i] = char(QChar::toUpper(uint(hex[i])));
+            }
+            return hex;
+        };
+        const QByteArray sealed = inCase("328de62e6d4c839448ffec70dfef0409");
+        QCOMPARE(decryptCredential("admin01", "Pass#word1", sealed), QString(R"({"users":{}})"));
+        const QString users = R"({"users":{"bob001":{"enabled":"true"}}})";
+        const QByteArray header =
+            inCase(encryptCredential("admin01", "Pass#word1", users).toLatin1());
+        const QVariantMap request{{"thisUser", "admin01"}, {"thisPwd", "Pass#word1"}};
+        QCOMPARE(decryptReplyMap(request, "users", header),
+                 (QVariantMap{{"bob001", QVariantMap{{"enabled", "true"}}}}));
+    }
+
     void lengthsAndRoundTrip()
     {
         QCOMPARE(encryptCredential("u", "p", "").size(), 32);

@@ -23,8 +23,9 @@ public:
     explicit SimCamera(const QStringList& arguments)
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        // GLib and GStreamer keep their types until exit: not the test's leaks.
-        environment.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+        // Its leak check (on SIGTERM) passes over what GLib and GStreamer
+        // keep of their own until exit.
+        environment.insert(QStringLiteral("LSAN_OPTIONS"), QStringLiteral(TAVRIX_LSAN_OPTIONS));
         process_.setProcessEnvironment(environment);
         process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         process_.start(QStringLiteral(SIM_CAMERA_PROGRAM),

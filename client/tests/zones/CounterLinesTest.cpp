@@ -585,6 +585,47 @@ private Q_SLOTS:
         }
     }
 
+    // Names typed in the rows of lines "A" and "B", one after another: a
+    // duplicate is another line's name or a name another row holds typed,
+    // never the row's own line's name.
+    void nameChecks_data()
+    {
+        QTest::addColumn<QStringList>("rows");  // the line whose row is typed in
+        QTest::addColumn<QStringList>("typed"); // what is typed there
+        QTest::addColumn<QList<bool>>("duplicate");
+        QTest::newRow("own name") << QStringList{"A"} << QStringList{"A"} << QList<bool>{false};
+        QTest::newRow("own name again after another")
+            << QStringList{"A", "A"} << QStringList{"A 2", "A"} << QList<bool>{false, false};
+        QTest::newRow("another line's name")
+            << QStringList{"A"} << QStringList{"B"} << QList<bool>{true};
+        QTest::newRow("a name another row holds typed")
+            << QStringList{"B", "A"} << QStringList{"C", "C"} << QList<bool>{false, true};
+        QTest::newRow("a name another row typed and took back")
+            << QStringList{"B", "B", "A"} << QStringList{"C", "B", "C"}
+            << QList<bool>{false, false, false};
+        QTest::newRow("another row's own name retyped")
+            << QStringList{"B", "A"} << QStringList{"B", "B"} << QList<bool>{false, true};
+    }
+
+    void nameChecks()
+    {
+        QFETCH(QStringList, rows);
+        QFETCH(QStringList, typed);
+        QFETCH(QList<bool>, duplicate);
+        Scene scene;
+        addForeign(description("A", {{0, 0}, {3, 0}}, 0, true));
+        addForeign(description("B", {{0, 2}, {3, 2}}, 0, true));
+        for (int i = 0; i < rows.size(); ++i) {
+            const QString step = rows[i] + " <- " + typed[i];
+            QVERIFY2(model().checkCounterLineNameExist(rows[i], typed[i]) == duplicate[i],
+                     qPrintable(step));
+            // A duplicate is taken back to the line's own name.
+            QVERIFY2(model().table().value(rows[i]).editedName ==
+                         (duplicate[i] ? rows[i] : typed[i]),
+                     qPrintable(step));
+        }
+    }
+
     // The entities belong to the scene: a destroyed root takes them along and
     // the model keeps working on its table.
     void rootDestroyed()

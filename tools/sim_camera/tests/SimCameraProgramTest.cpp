@@ -18,9 +18,9 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// The camera's own leak report is no business of these tests: GLib and
-// GStreamer keep their type system until the process ends.
-const char* const CAMERA_ENVIRONMENT = "ASAN_OPTIONS=detect_leaks=0";
+// The camera's leak check passes over what GLib and GStreamer keep of their
+// own until the process ends; a leak of ours fails its clean end.
+const char* const CAMERA_ENVIRONMENT = "LSAN_OPTIONS=" TAVRIX_LSAN_OPTIONS;
 
 // Reads one line from fd, waiting at most timeout.
 std::string readLine(int fd, std::chrono::milliseconds timeout)
