@@ -87,12 +87,10 @@ cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug "${compilers[@]}" \
 cmake --build build/asan -j "$jobs"
 
 phase "AddressSanitizer + UndefinedBehaviorSanitizer tests"
-# A test that fails is run once more: the window-grab end-to-end tests still
-# miss a step now and then on a loaded machine; a fault that repeats fails.
 # Two jobs more than cores: the tests that draw in a window run in two lanes
 # (tavrix_ui_window_test in client/tests/CMakeLists.txt) beside a test a core,
 # and most client tests wait on timers and peers more than they compute.
-ctest --test-dir build/asan -j "$((jobs + 2))" --timeout 600 --repeat until-pass:2
+ctest --test-dir build/asan -j "$((jobs + 2))" --timeout 600
 
 phase "ThreadSanitizer build (threaded library tests)"
 cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug "${compilers[@]}" \

@@ -185,9 +185,8 @@ private:
     }
 
     // The camera control asks the camera where it is (a move by nothing)
-    // when its window opens and a while after each move, and drops a request
-    // within half a second of the one before: the next step waits for that
-    // question and the half second after it, so its own move is the next.
+    // when its window opens and a while after each move: the next step
+    // waits for that question, so that its own move is the next request.
     void settle()
     {
         QVERIFY2(waitFor(
@@ -200,7 +199,52 @@ private:
                      },
                      100),
                  "the camera control never asked where the camera is");
-        QThread::msleep(600);
+    }
+
+    // Acts (a key, a click, the wheel) until the server gets a command id
+    // beyond the first `before`; its parameters in params. The control drops
+    // a move within half a second of the request before and says so: only
+    // then is the act repeated, as an operator whose press moved nothing
+    // would.
+    bool moveUntilSent(const std::function<bool()>& act, const char* id, std::size_t before,
+                       QJsonObject* params)
+    {
+        static const QByteArray dropped = "Ignoring requesting the camera too frequently";
+        bool sent = false;
+        waitFor(
+            STEP_TIMEOUT_MS,
+            [&] {
+                readClient();
+                const int droppedBefore = clientOutput.count(dropped);
+                if (!act()) {
+                    return true;
+                }
+                bool again = false;
+                waitFor(
+                    STEP_TIMEOUT_MS,
+                    [&] {
+                        const std::vector<QJsonObject> found = commands(id);
+                        if (found.size() > before) {
+                            *params = found[before];
+                            sent = true;
+                            return true;
+                        }
+                        readClient();
+                        again = clientOutput.count(dropped) > droppedBefore;
+                        return again;
+                    },
+                    100);
+                return !again;
+            },
+            0);
+        return sent;
+    }
+
+    void readClient()
+    {
+        client->waitForReadyRead(0);
+        clientOutput += client->readAllStandardOutput();
+        clientOutput += client->readAllStandardError();
     }
 
     // The camera's button over the 3-D view, found by its icon in the band
@@ -291,11 +335,17 @@ private Q_SLOTS:
         const std::size_t before = commands("relativeMoveCamera").size();
         const Window window = cameraWindow();
         QVERIFY(window);
+        // The focus reaches the client before the key, both in the X
+        // server's order.
         QVERIFY(x.focus(window));
-        QThread::msleep(300);
-        x.key(XK_Right);
         QJsonObject move;
-        QVERIFY2(waitForCommand("relativeMoveCamera", before, &move), "Right moved nothing");
+        QVERIFY2(moveUntilSent(
+                     [&] {
+                         x.key(XK_Right);
+                         return true;
+                     },
+                     "relativeMoveCamera", before, &move),
+                 "Right moved nothing");
         QCOMPARE(move.value("ip").toString(), QString::fromLatin1(GATE.ip));
         QCOMPARE(move.value("pan").toDouble(), 30.0);
         QCOMPARE(move.value("tilt").toDouble(), 0.0);
@@ -311,9 +361,10 @@ private Q_SLOTS:
     {
         settle();
         const std::size_t before = commands("relativeMoveCamera").size();
-        QVERIFY(click(cameraWindow(), QPointF(0.75, 0.5)));
         QJsonObject move;
-        QVERIFY2(waitForCommand("relativeMoveCamera", before, &move), "the click moved nothing");
+        QVERIFY2(moveUntilSent([&] { return click(cameraWindow(), QPointF(0.75, 0.5)); },
+                               "relativeMoveCamera", before, &move),
+                 "the click moved nothing");
         const double pan = move.value("pan").toDouble();
         QVERIFY2(pan > 5 && pan < 15, qPrintable(QString::number(pan)));
         cameraPan += pan;
@@ -325,8 +376,13 @@ private Q_SLOTS:
         settle();
         const std::size_t zoomed = commands("relativeMoveCamera").size();
         const QImage image = x.grab(cameraWindow());
-        QVERIFY(x.wheel(cameraWindow(), QPoint(image.width() / 2, image.height() / 2), true, 1));
-        QVERIFY2(waitForCommand("relativeMoveCamera", zoomed, &move), "the wheel moved nothing");
+        QVERIFY2(moveUntilSent(
+                     [&] {
+                         return x.wheel(cameraWindow(),
+                                        QPoint(image.width() / 2, image.height() / 2), true, 1);
+                     },
+                     "relativeMoveCamera", zoomed, &move),
+                 "the wheel moved nothing");
         QCOMPARE(move.value("pan").toDouble(), 0.0);
         QCOMPARE(move.value("tilt").toDouble(), 0.0);
         QCOMPARE(move.value("zoom").toDouble(), 0.05);
@@ -339,7 +395,6 @@ private Q_SLOTS:
         const Window window = cameraWindow();
         QVERIFY(window);
         QVERIFY(x.focus(window));
-        QThread::msleep(300);
         x.chord(XK_Control_L, XK_w);
         QVERIFY2(waitFor(STEP_TIMEOUT_MS, [&] { return cameraWindow() == 0; }),
                  "Ctrl+W left the camera window open");
@@ -385,20 +440,31 @@ private Q_SLOTS:
         // -5, -2, +5, +2.
         settle();
         const std::size_t before = commands("relativeMoveCamera").size();
-        QVERIFY(x.click(cameraWindow(), panRow[2]));
         QJsonObject move;
-        QVERIFY2(waitForCommand("relativeMoveCamera", before, &move), "+5 moved nothing");
+        QVERIFY2(moveUntilSent([&] { return x.click(cameraWindow(), panRow[2]); },
+                               "relativeMoveCamera", before, &move),
+                 "+5 moved nothing");
         QCOMPARE(move.value("pan").toDouble(), 5.0);
         QCOMPARE(move.value("tilt").toDouble(), 0.0);
         cameraPan += 5;
         QVERIFY2(waitForTitle(titleAt(cameraPan, 0)), qPrintable(cameraTitle));
         QVERIFY(waitForCameraGrab("plus_five", [](const QImage&) { return true; }));
 
+        // "Go" within half a second of the request before is dropped without
+        // a word: clicked until the server is asked, a second trip home
+        // changes nothing.
         settle();
         const std::size_t home = commands("gotoCameraHomePos").size();
-        QVERIFY(x.click(cameraWindow(),
-                        QPoint(bottomBar[1].x(), cameraSize.height() - BOTTOM_BAR_HEIGHT + 3)));
-        QVERIFY2(waitForCommand("gotoCameraHomePos", home, &move), "\"Go\" sent nothing");
+        QVERIFY2(e2e::clickUntil(
+                     STEP_TIMEOUT_MS,
+                     [&] {
+                         x.click(
+                             cameraWindow(),
+                             QPoint(bottomBar[1].x(), cameraSize.height() - BOTTOM_BAR_HEIGHT + 3));
+                     },
+                     [&] { return commands("gotoCameraHomePos").size() > home; }),
+                 "\"Go\" sent nothing");
+        QVERIFY(waitForCommand("gotoCameraHomePos", home, &move));
         QCOMPARE(move.value("ip").toString(), QString::fromLatin1(GATE.ip));
         QVERIFY2(waitForTitle(titleAt(0, 0)), qPrintable(cameraTitle));
         QVERIFY(waitForCameraGrab("home", [](const QImage&) { return true; }));

@@ -68,6 +68,9 @@ constexpr int SECTOR_BOX_X = PANEL_LEFT + 190;
 // The wizard's CANCEL.
 const QPoint WIZARD_CANCEL(PANEL_LEFT + 76, BAR_TOP - 142);
 
+// Fewer changed pixels than this between grabs: the page stands still.
+constexpr int STILL_PIXELS = 200;
+
 const QRgb WHITE = qRgb(255, 255, 255);
 const QRgb ACTIVE_BUTTON = qRgb(0x4e, 0xd0, 0xc0);
 
@@ -106,13 +109,45 @@ private:
     std::unique_ptr<QProcess> camera;
     quint16 rtspPort = 0;
 
-    void settle() { QThread::msleep(700); }
-
-    // Clicks and waits for the page to lay itself out again.
-    void press(QPoint point)
+    // Pixels of the panel that differ between two grabs: a text cursor's
+    // blink is a few dozen, a section that opens or closes moves thousands.
+    static int panelChange(const QImage& a, const QImage& b)
     {
-        QVERIFY(click(point));
-        settle();
+        int changed = 0;
+        for (int y = PAGE_TOP; y < BAR_TOP; ++y) {
+            for (int x = PANEL_LEFT; x < WINDOW_WIDTH; ++x) {
+                changed += sameColour(a.pixel(x, y), b.pixel(x, y), 6) ? 0 : 1;
+            }
+        }
+        return changed;
+    }
+
+    // Clicks, then waits for the page to change and to stand still again: a
+    // click while a section still opens or closes hits whatever slides
+    // under the pointer.
+    bool press(QPoint point)
+    {
+        const QImage before = grab();
+        if (!click(point)) {
+            return false;
+        }
+        if (!waitForGrab("changed", [&](const QImage& image) {
+                return panelChange(before, image) > STILL_PIXELS;
+            })) {
+            qWarning() << "the page did not change after a click at" << point;
+            return false;
+        }
+        QImage last = grab();
+        int still = 0;
+        if (!waitForGrab("still", [&](const QImage& image) {
+                still = panelChange(last, image) <= STILL_PIXELS ? still + 1 : 0;
+                last = image;
+                return still >= 3;
+            })) {
+            qWarning() << "the page did not stand still after a click at" << point;
+            return false;
+        }
+        return true;
     }
 
     void typeInto(QPoint field, const char* text)
@@ -228,8 +263,8 @@ private Q_SLOTS:
     // ptz_gate expanded, "Device Information": what the camera reported.
     void deviceInformation()
     {
-        press(QPoint(EXPAND_X, FIRST_ROW));
-        press(QPoint(EXPAND_X, FIRST_ROW + DEVICE_INFO));
+        QVERIFY(press(QPoint(EXPAND_X, FIRST_ROW)));
+        QVERIFY(press(QPoint(EXPAND_X, FIRST_ROW + DEVICE_INFO)));
         // Five rows 22 apart under the section's title: the manufacturer
         // "SimCam", the model, the firmware, the serial number "SC-ptz_gate"
         // and the hardware id "hw-127.0.0.21"; absent ones would read "None".
@@ -250,8 +285,8 @@ private Q_SLOTS:
                                 .arg(widths[2])
                                 .arg(widths[3])
                                 .arg(widths[4])));
-        press(QPoint(EXPAND_X, FIRST_ROW + DEVICE_INFO));
-        press(QPoint(EXPAND_X, FIRST_ROW));
+        QVERIFY(press(QPoint(EXPAND_X, FIRST_ROW + DEVICE_INFO)));
+        QVERIFY(press(QPoint(EXPAND_X, FIRST_ROW)));
         QVERIFY2(relisted("collapsed", 2), "ptz_gate did not collapse");
     }
 
@@ -260,7 +295,7 @@ private Q_SLOTS:
     // credentials, and the list from the server shows the new camera.
     void addCamera()
     {
-        press(ADD_CAMERA);
+        QVERIFY(press(ADD_CAMERA));
         QVERIFY2(waitForGrab("add_form",
                              [](const QImage& image) {
                                  return sameColour(image.pixel(NAME_FIELD), WHITE, 3);
@@ -269,17 +304,16 @@ private Q_SLOTS:
         typeInto(NAME_FIELD, "ptz_new");
         typeInto(IP_FIELD, "127.0.0.23");
         // UNKNOWN, then the models in key order: the child is the third.
-        press(MODEL_BOX);
+        QVERIFY(press(MODEL_BOX));
         x.key(XK_Down);
         x.key(XK_Down);
         x.key(XK_Return);
         typeInto(USER_FIELD, ptz_site::USER);
         typeInto(PASSWORD_FIELD, "new-pass");
-        settle();
         // The video URL shows its password masked.
         QVERIFY(waitForGrab("add_filled", [](const QImage&) { return true; }));
         serverOutput.clear();
-        press(NEXT);
+        QVERIFY(click(NEXT));
         const QByteArray url =
             "rtsp://operator:new-pass@127.0.0.23:" + QByteArray::number(rtspPort) +
             ptz_site::STREAM_PATH;
@@ -297,12 +331,12 @@ private Q_SLOTS:
     // custom text, and the list is asked for again.
     void editAndApply()
     {
-        press(QPoint(EXPAND_X, FIRST_ROW));
-        press(QPoint(EXPAND_X, FIRST_ROW + POSITION));
+        QVERIFY(press(QPoint(EXPAND_X, FIRST_ROW)));
+        QVERIFY(press(QPoint(EXPAND_X, FIRST_ROW + POSITION)));
         replaceText(QPoint(PANEL_LEFT + 145, FIRST_ROW + POSITION + 58), "2.5");
-        press(QPoint(EXPAND_X, FIRST_ROW + POSITION));
-        press(QPoint(EXPAND_X, FIRST_ROW + CUSTOM));
-        press(QPoint(PANEL_LEFT + 68, FIRST_ROW + CUSTOM + 60));
+        QVERIFY(press(QPoint(EXPAND_X, FIRST_ROW + POSITION)));
+        QVERIFY(press(QPoint(EXPAND_X, FIRST_ROW + CUSTOM)));
+        QVERIFY(press(QPoint(PANEL_LEFT + 68, FIRST_ROW + CUSTOM + 60)));
         QVERIFY2(waitForGrab("edited",
                              [](const QImage& image) {
                                  return sameColour(
@@ -311,7 +345,7 @@ private Q_SLOTS:
                              }),
                  "auto_flip does not show True");
         serverOutput.clear();
-        press(APPLY_ALL);
+        QVERIFY(click(APPLY_ALL));
         QVERIFY2(commandSent("editCamera", "ptz_gate"), "APPLY ALL sent no ptz_gate");
         QVERIFY2(commandSent("editCamera", "ptz_new") && commandSent("editCamera", "ptz_yard"),
                  "APPLY ALL did not send every camera");
@@ -336,9 +370,9 @@ private Q_SLOTS:
             before = count(image, aroundOrigin, FIELD_OF_VIEW);
             return true;
         }));
-        press(QPoint(EXPAND_X, row));
-        press(QPoint(EXPAND_X, row + FOV_SECTION));
-        press(QPoint(PANEL_LEFT + 90, row + FOV_SECTION + 32));
+        QVERIFY(press(QPoint(EXPAND_X, row)));
+        QVERIFY(press(QPoint(EXPAND_X, row + FOV_SECTION)));
+        QVERIFY(press(QPoint(PANEL_LEFT + 90, row + FOV_SECTION + 32)));
         replaceText(QPoint(SECTOR_BOX_X, row + FOV_SECTION + 92), "-30");
         replaceText(QPoint(SECTOR_BOX_X, row + FOV_SECTION + 150), "30");
         replaceText(QPoint(SECTOR_BOX_X, row + FOV_SECTION + 208), "10");
@@ -351,7 +385,7 @@ private Q_SLOTS:
                  qPrintable(
                      QStringLiteral("%1 field-of-view pixels, %2 before").arg(drawn).arg(before)));
         serverOutput.clear();
-        press(APPLY_ALL);
+        QVERIFY(click(APPLY_ALL));
         QVERIFY2(commandSent("editCamera", "ptz_new"), "APPLY ALL sent no ptz_new");
         const QByteArray sent = jsonCommand("editCamera", "ptz_new");
         QVERIFY2(sent.contains("\\\"Sector\\\":[-0.523599,0.523599,10]"), sent.constData());
@@ -368,7 +402,7 @@ private Q_SLOTS:
     void deleteCamera()
     {
         serverOutput.clear();
-        press(QPoint(DELETE_X, FIRST_ROW + 2 * ROW_STEP));
+        QVERIFY(click(QPoint(DELETE_X, FIRST_ROW + 2 * ROW_STEP)));
         QVERIFY2(commandSent("removeCamera", "127.0.0.23"), "no removeCamera for ptz_new");
         QVERIFY2(relisted("deleted", 2), "ptz_new is still listed");
     }
@@ -378,9 +412,9 @@ private Q_SLOTS:
     // guard; CANCEL closes both and brings the list back.
     void calibrate()
     {
-        press(QPoint(EXPAND_X, FIRST_ROW));
-        press(QPoint(EXPAND_X, FIRST_ROW + CALIBRATION));
-        press(QPoint(PANEL_LEFT + 178, FIRST_ROW + CALIBRATION + 29));
+        QVERIFY(press(QPoint(EXPAND_X, FIRST_ROW)));
+        QVERIFY(press(QPoint(EXPAND_X, FIRST_ROW + CALIBRATION)));
+        QVERIFY(click(QPoint(PANEL_LEFT + 178, FIRST_ROW + CALIBRATION + 29)));
         Window cameraWindow = 0;
         QVERIFY2(waitFor(STEP_TIMEOUT_MS,
                          [&] {
@@ -411,7 +445,7 @@ private Q_SLOTS:
                                   },
                                   QStringLiteral("e2e_ptz_tab_camera_window.png"), &picture),
                  "the camera window shows no input guard");
-        press(WIZARD_CANCEL);
+        QVERIFY(click(WIZARD_CANCEL));
         QVERIFY2(waitFor(STEP_TIMEOUT_MS,
                          [&] {
                              return x.windowTitled(client->processId(),

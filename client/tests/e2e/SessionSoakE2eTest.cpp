@@ -371,17 +371,26 @@ private:
                              }),
                  qPrintable(clientEnd()));
         // CONFIRM until the server is asked: a click on the panel while it
-        // still opens is lost.
+        // still opens is lost. A busy client can take seconds to act on a
+        // click, and a second CONFIRM while the first request waits is a
+        // second request: CONFIRM again only after ten.
         Site& site = sites[current];
         site.read();
         const QByteArray switchRequest = "request SwitchToConfigMode";
         const int asked = site.output.count(switchRequest);
-        const bool switchAsked = e2e::clickUntil(
-            STEP_TIMEOUT_MS, [&] { click(CONFIRM); },
+        const bool switchAsked = waitFor(
+            STEP_TIMEOUT_MS,
             [&] {
-                site.read();
-                return site.output.count(switchRequest) > asked || !clientRunning();
-            });
+                click(CONFIRM);
+                return waitFor(
+                    10000,
+                    [&] {
+                        site.read();
+                        return site.output.count(switchRequest) > asked || !clientRunning();
+                    },
+                    50);
+            },
+            0);
         QVERIFY2(switchAsked && clientRunning(),
                  qPrintable(QStringLiteral("CONFIRM did not ask %1 for configuration mode; %2")
                                 .arg(site.name, clientEnd())));
@@ -638,10 +647,11 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     // QtTest's watchdog limits a test function with all its rows, here all
-    // the cycles: give it three minutes a cycle unless a limit is set.
+    // the cycles: give it ten minutes a cycle (a cycle took up to six on
+    // two cores at a load of 40) unless a limit is set.
     if (!qEnvironmentVariableIsSet("QTEST_FUNCTION_TIMEOUT")) {
         const int cycles = std::max(1, qEnvironmentVariableIntValue("TAVRIX_SOAK_CYCLES"));
-        qputenv("QTEST_FUNCTION_TIMEOUT", QByteArray::number(60000 + cycles * 180000));
+        qputenv("QTEST_FUNCTION_TIMEOUT", QByteArray::number(60000 + cycles * 600000));
     }
     SessionSoakE2eTest test;
     QTEST_SET_MAIN_SOURCE_PATH

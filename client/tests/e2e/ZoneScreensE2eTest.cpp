@@ -75,6 +75,21 @@ double panelLineCoverage(const QImage& image, QPointF from, QPointF to, const Hu
     return double(hits) / (steps + 1);
 }
 
+// The grid lines crossing a row of the view clear of the site's zones and
+// the control bar: the grid turns finer while a zone or a line is drawn.
+int gridLines(const QImage& image)
+{
+    const int y = BAR_TOP - 90;
+    int lines = 0;
+    bool onLine = false;
+    for (int x = 0; x < PANEL_LEFT - 1; ++x) {
+        const bool lit = QColor::fromRgb(image.pixel(x, y)).value() > 25;
+        lines += lit && !onLine ? 1 : 0;
+        onLine = lit;
+    }
+    return lines;
+}
+
 // The corners of the zone the operator draws, in metres, clear of the site's
 // zones and counter line.
 const std::vector<QPointF> NEW_ZONE{{-18, 0}, {-13, 0}, {-13, 4}, {-18, 4}};
@@ -100,6 +115,57 @@ private:
         const bool clicked = x.click(window, point);
         QThread::msleep(300);
         return clicked;
+    }
+
+    // Clicks a group's add button and waits for the drawing to start.
+    bool startDrawing(QPoint addButton)
+    {
+        const int before = gridLines(grab());
+        int lines = 0;
+        return click(addButton) && waitForGrab("drawing", [&](const QImage& image) {
+                   lines = gridLines(image);
+                   return lines >= 2 * before + 4;
+               });
+    }
+
+    // Clicks, then waits for the area to change (a menu opening, a group or
+    // row expanding) and to stand still again, so that the next click lands
+    // on what opened and not on something still moving.
+    bool clickAndWait(QPoint point, const QRect& area, bool settle = true)
+    {
+        const auto changed = [&area](const QImage& a, const QImage& b) {
+            int pixels = 0;
+            for (int y = area.top(); y <= area.bottom(); ++y) {
+                for (int x = area.left(); x <= area.right(); ++x) {
+                    pixels += sameColour(a.pixel(x, y), b.pixel(x, y), 6) ? 0 : 1;
+                }
+            }
+            // A text cursor's blink is a few dozen pixels.
+            return pixels > 150;
+        };
+        const QImage before = grab();
+        if (!click(point) ||
+            !waitForGrab("changed", [&](const QImage& image) { return changed(before, image); })) {
+            qWarning() << "nothing changed after a click at" << point;
+            return false;
+        }
+        if (!settle) {
+            return true;
+        }
+        QImage last = grab();
+        int still = 0;
+        return waitForGrab("still", [&](const QImage& image) {
+            still = changed(last, image) ? 0 : still + 1;
+            last = image;
+            return still >= 3;
+        });
+    }
+
+    // The menu of a row of the page, opening under it.
+    bool openRowMenu(int row)
+    {
+        return clickAndWait(QPoint(WINDOW_WIDTH - 6 - 12, row),
+                            QRect(PANEL_LEFT, row + ROW_HEIGHT / 2, 300, 3 * 30 + 8));
     }
 
 private Q_SLOTS:
@@ -150,7 +216,8 @@ private Q_SLOTS:
         const QImage before = grab();
         const std::vector<int> headers = bands(before, GROUP_HEADER);
         QVERIFY(!headers.empty());
-        QVERIFY(click(QPoint(WINDOW_WIDTH - 6 - 13, headers[0])));
+        QVERIFY2(startDrawing(QPoint(WINDOW_WIDTH - 6 - 13, headers[0])),
+                 "the event group's add button started no drawing");
         for (const QPointF& corner : NEW_ZONE) {
             QVERIFY(clickPanelPoint(corner));
         }
@@ -213,8 +280,7 @@ private Q_SLOTS:
         // The event group's last row: the new zone follows the violation log
         // row and "Gate".
         const int row = rows[2];
-        QVERIFY(click(QPoint(WINDOW_WIDTH - 6 - 12, row)));
-        QThread::msleep(500);
+        QVERIFY(openRowMenu(row));
         // The menu opens under the row, its delete button third of three.
         QVERIFY(click(QPoint(WINDOW_WIDTH - 4 - 17, row + ROW_HEIGHT / 2 + 4 + 2 * 30 + 15)));
         QVERIFY2(serverSaid("request RemoveZone"), "the server got no RemoveZone");
@@ -235,7 +301,8 @@ private Q_SLOTS:
     {
         const std::vector<int> headers = bands(grab(), GROUP_HEADER);
         QVERIFY(headers.size() == 4);
-        QVERIFY(click(QPoint(WINDOW_WIDTH - 6 - 13, headers[3])));
+        QVERIFY2(startDrawing(QPoint(WINDOW_WIDTH - 6 - 13, headers[3])),
+                 "the counter line group's add button started no drawing");
         serverOutput.clear();
         const std::vector<QPointF> points{{-16, -4}, {-10, -4}};
         for (const QPointF& corner : points) {
@@ -255,13 +322,11 @@ private Q_SLOTS:
 
         // The group expanded: the rows follow the names' order, the new
         // line ("Counter Line 0") before "Entrance".
-        QVERIFY(click(QPoint(PANEL_LEFT + 14, headers[3])));
-        QThread::msleep(500);
+        const QRect page(PANEL_LEFT, PAGE_TOP, 300, BAR_TOP - PAGE_TOP);
+        QVERIFY(clickAndWait(QPoint(PANEL_LEFT + 14, headers[3]), page));
         const int row = headers[3] + ROW_HEIGHT;
-        QVERIFY(click(QPoint(PANEL_LEFT + 14, row)));
-        QThread::msleep(500);
-        QVERIFY(click(QPoint(WINDOW_WIDTH - 6 - 12, row)));
-        QThread::msleep(500);
+        QVERIFY(clickAndWait(QPoint(PANEL_LEFT + 14, row), page));
+        QVERIFY(openRowMenu(row));
         // The menu's enable check, first of three.
         QVERIFY(click(QPoint(WINDOW_WIDTH - 4 - 17, row + ROW_HEIGHT / 2 + 4 + 15)));
         QVERIFY(click(QPoint(PANEL_LEFT + 220, row)));
@@ -274,9 +339,8 @@ private Q_SLOTS:
         serverOutput.clear();
         QVERIFY(click(APPLY_ALL));
         QVERIFY2(serverSaid("new_name"), "the server got no rename");
-        QThread::msleep(500);
-        serverSaid("\n", 500);
-        const QList<QByteArray> edits = [&] {
+        // The rename's whole line, and the edit logged before it.
+        const auto editsLogged = [&] {
             QList<QByteArray> found;
             for (const QByteArray& request : serverOutput.split('\n')) {
                 if (request.contains("editCounterLine")) {
@@ -284,7 +348,16 @@ private Q_SLOTS:
                 }
             }
             return found;
-        }();
+        };
+        QVERIFY2(waitFor(STEP_TIMEOUT_MS,
+                         [&] {
+                             serverSaid("\n", 0);
+                             return serverOutput.indexOf('\n', serverOutput.indexOf("new_name")) >
+                                        0 &&
+                                    editsLogged().size() >= 2;
+                         }),
+                 serverOutput.constData());
+        const QList<QByteArray> edits = editsLogged();
         QVERIFY2(edits.size() == 2, serverOutput.constData());
         QVERIFY2(edits[0].contains("Counter Line 0") && !edits[0].contains("new_name") &&
                      edits[0].contains("false"),
@@ -312,8 +385,7 @@ private Q_SLOTS:
         // "Tree", the exclusion group's one row; its menu opens under it,
         // the view check second of three.
         const int tree = headers[1] + ROW_HEIGHT;
-        QVERIFY(click(QPoint(WINDOW_WIDTH - 6 - 12, tree)));
-        QThread::msleep(500);
+        QVERIFY(openRowMenu(tree));
         QVERIFY(click(QPoint(WINDOW_WIDTH - 4 - 17, tree + ROW_HEIGHT / 2 + 4 + 30 + 15)));
         QVERIFY2(waitForGrab("tree_hidden",
                              [](const QImage& image) {
@@ -324,8 +396,11 @@ private Q_SLOTS:
                              }),
                  "hiding Tree from its menu did not hide it alone");
 
-        QVERIFY(click(VISIBILITY_BUTTON));
-        QThread::msleep(500);
+        // The popup over the view, whose clouds never stand still: opened,
+        // it stays where it is.
+        QVERIFY(clickAndWait(VISIBILITY_BUTTON,
+                             QRect(VISIBILITY_BUTTON.x() - 40, VISIBILITY_FIRST_ROW - 15, 80, 150),
+                             false));
         QVERIFY(click(QPoint(VISIBILITY_BUTTON.x(), VISIBILITY_FIRST_ROW + 2 * 30)));
         QVERIFY2(waitForGrab("inclusions_hidden",
                              [](const QImage& image) {
