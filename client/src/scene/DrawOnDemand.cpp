@@ -48,7 +48,7 @@ DrawOnDemand::DrawOnDemand(QObject* parent) : QObject(parent)
 {
     settle_.setSingleShot(true);
     settle_.setInterval(SETTLE_MS);
-    connect(&settle_, &QTimer::timeout, this, &DrawOnDemand::frameWanted);
+    connect(&settle_, &QTimer::timeout, this, &DrawOnDemand::startSettling);
 }
 
 DrawOnDemand::~DrawOnDemand()
@@ -144,15 +144,36 @@ void DrawOnDemand::applyRenderPolicy()
     // Scene3D's first frames under the on-demand policy leave its picture
     // empty until something changes: the scene starts with every frame drawn,
     // and Qt3D draws a frame only for a change once the frames come from the
-    // changes.
-    if (Qt3DRender::QRenderSettings* settings = renderSettingsOf(scene_)) {
-        settings->setRenderPolicy(onDemand() ? Qt3DRender::QRenderSettings::OnDemand
-                                             : Qt3DRender::QRenderSettings::Always);
+    // changes. The settling frames are drawn whole: Qt3D does not always ask
+    // for the frames that finish a change (a new shader is only drawn with in
+    // a later frame).
+    Qt3DRender::QRenderSettings* settings = renderSettingsOf(scene_);
+    if (!settings) {
+        return;
     }
+    // Not a change of the scene's content: asks for no frame itself.
+    ownChange_ = true;
+    settings->setRenderPolicy(onDemand() && !settling_ ? Qt3DRender::QRenderSettings::OnDemand
+                                                       : Qt3DRender::QRenderSettings::Always);
+    ownChange_ = false;
+}
+
+void DrawOnDemand::startSettling()
+{
+    if (!onDemand()) {
+        return;
+    }
+    settling_ = true;
+    settleFramesLeft_ = SETTLE_FRAMES;
+    applyRenderPolicy();
+    frameWanted();
 }
 
 void DrawOnDemand::onSceneChange()
 {
+    if (ownChange_) {
+        return;
+    }
     // Qt3D also changes nodes from its own threads.
     if (QThread::currentThread() != thread()) {
         if (!changeQueued_.exchange(true)) {
@@ -187,7 +208,7 @@ void DrawOnDemand::requestFrame()
 
 bool DrawOnDemand::settled() const
 {
-    return onDemand() && shown_.load() == changes_ && !settle_.isActive() &&
+    return onDemand() && shown_.load() == changes_ && !settle_.isActive() && !settling_ &&
            !requestQueued_.load() && !changeQueued_.load();
 }
 
@@ -240,7 +261,15 @@ void DrawOnDemand::afterFrameSync(bool asked)
     if (!onDemand()) {
         return;
     }
-    if (changedInFrame_) {
+    if (settling_) {
+        if (--settleFramesLeft_ > 0) {
+            ++changes_;
+        } else {
+            settling_ = false;
+            applyRenderPolicy();
+        }
+    }
+    if (changedInFrame_ || settling_) {
         changedInFrame_ = false;
         markScene();
     } else if (!asked) {

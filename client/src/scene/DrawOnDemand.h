@@ -21,11 +21,12 @@ class QQuickWindow;
 // is then marked as changed before it prepares that frame, so its own request
 // for the next one falls into the frame already asked for and no further
 // frame follows. A frame that something else asked for (a 2-D item over the
-// view) is followed by one more, for the same reason. A quiet spell after
-// changes gets one settling frame, for what Qt3D finishes a frame later
-// (textures and text loaded in the background, new shaders). Qt3D draws a
-// frame only when a node changed (render policy OnDemand): the frames asked
-// for to take stream results or for 2-D items cost no 3-D drawing.
+// view) is followed by one more, for the same reason. Qt3D draws a frame only
+// when a node changed (render policy OnDemand): the frames asked for to take
+// stream results or for 2-D items cost no 3-D drawing. A quiet spell after
+// changes gets a few settling frames drawn whole, for what Qt3D finishes only
+// in later frames without asking for them (a new shader, textures and text
+// loaded in the background).
 //
 // Until Scene3D's change notices are found (after its first frame), and while
 // inactive, the view draws every frame as Scene3D drives it, Qt3D included.
@@ -38,8 +39,10 @@ class DrawOnDemand : public QObject
     Q_PROPERTY(bool active READ active WRITE setActive NOTIFY activeChanged)
 
 public:
-    // Quiet time after the last change before the settling frame.
+    // Quiet time after the last change before the settling frames, drawn
+    // whole, and their number.
     static constexpr int SETTLE_MS = 150;
+    static constexpr int SETTLE_FRAMES = 3;
 
     explicit DrawOnDemand(QObject* parent = nullptr);
     ~DrawOnDemand() override;
@@ -72,6 +75,7 @@ private:
     void attach(QQuickWindow* window);
     void findChangeNotices();
     void applyRenderPolicy();
+    void startSettling();
     void onAfterAnimating();
     void afterFrameSync(bool asked);
     void frameWanted();
@@ -88,6 +92,11 @@ private:
     // Between the start of a frame's preparation and its end.
     bool inFrame_ = false;
     bool changedInFrame_ = false;
+    // Drawing the settling frames; how many are left.
+    bool settling_ = false;
+    int settleFramesLeft_ = 0;
+    // Changing the render policy, which Qt3D reports as a change.
+    bool ownChange_ = false;
     std::atomic<bool> requestQueued_{false};
     std::atomic<bool> changeQueued_{false};
     std::atomic<bool> searchQueued_{false};
