@@ -445,6 +445,9 @@ void runFor(double seconds)
 void connectTo(StreamServer& server)
 {
     view->log.setServer(&server);
+    // Stopped first: a running stream would only be aimed anew (the context
+    // waits for its command connection's mode).
+    view->context->disconnectFromDataServer();
     view->context->connectToTcpDataServer(QStringLiteral("127.0.0.1"), server.port());
 }
 
@@ -472,8 +475,13 @@ void BM_View(benchmark::State& state)
         connectTo(server);
     }
     server.setPaused(phase == Idle);
-    // Streaming: the view fills; idle: past the clearing of stale results.
+    // Streaming: the view fills; idle: past the clearing of stale results
+    // (drawing on demand: once the view has settled).
     runFor(phase == Idle ? 2.0 : 3.0);
+    for (int waited = 0; phase == Idle && onDemand && !view->drawOnDemand->settled() && waited < 60;
+         ++waited) {
+        runFor(0.5);
+    }
     for (auto _ : state) {
         view->log.restart();
         const double cpu0 = cpuSeconds();
