@@ -21,7 +21,7 @@ PACKAGES=(
     libopencv-dev libprotobuf-dev protobuf-compiler libgrpc++-dev protobuf-compiler-grpc
     libflatbuffers-dev flatbuffers-compiler
     qtbase5-dev qtdeclarative5-dev qtdeclarative5-dev-tools qt3d5-dev qtquickcontrols2-5-dev
-    libqt5svg5-dev
+    libqt5svg5-dev qtbase5-private-dev
     # tests and benchmarks
     libgtest-dev libgmock-dev libbenchmark-dev libspdlog-dev
     # fuzzing (scripts/fuzz.sh): clang with libFuzzer
