@@ -2,9 +2,6 @@
 
 #include "video/FfmpegSource.h"
 #include "video/QmlVideoOutput.h"
-#include "video/VideoFrame.h"
-
-#include <opencv2/core.hpp>
 
 #include <QAbstractEventDispatcher>
 #include <QDebug>
@@ -40,7 +37,6 @@ CaptureRun::CaptureRun(std::string url, QmlVideoOutput* output,
     , host_(streamHostOf(url_))
     , limits_(options.limits)
     , source_(makeRunSource(options))
-    , frame_(std::make_unique<cv::Mat>())
     , output_(output)
     , dispatcher_(dispatcher)
 {
@@ -84,14 +80,9 @@ void CaptureRun::capture()
             continue;
         }
         reportGrab();
-        // A frame that does not convert leaves the Mat empty: a null image.
-        if (!source_->retrieve(*frame_)) {
-            frame_->release();
-        }
-        QImage image = toQImage(*frame_);
+        QImage image = source_->retrieve();
         reportImage(image);
     }
-    frame_->release();
     source_->close();
     {
         std::lock_guard<std::mutex> lock(mutex_);

@@ -14,10 +14,6 @@
 
 class QAbstractEventDispatcher;
 
-namespace cv {
-class Mat;
-} // namespace cv
-
 namespace korvanta::video {
 
 class QmlVideoOutput;
@@ -45,8 +41,8 @@ struct CaptureOptions
 
 // One run of a QmlVideoOutput's stream, from a start to the stop that
 // retires it: the capture thread's body and what it hands to the GUI thread.
-// The run owns its source and frame, so a new start never shares them with a
-// run that is still leaving, and it is shared by the output and the thread,
+// The run owns its source, so a new start never shares it with a run that is
+// still leaving, and it is shared by the output and the thread,
 // so a thread that outlives its output still has what it works on.
 //
 // The output's state follows the stream: Opening while the run opens it,
@@ -73,7 +69,7 @@ public:
     CaptureRun& operator=(const CaptureRun&) = delete;
 
     // The capture thread's body: passes until retired, then closes the
-    // source and releases the frame.
+    // source.
     void capture();
 
     // GUI thread. Ends the run's hold on its output, interrupts a waiting
@@ -99,7 +95,6 @@ private:
     const std::string host_;
     const CaptureLimits limits_;
     const std::unique_ptr<FrameSource> source_;
-    std::unique_ptr<cv::Mat> frame_;
     // The capture thread's alone: the last failure it logged.
     std::string loggedFailure_;
 

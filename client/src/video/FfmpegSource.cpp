@@ -9,8 +9,6 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
-#include <opencv2/core.hpp>
-
 #include <mutex>
 
 namespace korvanta::video {
@@ -185,31 +183,50 @@ SourceResult FfmpegSource::grab(std::chrono::milliseconds limit)
     }
 }
 
-bool FfmpegSource::retrieve(cv::Mat& frame)
+QImage FfmpegSource::retrieve()
 {
     if (!frameReady_ || frame_->width <= 0 || frame_->height <= 0) {
-        return false;
+        return {};
     }
     const int width = frame_->width;
     const int height = frame_->height;
     // Frees the old scaler when the frame's size or format changed.
     scaler_.reset(sws_getCachedContext(scaler_.release(), width, height,
                                        static_cast<AVPixelFormat>(frame_->format), width, height,
-                                       AV_PIX_FMT_BGR24, SWS_BILINEAR, nullptr, nullptr, nullptr));
+                                       AV_PIX_FMT_RGB24, SWS_BILINEAR, nullptr, nullptr, nullptr));
     if (!scaler_) {
-        return false;
+        return {};
     }
-    frame.create(height, width, CV_8UC3);
-    uint8_t* const planes[4] = {frame.data, nullptr, nullptr, nullptr};
-    const int strides[4] = {static_cast<int>(frame.step[0]), 0, 0, 0};
+    // An image that only this source still holds takes the frame in place
+    // (nobody can take a new share of it meanwhile); one that is shared
+    // would be copied first.
+    QImage* image = nullptr;
+    for (QImage& candidate : images_) {
+        if (candidate.width() == width && candidate.height() == height && candidate.isDetached()) {
+            image = &candidate;
+            break;
+        }
+    }
+    if (!image) {
+        image = &images_[nextImage_];
+        nextImage_ = (nextImage_ + 1) % images_.size();
+        *image = QImage(width, height, QImage::Format_RGB888);
+        if (image->isNull()) {
+            return {};
+        }
+    }
+    // Straight into the image's rows: one pass over the pixels per frame.
+    uint8_t* const planes[4] = {image->bits(), nullptr, nullptr, nullptr};
+    const int strides[4] = {static_cast<int>(image->bytesPerLine()), 0, 0, 0};
     sws_scale(scaler_.get(), frame_->data, frame_->linesize, 0, height, planes, strides);
-    return true;
+    return *image;
 }
 
 void FfmpegSource::close()
 {
     frameReady_ = false;
     stream_ = -1;
+    images_ = {};
     scaler_.reset();
     frame_.reset();
     packet_.reset();

@@ -2,6 +2,9 @@
 
 #include "video/FrameSource.h"
 
+#include <QImage>
+
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <memory>
@@ -31,7 +34,7 @@ public:
 
     SourceResult open(const std::string& url, std::chrono::milliseconds limit) override;
     SourceResult grab(std::chrono::milliseconds limit) override;
-    bool retrieve(cv::Mat& frame) override;
+    QImage retrieve() override;
     void close() override;
     std::string failure() const override { return failure_; }
     void interrupt() override { interrupted_.store(true); }
@@ -63,6 +66,12 @@ private:
     std::unique_ptr<AVPacket, Deleters> packet_;
     std::unique_ptr<AVFrame, Deleters> frame_;
     std::unique_ptr<SwsContext, Deleters> scaler_;
+    // The images retrieve handed out last: one that nobody else holds any
+    // more takes the next frame, since a fresh image's memory costs more
+    // than the conversion into it (14 ms against 0.2 ms a frame of 640 x
+    // 360 under the sanitizers).
+    std::array<QImage, 3> images_;
+    std::size_t nextImage_ = 0;
     int stream_ = -1;
     bool frameReady_ = false;
     std::string failure_;

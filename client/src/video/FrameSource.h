@@ -1,11 +1,9 @@
 #pragma once
 
+#include <QImage>
+
 #include <chrono>
 #include <string>
-
-namespace cv {
-class Mat;
-}
 
 namespace korvanta::video {
 
@@ -34,9 +32,9 @@ public:
     virtual SourceResult open(const std::string& url, std::chrono::milliseconds limit) = 0;
     // Waits at most limit for the stream's next frame and decodes it.
     virtual SourceResult grab(std::chrono::milliseconds limit) = 0;
-    // The frame the last successful grab decoded, as 8-bit BGR; false when
-    // there is none.
-    virtual bool retrieve(cv::Mat& frame) = 0;
+    // The frame the last successful grab decoded, as an RGB888 image; null
+    // when there is none or it does not convert.
+    virtual QImage retrieve() = 0;
     // Closes the stream; nothing happens when none is open.
     virtual void close() = 0;
     // Why the last open or grab failed, for the operator: never the URL,

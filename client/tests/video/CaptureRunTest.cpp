@@ -7,8 +7,6 @@
 #include "video/FrameSource.h"
 #include "video/QmlVideoOutput.h"
 
-#include <opencv2/core.hpp>
-
 #include <QElapsedTimer>
 #include <QtTest>
 
@@ -119,13 +117,14 @@ public:
         converts_ = step.converts;
         return take(step);
     }
-    bool retrieve(cv::Mat& frame) override
+    QImage retrieve() override
     {
         if (!converts_) {
-            return false;
+            return {};
         }
-        frame = cv::Mat(4, 4, CV_8UC3, cv::Scalar(0, 0, 255));
-        return true;
+        QImage frame(4, 4, QImage::Format_RGB888);
+        frame.fill(Qt::red);
+        return frame;
     }
     void close() override {}
     std::string failure() const override { return failure_; }

@@ -238,6 +238,9 @@ private Q_SLOTS:
         SimCamera stalling({"--port", "0", "--pattern", "red"});
         const QUrl url = stalling.waitForUrl();
         QVERIFY2(url.isValid(), "the camera did not come up");
+        // Outlives the output, whose run would report its closing.
+        QTcpServer silent;
+        QVERIFY(silent.listen(QHostAddress::LocalHost, 0));
         QmlVideoOutput output;
         output.setCaptureOptions(endlessLimits());
         output.start(url.toString());
@@ -250,8 +253,6 @@ private Q_SLOTS:
         QVERIFY2(cpu < 0.5, qPrintable(QString::number(cpu)));
         QCOMPARE(output.state(), QmlVideoOutput::Playing);
 
-        QTcpServer silent;
-        QVERIFY(silent.listen(QHostAddress::LocalHost, 0));
         StateLog log(output);
         QElapsedTimer timer;
         timer.start();
