@@ -22,6 +22,8 @@ PACKAGES=(
     libflatbuffers-dev flatbuffers-compiler
     qtbase5-dev qtdeclarative5-dev qtdeclarative5-dev-tools qt3d5-dev qtquickcontrols2-5-dev
     libqt5svg5-dev qtbase5-private-dev
+    # the camera windows' RTSP video (FFmpeg's libraries)
+    libavformat-dev libavcodec-dev libavutil-dev libswscale-dev
     # tests and benchmarks
     libgtest-dev libgmock-dev libbenchmark-dev libspdlog-dev
     # fuzzing (scripts/fuzz.sh): clang with libFuzzer

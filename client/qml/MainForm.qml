@@ -30,6 +30,8 @@ Item {
     property bool newCounterLineStarted: false
     property bool setCredsCalled: false
     property bool ptzCalibrationStatus: mainWindow.isPTZCalibrationEnabled
+    // The address of the camera whose window the calibration wizard uses.
+    property string calibrationCameraIp: ""
 
     signal serverSetup()
     signal record()
@@ -117,6 +119,28 @@ Item {
         return width * 9 / 16 + camVideoTitleBarHeight + camVideoBottomExpandableBarHeight
     }
 
+    // Where camera windows go, on the screen: over the 3-D view, clear of the
+    // top and bottom bars, and left of the settings panel wherever it shows
+    // or would show, so that no camera window, kept on top, covers the main
+    // window's controls. The top leaves room for a window manager's title.
+    function cameraWindowArea() {
+        var topLeft = visualizer.mapToGlobal(0, camVideoTitleBarHeight)
+        var right = mainForm.mapToGlobal(mainForm.width - Theme.settingsPanelWidth, 0).x
+        return Qt.rect(topLeft.x, topLeft.y, Math.max(0, right - topLeft.x),
+                       Math.max(0, visualizer.height - camVideoTitleBarHeight))
+    }
+
+    // A camera window's place near (x, y) for the given width: no larger than
+    // the area (its picture kept 16:9), and moved into it.
+    function cameraWindowPlace(x, y, width) {
+        var area = cameraWindowArea()
+        var bars = camVideoTitleBarHeight + camVideoBottomExpandableBarHeight
+        var w = Math.floor(Math.min(width, area.width, (area.height - bars) * 16 / 9))
+        var h = Math.floor(cameraWindowHeight(w))
+        return Qt.rect(Math.max(area.x, Math.min(x, area.x + area.width - w)),
+                       Math.max(area.y, Math.min(y, area.y + area.height - h)), w, h)
+    }
+
     function openVlcTestWindow() {
         if (typeof vlcTest === "undefined") {
             return
@@ -145,22 +169,31 @@ Item {
         if (y > availableHeight / 2) {
             y -= height
         }
-        PTZCameraViewHost.createCameraView(serverContext, name, ip, user, password, x, y, width, height,
-                                           ptzCamera, false)
+        var place = cameraWindowPlace(x, y, width)
+        PTZCameraViewHost.createCameraView(serverContext, name, ip, user, password, place.x, place.y,
+                                           place.width, place.height, ptzCamera, false)
     }
 
     onCloseCameraStreamWindow: PTZCameraViewHost.closeCameraStreamWindow(ip)
 
+    // The calibrated camera's window: the operator's own when open (it shows
+    // the confirmation while the wizard runs and stays open after it), else
+    // one opened for the wizard at the 3-D view's top right, beside the
+    // wizard, and closed with it.
     onPtzCalibrationStatusChanged: {
-        var ip = CalibrationCtxt.getIPName()
         if (ptzCalibrationStatus) {
+            calibrationCameraIp = CalibrationCtxt.getIPName()
             var available = Screen.desktopAvailableWidth
             var width = (available > Theme.windowWidth ? Theme.windowWidth : available * 0.8) * 0.5
-            PTZCameraViewHost.createCameraView(serverContext, CalibrationCtxt.getCameraName(), ip,
-                                               CalibrationCtxt.getUserName(), CalibrationCtxt.getPassword(),
-                                               0, 0, width, cameraWindowHeight(width), ptzCamera, true)
+            var area = cameraWindowArea()
+            var place = cameraWindowPlace(area.x + area.width - width, area.y, width)
+            PTZCameraViewHost.startCalibrationView(serverContext, CalibrationCtxt.getCameraName(),
+                                                   calibrationCameraIp, CalibrationCtxt.getUserName(),
+                                                   CalibrationCtxt.getPassword(), place.x, place.y,
+                                                   place.width, place.height, ptzCamera)
         } else {
-            PTZCameraViewHost.closeCameraStreamWindow(ip)
+            PTZCameraViewHost.endCalibrationView(calibrationCameraIp)
+            calibrationCameraIp = ""
         }
     }
 

@@ -21,6 +21,9 @@ ApplicationWindow {
     property int rectWidth: 0
     property int rectHeight: 0
     property bool bConfirmButtonRequired: false
+    // Whether the window was opened in calibration mode, for the calibration
+    // wizard, which closes it at its end (set once made).
+    property bool openedForCalibration: false
     property int bottomExpandableBarHeight: 24
     property bool firstPointSelected: false
     property bool secondPointSelected: false
@@ -72,12 +75,33 @@ ApplicationWindow {
         onActivated: cameraWindow.close()
     }
 
+    Component.onCompleted: openedForCalibration = bConfirmButtonRequired
+
+    // Only the window in calibration mode follows the calibration: another
+    // camera's window must not feed its positions into the samples.
     Connections {
         target: cameraWindow.calibration
+        enabled: cameraWindow.bConfirmButtonRequired
         function onPositionSelectedA() { cameraWindow.firstPointSelected = true }
         function onPositionSelectedB() { cameraWindow.secondPointSelected = true }
         function onFirstPointSelectionDoneChange() { cameraWindow.firstPointSelected = false }
         function onSampleCreated() { cameraWindow.secondPointSelected = false }
+    }
+
+    // Switches calibration mode on an open window: on, it starts as a window
+    // opened for the calibration does (the camera's position, asked for
+    // afresh, goes to point A); off, it is an ordinary window again.
+    function setCalibrationMode(on) {
+        if (on === bConfirmButtonRequired) {
+            return
+        }
+        firstPointSelected = false
+        secondPointSelected = false
+        bConfirmButtonRequired = on
+        isCameraStarted = on
+        if (on) {
+            videoArea.control.sync()
+        }
     }
 
     function showPosition(ip, pan, tilt, zoom) {
@@ -87,6 +111,9 @@ ApplicationWindow {
         currentZoomValue = zoom
         panRow.value = pan
         tiltRow.value = tilt
+        if (!bConfirmButtonRequired) {
+            return
+        }
         if (secondPointSelected) {
             calibration.updatePTZPointB(pan, tilt, zoom)
         } else if (firstPointSelected || isCameraStarted) {

@@ -28,6 +28,12 @@ FocusScope {
     readonly property bool overlayVisible: overlay.visible
     readonly property string suggestion: suggestionText.text
     readonly property alias busyTimer: busyTimer
+    // Set once a frame has played: the surface keeps showing the last one,
+    // which is no longer live while the stream does not play.
+    property bool pictureShown: false
+    readonly property bool pictureLive: videoOutput.state === VideoOutput.Playing
+    readonly property bool notLiveShown: notLiveMark.visible
+    readonly property string reasonShown: reasonText.visible ? reasonText.text : ""
 
     // Degrees per arrow key press.
     readonly property double keyPanStep: 30
@@ -135,6 +141,7 @@ FocusScope {
             suggestionText.text = ""
             overlay.visible = false
             busyTimer.stop()
+            pictureShown = true
             break
         case VideoOutput.Paused:
             console.debug("VideoOutput STATE PAUSED:", state)
@@ -193,6 +200,39 @@ FocusScope {
             anchors.horizontalCenter: parent.horizontalCenter
             color: "white"
             font.pixelSize: 14
+        }
+        // Why the stream failed ("Connection refused"), while it does.
+        Text {
+            id: reasonText
+            objectName: "videoFailureReason"
+            anchors.horizontalCenter: parent.horizontalCenter
+            visible: area.videoOutput.state === VideoOutput.Error && text !== ""
+            text: area.videoOutput.errorString || ""
+            color: "white"
+            font.pixelSize: 14
+        }
+    }
+
+    // Marks the last frame, still shown, as no longer live.
+    Rectangle {
+        id: notLiveMark
+        objectName: "notLiveMark"
+        anchors.left: parent.left
+        anchors.top: parent.top
+        anchors.margins: 8
+        width: notLiveText.implicitWidth + 12
+        height: notLiveText.implicitHeight + 6
+        visible: area.pictureShown && !area.pictureLive
+        color: "#b0000000"
+        radius: 3
+
+        Text {
+            id: notLiveText
+            anchors.centerIn: parent
+            text: "NOT LIVE"
+            color: "white"
+            font.pixelSize: 12
+            font.bold: true
         }
     }
 

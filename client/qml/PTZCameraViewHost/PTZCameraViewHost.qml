@@ -1,7 +1,8 @@
 pragma Singleton
 import QtQuick 2.15
 
-// Keeps at most one camera video window per camera address.
+// Keeps at most one camera video window per camera address. A closed window
+// is destroyed, with its video and camera control.
 QtObject {
     id: host
 
@@ -54,7 +55,9 @@ QtObject {
                 var views = cameraViews
                 views[ip] = window
                 cameraViews = views
-                window.windowIpClosing.connect(onCameraClosing)
+                window.windowIpClosing.connect(function(closingIp) {
+                    host.windowClosed(closingIp, window)
+                })
                 window.show()
             }
             if (incubator.status !== Component.Ready) {
@@ -86,11 +89,52 @@ QtObject {
         cameraViews = views
     }
 
+    // A window of ours closed: its slot is cleared unless a newer window has
+    // taken it, and the window goes once its closing is done.
+    function windowClosed(ip, window) {
+        if (cameraViews[ip] === window) {
+            onCameraClosing(ip)
+        }
+        window.destroy()
+    }
+
+    // A window of ip that is still being made is not to show.
+    function cancelRequests(ip) {
+        var requests = latestRequests
+        requests[ip] = (requests[ip] || 0) + 1
+        latestRequests = requests
+    }
+
+    // The window of the camera being calibrated, with the confirmation: the
+    // operator's own window of the camera when one is open, else a new one.
+    function startCalibrationView(context, name, ip, user, password, x, y, w, h, cameraPath) {
+        var window = cameraViews[ip]
+        if (window) {
+            window.setCalibrationMode(true)
+            return
+        }
+        createCameraView(context, name, ip, user, password, x, y, w, h, cameraPath, true)
+    }
+
+    // Ends the calibration's use of the window of ip: a window opened for it
+    // closes, the operator's own stays open without the confirmation.
+    function endCalibrationView(ip) {
+        var window = cameraViews[ip]
+        if (window && !window.openedForCalibration) {
+            window.setCalibrationMode(false)
+            return
+        }
+        closeCameraStreamWindow(ip)
+    }
+
     function isCameraWindowOpen(ip) {
         return cameraViews[ip] !== undefined && cameraViews[ip] !== null
     }
 
     function closeAll() {
+        for (var pending in latestRequests) {
+            cancelRequests(pending)
+        }
         var views = cameraViews
         for (var ip in views) {
             var window = views[ip]
@@ -103,6 +147,7 @@ QtObject {
     }
 
     function closeCameraStreamWindow(ip) {
+        cancelRequests(ip)
         var window = cameraViews[ip]
         if (window) {
             var views = cameraViews

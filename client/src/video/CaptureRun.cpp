@@ -1,23 +1,42 @@
 #include "video/CaptureRun.h"
 
+#include "video/FfmpegSource.h"
 #include "video/QmlVideoOutput.h"
-#include "video/VideoFrame.h"
-
-#include <opencv2/core.hpp>
-#include <opencv2/videoio.hpp>
 
 #include <QAbstractEventDispatcher>
-
-#include <vector>
+#include <QDebug>
+#include <QUrl>
 
 namespace korvanta::video {
 
-using Clock = std::chrono::steady_clock;
+namespace {
+
+std::unique_ptr<FrameSource> makeRunSource(const CaptureOptions& options)
+{
+    if (options.makeSource) {
+        return options.makeSource();
+    }
+    return std::make_unique<FfmpegSource>();
+}
+
+std::string streamHostOf(const std::string& url)
+{
+    return QUrl(QString::fromStdString(url)).host().toStdString();
+}
+
+QString secondsText(std::chrono::milliseconds time)
+{
+    return QString::number(static_cast<double>(time.count()) / 1000.0);
+}
+
+} // namespace
 
 CaptureRun::CaptureRun(std::string url, QmlVideoOutput* output,
-                       QAbstractEventDispatcher* dispatcher)
+                       QAbstractEventDispatcher* dispatcher, const CaptureOptions& options)
     : url_(std::move(url))
-    , frame_(std::make_unique<cv::Mat>())
+    , host_(streamHostOf(url_))
+    , limits_(options.limits)
+    , source_(makeRunSource(options))
     , output_(output)
     , dispatcher_(dispatcher)
 {
@@ -27,35 +46,44 @@ CaptureRun::~CaptureRun() = default;
 
 void CaptureRun::capture()
 {
-    auto lastFrame = Clock::now();
+    bool open = false;
     while (running_.load()) {
-        if (!capture_) {
-            if (!open()) {
-                pause(REOPEN_BACKOFF);
+        if (!open) {
+            const SourceResult opened = source_->open(url_, limits_.open);
+            if (opened == SourceResult::Interrupted) {
+                break;
+            }
+            if (opened != SourceResult::Ok) {
+                reportOpenFailure(opened == SourceResult::TimedOut
+                                      ? QStringLiteral("No answer from the camera within %1 s")
+                                            .arg(secondsText(limits_.open))
+                                            .toStdString()
+                                      : source_->failure());
+                pause(limits_.reopen);
                 continue;
             }
-            lastFrame = Clock::now();
+            open = true;
         }
-        if (!capture_->grab()) {
-            if (Clock::now() - lastFrame >= std::chrono::milliseconds(READ_TIMEOUT_MS)) {
-                capture_.reset();
-                pause(REOPEN_BACKOFF);
-            } else {
-                pause(GRAB_RETRY);
-            }
+        const SourceResult grabbed = source_->grab(limits_.read);
+        if (grabbed == SourceResult::Interrupted) {
+            break;
+        }
+        if (grabbed != SourceResult::Ok) {
+            source_->close();
+            open = false;
+            reportLoss(grabbed == SourceResult::TimedOut ? QStringLiteral("no frame within %1 s")
+                                                               .arg(secondsText(limits_.read))
+                                                               .toStdString()
+                                                         : source_->failure());
+            pause(limits_.reopen);
+            reportReopen();
             continue;
         }
-        lastFrame = Clock::now();
         reportGrab();
-        // The pass grabs one frame and decodes the next.
-        if (!capture_->read(*frame_)) {
-            continue;
-        }
-        QImage image = toQImage(*frame_);
+        QImage image = source_->retrieve();
         reportImage(image);
     }
-    frame_->release();
-    capture_.reset();
+    source_->close();
     {
         std::lock_guard<std::mutex> lock(mutex_);
         finished_ = true;
@@ -63,24 +91,50 @@ void CaptureRun::capture()
     finishedCondition_.notify_all();
 }
 
-bool CaptureRun::open()
-{
-    // FFmpeg alone, with time limits: left to choose, OpenCV tries GStreamer
-    // after FFmpeg fails, and neither limits an open by default.
-    const std::vector<int> parameters{cv::CAP_PROP_OPEN_TIMEOUT_MSEC, OPEN_TIMEOUT_MS,
-                                      cv::CAP_PROP_READ_TIMEOUT_MSEC, READ_TIMEOUT_MS};
-    capture_ = std::make_unique<cv::VideoCapture>(url_, cv::CAP_FFMPEG, parameters);
-    if (!capture_->isOpened()) {
-        capture_.reset();
-        return false;
-    }
-    return true;
-}
-
 void CaptureRun::pause(std::chrono::milliseconds time)
 {
     std::unique_lock<std::mutex> lock(mutex_);
     wake_.wait_for(lock, time, [this] { return !running_.load(); });
+}
+
+void CaptureRun::reportOpenFailure(const std::string& reason)
+{
+    // A camera that stays away fails every few seconds: its reason is logged
+    // once.
+    if (reason != loggedFailure_) {
+        loggedFailure_ = reason;
+        qInfo().noquote() << "Video stream of" << QString::fromStdString(host_)
+                          << "does not open:" << QString::fromStdString(reason);
+    }
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (output_) {
+        output_->fail(QString::fromStdString(reason));
+    }
+}
+
+void CaptureRun::reportLoss(const std::string& reason)
+{
+    qInfo().noquote() << "Video stream of" << QString::fromStdString(host_)
+                      << "stopped:" << QString::fromStdString(reason);
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (output_ && output_->state() == QmlVideoOutput::Playing) {
+        // The surfaces keep the last frame, which is no longer live.
+        output_->changeState(QmlVideoOutput::Buffering);
+    }
+}
+
+void CaptureRun::reportReopen()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    // An error stays until a frame shows: failed opens one after the other
+    // are one failure to the operator.
+    if (!output_) {
+        return;
+    }
+    const QmlVideoOutput::VideoState state = output_->state();
+    if (state != QmlVideoOutput::Error && state != QmlVideoOutput::Opening) {
+        output_->changeState(QmlVideoOutput::Opening);
+    }
 }
 
 void CaptureRun::reportGrab()
@@ -90,13 +144,17 @@ void CaptureRun::reportGrab()
         return;
     }
     const QmlVideoOutput::VideoState state = output_->state();
-    if (state != QmlVideoOutput::Playing && state != QmlVideoOutput::Error) {
+    if (state != QmlVideoOutput::Playing && state != QmlVideoOutput::Error &&
+        state != QmlVideoOutput::Buffering) {
         output_->changeState(QmlVideoOutput::Buffering);
     }
 }
 
 void CaptureRun::reportImage(QImage& image)
 {
+    if (!image.isNull()) {
+        loggedFailure_.clear();
+    }
     std::lock_guard<std::mutex> lock(mutex_);
     if (!output_) {
         return;
@@ -105,14 +163,14 @@ void CaptureRun::reportImage(QImage& image)
     if (image.isNull()) {
         // The surfaces keep the last good frame.
         if (state != QmlVideoOutput::Error) {
-            output_->changeState(QmlVideoOutput::Error);
+            output_->fail(QStringLiteral("A frame of the stream could not be shown"));
         }
         return;
     }
     image_.swap(image);
     newFrame_.store(true);
     if (state != QmlVideoOutput::Playing) {
-        output_->changeState(QmlVideoOutput::Playing);
+        output_->play();
     }
     if (dispatcher_) {
         dispatcher_->wakeUp();
@@ -127,6 +185,7 @@ void CaptureRun::retire()
         dispatcher_ = nullptr;
         running_.store(false);
     }
+    source_->interrupt();
     wake_.notify_all();
 }
 

@@ -47,7 +47,7 @@ void QmlVideoOutput::start(const QString& url)
         return;
     }
     changeState(Opening);
-    run_ = std::make_shared<CaptureRun>(url.toStdString(), this, dispatcher_);
+    run_ = std::make_shared<CaptureRun>(url.toStdString(), this, dispatcher_, options_);
     thread_ = std::thread([run = run_] { run->capture(); });
 }
 
@@ -55,12 +55,45 @@ void QmlVideoOutput::stop()
 {
     halt();
     changeState(Stopped);
+    setErrorString(QString());
 }
 
 void QmlVideoOutput::changeState(VideoState state)
 {
     state_.store(state);
     Q_EMIT stateChanged();
+}
+
+QString QmlVideoOutput::errorString() const
+{
+    std::lock_guard<std::mutex> lock(errorMutex_);
+    return errorString_;
+}
+
+void QmlVideoOutput::fail(const QString& reason)
+{
+    setErrorString(reason);
+    if (state() != Error) {
+        changeState(Error);
+    }
+}
+
+void QmlVideoOutput::play()
+{
+    changeState(Playing);
+    setErrorString(QString());
+}
+
+void QmlVideoOutput::setErrorString(const QString& text)
+{
+    {
+        std::lock_guard<std::mutex> lock(errorMutex_);
+        if (errorString_ == text) {
+            return;
+        }
+        errorString_ = text;
+    }
+    Q_EMIT errorStringChanged();
 }
 
 void QmlVideoOutput::halt()

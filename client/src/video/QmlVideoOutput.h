@@ -1,40 +1,46 @@
 #pragma once
 
+#include "video/CaptureRun.h"
+
 #include <QList>
 #include <QObject>
 #include <QString>
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 class QAbstractEventDispatcher;
 
 namespace korvanta::video {
 
-class CaptureRun;
 class QmlVideoSurface;
 
 // A camera's video stream for QML (type "VideoOutput"): opens the stream URL
-// with OpenCV's FFmpeg capture on a thread of its own and hands the newest
-// decoded frame to every VideoSurface that shows it. Frames are not buffered:
-// a slow GUI drops frames instead of falling behind.
+// with FFmpeg on a thread of its own and hands the newest decoded frame to
+// every VideoSurface that shows it. Frames are not buffered: a slow GUI drops
+// frames instead of falling behind. The state tells whether the picture is
+// live (CaptureRun says how it follows the stream), errorString why the
+// stream failed.
 //
-// Each start begins a run (CaptureRun) with its own thread, capture and
+// Each start begins a run (CaptureRun) with its own thread, source and
 // frame. Stopping ends the output's hold on the run at once, so nothing the
-// run still does reaches the output; the thread itself gets 100 ms to end and
-// is then left to the process-wide ThreadJoiner, since it may be inside an
-// open or a read for up to their time limits.
+// run still does reaches the output, and interrupts the run's open or read;
+// the thread itself gets 100 ms to end and is then left to the process-wide
+// ThreadJoiner.
 //
 // The frames reach the surfaces on the creating thread, each time its event
 // dispatcher wakes; the capture thread wakes it for every new frame, which
-// would otherwise wait for the next unrelated event. GUI thread only, except that stateChanged is
-// also emitted from the capture thread (QML receives it queued).
+// would otherwise wait for the next unrelated event. GUI thread only, except
+// that stateChanged and errorStringChanged are also emitted from the capture
+// thread (QML receives them queued).
 class QmlVideoOutput : public QObject
 {
     Q_OBJECT
     Q_PROPERTY(QString videoUrl READ videoUrl WRITE setVideoUrl NOTIFY videoUrlChanged)
     Q_PROPERTY(VideoState state READ state NOTIFY stateChanged)
+    Q_PROPERTY(QString errorString READ errorString NOTIFY errorStringChanged)
 
 public:
     // Paused and Ended are never set: the capture cannot tell them.
@@ -59,6 +65,12 @@ public:
     // Writing the URL starts it, even when it is the current one.
     void setVideoUrl(const QString& url) { start(url); }
     VideoState state() const { return state_.load(); }
+    // Why the stream failed, for the operator, while the state is Error;
+    // otherwise empty.
+    QString errorString() const;
+
+    // The limits and the frame source of the runs that later starts begin.
+    void setCaptureOptions(CaptureOptions options) { options_ = std::move(options); }
 
     // The surfaces that show this output, in the order they joined.
     const QList<QmlVideoSurface*>& surfaces() const { return surfaces_; }
@@ -72,6 +84,7 @@ public:
 Q_SIGNALS:
     void videoUrlChanged(QString url);
     void stateChanged();
+    void errorStringChanged();
 
 private:
     friend class CaptureRun;
@@ -79,6 +92,11 @@ private:
 
     // The run's state changes, made under the run's lock while it is current.
     void changeState(VideoState state);
+    // Error, for reason.
+    void fail(const QString& reason);
+    // Playing; an error's reason goes.
+    void play();
+    void setErrorString(const QString& text);
     // Ends the run without reporting a state.
     void halt();
     void handOverFrame();
@@ -92,6 +110,10 @@ private:
     QList<QmlVideoSurface*> surfaces_;
     QString videoUrl_;
     std::atomic<VideoState> state_{NothingSpecial};
+    CaptureOptions options_;
+    // Written by the capture thread, read by QML.
+    mutable std::mutex errorMutex_;
+    QString errorString_;
 };
 
 } // namespace korvanta::video

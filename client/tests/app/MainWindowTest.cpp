@@ -1,4 +1,5 @@
 #include "ClientTestEnvironment.h"
+#include "MainWindowHarness.h"
 
 #include "app/MainWindowLoader.h"
 #include "messages/UiMsgBoard.h"
@@ -6,6 +7,7 @@
 
 #include <QApplication>
 #include <QJSValue>
+#include <QPointer>
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
 #include <QQmlContext>
@@ -20,74 +22,6 @@
 namespace {
 
 const char* const VERSION_TEXT = "Korvanta Tavrix Client v2.4.520";
-
-// One loaded main window with the context properties main gives it.
-struct MainWindowHarness
-{
-    QQmlApplicationEngine engine;
-    QQuickWindow* window = nullptr;
-    QObject* form = nullptr;
-    QObject* context = nullptr;
-    QObject* dialog = nullptr;
-
-    explicit MainWindowHarness(korvanta::tavrix::messaging::UiMsgBoard& board,
-                               const QString& initError = QString(),
-                               const QVariantMap* vlcTest = nullptr)
-    {
-        engine.rootContext()->setContextProperty("msgBoard", &board);
-        engine.rootContext()->setContextProperty("initError", initError);
-        if (vlcTest) {
-            engine.rootContext()->setContextProperty("vlcTest", *vlcTest);
-        }
-        engine.load(QUrl("qrc:/gui/qml/main.qml"));
-        if (engine.rootObjects().isEmpty()) {
-            return;
-        }
-        window = qobject_cast<QQuickWindow*>(engine.rootObjects().first());
-        form = window->findChild<QObject*>("mainForm");
-        context = window->findChild<QObject*>("serverContext");
-        dialog = window->property("messageDialog").value<QObject*>();
-    }
-
-    bool loaded() const { return window && form && context && dialog; }
-
-    QObject* item(const char* name) const { return window->findChild<QObject*>(name); }
-
-    // The engine's camera window host, seen as a screen sees it.
-    QObject* cameraHost()
-    {
-        if (!hostProbe) {
-            QQmlComponent component(&engine);
-            component.setData("import QtQml 2.15\nimport \"PTZCameraViewHost\" 1.0\n"
-                              "QtObject { property var host: PTZCameraViewHost }",
-                              QUrl("qrc:/gui/qml/host_probe.qml"));
-            hostProbe.reset(component.create());
-        }
-        return hostProbe ? hostProbe->property("host").value<QObject*>() : nullptr;
-    }
-
-    std::unique_ptr<QObject> hostProbe;
-
-    // Calls a function of the form with the given arguments.
-    QVariant callForm(const char* function, const QVariantList& args = {})
-    {
-        QVariant result;
-        switch (args.size()) {
-        case 0: QMetaObject::invokeMethod(form, function, Q_RETURN_ARG(QVariant, result)); break;
-        case 1:
-            QMetaObject::invokeMethod(form, function, Q_RETURN_ARG(QVariant, result),
-                                      Q_ARG(QVariant, args[0]));
-            break;
-        default: break;
-        }
-        return result;
-    }
-
-    bool dialogShown() const
-    {
-        return dialog->property("visible").toBool() || dialog->property("opened").toBool();
-    }
-};
 
 } // namespace
 
@@ -290,31 +224,69 @@ private Q_SLOTS:
         QTRY_COMPARE(quitRequests.count(), 1);
     }
 
-    void cameraWindowPlacement()
+    // The wizard uses the operator's own window of the camera when one is
+    // open: CANCEL leaves it open, without the confirmation. A window the
+    // wizard opened itself closes with it, and goes.
+    void calibrationWindowBelongsToWhoOpenedIt_data()
+    {
+        QTest::addColumn<bool>("operatorsWindow");
+        QTest::newRow("operator's window open") << true;
+        QTest::newRow("no window open") << false;
+    }
+
+    void calibrationWindowBelongsToWhoOpenedIt()
+    {
+        QFETCH(bool, operatorsWindow);
+        MainWindowHarness main(client->board());
+        QVERIFY(main.loaded());
+        const QString ip = QStringLiteral("10.4.4.4");
+        QPointer<QObject> own;
+        if (operatorsWindow) {
+            QMetaObject::invokeMethod(main.form, "showCameraStreamWindow", Q_ARG(QString, "cam"),
+                                      Q_ARG(QString, ip), Q_ARG(QString, "u"), Q_ARG(QString, "p"),
+                                      Q_ARG(bool, false), Q_ARG(int, 10), Q_ARG(int, 10));
+            QTRY_VERIFY(main.callForm("isCameraWindowOpen", {ip}).toBool());
+            own = main.cameraWindow(ip);
+        }
+
+        main.startCalibration(ip);
+        QTRY_VERIFY(main.callForm("isCameraWindowOpen", {ip}).toBool());
+        QTRY_VERIFY(main.cameraWindow(ip)->property("bConfirmButtonRequired").toBool());
+        QPointer<QObject> calibrating = main.cameraWindow(ip);
+        QCOMPARE(calibrating == own, operatorsWindow);
+
+        main.window->setProperty("isPTZCalibrationEnabled", false); // CANCEL
+        QCOMPARE(main.callForm("isCameraWindowOpen", {ip}).toBool(), operatorsWindow);
+        if (operatorsWindow) {
+            QCOMPARE(main.cameraWindow(ip), own.data());
+            QVERIFY(own->property("visible").toBool());
+            QVERIFY(!own->property("bConfirmButtonRequired").toBool());
+        } else {
+            QTRY_VERIFY(calibrating.isNull());
+        }
+    }
+
+    // A closed window goes with its video: replaced and closed windows do not
+    // pile up under the server context.
+    void closedWindowsGo()
     {
         MainWindowHarness main(client->board());
         QVERIFY(main.loaded());
-        QScreen* screen = main.window->screen();
-        const QRect available = screen->availableGeometry();
-        const int posX = available.width() - 10;
-        const int posY = available.height() - 10;
-
-        QMetaObject::invokeMethod(main.form, "showCameraStreamWindow", Q_ARG(QString, "cam"),
-                                  Q_ARG(QString, "10.2.2.2"), Q_ARG(QString, "u"),
-                                  Q_ARG(QString, "p"), Q_ARG(bool, true), Q_ARG(int, posX),
-                                  Q_ARG(int, posY));
-        QTRY_VERIFY(main.callForm("isCameraWindowOpen", {"10.2.2.2"}).toBool());
-
-        QObject* camera = cameraWindow(main, "10.2.2.2");
-        QVERIFY(camera);
-        const double width = available.width() * 0.40;
-        const double height = width * 9 / 16 + 23 + 45;
-        QCOMPARE(camera->property("rectWidth").toInt(), int(width));
-        QCOMPARE(camera->property("rectHeight").toInt(), int(height));
-        QCOMPARE(camera->property("posX").toInt(), int(posX - width));
-        QCOMPARE(camera->property("posY").toInt(), int(posY - height));
-        QCOMPARE(camera->property("bConfirmButtonRequired").toBool(), false);
-        QCOMPARE(camera->property("tavrixContext").value<QObject*>(), main.context);
+        const QString ip = QStringLiteral("10.5.5.5");
+        std::vector<QPointer<QObject>> windows;
+        for (int i = 0; i < 2; ++i) {
+            QMetaObject::invokeMethod(main.form, "showCameraStreamWindow", Q_ARG(QString, "cam"),
+                                      Q_ARG(QString, ip), Q_ARG(QString, "u"), Q_ARG(QString, "p"),
+                                      Q_ARG(bool, false), Q_ARG(int, 10), Q_ARG(int, 10));
+            QTRY_VERIFY(main.callForm("isCameraWindowOpen", {ip}).toBool() &&
+                        (windows.empty() || main.cameraWindow(ip) != windows.back()));
+            windows.emplace_back(main.cameraWindow(ip));
+        }
+        QMetaObject::invokeMethod(main.form, "closeCameraStreamWindow", Q_ARG(QString, ip));
+        QVERIFY(!main.callForm("isCameraWindowOpen", {ip}).toBool());
+        for (const QPointer<QObject>& window : windows) {
+            QTRY_VERIFY(window.isNull());
+        }
     }
 
     void cameraListClosesWindowsOfRemovedCameras()
@@ -340,7 +312,7 @@ private Q_SLOTS:
         MainWindowHarness main(client->board(), QString(), &vlcTest);
         QVERIFY(main.loaded());
         QTRY_VERIFY(main.callForm("isCameraWindowOpen", {"10.9.9.9"}).toBool());
-        QObject* camera = cameraWindow(main, "10.9.9.9");
+        QObject* camera = main.cameraWindow("10.9.9.9");
         QVERIFY(camera);
         QCOMPARE(camera->property("cameraName").toString(), QString("VLC TEST"));
         QCOMPARE(camera->property("cameraUserName").toString(), QString("viewer"));
@@ -434,18 +406,6 @@ private Q_SLOTS:
         QTRY_COMPARE(resized.count(), 1);
         QTest::qWait(150);
         QCOMPARE(resized.count(), 1);
-    }
-
-private:
-    static QObject* cameraWindow(MainWindowHarness& main, const QString& ip)
-    {
-        QObject* host = main.cameraHost();
-        if (!host) {
-            return nullptr;
-        }
-        QVariant windows;
-        QMetaObject::invokeMethod(host, "getCameraWindowsList", Q_RETURN_ARG(QVariant, windows));
-        return windows.value<QJSValue>().property(ip).toQObject();
     }
 };
 

@@ -11,10 +11,13 @@
 // Ctrl+W closes the window and a new one plays again. Moved aside as an
 // operator would, the window shows its bottom bar once configuration mode
 // starts: "Open" brings the manual panel, whose +5 step moves the camera,
-// and "Go" sends it home. The moves are read in the server's request log,
-// the positions in the window's title; the camera's password never shows in
-// the client's output.
+// and "Go" sends it home. The camera then ends while its window plays: the
+// video leaves "Playing", says the camera refuses, and plays again once the
+// camera is back. The moves are read in the server's request log, the
+// positions in the window's title, the video's states in the client's log;
+// the camera's password never shows in the client's output.
 
+#include <QElapsedTimer>
 #include <QHostAddress>
 #include <QImage>
 #include <QJsonDocument>
@@ -97,6 +100,7 @@ public:
 
 private:
     QProcess camera;
+    QStringList cameraArguments;
     QByteArray cameraOutput;
     QString cameraTitle;
     QSize cameraSize;
@@ -288,6 +292,37 @@ private:
             qPrintable(seen));
     }
 
+    void startCamera()
+    {
+        cameraOutput.clear();
+        camera.start(QString::fromLocal8Bit(qgetenv("TAVRIX_SIM_CAMERA_PROGRAM")), cameraArguments);
+        QVERIFY(camera.waitForStarted(STEP_TIMEOUT_MS));
+        QVERIFY2(e2e::waitForOutput(camera, cameraOutput, "listening on", STEP_TIMEOUT_MS),
+                 camera.readAllStandardError().constData());
+    }
+
+    // Reads what the client wrote so far, without a grab.
+    void readClient()
+    {
+        client->waitForReadyRead(10);
+        clientOutput += client->readAllStandardOutput();
+        clientOutput += client->readAllStandardError();
+    }
+
+    // Where the client's output first says text from position from on, or
+    // -1; waits for it at most timeoutMs.
+    int waitForClient(const QByteArray& text, int from, int timeoutMs = STEP_TIMEOUT_MS)
+    {
+        waitFor(
+            timeoutMs,
+            [&] {
+                readClient();
+                return clientOutput.indexOf(text, from) >= 0;
+            },
+            100);
+        return clientOutput.indexOf(text, from);
+    }
+
 private Q_SLOTS:
     void initTestCase()
     {
@@ -297,13 +332,16 @@ private Q_SLOTS:
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         e2e::checkLeaks(environment);
         camera.setProcessEnvironment(environment);
-        camera.start(QString::fromLocal8Bit(qgetenv("TAVRIX_SIM_CAMERA_PROGRAM")),
-                     {"--life", "600", "--address", address.toString(), "--port",
-                      QString::number(port), "--path", ptz::STREAM_PATH, "--user", ptz::USER,
-                      "--password", GATE.password});
-        QVERIFY(camera.waitForStarted(STEP_TIMEOUT_MS));
-        QVERIFY2(e2e::waitForOutput(camera, cameraOutput, "listening on", STEP_TIMEOUT_MS),
-                 camera.readAllStandardError().constData());
+        cameraArguments = QStringList{"--life",     "600",
+                                      "--address",  address.toString(),
+                                      "--port",     QString::number(port),
+                                      "--path",     ptz::STREAM_PATH,
+                                      "--user",     ptz::USER,
+                                      "--password", GATE.password};
+        startCamera();
+        if (QTest::currentTestFailed()) {
+            return;
+        }
         startServer({"--scenario", "ptz", "--rtsp-port", QString::number(port)});
         if (QTest::currentTestFailed()) {
             return;
@@ -468,6 +506,45 @@ private Q_SLOTS:
         QCOMPARE(move.value("ip").toString(), QString::fromLatin1(GATE.ip));
         QVERIFY2(waitForTitle(titleAt(0, 0)), qPrintable(cameraTitle));
         QVERIFY(waitForCameraGrab("home", [](const QImage&) { return true; }));
+    }
+
+    // The camera ends while its window plays: the video is no longer
+    // "Playing" as soon as its stream ends (Buffering: the picture shown is
+    // the last one), reports the camera that refuses while it is away
+    // (Error, with the reason), and plays again, unasked, once the camera is
+    // back on its port. Read in the video states the window logs.
+    void endedCameraLeavesPlayingAndReturns()
+    {
+        QVERIFY(cameraWindow());
+        readClient();
+        const int before = clientOutput.size();
+        QElapsedTimer timer;
+        timer.start();
+        camera.kill();
+        QVERIFY(camera.waitForFinished(STEP_TIMEOUT_MS));
+        const int buffering = waitForClient("VideoOutput STATE BUFFERING", before);
+        QVERIFY2(buffering >= 0, qPrintable(clientSaid("VideoOutput")));
+        const qint64 leftPlaying = timer.elapsed();
+        const int error = waitForClient("VideoOutput STATE ERROR", buffering);
+        QVERIFY2(error >= 0, qPrintable(clientSaid("VideoOutput")));
+        QVERIFY2(clientOutput.indexOf("VideoOutput STATE PLAYING", before) < 0,
+                 qPrintable(clientSaid("VideoOutput")));
+        QVERIFY2(clientOutput.indexOf(QByteArray("Video stream of ") + GATE.ip +
+                                          " does not open: Connection refused",
+                                      before) >= 0,
+                 qPrintable(clientSaid("Video stream")));
+
+        readClient();
+        const int away = clientOutput.size();
+        timer.restart();
+        startCamera();
+        QVERIFY(!QTest::currentTestFailed());
+        QVERIFY2(waitForClient("VideoOutput STATE PLAYING", away) >= 0,
+                 qPrintable(clientSaid("VideoOutput")));
+        qInfo("left Playing %lld ms after the camera ended; playing again %lld ms after it "
+              "came back",
+              leftPlaying, timer.elapsed());
+        QVERIFY(waitForCameraGrab("back", [](const QImage&) { return true; }));
     }
 
     // The window's debug lines, the video's among them, never carry the

@@ -59,10 +59,11 @@ TestCase {
         id: outputStandIn
         property string videoUrl: ""
         property int state: VideoOutput.NothingSpecial
+        property string errorString: ""
         property int stops: 0
         function stop() { stops++ }
         function start(url) { videoUrl = url }
-        function reset() { stops = 0; state = VideoOutput.NothingSpecial }
+        function reset() { stops = 0; state = VideoOutput.NothingSpecial; errorString = "" }
     }
 
     QtObject {
@@ -179,6 +180,35 @@ TestCase {
         compare(calibrationStandIn.calls, expected)
         // Only point A's route ends the window's fresh start.
         compare(window.isCameraStarted, data.fresh && data.to !== "A")
+    }
+
+    // Only a window in calibration mode feeds the calibration: another
+    // camera's window, open beside it, must not. The operator's own window
+    // of the calibrated camera is switched into calibration mode and out of
+    // it again, starting as a window opened for the calibration does.
+    function test_calibrationModeOfAnOpenWindow() {
+        var window = openWindow()
+        report(1, 2, 0)
+        calibrationStandIn.positionSelectedA()
+        report(3, 4, 0)
+        calibrationStandIn.positionSelectedB()
+        report(5, 6, 0)
+        compare(calibrationStandIn.calls, [])
+
+        window.setCalibrationMode(true)
+        verify(window.bConfirmButtonRequired)
+        compare(controlStandIn.named("sync").length, 1)
+        report(7, 8, 0)
+        calibrationStandIn.positionSelectedB()
+        report(9, 10, 0)
+        compare(calibrationStandIn.calls, [["A", 7, 8, 0], ["B", 9, 10, 0]])
+
+        window.setCalibrationMode(false)
+        verify(!window.bConfirmButtonRequired)
+        calibrationStandIn.calls = []
+        report(11, 12, 0)
+        compare(calibrationStandIn.calls, [])
+        verify(!window.openedForCalibration)
     }
 
     function test_calibrationFlagsFollowModel() {
@@ -368,6 +398,40 @@ TestCase {
         outputStandIn.state = VideoOutput.Playing
         verify(!area.busyTimer.running)
         verify(!area.overlayVisible)
+    }
+
+    // The last frame stays shown once the stream stops playing: it is marked
+    // as not live until frames come again. A stream that fails says why.
+    function test_notLiveAndReason_data() {
+        var refused = [VideoOutput.Error, "Connection refused"]
+        var played = [[VideoOutput.Opening], [VideoOutput.Buffering], [VideoOutput.Playing]]
+        return [
+            { tag: "opening", steps: [[VideoOutput.Opening]], notLive: false, reason: "" },
+            { tag: "refused, never played", steps: [[VideoOutput.Opening], refused],
+              notLive: false, reason: "Connection refused" },
+            { tag: "playing", steps: played, notLive: false, reason: "" },
+            { tag: "frames stopped", steps: played.concat([[VideoOutput.Buffering]]),
+              notLive: true, reason: "" },
+            { tag: "opened again", steps: played.concat([[VideoOutput.Buffering], [VideoOutput.Opening]]),
+              notLive: true, reason: "" },
+            { tag: "camera gone",
+              steps: played.concat([[VideoOutput.Buffering], [VideoOutput.Opening], refused]),
+              notLive: true, reason: "Connection refused" },
+            { tag: "camera back",
+              steps: played.concat([[VideoOutput.Buffering], refused, [VideoOutput.Playing]]),
+              notLive: false, reason: "" },
+        ]
+    }
+
+    function test_notLiveAndReason(data) {
+        var area = createTemporaryObject(areaComponent, testCase)
+        for (var i = 0; i < data.steps.length; ++i) {
+            outputStandIn.errorString = data.steps[i][1] || ""
+            outputStandIn.state = data.steps[i][0]
+        }
+        compare(area.notLiveShown, data.notLive)
+        compare(area.reasonShown, data.reason)
+        compare(area.overlayVisible, data.reason !== "")
     }
 
     function test_videoUrlChange() {

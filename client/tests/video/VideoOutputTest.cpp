@@ -1,8 +1,8 @@
 // The video output against a loopback RTSP camera: its states on the way to
 // playing, a red picture arriving red through the hand-over and paint, a
-// restart by the same URL, a refused password. The camera's password holds
-// "@", ":" and "/", percent-encoded into the URL as the client builds it, so
-// every playing case also plays such a password.
+// restart by the same URL, a refused password reported as such. The camera's
+// password holds "@", ":" and "/", percent-encoded into the URL as the client
+// builds it, so every playing case also plays such a password.
 #include "SimCamera.h"
 #include "StateLog.h"
 
@@ -114,9 +114,9 @@ private Q_SLOTS:
     }
 
     // From a playing stream to a password the camera refuses: the output
-    // tries again after its back-off and reports nothing but Opening, nor
-    // does the run it stopped report the frames it was decoding.
-    void wrongPasswordStaysOpening()
+    // says why, tries again after its back-off and reports nothing more,
+    // nor does the run it stopped report the frames it was decoding.
+    void wrongPasswordSaysSo()
     {
         QmlVideoOutput output;
         output.start(withCredentials(url_, USER, PASSWORD));
@@ -126,10 +126,12 @@ private Q_SLOTS:
         const int before = camera_->clients();
         output.start(withCredentials(url_, USER, QStringLiteral("wrong")));
         QTRY_VERIFY_WITH_TIMEOUT(camera_->clients() >= before + 2, PLAY_TIMEOUT_MS);
-        QCOMPARE(output.state(), QmlVideoOutput::Opening);
+        QCOMPARE(output.state(), QmlVideoOutput::Error);
+        QVERIFY2(output.errorString().contains(QStringLiteral("401")),
+                 qPrintable(output.errorString()));
         output.stop();
         QCOMPARE(log.take(), (States{QmlVideoOutput::Stopped, QmlVideoOutput::Opening,
-                                     QmlVideoOutput::Stopped}));
+                                     QmlVideoOutput::Error, QmlVideoOutput::Stopped}));
     }
 
 private:
