@@ -4,6 +4,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include <Eigen/Eigenvalues>
 #include <Eigen/Geometry>
 #include <Eigen/SVD>
 
@@ -76,8 +77,18 @@ void PTZCalibration::checkInput(const Eigen::MatrixXf& input) const
     // then matches the samples for any such rotation and says nothing.
     Eigen::MatrixXf centred = samples.topRows(3);
     centred.colwise() -= calculateCentroid(centred);
-    const Eigen::JacobiSVD<Eigen::MatrixXf> svd(centred);
-    const Eigen::VectorXf spread = svd.singularValues();
+    // The spreads are the singular values of the centred points, largest
+    // first: the square roots of the 3 x 3 scatter matrix's eigenvalues, in
+    // double precision so that squaring loses nothing a float would keep.
+    // (A singular value decomposition of the 3 x N points themselves draws
+    // in Eigen's Householder code, which GCC 12 at -O3 flags with a false
+    // -Wmaybe-uninitialized.)
+    const Eigen::MatrixXd points = centred.cast<double>();
+    const Eigen::SelfAdjointEigenSolver<Eigen::Matrix3d> scatter(points * points.transpose(),
+                                                                 Eigen::EigenvaluesOnly);
+    const Eigen::Vector3d eigenvalues = scatter.eigenvalues().cwiseMax(0.0);
+    const Eigen::Vector2f spread(float(std::sqrt(eigenvalues(2))),
+                                 float(std::sqrt(eigenvalues(1))));
     if (!(spread(1) > MIN_LIDAR_SPREAD_RATIO * spread(0))) {
         std::ostringstream message;
         message << "PTZ calibration samples are unsuitable: their lidar points lie on one line "
@@ -109,8 +120,15 @@ Pose PTZCalibration::calibrate(Eigen::MatrixXf input)
         const float walk = findDistance(lidarPoints.col(k), lidarPoints.col(k + 1));
         // A right triangle with the right angle at the first spot and theta
         // at the camera.
-        cameraPoints.col(k) = first * (walk / std::tan(theta));
-        cameraPoints.col(k + 1) = second * (walk / std::sin(theta));
+        const float nearDistance = walk / std::tan(theta);
+        const float farDistance = walk / std::sin(theta);
+        // Coefficient by coefficient: GCC 12 at -O3 takes Eigen's vectorised
+        // copy of a 3-vector into a column for a 4-float load past the
+        // vector's end and warns (-Warray-bounds) on a path never taken.
+        for (Eigen::Index row = 0; row < 3; ++row) {
+            cameraPoints(row, k) = first(row) * nearDistance;
+            cameraPoints(row, k + 1) = second(row) * farDistance;
+        }
     }
 
     const Pose lidarToCamera = rigidTransform(lidarPoints, cameraPoints);

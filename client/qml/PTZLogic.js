@@ -1,4 +1,5 @@
 .pragma library
+.import Korvanta 1.0 as Korvanta
 
 // The PTZ configuration screens' rules that need no item: the camera list's
 // rows, the custom settings rows and their JSON text, the change bits and
@@ -155,36 +156,13 @@ function customJson(rows) {
     return JSON.stringify(result)
 }
 
-// Where the password of a URL's user information lies: [start, end), or
-// null. The password may be unescaped, so the user information runs to the
-// last "@".
-function passwordSpan(url) {
-    var schemeEnd = url.indexOf("://")
-    var userStart = schemeEnd < 0 ? 0 : schemeEnd + 3
-    var at = url.lastIndexOf("@")
-    if (at < userStart)
-        return null
-    var colon = url.indexOf(":", userStart)
-    if (colon < 0 || colon > at)
-        return null
-    return [colon + 1, at]
-}
-
 // The URL as the screens show it: its password replaced by the mask.
 function maskedUrl(url) {
-    var span = passwordSpan(url)
-    if (span === null || span[0] === span[1])
-        return url
-    return url.substring(0, span[0]) + PASSWORD_MASK + url.substring(span[1])
+    return Korvanta.CameraDevInfo.maskedUrl(url, PASSWORD_MASK)
 }
 
 // The URL to send for a shown text that the operator edited: a mask left
 // in the password's place stands for the password of the full URL.
 function unmaskedUrl(shown, fullUrl) {
-    var span = passwordSpan(shown)
-    var secret = passwordSpan(fullUrl)
-    if (span === null || secret === null || shown.substring(span[0], span[1]) !== PASSWORD_MASK)
-        return shown
-    return shown.substring(0, span[0]) + fullUrl.substring(secret[0], secret[1])
-           + shown.substring(span[1])
+    return Korvanta.CameraDevInfo.unmaskedUrl(shown, fullUrl, PASSWORD_MASK)
 }

@@ -58,10 +58,8 @@ int main(int argc, char* argv[])
     // cleared even by a "-multi" start.
     SingleInstanceGuard guard(QString::fromLatin1(INSTANCE_KEY));
     if (multi) {
-        std::cout << "\x1b[1;53m\n"
-                  << "Multiple instances of Tavrix Client on this system allowed"
-                  << "\x1b[0m\n";
-        std::cout.flush();
+        // A plain line: it is a notice, not a warning, and lands in logs.
+        std::cout << "Multiple instances of Tavrix Client on this system allowed" << std::endl;
     } else if (!guard.tryToRun()) {
         std::cerr << "\x1b[1;33m\n"
                   << "Cannot start more than one instance of Tavrix Client on this system!"

@@ -28,9 +28,10 @@ void setupLogging()
     if (fs::exists(folder)) {
         present = fs::exists(path);
     } else {
-        // One level only: the folder's parent is the user's to provide.
+        // With its parents: a new account may have no ~/.config yet, and the
+        // settings, the camera model cache and a log file go here.
         try {
-            if (!fs::create_directory(folder)) {
+            if (!fs::create_directories(folder)) {
                 std::cerr << "Failed to create folder:" << folder << std::endl;
             }
         } catch (const std::exception& e) {

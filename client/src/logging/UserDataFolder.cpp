@@ -3,6 +3,7 @@
 #include <QStandardPaths>
 #include <QString>
 
+#include <atomic>
 #include <cstdlib>
 #include <iostream>
 
@@ -10,7 +11,7 @@ namespace {
 
 const char* const FIRST_CHOICE = "DOWNLOADS";
 const char* const FALLBACK = "APPDATA";
-// Created one level below the user's configuration folder, which exists.
+// Below the user's configuration folder, which may not exist yet.
 const char* const CONFIG_SUBFOLDER = "KorvantaTavrixClient";
 
 // An empty value counts as unset: it would put the client's files at "/".
@@ -20,8 +21,14 @@ const char* environmentValue(const char* name)
     return (value && *value) ? value : nullptr;
 }
 
+// Every part of the client asks for the folder, dozens of times a session:
+// the notice is printed the first time only.
 void reportMissing(const char* name, const char* next)
 {
+    static std::atomic<bool> reported{false};
+    if (reported.exchange(true)) {
+        return;
+    }
     std::cerr << "Environment variable " << name << " doesn't exist" << std::endl;
     std::cerr << "Applying " << next << "..." << std::endl;
 }
@@ -33,13 +40,13 @@ std::string userDataFolder()
     if (const char* downloads = environmentValue(FIRST_CHOICE)) {
         return std::string(downloads) + "/";
     }
-    reportMissing(FIRST_CHOICE, FALLBACK);
-
     if (const char* appData = environmentValue(FALLBACK)) {
+        reportMissing(FIRST_CHOICE, FALLBACK);
         return std::string(appData) + "/";
     }
-    reportMissing(FALLBACK, "the user configuration folder");
 
+    // Where neither is set, as on most Linux desktops, the user configuration
+    // folder is the usual place and needs no notice.
     QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
     if (config.isEmpty()) {
         config = QStandardPaths::writableLocation(QStandardPaths::TempLocation);

@@ -4,8 +4,13 @@
 #include "messages/UiMsgStream.h"
 #include "settings/TavrixVisualizerSettings.h"
 
+#include <logging_manager/LoggingManager.h>
+
 #include <QFile>
+#include <QMetaEnum>
 #include <QTextStream>
+
+#include <string>
 
 using korvanta::tavrix::TavrixServerMsgPtr;
 using korvanta::tavrix::messaging::UiMsg;
@@ -66,6 +71,9 @@ StatusBarMessageModel::StatusBarMessageModel(QObject* parent) : QAbstractListMod
     qRegisterMetaType<StatusBarMessageModel::MessageLevel>("StatusBarMessageModel::MessageLevel");
     qRegisterMetaType<StatusBarMessageModel::ServerMessageCategory>("ServerMessageCategory");
     korvanta::tavrix::registerTavrixServerMsgMetaType();
+    setLogger(LoggingManager::getInstance()
+                  .getLogger("TavrixClient")
+                  .getSubLogger("StatusBarMessageModel"));
 
     connect(UiMsgBoard::instance(), &UiMsgBoard::newMessage, this,
             &StatusBarMessageModel::addMessage);
@@ -205,15 +213,31 @@ void StatusBarMessageModel::formatServerMessage(TavrixServerMsgPtr message)
     const int level = message->level == 0 ? INFO : (message->level == 1 ? WARN : ERR);
     const bool forceDisplay = message->category == AUTH;
 
-    UiMsgStream msg(this, level, forceDisplay);
-    msg.title() << "[" << message->title << "] " << message->content;
+    QString text;
+    QTextStream details(&text);
     if (message->code == 0) {
-        msg.text() << message->content;
+        details << message->content;
     } else {
-        msg.text() << tr("Server Message:") << tr("\nCategory:") << message->title << tr(" Level:")
-                   << message->level << tr("\n Content:") << message->content << tr(" Code:")
-                   << message->code;
+        details << tr("Server Message:") << tr("\nCategory:") << message->title << tr(" Level:")
+                << message->level << tr("\n Content:") << message->content << tr(" Code:")
+                << message->code;
     }
+    details.flush();
+    {
+        // Logged below: the content alone (a sensor's address, say) tells
+        // a reader of the log nothing.
+        UiMsgStream msg(nullptr, level, forceDisplay);
+        msg.title() << "[" << message->title << "] " << message->content;
+        msg.text() << text;
+    }
+    const char* category =
+        QMetaEnum::fromType<ServerMessageCategory>().valueToKey(message->category);
+    LogStream line = level == INFO   ? logger.infoStream()
+                     : level == WARN ? logger.warnStream()
+                                     : logger.errorStream();
+    line << "Server message (category "
+         << (category ? std::string(category) : std::to_string(message->category)) << ", state "
+         << message->categoryState << "): " << text.toStdString();
 }
 
 int StatusBarMessageModel::rowCount(const QModelIndex& parent) const

@@ -107,6 +107,11 @@ public:
                                               const QString& userName, const QString& pwd) const;
     // The same without credentials: the templates keep their placeholders.
     Q_INVOKABLE QString getVideoStreamUrl(const QString& ip, const QString& modelName) const;
+    // The screens' masking of a video URL's password, the same as the log
+    // lines' (StreamUrl.h).
+    Q_INVOKABLE QString maskedUrl(const QString& url, const QString& mask) const;
+    Q_INVOKABLE QString unmaskedUrl(const QString& shown, const QString& fullUrl,
+                                    const QString& mask) const;
 
     // The most recently registered update entry of ip, or null.
     DeviceInfoUpdateEntry* updateEntry(const QString& ip) const;

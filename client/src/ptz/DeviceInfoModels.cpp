@@ -245,4 +245,15 @@ QString DeviceInfo::getVideoStreamUrl(const QString& ip, const QString& modelNam
     return getVideoStreamUrlAuth(ip, modelName, QString(), QString());
 }
 
+QString DeviceInfo::maskedUrl(const QString& url, const QString& mask) const
+{
+    return camera_data_model::maskedUrl(url, mask);
+}
+
+QString DeviceInfo::unmaskedUrl(const QString& shown, const QString& fullUrl,
+                                const QString& mask) const
+{
+    return camera_data_model::unmaskedUrl(shown, fullUrl, mask);
+}
+
 } // namespace camera_data_model

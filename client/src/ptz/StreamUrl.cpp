@@ -114,6 +114,37 @@ QString compose(const QString& ip, const QString& streamTemplate, const QString&
     return fill(url, hostText(ip), encoded(user), pwdText);
 }
 
+// Where the password of a URL's user information lies, [start, end).
+struct PasswordSpan
+{
+    int start = -1;
+    int end = -1;
+
+    bool found() const { return start >= 0; }
+};
+
+// The password may be unescaped, so the user information runs to the last
+// "@".
+PasswordSpan passwordSpan(const QString& url)
+{
+    const int schemeEnd = url.indexOf(QStringLiteral("://"));
+    const int userStart = schemeEnd < 0 ? 0 : schemeEnd + 3;
+    const int at = url.lastIndexOf(QLatin1Char('@'));
+    if (at < userStart) {
+        return {};
+    }
+    const int colon = url.indexOf(QLatin1Char(':'), userStart);
+    if (colon < 0 || colon > at) {
+        return {};
+    }
+    return {colon + 1, at};
+}
+
+QString replaced(const QString& url, const PasswordSpan& span, const QString& text)
+{
+    return url.left(span.start) + text + url.mid(span.end);
+}
+
 } // namespace
 
 bool isCameraAddress(const QString& address)
@@ -157,17 +188,25 @@ QString firstUrlText(const QVariant& value)
 
 QString redactedUrl(const QString& url)
 {
-    const int schemeEnd = url.indexOf(QStringLiteral("://"));
-    const int userStart = schemeEnd < 0 ? 0 : schemeEnd + 3;
-    const int at = url.lastIndexOf(QLatin1Char('@'));
-    if (at < userStart) {
-        return url;
+    const PasswordSpan span = passwordSpan(url);
+    return span.found() ? replaced(url, span, QStringLiteral("***")) : url;
+}
+
+QString maskedUrl(const QString& url, const QString& mask)
+{
+    const PasswordSpan span = passwordSpan(url);
+    return span.found() && span.end > span.start ? replaced(url, span, mask) : url;
+}
+
+QString unmaskedUrl(const QString& shown, const QString& fullUrl, const QString& mask)
+{
+    const PasswordSpan span = passwordSpan(shown);
+    const PasswordSpan secret = passwordSpan(fullUrl);
+    if (!span.found() || !secret.found() ||
+        shown.midRef(span.start, span.end - span.start) != mask) {
+        return shown;
     }
-    const int colon = url.indexOf(QLatin1Char(':'), userStart);
-    if (colon < 0 || colon > at) {
-        return url;
-    }
-    return url.left(colon + 1) + QStringLiteral("***") + url.mid(at);
+    return replaced(shown, span, fullUrl.mid(secret.start, secret.end - secret.start));
 }
 
 } // namespace camera_data_model

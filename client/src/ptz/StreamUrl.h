@@ -43,4 +43,13 @@ QString firstUrlText(const QVariant& value);
 // configured), so the user information runs to the last "@" in the text.
 QString redactedUrl(const QString& url);
 
+// The URL as the screens show it: a password that is not empty replaced by
+// mask, found as redactedUrl finds it.
+QString maskedUrl(const QString& url, const QString& mask);
+
+// The URL to send for a shown text that the operator edited: a mask left in
+// the password's place stands for the password of fullUrl; anything else
+// typed there is the new password.
+QString unmaskedUrl(const QString& shown, const QString& fullUrl, const QString& mask);
+
 } // namespace camera_data_model

@@ -26,8 +26,6 @@ namespace tavrix_ui {
 
 namespace {
 
-TavrixRootEntity* g_rootEntity = nullptr;
-
 const char* const ERROR_TITLE = "Camera Calibration Error";
 
 // The server's own refusal: the "reply" field of a JSON reply other than
@@ -49,10 +47,6 @@ TavrixCalibration* TavrixCalibration::instance()
     static TavrixCalibration* const calibration = new TavrixCalibration();
     return calibration;
 }
-
-void TavrixCalibration::set_rootEntity(TavrixRootEntity* root) { g_rootEntity = root; }
-
-TavrixRootEntity* TavrixCalibration::rootEntity() { return g_rootEntity; }
 
 TavrixCalibration::TavrixCalibration()
 {

@@ -8,8 +8,6 @@
 #include <QVector3D>
 #include <QVector>
 
-class TavrixRootEntity;
-
 namespace tavrix_ui {
 
 // A spot the operator stood at: lidar x, y, z in metres and the camera's
@@ -52,11 +50,6 @@ public:
 
     // The process-wide model, created on first use without a parent.
     static TavrixCalibration* instance();
-
-    // The scene root under which the calibration markers stand; set by the
-    // root when it is built, cleared when it is destroyed.
-    static void set_rootEntity(TavrixRootEntity* root);
-    static TavrixRootEntity* rootEntity();
 
     TavrixCalibration();
     ~TavrixCalibration() override;

@@ -9,7 +9,6 @@
 #include <zone_detector/Zone3dTavrix.h>
 
 #include <boost/uuid/random_generator.hpp>
-#include <boost/uuid/string_generator.hpp>
 #include <boost/uuid/uuid_io.hpp>
 
 #include <QQmlEngine>
@@ -238,12 +237,12 @@ void TavrixPolygonEditor::applyTavrixZone()
         setExistingZoneOpen(false);
         notifyZoneListChanged();
         if (zoneOpenMode_) {
-            try {
-                const auto id = boost::uuids::string_generator()(backend->uuid().toStdString());
-                zonesByType[std::size_t(backend->zoneType())].emplace(id, zone);
-            } catch (const std::exception& error) {
-                qWarning() << "applyTavrixZone()" << error.what();
-            }
+            // Under the zone's own uuid, which the server's push of it will
+            // carry. The zone backend's uuid text is that of the zone last
+            // picked in a list: empty or another zone's for a zone drawn or
+            // reshaped in the scene, which left the new zone out of its kind
+            // (its visibility switch missed it) or put it under a stale uuid.
+            zonesByType[std::size_t(backend->zoneType())].emplace(zone->getId(), zone);
         }
         setEditShape(nullptr);
     }

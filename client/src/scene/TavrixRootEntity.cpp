@@ -1,9 +1,7 @@
 #include "scene/TavrixRootEntity.h"
 
-#include "ptz/TavrixCalibration.h"
 #include "qml/QmlModule.h"
 #include "scene/Tavrix3DMaterials.h"
-#include "server_config/SimplifiedSettingsModel.h"
 #include "server_context/PointcloudContext.h"
 #include "zones/TavrixCounterLines.h"
 #include "zones/ZoneBackend.h"
@@ -65,9 +63,7 @@ TavrixRootEntity::TavrixRootEntity(Qt3DCore::QNode* parent) : TavrixPolygonEdito
     // The models that place their own entities in the scene or reach the
     // zone editor find the root through these registrations.
     tavrix_ui::ZoneBackend::set_rootEntity(this);
-    tavrix_ui::TavrixCalibration::set_rootEntity(this);
     tavrix_ui::TavrixCounterLines::set_rootEntity(this);
-    SimplifiedSettingsModel::set_rootEntity(this);
     Tavrix3DShapeSensorOrigin::createTextureLoader(this);
     TavrixWorldAxis::createTextureLoader(this);
 
@@ -90,14 +86,8 @@ TavrixRootEntity::~TavrixRootEntity()
     if (tavrix_ui::ZoneBackend::rootEntity() == this) {
         tavrix_ui::ZoneBackend::set_rootEntity(nullptr);
     }
-    if (tavrix_ui::TavrixCalibration::rootEntity() == this) {
-        tavrix_ui::TavrixCalibration::set_rootEntity(nullptr);
-    }
     if (tavrix_ui::TavrixCounterLines::rootEntity() == this) {
         tavrix_ui::TavrixCounterLines::set_rootEntity(nullptr);
-    }
-    if (SimplifiedSettingsModel::rootEntity() == this) {
-        SimplifiedSettingsModel::set_rootEntity(nullptr);
     }
 }
 

@@ -3,10 +3,12 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QJsonValue>
+#include <QRegularExpression>
 
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <optional>
 
 namespace setting_values {
 
@@ -87,6 +89,25 @@ QVariant variantOf(const QJsonValue& value)
     }
 }
 
+// A bound of a setting's range as the server writes it: a decimal number,
+// optionally signed and with an exponent, blanks around it. Anything else
+// (empty, a word, an expression, a number too large for a double) is none:
+// the screens then check no range.
+std::optional<double> bound(const QString& text)
+{
+    static const QRegularExpression number(
+        QStringLiteral(R"(^\s*[+-]?(\d+(\.\d*)?|\.\d+)([eE][+-]?\d+)?\s*$)"));
+    if (!number.match(text).hasMatch()) {
+        return std::nullopt;
+    }
+    bool ok = false;
+    const double value = text.trimmed().toDouble(&ok);
+    if (!ok || !std::isfinite(value)) {
+        return std::nullopt;
+    }
+    return value;
+}
+
 } // namespace
 
 QVariantMap documentMap(const QJsonDocument& document)
@@ -139,22 +160,17 @@ QVariant coerce(const QVariant& value, const QString& declaredType, bool singleP
     return text;
 }
 
-QString validatorText(const QVariantMap& setting)
+QVariantMap validator(const QVariantMap& setting)
 {
     const QString min = setting.value("min").toString();
     const QString max = setting.value("max").toString();
-    if (min.isEmpty() || max.isEmpty()) {
-        return QString();
+    QVariantMap map{{"max", max}, {"min", min}};
+    const std::optional<double> low = bound(min);
+    const std::optional<double> high = bound(max);
+    if (low && high) {
+        map.insert(QStringLiteral("range"), QVariantMap{{"min", *low}, {"max", *high}});
     }
-    return QString("validateFunc = function(value) {return value >= %1 && value <= %2}")
-        .arg(min, max);
-}
-
-QVariantMap validator(const QVariantMap& setting)
-{
-    return QVariantMap{{"validateExpr", validatorText(setting)},
-                       {"max", setting.value("max").toString()},
-                       {"min", setting.value("min").toString()}};
+    return map;
 }
 
 bool valuesEqual(const QVariant& edited, const QVariant& original)

@@ -34,10 +34,10 @@ bool isScalar(const QVariant& value);
 QVariant coerce(const QVariant& value, const QString& declaredType,
                 bool singlePrecisionFloat = false);
 
-// The JavaScript range check of a setting with both bounds, empty without.
-QString validatorText(const QVariantMap& setting);
-
-// {"validateExpr", "max", "min"}, all texts.
+// {"max", "min"}: the setting's bounds as texts, for the screens' messages;
+// and "range", {"min", "max"} as numbers, when both bounds are numbers: the
+// range the editors check. The bounds come from the server and are never
+// made into script.
 QVariantMap validator(const QVariantMap& setting);
 
 // Equality of an edited value with the loaded one: a double compares within

@@ -11,12 +11,6 @@
 
 #include <mutex>
 
-namespace {
-
-TavrixRootEntity* g_rootEntity = nullptr;
-
-} // namespace
-
 struct SimplifiedSettingsModel::ReplyGuard
 {
     std::mutex lock;
@@ -40,10 +34,6 @@ SimplifiedSettingsModel::~SimplifiedSettingsModel()
     std::lock_guard<std::mutex> lock(replyGuard_->lock);
     replyGuard_->model = nullptr;
 }
-
-void SimplifiedSettingsModel::set_rootEntity(TavrixRootEntity* root) { g_rootEntity = root; }
-
-TavrixRootEntity* SimplifiedSettingsModel::rootEntity() { return g_rootEntity; }
 
 void SimplifiedSettingsModel::setJsonData(const QString& text)
 {

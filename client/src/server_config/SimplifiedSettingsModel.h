@@ -15,8 +15,6 @@
 #include <memory>
 #include <vector>
 
-class TavrixRootEntity;
-
 // The "Basic Settings" list: the settings that the server itself names as
 // the important ones (command "getSimplifiedSettings"), each under its
 // display name and description, read from the same settings document as
@@ -69,11 +67,6 @@ public:
 
     explicit SimplifiedSettingsModel(QObject* parent = nullptr);
     ~SimplifiedSettingsModel() override;
-
-    // The scene root hands itself over when it is built; nothing reads it
-    // back but the scene root itself.
-    static void set_rootEntity(TavrixRootEntity* root);
-    static TavrixRootEntity* rootEntity();
 
     QString jsonData() const { return jsonData_; }
     // Empties the list, drops pending edits and sends getSimplifiedSettings

@@ -3,13 +3,12 @@
 #include <zone_detector/Sector.h>
 
 #include <core/Pose.h>
+#include <settings_manager/JsonText.h>
 
 #include <QDebug>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-
-#include <cstdio>
 
 namespace korvanta::server_context {
 
@@ -31,30 +30,7 @@ void setCommonKeys(json::JsonCameraConfig& config, const CameraFields& fields)
 
 std::string escapeCustomSettings(const QString& text)
 {
-    const std::string utf8 = text.toStdString();
-    std::string out;
-    out.reserve(utf8.size());
-    for (const char c : utf8) {
-        const auto byte = static_cast<unsigned char>(c);
-        switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        case '\b': out += "\\b"; break;
-        case '\f': out += "\\f"; break;
-        default:
-            if (byte < 0x20) {
-                char code[8];
-                std::snprintf(code, sizeof(code), "\\u%04x", byte);
-                out += code;
-            } else {
-                out += c;
-            }
-        }
-    }
-    return out;
+    return json_text::escape(text.toStdString());
 }
 
 std::uint64_t trackIdFromText(const QString& text)

@@ -256,7 +256,8 @@ private Q_SLOTS:
         QVERIFY(multi.process.waitForFinished(END_TIMEOUT_MS));
         QCOMPARE(multi.process.exitStatus(), QProcess::NormalExit);
         QCOMPARE(multi.process.exitCode(), 0);
-        QVERIFY(multi.output().contains(MULTI_NOTICE));
+        // A plain line: no terminal escapes around it in a log or a pipe.
+        QVERIFY(multi.output().split('\n').contains(MULTI_NOTICE));
         QVERIFY(multi.errors().contains("ERROR loading logger settings:"));
     }
 

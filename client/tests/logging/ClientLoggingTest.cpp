@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <iostream>
 #include <memory>
 #include <sstream>
 
@@ -32,6 +33,22 @@ void writeFile(const QString& path, const QByteArray& content)
     QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     file.write(content);
 }
+
+// What the code under test writes to std::cerr while it lives.
+class ErrorStreamCapture
+{
+public:
+    ErrorStreamCapture() : saved_(std::cerr.rdbuf(captured_.rdbuf())) {}
+    ~ErrorStreamCapture() { std::cerr.rdbuf(saved_); }
+    ErrorStreamCapture(const ErrorStreamCapture&) = delete;
+    ErrorStreamCapture& operator=(const ErrorStreamCapture&) = delete;
+
+    QString text() const { return QString::fromStdString(captured_.str()); }
+
+private:
+    std::ostringstream captured_;
+    std::streambuf* saved_;
+};
 
 QString readFile(const QString& path)
 {
@@ -72,6 +89,25 @@ private Q_SLOTS:
     {
         qunsetenv("DOWNLOADS");
         qunsetenv("APPDATA");
+    }
+
+    // Runs first: the notice is printed once per process. Every part of the
+    // client asks for the folder, dozens of times a session.
+    void userDataFolderNoticeOnce()
+    {
+        qputenv("XDG_CONFIG_HOME", (scratch.path() + "/config").toLocal8Bit());
+        ErrorStreamCapture errors;
+        // Neither variable: the user configuration folder, without notice.
+        QCOMPARE(QString::fromStdString(userDataFolder()),
+                 scratch.path() + "/config/KorvantaTavrixClient/");
+        QCOMPARE(errors.text(), QString());
+        qputenv("APPDATA", "/data/appdata");
+        for (int i = 0; i < 3; ++i) {
+            QCOMPARE(QString::fromStdString(userDataFolder()), QString("/data/appdata/"));
+        }
+        QCOMPARE(errors.text(), QString("Environment variable DOWNLOADS doesn't exist\n"
+                                        "Applying APPDATA...\n"));
+        qunsetenv("XDG_CONFIG_HOME");
     }
 
     void userDataFolderChoice_data()
@@ -130,11 +166,16 @@ private Q_SLOTS:
         resetLogging();
     }
 
-    void setupLoggingWithoutParentFolderGoesOn()
+    // A new account may have no ~/.config yet: the whole path is made.
+    void setupLoggingCreatesMissingParents()
     {
-        qputenv("DOWNLOADS", (scratch.path() + "/missing/parent").toLocal8Bit());
+        const QString config = scratch.path() + "/home/.config";
+        qputenv("XDG_CONFIG_HOME", config.toLocal8Bit());
+        ErrorStreamCapture errors;
         setupLogging();
-        QVERIFY(!QFileInfo::exists(scratch.path() + "/missing"));
+        qunsetenv("XDG_CONFIG_HOME");
+        QVERIFY(QFileInfo(config + "/KorvantaTavrixClient").isDir());
+        QCOMPARE(errors.text(), QString());
     }
 
     void setupLoggingPassesLoaderErrorsOn()

@@ -1,6 +1,11 @@
 #include "StatusBarModelHarness.h"
 
+#include <test_support/RecordingSink.h>
+
 #include <QSignalSpy>
+
+using korvanta::test_support::LogRecord;
+using korvanta::test_support::RecordingSink;
 
 class StatusBarSavingTest : public QObject, protected StatusBarModelHarness
 {
@@ -72,15 +77,31 @@ private Q_SLOTS:
         QTest::addColumn<int>("uiLevel");
         QTest::addColumn<bool>("forceDisplay");
         QTest::addColumn<QString>("text");
+        // The log line: its level and the category's name.
+        QTest::addColumn<QString>("logLevel");
+        QTest::addColumn<QString>("categoryName");
 
-        QTest::newRow("info") << 1 << 0 << 0 << 0 << false << "disk almost full";
-        QTest::newRow("warning") << 6 << 1 << 0 << 1 << false << "disk almost full";
-        QTest::newRow("fatal is error") << 3 << 3 << 0 << 2 << false << "disk almost full";
-        QTest::newRow("auth forces display") << 2 << 5 << 0 << 2 << true << "disk almost full";
+        QTest::newRow("info") << 1 << 0 << 0 << 0 << false << "disk almost full"
+                              << "info"
+                              << "GENERAL";
+        QTest::newRow("warning") << 6 << 1 << 0 << 1 << false << "disk almost full"
+                                 << "warn"
+                                 << "STATE";
+        QTest::newRow("fatal is error") << 3 << 3 << 0 << 2 << false << "disk almost full"
+                                        << "error"
+                                        << "CONFIGURE";
+        QTest::newRow("auth forces display") << 2 << 5 << 0 << 2 << true << "disk almost full"
+                                             << "error"
+                                             << "AUTH";
         QTest::newRow("with code")
             << 5 << 1 << 17 << 1 << false
             << "Server Message:\nCategory:SERVER MESSAGE Level:1\n Content:disk almost full "
-               "Code:17";
+               "Code:17"
+            << "warn"
+            << "PLAY";
+        QTest::newRow("unknown category") << 9 << 1 << 0 << 1 << false << "disk almost full"
+                                          << "warn"
+                                          << "9";
     }
 
     void serverMessages()
@@ -91,9 +112,14 @@ private Q_SLOTS:
         QFETCH(int, uiLevel);
         QFETCH(bool, forceDisplay);
         QFETCH(QString, text);
+        QFETCH(QString, logLevel);
+        QFETCH(QString, categoryName);
+        RecordingSink& sink = RecordingSink::processWide(LogLevel::trace);
+        sink.clear();
 
         auto server = std::make_shared<TavrixServerMsg>();
         server->category = category;
+        server->categoryState = 5;
         server->level = level;
         server->code = code;
         server->title = "SERVER MESSAGE";
@@ -108,6 +134,14 @@ private Q_SLOTS:
                  QString("[SERVER MESSAGE] disk almost full"));
         QCOMPARE(model->data(row, StatusBarMessageModel::MessageRole).toString(), text);
         QCOMPARE(model->data(row, StatusBarMessageModel::LevelRole).toInt(), uiLevel);
+        // The log line says what the message is, under the model's own logger:
+        // "Log: 192.168.10.11" told a reader nothing.
+        const std::vector<LogRecord> lines = sink.takeFrom("TavrixClient.StatusBarMessageModel");
+        QCOMPARE(int(lines.size()), 1);
+        QCOMPARE(QString::fromStdString(lines[0].level), logLevel);
+        QCOMPARE(QString::fromStdString(lines[0].text),
+                 "TavrixClient.StatusBarMessageModel: Server message (category " + categoryName +
+                     ", state 5): " + text);
 
         model->formatServerMessage(nullptr);
         QCOMPARE(added.count(), 1);

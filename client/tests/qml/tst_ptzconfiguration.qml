@@ -664,6 +664,7 @@ TestCase {
             { tag: "raw password with @", url: "rtsp://op:a@b@10.0.0.1/ptz", shown: "rtsp://op:*****@10.0.0.1/ptz" },
             { tag: "no credentials", url: "rtsp://10.0.0.1:554/ptz", shown: "rtsp://10.0.0.1:554/ptz" },
             { tag: "user only", url: "rtsp://op@10.0.0.1/ptz", shown: "rtsp://op@10.0.0.1/ptz" },
+            { tag: "empty password", url: "rtsp://op:@10.0.0.1/ptz", shown: "rtsp://op:@10.0.0.1/ptz" },
             { tag: "template", url: "rtsp://%user:%pwd@%ip/ptz", shown: "rtsp://%user:*****@%ip/ptz" },
             { tag: "empty", url: "", shown: "" }
         ]

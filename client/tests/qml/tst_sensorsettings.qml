@@ -31,8 +31,7 @@ TestCase {
     }
 
     function rangeValidator(min, max) {
-        return { "validateExpr": "validateFunc = function(value) {return value >= " + min
-                                 + " && value <= " + max + "}", "min": String(min), "max": String(max) }
+        return { "min": String(min), "max": String(max), "range": { "min": min, "max": max } }
     }
 
     // Two basic rows, as the simplified model lists them.

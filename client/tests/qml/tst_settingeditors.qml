@@ -48,13 +48,13 @@ TestCase {
         }
     }
 
-    // A validator map as the settings models build it from "min" and "max".
+    // A validator map as the settings models build it from "min" and "max"
+    // (which bounds give a range is the models' test).
     function range(min, max) {
-        return { "validateExpr": "validateFunc = function(value) {return value >= " + min
-                                 + " && value <= " + max + "}",
-                 "min": String(min), "max": String(max) }
+        return { "min": String(min), "max": String(max),
+                 "range": { "min": Number(min), "max": Number(max) } }
     }
-    readonly property var noRange: ({ "validateExpr": "", "min": "", "max": "" })
+    readonly property var noRange: ({ "min": "", "max": "" })
 
     function row(type, value, validator) {
         return { "name": "setting", "type": type, "value": value, "validator": validator,
@@ -111,20 +111,19 @@ TestCase {
               keys: "99999", written: 99999, bubble: false, message: "" },
             { tag: "float writes the parsed number", type: "double", validator: range(0, 10), value: 1.5,
               keys: "2.5", written: 2.5, bubble: false, message: "", edited: "2.5" },
-            { tag: "script in min runs nothing and gives no range", type: "int", value: 2,
-              validator: range("0 || (testCase.scriptRan = true)", 5), keys: "9", written: 9,
-              bubble: false, message: "" },
-            { tag: "script call in max runs nothing", type: "double", value: 2,
-              validator: range(0, "testSupport.post('t', 'x', 2) || (testCase.scriptRan = true)"),
-              keys: "-3", written: -3, bubble: false, message: "" },
+            { tag: "bounds without a range check nothing", type: "double", value: 2,
+              validator: { "min": "0 || (testCase.scriptRan = true)", "max": "5" }, keys: "-3",
+              written: -3, bubble: false, message: "" },
             { tag: "bounds with blanks still check", type: "int", value: 2,
               validator: range(" 1 ", " 5 "), keys: "7", written: 2, bubble: true,
               message: "Value entered is out of range ' 1  to  5 '" },
             { tag: "bounds with an exponent still check", type: "double", value: 2,
               validator: range("-1e1", "1.5E+1"), keys: "20", written: 2, bubble: true,
               message: "Value entered is out of range '-1e1 to 1.5E+1'" },
-            { tag: "bound that is no number gives no range", type: "int", value: 2,
-              validator: range("1x", 5), keys: "7", written: 7, bubble: false, message: "" }
+            { tag: "range bounds are inclusive", type: "int", validator: range(1, 5), value: 2,
+              keys: "5", written: 5, bubble: false, message: "" },
+            { tag: "just below the lower bound", type: "double", validator: range(1, 5), value: 2,
+              keys: "0.99", written: 2, bubble: true, message: "Value entered is out of range '1 to 5'" }
         ]
     }
 

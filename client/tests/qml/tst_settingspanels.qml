@@ -362,8 +362,7 @@ TestCase {
         serverContext.isCapturing = true
         var basic = createTemporaryObject(basicModelComponent, testCase)
         page.simplifiedModel = basic
-        var range = { "validateExpr": "validateFunc = function(value) {return value >= 1 && value <= 100}",
-                      "min": "1", "max": "100" }
+        var range = { "min": "1", "max": "100", "range": { "min": 1, "max": 100 } }
         page.simplified.expanded = true
         serverContext.getJsonSettingsCompleted(JSON.stringify({ "Settings": { "Tracker": {
             "A rather long setting name of the tracker": { "value": "50", "type": "int", "min": "1",

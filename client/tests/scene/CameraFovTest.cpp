@@ -303,7 +303,6 @@ private Q_SLOTS:
         QVERIFY(drawn->isFlat());
 
         root.addTavrixZonePoint(6, 4);
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("applyTavrixZone\\(\\)"));
         root.closeTavrixZone();
         QCOMPARE(root.sent.size(), std::size_t(1));
         QCOMPARE(root.sent[0].zone_class(), korvanta::tavrix::protobuf::INCLUSION);

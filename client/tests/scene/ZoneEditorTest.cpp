@@ -60,12 +60,6 @@ std::vector<QPointF> verticesOf(const QZone3D& zone)
     return out;
 }
 
-// A new zone's uuid text is whatever the screens last set: none here.
-void expectUuidWarning()
-{
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("applyTavrixZone\\(\\)"));
-}
-
 } // namespace
 
 class ZoneEditorTest : public QObject
@@ -88,7 +82,6 @@ private Q_SLOTS:
         QVERIFY(editor.root.zoneOpenMode());
         editor.click({{0, 0}, {10, 0}, {10, 10}, {0, 10}});
         editor.root.updateTavrixZoneTailPoint(3, 3);
-        expectUuidWarning();
         editor.root.closeTavrixZone();
         QCOMPARE(editor.sent.size(), std::size_t(1));
         QVERIFY(editor.sent[0].first); // a new zone
@@ -100,6 +93,37 @@ private Q_SLOTS:
         QVERIFY(editor.root.zoneComplete());
     }
 
+    // A zone drawn in the scene belongs to its kind at once, under its own
+    // uuid, whatever uuid text the screens hold: hiding the kind hides it
+    // before the server's push of it arrives.
+    void drawnZoneFollowsItsKindsVisibility_data()
+    {
+        QTest::addColumn<QString>("screensUuid");
+        QTest::newRow("none") << QString();
+        QTest::newRow("another zone's") << QStringLiteral("00000000-0000-4000-8000-0000000000aa");
+    }
+
+    void drawnZoneFollowsItsKindsVisibility()
+    {
+        QFETCH(QString, screensUuid);
+        Editor editor;
+        editor.root.setZoneVisibility(TavrixPolygonEditor::ZoneVisibility::ALL);
+        editor.root.openTavrixZone(ZoneBackend::EXCLUSION);
+        ZoneBackend::instance()->previewZoneEdited(ZoneBackend::EXCLUSION, screensUuid, {});
+        editor.click({{0, 0}, {4, 0}, {4, 4}});
+        editor.root.closeTavrixZone();
+        QCOMPARE(editor.sent.size(), std::size_t(1));
+        const QString uuid = QString::fromStdString(editor.sent[0].second.uuid());
+        QVERIFY(!editor.root.isZoneHidden(uuid));
+
+        editor.root.setZoneVisibility(TavrixPolygonEditor::ZoneVisibility(15 & ~2));
+        QVERIFY(editor.root.isZoneHidden(uuid));
+        editor.root.setZoneVisibility(TavrixPolygonEditor::ZoneVisibility::ALL);
+        QVERIFY(!editor.root.isZoneHidden(uuid));
+        // No empty shape appeared under the screens' uuid.
+        QCOMPARE(editor.root.shapes().size(), std::size_t(1));
+    }
+
     void ignoredClicks()
     {
         Editor editor;
@@ -107,7 +131,6 @@ private Q_SLOTS:
         // The edge from (0,10) back to (10,0) would cross (0,0)-(10,10).
         editor.click({{0, 0}, {10, 10}, {10, 0}, {0, 10}});
         editor.click({{10, 0}}); // repeats the last vertex
-        expectUuidWarning();
         editor.root.closeTavrixZone();
         QCOMPARE(editor.sent.size(), std::size_t(1));
         QCOMPARE(verticesOf(editor.sent[0].second),
@@ -137,7 +160,6 @@ private Q_SLOTS:
         editor.root.openTavrixZone(ZoneBackend::EXCLUSION);
         ZoneBackend::instance()->setAssociatedSensors({"lidar-a", "lidar-b"});
         editor.click({{0, 0}, {4, 0}, {4, 4}});
-        expectUuidWarning();
         editor.root.closeTavrixZone();
         QCOMPARE(editor.sent.size(), std::size_t(1));
         const auto& sensors = editor.sent[0].second.specific_sensors();

@@ -2,6 +2,7 @@
 // their coercion, edits, the text sent back, the collapsible blocks and the
 // edits that come from the simplified list.
 #include "server_config/SettingsModel.h"
+#include "server_config/SettingValues.h"
 
 #include <QAbstractItemModelTester>
 #include <QJsonDocument>
@@ -103,6 +104,52 @@ private Q_SLOTS:
         qRegisterMetaType<QAbstractItemModel::LayoutChangeHint>();
     }
 
+    // A row's range reaches the screens as numbers, and only when both bounds
+    // are numbers; the texts stay for the messages.
+    void rangeBounds_data()
+    {
+        QTest::addColumn<QVariant>("min");
+        QTest::addColumn<QVariant>("max");
+        QTest::addColumn<QVariant>("range"); // invalid: none
+        const auto range = [](double low, double high) {
+            return QVariant(QVariantMap{{"min", low}, {"max", high}});
+        };
+        QTest::newRow("integers") << QVariant("1") << QVariant("5") << range(1, 5);
+        QTest::newRow("blanks") << QVariant(" 1 ") << QVariant("\t5 ") << range(1, 5);
+        QTest::newRow("exponent, signs")
+            << QVariant("-1e1") << QVariant("+1.5E+1") << range(-10, 15);
+        QTest::newRow("fractions") << QVariant(".5") << QVariant("2.") << range(0.5, 2);
+        QTest::newRow("JSON numbers") << QVariant(-0.25) << QVariant(100) << range(-0.25, 100);
+        QTest::newRow("one bound") << QVariant("1") << QVariant() << QVariant();
+        QTest::newRow("empty bound") << QVariant("") << QVariant("5") << QVariant();
+        QTest::newRow("word") << QVariant("1x") << QVariant("5") << QVariant();
+        QTest::newRow("script") << QVariant("0 || (scriptRan = true)") << QVariant("5")
+                                << QVariant();
+        QTest::newRow("call") << QVariant("0") << QVariant("post('t') || 1") << QVariant();
+        QTest::newRow("too large") << QVariant("1") << QVariant("1e999") << QVariant();
+        QTest::newRow("infinity") << QVariant("-inf") << QVariant("5") << QVariant();
+        QTest::newRow("hexadecimal") << QVariant("0x10") << QVariant("20") << QVariant();
+    }
+
+    void rangeBounds()
+    {
+        QFETCH(QVariant, min);
+        QFETCH(QVariant, max);
+        QFETCH(QVariant, range);
+        QVariantMap setting{{"value", "3"}, {"type", "int"}};
+        if (min.isValid()) {
+            setting.insert("min", min);
+        }
+        if (max.isValid()) {
+            setting.insert("max", max);
+        }
+        const QVariantMap validator = setting_values::validator(setting);
+        QCOMPARE(validator.value("range"), range);
+        QCOMPARE(validator.value("min"), QVariant(min.toString()));
+        QCOMPARE(validator.value("max"), QVariant(max.toString()));
+        QVERIFY(!validator.contains("validateExpr"));
+    }
+
     // A group with one ranged setting and an empty group give exactly one row.
     void oneSettingRow()
     {
@@ -123,8 +170,7 @@ private Q_SLOTS:
         QCOMPARE(role(model, 0, Roles::LevelRole).toInt(), 1);
         QCOMPARE(role(model, 0, Roles::VisibleRole).toBool(), true);
         QCOMPARE(role(model, 0, Roles::ValidatorRole).toMap(),
-                 (QVariantMap{{"validateExpr",
-                               "validateFunc = function(value) {return value >= 1 && value <= 5}"},
+                 (QVariantMap{{"range", QVariantMap{{"min", 1.0}, {"max", 5.0}}},
                               {"min", "1"},
                               {"max", "5"}}));
         QCOMPARE(role(model, 0, Roles::TooltipRole),

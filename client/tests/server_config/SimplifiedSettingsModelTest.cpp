@@ -94,8 +94,8 @@ private Q_SLOTS:
         // The server's description replaces the setting's own text; no range.
         QCOMPARE(role(model, 0, SimplifiedRoles::TooltipRole), QVariant("Fast or slow."));
         QCOMPARE(role(model, 1, SimplifiedRoles::TooltipRole), QVariant("."));
-        QCOMPARE(role(model, 0, SimplifiedRoles::ValidatorRole).toMap().value("validateExpr"),
-                 QVariant("validateFunc = function(value) {return value >= 1 && value <= 9}"));
+        QCOMPARE(role(model, 0, SimplifiedRoles::ValidatorRole).toMap().value("range"),
+                 QVariant(QVariantMap{{"min", 1.0}, {"max", 9.0}}));
         QCOMPARE(role(model, 1, SimplifiedRoles::ValueRole), QVariant(true));
         QCOMPARE(model.roleNames().value(258), QByteArray("name"));
         QCOMPARE(model.roleNames().value(264), QByteArray("tooltip"));

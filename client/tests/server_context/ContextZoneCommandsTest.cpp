@@ -46,8 +46,6 @@ class ContextZoneCommandsTest : public QObject
              {QPointF(x, y), QPointF(x + 4, y), QPointF(x + 4, y + 4), QPointF(x, y + 4)}) {
             root.addTavrixZonePoint(float(p.x()), float(p.y()));
         }
-        // A new zone's uuid text is whatever the screens last set: none here.
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("applyTavrixZone\\(\\)"));
         root.closeTavrixZone();
         return name;
     }
@@ -118,7 +116,6 @@ private Q_SLOTS:
         QVERIFY(root.zoneOpenMode());
         root.updateTavrixZoneTailPoint(6, 5);
         root.addTavrixZonePoint(6, 5);
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("applyTavrixZone\\(\\)"));
         root.closeTavrixZone();
         QVERIFY(sim.waitForRequests("EditZone", 1, std::chrono::milliseconds(WAIT_MS)));
         const std::string edited = sim.requests("EditZone").at(0).message;

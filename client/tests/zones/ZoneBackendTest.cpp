@@ -1,7 +1,5 @@
 #include "zones/ZoneBackend.h"
-#include "ptz/TavrixCalibration.h"
 #include "scene/TavrixRootEntity.h"
-#include "server_config/SimplifiedSettingsModel.h"
 #include "settings/TavrixVisualizerSettings.h"
 #include "tavrix_client/TavrixClient.h"
 #include "zones/TavrixCounterLines.h"
@@ -540,8 +538,6 @@ private Q_SLOTS:
         TavrixRootEntity root;
         QCOMPARE(ZoneBackend::rootEntity(), &root);
         QCOMPARE(tavrix_ui::TavrixCounterLines::rootEntity(), &root);
-        QCOMPARE(tavrix_ui::TavrixCalibration::rootEntity(), &root);
-        QCOMPARE(SimplifiedSettingsModel::rootEntity(), &root);
     }
 
     // A destroyed root leaves no registration behind (a later zone push
@@ -554,13 +550,9 @@ private Q_SLOTS:
             delete older;
             QCOMPARE(ZoneBackend::rootEntity(), &root);
             QCOMPARE(tavrix_ui::TavrixCounterLines::rootEntity(), &root);
-            QCOMPARE(tavrix_ui::TavrixCalibration::rootEntity(), &root);
-            QCOMPARE(SimplifiedSettingsModel::rootEntity(), &root);
         }
         QVERIFY(!ZoneBackend::rootEntity());
         QVERIFY(!tavrix_ui::TavrixCounterLines::rootEntity());
-        QVERIFY(!tavrix_ui::TavrixCalibration::rootEntity());
-        QVERIFY(!SimplifiedSettingsModel::rootEntity());
 
         korvanta::tavrix::TavrixClient client;
         ZoneBackend::instance()->connectToClient();
