@@ -51,7 +51,6 @@ QRect textColumn(const QRect& popup)
 // The settings side panel's tab strip: "Profile" is the first 76 wide tab;
 // the profile page's round "Logout" button follows the user name and
 // password lines.
-const QPoint SETTINGS_BUTTON(WINDOW_WIDTH - 25, BAR_TOP + 30);
 const QPoint PROFILE_TAB(PANEL_LEFT + 38, BAR_HEIGHT + 20);
 const QPoint LOGOUT(PANEL_LEFT + 78, BAR_HEIGHT + 203);
 

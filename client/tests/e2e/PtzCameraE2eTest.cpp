@@ -244,13 +244,6 @@ private:
         return sent;
     }
 
-    void readClient()
-    {
-        client->waitForReadyRead(0);
-        clientOutput += client->readAllStandardOutput();
-        clientOutput += client->readAllStandardError();
-    }
-
     // The camera's button over the 3-D view, found by its icon in the band
     // of the view that holds the gate, below the lidars' clouds.
     QPoint cameraButton()
