@@ -80,8 +80,6 @@ void TavrixPointcloudContext::wireCommandClient()
         lastTakeTimeNs_.fetch_sub(std::int64_t(86400) * 1000000000);
         if (rootEntity_)
             rootEntity_->clearTrackables();
-        // The take that clears the view needs a frame.
-        requestFrame();
         zonesShown(false);
         data_->firstBlockPending.store(true);
     });
@@ -133,11 +131,7 @@ void TavrixPointcloudContext::wireCommandClient()
         [this, onGui](QString) { onGui([this] { zonesShown(false); }); }, Qt::DirectConnection);
     connect(
         broker, &ServerMessageBroker::playbackStepped, broker,
-        [this](QString) {
-            stepRequested_.store(true);
-            requestFrame();
-        },
-        Qt::DirectConnection);
+        [this](QString) { stepRequested_.store(true); }, Qt::DirectConnection);
     connect(broker, &ServerMessageBroker::recordStarted, this, &Ctx::recordStarted);
     connect(broker, &ServerMessageBroker::recordStopped, this, &Ctx::recordStopped);
     connect(
