@@ -57,9 +57,13 @@ const QPoint LOGOUT(PANEL_LEFT + 78, BAR_HEIGHT + 203);
 // The popup's texts stand light on its dark fill.
 bool light(QRgb pixel) { return qRed(pixel) + qGreen(pixel) + qBlue(pixel) > 400; }
 
-// Red text keeps its red full; the coloured fringes of other text
-// (sub-pixel anti-aliasing) do not.
-bool red(QRgb pixel) { return qRed(pixel) > 230 && qGreen(pixel) < 110 && qBlue(pixel) < 110; }
+// Red text: red well above green and blue. Its anti-aliased edges blend
+// with the popup's dark fill and lose brightness, not hue, so a brightness
+// bound cut the first and last letters' thin strokes off the line.
+bool red(QRgb pixel)
+{
+    return qRed(pixel) > 120 && qRed(pixel) > 2 * qGreen(pixel) && qRed(pixel) > 2 * qBlue(pixel);
+}
 
 // The ink of each line of text within area, top down: rows of wanted
 // pixels, joined across gaps of a few rows (the dot of an "i", thin strokes
