@@ -182,6 +182,16 @@ FocusScope {
         running: busyTimer.running
     }
 
+    // The overlay's texts stay readable over the last frame still shown.
+    Rectangle {
+        objectName: "videoOverlayBackdrop"
+        anchors.fill: overlay
+        anchors.margins: -8
+        visible: overlay.visible && overlay.width > 0
+        color: "#b0000000"
+        radius: 3
+    }
+
     Column {
         id: overlay
         objectName: "videoOverlay"

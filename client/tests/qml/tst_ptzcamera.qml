@@ -432,6 +432,9 @@ TestCase {
         compare(area.notLiveShown, data.notLive)
         compare(area.reasonShown, data.reason)
         compare(area.overlayVisible, data.reason !== "")
+        // White texts over the last frame (often white itself) need their
+        // dark backdrop.
+        compare(findChild(area, "videoOverlayBackdrop").visible, data.reason !== "")
     }
 
     function test_videoUrlChange() {
