@@ -351,6 +351,18 @@ private:
     void notifyCommandsDisconnected();
     void startCommandConnection();
     void wireCommandClient();
+    // The command client's replies, by what they serve; each is wired beside
+    // the code it serves. A signal's connections stay in one of them, in order.
+    void wireModeReplies();
+    void wireRecordingReplies();
+    void wireZoneReplies();
+    void wireRuleReplies();
+    void wirePtzReplies();
+    void wireSensorReplies();
+    void wireSecurityReplies();
+    // Runs work on the context's (GUI) thread, from a reply handled on a
+    // transport thread; dropped when the context goes first.
+    void onGuiThread(std::function<void()> work);
     // The address check: false (with the error message) for an IP literal
     // that does not parse; port is 17177 unless port_string is a 16-bit number.
     bool checkAddress(const QString& addr, const QString& port_string, quint16& port);

@@ -3,7 +3,9 @@
 #include "messages/UiMsgStream.h"
 #include "scene/ColorPickerModel.h"
 #include "scene/TavrixPointcloudMapped.h"
+#include "scene/TavrixRootEntity.h"
 #include "security/SensorCredentialsControl.h"
+#include "server_config/TavrixServerConfigurationsContext.h"
 #include "server_context/ContextInternals.h"
 #include "server_context/RecordDirectory.h"
 #include "server_context/SensorNames.h"
@@ -16,10 +18,13 @@
 
 #include <QDebug>
 
+using korvanta::tavrix::ServerMessageBroker;
+using korvanta::tavrix::TavrixClient;
 using korvanta::tavrix::messaging::UiMsgStream;
 using tavrix_ui::ColorPickerModel;
 using tavrix_ui::ZoneBackend;
 namespace sc = korvanta::server_context;
+using Ctx = TavrixPointcloudContext;
 
 namespace {
 
@@ -30,6 +35,72 @@ constexpr int LEVEL_WARN = 1;
 
 // Forwarding invokables: the command client checks its connection and warns
 // when there is none; without a client there is nobody to ask.
+
+void TavrixPointcloudContext::wireRecordingReplies()
+{
+    TavrixClient* c = grpc_;
+    ServerMessageBroker* broker = c->messageBroker();
+    connect(c, &TavrixClient::bRecListReceived, this, &Ctx::bRecListReceived);
+    connect(c, &TavrixClient::playbackStarted, this, [this](bool success, QString error) {
+        Q_EMIT playbackStarted(success, error);
+        if (success)
+            zonesShown(true);
+        if (rootEntity_)
+            rootEntity_->reloadCameras();
+    });
+    connect(c, &TavrixClient::playbackStopped, this, &Ctx::playbackStopped);
+    connect(c, &TavrixClient::playbackPaused, this, &Ctx::playbackPaused);
+    connect(
+        c, &TavrixClient::playbackPaused, c,
+        [this](bool success, QString) { renderPaused_.store(success); }, Qt::DirectConnection);
+    connect(c, &TavrixClient::playbackResumed, this, &Ctx::playbackResumed);
+    connect(
+        c, &TavrixClient::playbackResumed, c,
+        [this](bool success, QString) { renderPaused_.store(!success); }, Qt::DirectConnection);
+    connect(c, &TavrixClient::playbackReplayed, this, &Ctx::playbackReplayed);
+    connect(c, &TavrixClient::datasetDownloaded, this, &Ctx::datasetDownloaded);
+    connect(c, &TavrixClient::datasetDownloadCancelled, this, &Ctx::onDatasetDownloadCancelled);
+    connect(c, &TavrixClient::playbackStepped, this, &Ctx::playbackStepped);
+    connect(broker, &ServerMessageBroker::replayCompleted, this, &Ctx::playbackCompleted);
+    connect(
+        broker, &ServerMessageBroker::replayCompleted, broker,
+        [this](QString) { onGuiThread([this] { zonesShown(false); }); }, Qt::DirectConnection);
+    connect(
+        broker, &ServerMessageBroker::playbackStepped, broker,
+        [this](QString) { stepRequested_.store(true); }, Qt::DirectConnection);
+    connect(broker, &ServerMessageBroker::recordStarted, this, &Ctx::recordStarted);
+    connect(broker, &ServerMessageBroker::recordStopped, this, &Ctx::recordStopped);
+    connect(
+        broker, &ServerMessageBroker::serverOutOfDiskSpace, broker,
+        [this] {
+            onGuiThread([this] {
+                UiMsgStream msg(this, 2, false);
+                msg.title() << "Out Of Disk Space";
+                msg.text() << "Cannot Record: Out of disk space";
+            });
+        },
+        Qt::DirectConnection);
+    connect(c, &TavrixClient::recordingStatusUpdate, this, &Ctx::recordingStatusUpdate);
+    connect(c, &TavrixClient::recordingParametersUpdate, this, &Ctx::recordingParametersUpdate);
+    connect(c, &TavrixClient::playbackPausedOnServer, this, [this](bool paused) {
+        if (paused == isPaused_)
+            return;
+        isPaused_ = paused;
+        renderPaused_.store(paused);
+        Q_EMIT playbackPausedOnServer(isPaused_);
+    });
+    connect(c, &TavrixClient::brecFileChanged, this, [this](QString name) {
+        if (grpc_)
+            Q_EMIT grpc_->requestTCPPublisherSettings();
+        if (name == brecFileName_)
+            return;
+        brecFileName_ = name;
+        if (!brecFileName_.isEmpty())
+            zonesShown(true);
+        Q_EMIT brecFileChanged(brecFileName_);
+    });
+    connect(c, &TavrixClient::bRecSet, this, &Ctx::setBrecResponse);
+}
 
 void TavrixPointcloudContext::speedUpPlayback()
 {
@@ -300,6 +371,56 @@ void TavrixPointcloudContext::addMultiSensorSettings(
         grpc_->addMultiSensorSettings(settings_template_name, lidars_to_use, calibration_file_path,
                                       pelsan_settings_file_path, world_lidar_name,
                                       keep_location_settings, keep_camera_calibration);
+}
+
+void TavrixPointcloudContext::wireSensorReplies()
+{
+    TavrixClient* c = grpc_;
+    TavrixServerConfigurationsContext* conf = configurationsContext_.get();
+    connect(conf, &TavrixServerConfigurationsContext::templateListChanged, this,
+            &Ctx::serverConfigurationTemplateListChanged, Qt::QueuedConnection);
+    connect(c, &TavrixClient::publishersDelivered, this,
+            [this](QVariantList info, float frequency, QString error) {
+                if (!error.isEmpty())
+                    return;
+                publisherList_ = info;
+                publisherFrequency_ = frequency;
+                Q_EMIT getTCPPublisherSettings(publisherList_, publisherFrequency_);
+            });
+    connect(c, &TavrixClient::getJsonSettingsCompleted, this, &Ctx::getJsonSettingsCompleted);
+    connect(c, &TavrixClient::setJsonSettingsCompleted, this, &Ctx::setJsonSettingsCompleted);
+    if (TavrixRootEntity* root = rootEntity_)
+        connect(c, &TavrixClient::sensorOriginsDelivered, root,
+                &TavrixRootEntity::acceptSensorOrigins);
+    connect(c, &TavrixClient::sensorOriginsDelivered, ColorPickerModel::instance(),
+            &ColorPickerModel::sensorOriginsUpdate);
+    connect(c, &TavrixClient::templateListChanged, conf,
+            &TavrixServerConfigurationsContext::templatesListSlot, Qt::QueuedConnection);
+    connect(c, &TavrixClient::addMultiSensorSettingsCompleted, this,
+            &Ctx::addMultiSensorSettingsCompleted, Qt::QueuedConnection);
+    connect(c, &TavrixClient::addSingleSensorSettingsCompleted, this,
+            &Ctx::addSingleSensorSettingsCompleted, Qt::QueuedConnection);
+    connect(
+        c, &TavrixClient::sensorSpunUp, this,
+        [this](QString) {
+            if (!grpc_ || clientMode_ == MODE_AUTH_PENDING)
+                return;
+            const bool monitor = clientMode_ == MODE_NONE || clientMode_ == MODE_MONITOR;
+            connectToTcpDataServer(commandAddress_, monitor ? grpc_->getMonitorPortNumber()
+                                                            : grpc_->getConfigPortNumber());
+            Q_EMIT sensorSpunUp();
+        },
+        Qt::QueuedConnection);
+    connect(c->messageBroker(), &ServerMessageBroker::sensorAuthFailed, this,
+            &Ctx::sensorAuthFailed, Qt::QueuedConnection);
+    connect(conf, &TavrixServerConfigurationsContext::lidarInfosListChanged, this,
+            &Ctx::lidarInfoListChanged, Qt::QueuedConnection);
+    connect(this, &Ctx::calibrationFilePathChanged, conf,
+            &TavrixServerConfigurationsContext::changeCalibrationFilePath, Qt::QueuedConnection);
+    connect(conf, &TavrixServerConfigurationsContext::calibrationPathRejected, this,
+            &Ctx::calibrationPathRejected, Qt::QueuedConnection);
+    connect(conf, &TavrixServerConfigurationsContext::calibrationPathAccepted, this,
+            &Ctx::calibrationPathAccepted, Qt::QueuedConnection);
 }
 
 void TavrixPointcloudContext::pointCameraAbsolute(const QString& ip, double x, double y, double z,

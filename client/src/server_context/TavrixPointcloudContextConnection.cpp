@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <utility>
 
+using korvanta::tavrix::ServerMessageBroker;
 using korvanta::tavrix::TavrixClient;
 using korvanta::tavrix::http_client::HttpClient;
 using korvanta::tavrix::messaging::UiMsgStream;
@@ -367,6 +368,23 @@ void TavrixPointcloudContext::reconnectAllUI()
     setClientMode(MODE_AUTH_PENDING);
     connectToCommandServer(commandAddress_, QString::number(commandPort_), serverName_);
     HttpClient::instance()->getSecured();
+}
+
+void TavrixPointcloudContext::wireSecurityReplies()
+{
+    TavrixClient* c = grpc_;
+    ServerMessageBroker* broker = c->messageBroker();
+    connect(
+        broker, &ServerMessageBroker::httpServerCmdApplied, broker,
+        [this](QString, QString cmd) {
+            if (cmd == QLatin1String("EnableUser(false)"))
+                onGuiThread([] { HttpClient::instance()->logOut(); });
+        },
+        Qt::DirectConnection);
+    connect(broker, &ServerMessageBroker::httpServerCmdApplied, this,
+            &TavrixPointcloudContext::userInfoChangedOnServer);
+    connect(c, &TavrixClient::userLogFileDownloaded, this,
+            &TavrixPointcloudContext::userLogFileDownloaded);
 }
 
 void TavrixPointcloudContext::onSecuredState(bool secured)

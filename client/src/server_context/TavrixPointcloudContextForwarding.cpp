@@ -3,10 +3,8 @@
 
 #include "messages/StatusBarMessageModel.h"
 #include "messages/UiMsgStream.h"
-#include "scene/ColorPickerModel.h"
 #include "scene/TavrixRootEntity.h"
 #include "security/HttpClient.h"
-#include "server_config/TavrixServerConfigurationsContext.h"
 #include "server_context/ContextInternals.h"
 #include "tavrix_client/TavrixClient.h"
 #include "zones/TavrixCounterLines.h"
@@ -40,31 +38,29 @@ void TavrixPointcloudContext::setShowZones(bool show, bool requestZones)
 
 void TavrixPointcloudContext::wireCommandClient()
 {
-    TavrixClient* c = grpc_;
-    ServerMessageBroker* broker = c->messageBroker();
-    TavrixServerConfigurationsContext* conf = configurationsContext_.get();
-    TavrixRootEntity* root = rootEntity_;
-    if (!root)
+    if (!rootEntity_)
         logMissingSceneRoot();
-    // Work of the direct handlers that touches GUI-thread objects.
-    const auto onGui = [this](auto work) {
-        QMetaObject::invokeMethod(this, std::move(work), Qt::QueuedConnection);
-    };
+    wireModeReplies();
+    wireRecordingReplies();
+    wireZoneReplies();
+    wireRuleReplies();
+    wirePtzReplies();
+    wireSensorReplies();
+    wireSecurityReplies();
+}
 
-    connect(conf, &TavrixServerConfigurationsContext::templateListChanged, this,
-            &Ctx::serverConfigurationTemplateListChanged, Qt::QueuedConnection);
+void TavrixPointcloudContext::onGuiThread(std::function<void()> work)
+{
+    QMetaObject::invokeMethod(this, std::move(work), Qt::QueuedConnection);
+}
+
+void TavrixPointcloudContext::wireModeReplies()
+{
+    TavrixClient* c = grpc_;
     connect(c, &TavrixClient::switchedToConfigMode, this, &Ctx::onSwitchedToConfigMode);
     connect(c, &TavrixClient::serverConnectionUpdated, this, &Ctx::onConnectedToCommands);
     connect(c, &TavrixClient::switchedToMonitorMode, this, &Ctx::onSwitchedToMonitorMode);
     connect(c, &TavrixClient::serverModeChanged, this, &Ctx::onServerModeChanged);
-    connect(c, &TavrixClient::publishersDelivered, this,
-            [this](QVariantList info, float frequency, QString error) {
-                if (!error.isEmpty())
-                    return;
-                publisherList_ = info;
-                publisherFrequency_ = frequency;
-                Q_EMIT getTCPPublisherSettings(publisherList_, publisherFrequency_);
-            });
     connect(c, &TavrixClient::liveStarted, this, [this](bool success, QString error) {
         Q_EMIT liveStarted(success, error);
         if (!success)
@@ -104,107 +100,6 @@ void TavrixPointcloudContext::wireCommandClient()
     });
     connect(c, &TavrixClient::serverVersionChanged, this, &Ctx::serverVersionChanged);
     connect(c, &TavrixClient::disconnectedFromServer, this, &Ctx::serverDisconnected);
-    connect(c, &TavrixClient::bRecListReceived, this, &Ctx::bRecListReceived);
-    connect(c, &TavrixClient::playbackStarted, this, [this](bool success, QString error) {
-        Q_EMIT playbackStarted(success, error);
-        if (success)
-            zonesShown(true);
-        if (rootEntity_)
-            rootEntity_->reloadCameras();
-    });
-    connect(c, &TavrixClient::playbackStopped, this, &Ctx::playbackStopped);
-    connect(c, &TavrixClient::playbackPaused, this, &Ctx::playbackPaused);
-    connect(
-        c, &TavrixClient::playbackPaused, c,
-        [this](bool success, QString) { renderPaused_.store(success); }, Qt::DirectConnection);
-    connect(c, &TavrixClient::playbackResumed, this, &Ctx::playbackResumed);
-    connect(
-        c, &TavrixClient::playbackResumed, c,
-        [this](bool success, QString) { renderPaused_.store(!success); }, Qt::DirectConnection);
-    connect(c, &TavrixClient::playbackReplayed, this, &Ctx::playbackReplayed);
-    connect(c, &TavrixClient::datasetDownloaded, this, &Ctx::datasetDownloaded);
-    connect(c, &TavrixClient::datasetDownloadCancelled, this, &Ctx::onDatasetDownloadCancelled);
-    connect(c, &TavrixClient::playbackStepped, this, &Ctx::playbackStepped);
-    connect(broker, &ServerMessageBroker::replayCompleted, this, &Ctx::playbackCompleted);
-    connect(
-        broker, &ServerMessageBroker::replayCompleted, broker,
-        [this, onGui](QString) { onGui([this] { zonesShown(false); }); }, Qt::DirectConnection);
-    connect(
-        broker, &ServerMessageBroker::playbackStepped, broker,
-        [this](QString) { stepRequested_.store(true); }, Qt::DirectConnection);
-    connect(broker, &ServerMessageBroker::recordStarted, this, &Ctx::recordStarted);
-    connect(broker, &ServerMessageBroker::recordStopped, this, &Ctx::recordStopped);
-    connect(
-        broker, &ServerMessageBroker::serverOutOfDiskSpace, broker,
-        [this, onGui] {
-            onGui([this] {
-                UiMsgStream msg(this, 2, false);
-                msg.title() << "Out Of Disk Space";
-                msg.text() << "Cannot Record: Out of disk space";
-            });
-        },
-        Qt::DirectConnection);
-    connect(broker, &ServerMessageBroker::counterLineStateChanged, this,
-            &Ctx::onCounterLineStateChanged, Qt::QueuedConnection);
-    connect(
-        broker, &ServerMessageBroker::httpServerCmdApplied, broker,
-        [onGui](QString, QString cmd) {
-            if (cmd == QLatin1String("EnableUser(false)"))
-                onGui([] { HttpClient::instance()->logOut(); });
-        },
-        Qt::DirectConnection);
-    connect(
-        broker, &ServerMessageBroker::cameraConfigUpdated, broker,
-        [this, onGui] {
-            onGui([this] {
-                if (clientMode_ != MODE_MONITOR)
-                    return;
-                zonesShown(true);
-                getPTZCameraList();
-            });
-        },
-        Qt::DirectConnection);
-    connect(broker, &ServerMessageBroker::httpServerCmdApplied, this,
-            &Ctx::userInfoChangedOnServer);
-    connect(c, &TavrixClient::recordingStatusUpdate, this, &Ctx::recordingStatusUpdate);
-    connect(c, &TavrixClient::recordingParametersUpdate, this, &Ctx::recordingParametersUpdate);
-    connect(c, &TavrixClient::playbackPausedOnServer, this, [this](bool paused) {
-        if (paused == isPaused_)
-            return;
-        isPaused_ = paused;
-        renderPaused_.store(paused);
-        Q_EMIT playbackPausedOnServer(isPaused_);
-    });
-    connect(c, &TavrixClient::brecFileChanged, this, [this](QString name) {
-        if (grpc_)
-            Q_EMIT grpc_->requestTCPPublisherSettings();
-        if (name == brecFileName_)
-            return;
-        brecFileName_ = name;
-        if (!brecFileName_.isEmpty())
-            zonesShown(true);
-        Q_EMIT brecFileChanged(brecFileName_);
-    });
-    connect(c, &TavrixClient::getJsonSettingsCompleted, this, &Ctx::getJsonSettingsCompleted);
-    connect(c, &TavrixClient::setJsonSettingsCompleted, this, &Ctx::setJsonSettingsCompleted);
-    if (root) {
-        connect(c, &TavrixClient::eventZonesDelivered, root,
-                [root](korvanta::tavrix::ZonesMap zones) { root->applyEventZones(zones, true); });
-        connect(c, &TavrixClient::exclusionZonesDelivered, root,
-                [root](korvanta::tavrix::ZonesMap z) { root->applyExclusionZones(z, true); });
-        connect(c, &TavrixClient::inclusionZonesDelivered, root,
-                [root](korvanta::tavrix::ZonesMap z) { root->applyInclusionZones(z, true); });
-        connect(c, &TavrixClient::sensorOriginsDelivered, root,
-                &TavrixRootEntity::acceptSensorOrigins);
-    }
-    connect(c, &TavrixClient::sensorOriginsDelivered, tavrix_ui::ColorPickerModel::instance(),
-            &tavrix_ui::ColorPickerModel::sensorOriginsUpdate);
-    connect(c, &TavrixClient::templateListChanged, conf,
-            &TavrixServerConfigurationsContext::templatesListSlot, Qt::QueuedConnection);
-    connect(c, &TavrixClient::addMultiSensorSettingsCompleted, this,
-            &Ctx::addMultiSensorSettingsCompleted, Qt::QueuedConnection);
-    connect(c, &TavrixClient::addSingleSensorSettingsCompleted, this,
-            &Ctx::addSingleSensorSettingsCompleted, Qt::QueuedConnection);
     connect(
         c, &TavrixClient::portNumberChanged, this,
         [this](ushort config_port, ushort monitor_port) {
@@ -217,44 +112,9 @@ void TavrixPointcloudContext::wireCommandClient()
             connectToTcpDataServer(commandAddress_, monitor ? monitor_port : config_port);
         },
         Qt::QueuedConnection);
-    connect(
-        c, &TavrixClient::sensorSpunUp, this,
-        [this](QString) {
-            if (!grpc_ || clientMode_ == MODE_AUTH_PENDING)
-                return;
-            const bool monitor = clientMode_ == MODE_NONE || clientMode_ == MODE_MONITOR;
-            connectToTcpDataServer(commandAddress_, monitor ? grpc_->getMonitorPortNumber()
-                                                            : grpc_->getConfigPortNumber());
-            Q_EMIT sensorSpunUp();
-        },
-        Qt::QueuedConnection);
-    connect(broker, &ServerMessageBroker::sensorAuthFailed, this, &Ctx::sensorAuthFailed,
-            Qt::QueuedConnection);
-    connect(c, &TavrixClient::tavrixZoneAdded, this, &Ctx::onZoneReply);
-    connect(c, &TavrixClient::tavrixZoneEdited, this, &Ctx::onZoneReply);
-    connect(c, &TavrixClient::tavrixZoneRemoved, this, &Ctx::onZoneReply);
-    connect(c, &TavrixClient::eventZoneRemoved, this, [this](bool success) {
-        // A removed event zone may have taken rules with it.
-        if (success)
-            getRules();
-    });
-    connect(conf, &TavrixServerConfigurationsContext::lidarInfosListChanged, this,
-            &Ctx::lidarInfoListChanged, Qt::QueuedConnection);
-    connect(this, &Ctx::calibrationFilePathChanged, conf,
-            &TavrixServerConfigurationsContext::changeCalibrationFilePath, Qt::QueuedConnection);
-    connect(conf, &TavrixServerConfigurationsContext::calibrationPathRejected, this,
-            &Ctx::calibrationPathRejected, Qt::QueuedConnection);
-    connect(conf, &TavrixServerConfigurationsContext::calibrationPathAccepted, this,
-            &Ctx::calibrationPathAccepted, Qt::QueuedConnection);
     connect(c, &TavrixClient::receivedServerMessage, StatusBarMessageModel::getInstance(),
             &StatusBarMessageModel::formatServerMessage);
     connect(c, &TavrixClient::tracksReset, this, &Ctx::tracksReset);
-    connect(c, &TavrixClient::PTZEnabledStateDelivered, this, &Ctx::ptzEnabledStateDelivered);
-    connect(c, &TavrixClient::rulesEnabledStateDelivered, this, &Ctx::rulesEnabledStateDelivered);
-    connect(c, &TavrixClient::bRecSet, this, &Ctx::setBrecResponse);
-    connect(c, &TavrixClient::userLogFileDownloaded, this, &Ctx::userLogFileDownloaded);
-    connect(c, &TavrixClient::zoneViolationLogFileDownloaded, this,
-            &Ctx::zoneViolationLogFileDownloaded);
 }
 
 // Every switch the screens ask for ends in an answer: from the server, or
@@ -435,6 +295,26 @@ void TavrixPointcloudContext::onDatasetDownloadCancelled(bool cancelled, QString
             getLogger().warn("Could not remove the cancelled download " + fileName.toStdString());
     }
     Q_EMIT datasetDownloadCancelled(cancelled, fileName);
+}
+
+void TavrixPointcloudContext::wireZoneReplies()
+{
+    TavrixClient* c = grpc_;
+    if (TavrixRootEntity* root = rootEntity_) {
+        connect(c, &TavrixClient::eventZonesDelivered, root,
+                [root](korvanta::tavrix::ZonesMap zones) { root->applyEventZones(zones, true); });
+        connect(c, &TavrixClient::exclusionZonesDelivered, root,
+                [root](korvanta::tavrix::ZonesMap z) { root->applyExclusionZones(z, true); });
+        connect(c, &TavrixClient::inclusionZonesDelivered, root,
+                [root](korvanta::tavrix::ZonesMap z) { root->applyInclusionZones(z, true); });
+    }
+    connect(c->messageBroker(), &ServerMessageBroker::counterLineStateChanged, this,
+            &Ctx::onCounterLineStateChanged, Qt::QueuedConnection);
+    connect(c, &TavrixClient::tavrixZoneAdded, this, &Ctx::onZoneReply);
+    connect(c, &TavrixClient::tavrixZoneEdited, this, &Ctx::onZoneReply);
+    connect(c, &TavrixClient::tavrixZoneRemoved, this, &Ctx::onZoneReply);
+    connect(c, &TavrixClient::zoneViolationLogFileDownloaded, this,
+            &Ctx::zoneViolationLogFileDownloaded);
 }
 
 void TavrixPointcloudContext::onZoneReply(bool success, QString)

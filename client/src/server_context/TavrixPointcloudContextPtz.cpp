@@ -4,25 +4,34 @@
 #include "scene/TavrixRootEntity.h"
 #include "server_context/PtzCommandValues.h"
 #include "settings/TavrixVisualizerSettings.h"
+#include "tavrix_client/TavrixClient.h"
 
 #include <grpc_client/CommandInterfaceClientPtz.h>
 
 #include <QDebug>
-#include <QMetaObject>
 
 using korvanta::json::CommandInterfaceClientPtz;
+using korvanta::tavrix::ServerMessageBroker;
+using korvanta::tavrix::TavrixClient;
 namespace sc = korvanta::server_context;
 
-namespace {
-
-// Runs work on the context's (GUI) thread; dropped when the context goes first.
-template <typename F>
-void onGuiThread(TavrixPointcloudContext& context, F&& work)
+void TavrixPointcloudContext::wirePtzReplies()
 {
-    QMetaObject::invokeMethod(&context, std::forward<F>(work), Qt::QueuedConnection);
+    TavrixClient* c = grpc_;
+    connect(
+        c->messageBroker(), &ServerMessageBroker::cameraConfigUpdated, c->messageBroker(),
+        [this] {
+            onGuiThread([this] {
+                if (clientMode_ != MODE_MONITOR)
+                    return;
+                zonesShown(true);
+                getPTZCameraList();
+            });
+        },
+        Qt::DirectConnection);
+    connect(c, &TavrixClient::PTZEnabledStateDelivered, this,
+            &TavrixPointcloudContext::ptzEnabledStateDelivered);
 }
-
-} // namespace
 
 void TavrixPointcloudContext::addPTZCamera(QString apiType, QString ip, QString name,
                                            QString camera_model, QString user, QString password,
@@ -70,7 +79,7 @@ void TavrixPointcloudContext::removePTZCamera(QString ip)
                  Q_EMIT context.removeCameraReplyReceived(reply);
                  if (!sc::isRemovalConfirmed(reply.toUtf8()))
                      return;
-                 onGuiThread(context, [&context, ip] {
+                 context.onGuiThread([&context, ip] {
                      if (context.rootEntity_)
                          context.rootEntity_->deleteCameraFOVPolygon(ip);
                  });
@@ -83,7 +92,7 @@ void TavrixPointcloudContext::getPTZCameraList()
              guardedReply([](TavrixPointcloudContext& context, const QString& reply, bool error) {
                  if (error)
                      return;
-                 onGuiThread(context, [reply] {
+                 context.onGuiThread([reply] {
                      korvanta::TavrixVisualizerSettings::getInstance()->setCameraData(reply);
                  });
                  Q_EMIT context.ptzCameraListReceived(reply);
@@ -103,7 +112,7 @@ void TavrixPointcloudContext::getCameraModelsData()
              guardedReply([](TavrixPointcloudContext& context, const QString& reply, bool error) {
                  if (error)
                      return;
-                 onGuiThread(context, [reply] {
+                 context.onGuiThread([reply] {
                      camera_data_model::DeviceInfo::instance()->acceptCameraModels(reply);
                  });
              }));

@@ -2,6 +2,7 @@
 
 #include "messages/UiMsgStream.h"
 #include "server_context/RuleCommandValues.h"
+#include "tavrix_client/TavrixClient.h"
 
 #include <grpc_client/CommandInterfaceClientRules.h>
 
@@ -11,6 +12,7 @@
 #include <utility>
 
 using korvanta::json::CommandInterfaceClientRules;
+using korvanta::tavrix::TavrixClient;
 using korvanta::tavrix::messaging::UiMsgStream;
 namespace sc = korvanta::server_context;
 
@@ -19,6 +21,18 @@ namespace {
 constexpr int LEVEL_WARN = 1;
 
 } // namespace
+
+void TavrixPointcloudContext::wireRuleReplies()
+{
+    TavrixClient* c = grpc_;
+    connect(c, &TavrixClient::eventZoneRemoved, this, [this](bool success) {
+        // A removed event zone may have taken rules with it.
+        if (success)
+            getRules();
+    });
+    connect(c, &TavrixClient::rulesEnabledStateDelivered, this,
+            &TavrixPointcloudContext::rulesEnabledStateDelivered);
+}
 
 CommandInterfaceClientRules::UrlList TavrixPointcloudContext::ruleUrls(const QString& text)
 {
