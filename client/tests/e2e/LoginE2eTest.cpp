@@ -281,15 +281,14 @@ private Q_SLOTS:
                  "the settings panel did not open");
         // The tab strip takes clicks once the panel has slid in: click until
         // the profile page's logout button shows its teal power sign.
-        QVERIFY2(waitFor(STEP_TIMEOUT_MS,
-                         [&] {
-                             click(PROFILE_TAB);
-                             QThread::msleep(500);
-                             return count(grab(), QRect(LOGOUT - QPoint(14, 14), QSize(28, 28)),
-                                          [](QRgb pixel) {
-                                              return sameColour(pixel, qRgb(0x4e, 0xd0, 0xc0), 24);
-                                          }) > 20;
-                         }),
+        QVERIFY2(e2e::clickUntil(
+                     STEP_TIMEOUT_MS, [&] { click(PROFILE_TAB); },
+                     [&] {
+                         return count(grab(), QRect(LOGOUT - QPoint(14, 14), QSize(28, 28)),
+                                      [](QRgb pixel) {
+                                          return sameColour(pixel, qRgb(0x4e, 0xd0, 0xc0), 24);
+                                      }) > 20;
+                     }),
                  "the profile page did not show its logout button");
         QVERIFY(waitForGrab("profile", [](const QImage&) { return true; }));
         QVERIFY(click(LOGOUT));

@@ -68,9 +68,6 @@ constexpr int SECTOR_BOX_X = PANEL_LEFT + 190;
 // The wizard's CANCEL.
 const QPoint WIZARD_CANCEL(PANEL_LEFT + 76, BAR_TOP - 142);
 
-// Fewer changed pixels than this between grabs: the page stands still.
-constexpr int STILL_PIXELS = 200;
-
 const QRgb WHITE = qRgb(255, 255, 255);
 const QRgb ACTIVE_BUTTON = qRgb(0x4e, 0xd0, 0xc0);
 
@@ -108,47 +105,6 @@ public:
 private:
     std::unique_ptr<QProcess> camera;
     quint16 rtspPort = 0;
-
-    // Pixels of the panel that differ between two grabs: a text cursor's
-    // blink is a few dozen, a section that opens or closes moves thousands.
-    static int panelChange(const QImage& a, const QImage& b)
-    {
-        int changed = 0;
-        for (int y = PAGE_TOP; y < BAR_TOP; ++y) {
-            for (int x = PANEL_LEFT; x < WINDOW_WIDTH; ++x) {
-                changed += sameColour(a.pixel(x, y), b.pixel(x, y), 6) ? 0 : 1;
-            }
-        }
-        return changed;
-    }
-
-    // Clicks, then waits for the page to change and to stand still again: a
-    // click while a section still opens or closes hits whatever slides
-    // under the pointer.
-    bool press(QPoint point)
-    {
-        const QImage before = grab();
-        if (!click(point)) {
-            return false;
-        }
-        if (!waitForGrab("changed", [&](const QImage& image) {
-                return panelChange(before, image) > STILL_PIXELS;
-            })) {
-            qWarning() << "the page did not change after a click at" << point;
-            return false;
-        }
-        QImage last = grab();
-        int still = 0;
-        if (!waitForGrab("still", [&](const QImage& image) {
-                still = panelChange(last, image) <= STILL_PIXELS ? still + 1 : 0;
-                last = image;
-                return still >= 3;
-            })) {
-            qWarning() << "the page did not stand still after a click at" << point;
-            return false;
-        }
-        return true;
-    }
 
     void typeInto(QPoint field, const char* text)
     {

@@ -312,12 +312,14 @@ private Q_SLOTS:
                              }),
                  "the new rule's row did not expand");
         QVERIFY(click(QPoint(PAGE_LEFT + 4 + 20 + 6 + 30, top + 4 + 14)));
+        const QImage named = grab();
         for (int i = 0; i < 20; ++i) {
             x.key(XK_End);
             x.key(XK_BackSpace);
         }
         x.type("renamed");
-        QThread::msleep(300);
+        // The new name shown in the field: Delete then comes after the edit.
+        QVERIFY(settled(named, "typing the new name"));
         serverOutput.clear();
         QVERIFY(click(QPoint(DELETE_X, top + 4 + 14)));
         if (!serverSaid("\\\"removeRule\\\"")) {

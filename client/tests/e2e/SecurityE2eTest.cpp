@@ -256,8 +256,7 @@ private Q_SLOTS:
         QVERIFY(x.click(window, QPoint(PANEL_LEFT + 110, headers[4] + 148)));
         x.type(EDITOR_PASSWORD);
         // "Editor" is the role's second choice.
-        QVERIFY(click(QPoint(PANEL_LEFT + 80, headers[4] + 217)));
-        QThread::msleep(500);
+        QVERIFY(press(QPoint(PANEL_LEFT + 80, headers[4] + 217)));
         x.key(XK_Down);
         x.key(XK_Return);
         QVERIFY(waitForGrab("create_filled", [](const QImage&) { return true; }));

@@ -150,9 +150,9 @@ private Q_SLOTS:
         const QString failure = enterConfigurationMode();
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
         serverOutput.clear();
-        QVERIFY(click(SENSOR_TAB));
+        // A click on a section while the page still slides in is lost.
+        QVERIFY(press(SENSOR_TAB));
         QVERIFY2(serverSaid("request Settings"), "the page did not ask for the settings");
-        QThread::msleep(1000);
         QVERIFY(click(BASIC_EXPAND));
         int lines = 0;
         QVERIFY2(waitForGrab("basic",
@@ -213,11 +213,13 @@ private Q_SLOTS:
         serverOutput.clear();
         QVERIFY(click(REFRESH));
         QVERIFY2(serverSaid("request ResetTrack"), "the track reset did not reach the server");
-        // Answered, the button takes a second press.
-        QThread::msleep(1000);
+        // Answered, the button takes a second press; a press before the
+        // answer is ignored.
         serverOutput.clear();
-        QVERIFY(click(REFRESH));
-        QVERIFY2(serverSaid("request ResetTrack"), "REFRESH stayed disabled after the answer");
+        QVERIFY2(e2e::clickUntil(
+                     STEP_TIMEOUT_MS, [&] { click(REFRESH); },
+                     [&] { return serverSaid("request ResetTrack", 50); }),
+                 "REFRESH stayed disabled after the answer");
     }
 
     // "Tracking" set false under "Basic Settings", then "Advanced Settings",

@@ -437,16 +437,12 @@ private Q_SLOTS:
         // The source can change only while the playback pauses; the combo box
         // takes clicks again once the pause is through.
         QVERIFY(click(PLAY_BUTTON.center()));
-        QVERIFY2(waitFor(STEP_TIMEOUT_MS,
-                         [&] {
-                             const QImage image = grab();
-                             if (!image.isNull() && sourceListOpen(image)) {
-                                 return true;
-                             }
-                             click(SOURCE_COMBO);
-                             QThread::msleep(1000);
-                             return false;
-                         }),
+        QVERIFY2(e2e::clickUntil(
+                     STEP_TIMEOUT_MS, [&] { click(SOURCE_COMBO); },
+                     [&] {
+                         const QImage image = grab();
+                         return !image.isNull() && sourceListOpen(image);
+                     }),
                  "the source list did not open after the pause");
         QVERIFY(click(QPoint(88, 68)));
         QVERIFY2(waitForGrab("live_again",

@@ -182,8 +182,8 @@ private Q_SLOTS:
         x.key(XK_Down);
         QVERIFY(x.click(window, QPoint(PANEL_LEFT + 150, ipRow)));
         x.type(QStringLiteral("10.0.0.9"));
-        QVERIFY(click(QPoint(PANEL_LEFT + 220, templateRow)));
-        QThread::msleep(500);
+        // The template list open before the keys choose from it.
+        QVERIFY(press(QPoint(PANEL_LEFT + 220, templateRow)));
         x.key(XK_Down);
         x.key(XK_Return);
         const int asked = serverOutput.count("request GetSettings section: PUBLISHER");

@@ -219,6 +219,53 @@ public:
                                 200, check, QStringLiteral("%1_%2.png").arg(grabPrefix_, step));
     }
 
+    // Fewer changed pixels of the panel than this between grabs: it stands
+    // still. A text cursor's blink is a few dozen, a section or a list that
+    // opens or closes moves thousands.
+    static constexpr int STILL_PIXELS = 200;
+
+    static int panelChange(const QImage& a, const QImage& b)
+    {
+        int changed = 0;
+        for (int y = view::PAGE_TOP; y < view::BAR_TOP; ++y) {
+            for (int x = view::PANEL_LEFT; x < view::WINDOW_WIDTH; ++x) {
+                changed += sameColour(a.pixel(x, y), b.pixel(x, y), 6) ? 0 : 1;
+            }
+        }
+        return changed;
+    }
+
+    // Waits for the panel to differ from before, then to stand still for
+    // three grabs in a row: the next click or key would otherwise reach
+    // whatever still slides or opens under it.
+    bool settled(const QImage& before, const char* after)
+    {
+        if (!waitForGrab("changed", [&](const QImage& image) {
+                return panelChange(before, image) > STILL_PIXELS;
+            })) {
+            qWarning() << "the panel did not change after" << after;
+            return false;
+        }
+        QImage last = grab();
+        int still = 0;
+        if (!waitForGrab("still", [&](const QImage& image) {
+                still = panelChange(last, image) <= STILL_PIXELS ? still + 1 : 0;
+                last = image;
+                return still >= 3;
+            })) {
+            qWarning() << "the panel did not stand still after" << after;
+            return false;
+        }
+        return true;
+    }
+
+    // Clicks, then waits for the panel to change and to stand still again.
+    bool press(QPoint point)
+    {
+        const QImage before = grab();
+        return click(point) && settled(before, "a click");
+    }
+
     // Settings, then CONFIRM until the server is asked for configuration mode
     // (CONFIRM waits for the command connection); EXIT CONFIGURATION then
     // shows in the bottom bar. What went wrong, or nothing.
