@@ -4,7 +4,8 @@ import QtQuick.Window 2.15
 import Korvanta 1.0
 import "Theme" 1.0
 import "PTZCameraViewHost" 1.0
-import "."
+import "lib"
+import "window"
 
 // The client's main window: creates the one server context and the list of
 // known servers, keeps the title in step with the connection, carries the

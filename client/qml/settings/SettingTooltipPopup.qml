@@ -1,6 +1,6 @@
 import QtQuick 2.15
 import QtQuick.Controls 2.15
-import ".."
+import "../lib"
 
 // The help text of a settings row: opened by the row's info icon, closed
 // after five seconds or as soon as the pointer leaves the text.

@@ -50,7 +50,7 @@ private Q_SLOTS:
 
         QQmlEngine engine;
         QQmlComponent component(&engine,
-                                QUrl(QStringLiteral("qrc:/gui/qml/TavrixCalibration.qml")));
+                                QUrl(QStringLiteral("qrc:/gui/qml/ptz/TavrixCalibration.qml")));
         std::unique_ptr<QObject> area(component.beginCreate(engine.rootContext()));
         QVERIFY2(area, qPrintable(component.errorString()));
         QSignalSpy reports(area.get(), SIGNAL(ptzUpdate(QString, double, double, double)));

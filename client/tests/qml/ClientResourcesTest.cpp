@@ -115,10 +115,10 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("path");
         QTest::newRow("main window") << ":/gui/qml/main.qml";
-        QTest::newRow("main form") << ":/gui/qml/MainForm.qml";
+        QTest::newRow("main form") << ":/gui/qml/window/MainForm.qml";
         QTest::newRow("camera window host") << ":/gui/qml/PTZCameraViewHost/PTZCameraViewHost.qml";
         QTest::newRow("camera window host module") << ":/gui/qml/PTZCameraViewHost/qmldir";
-        QTest::newRow("camera window") << ":/gui/qml/PTZCameraPopup.qml";
+        QTest::newRow("camera window") << ":/gui/qml/ptz/PTZCameraPopup.qml";
     }
 
     void screens()

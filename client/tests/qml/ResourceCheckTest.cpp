@@ -78,7 +78,7 @@ private Q_SLOTS:
     {
         QVERIFY(QFileInfo::exists(QStringLiteral(":/gui/qml/Theme/Theme.qml")));
         QVERIFY(QFileInfo::exists(QStringLiteral(":/gui/qml/Theme/qmldir")));
-        QVERIFY(QFileInfo::exists(QStringLiteral(":/gui/qml/QMLUtils.js")));
+        QVERIFY(QFileInfo::exists(QStringLiteral(":/gui/qml/lib/QMLUtils.js")));
         QVERIFY(QFileInfo::exists(QStringLiteral(":/gui/images/tavrixlogo-256.png")));
         QVERIFY(QFileInfo::exists(QStringLiteral(":/icons/tavrixlogo-256.png")));
     }

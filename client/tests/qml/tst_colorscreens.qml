@@ -1,7 +1,8 @@
 import QtQuick 2.15
 import QtTest 1.15
 import Korvanta 1.0
-import "qrc:/gui/qml"
+import "qrc:/gui/qml/sensors"
+import "qrc:/gui/qml/view"
 import "qrc:/gui/qml/Theme" 1.0
 
 // The lidar colour panel on the real colour model, filled as the client

@@ -1,7 +1,7 @@
 import QtQuick 2.15
 import QtTest 1.15
-import "qrc:/gui/qml"
 import "qrc:/gui/qml/lib"
+import "qrc:/gui/qml/zones"
 import "qrc:/gui/qml/Theme" 1.0
 
 TestCase {

@@ -1,7 +1,9 @@
 import QtQuick 2.15
 import QtTest 1.15
 import Korvanta 1.0
-import "qrc:/gui/qml"
+import "qrc:/gui/qml/connection"
+import "qrc:/gui/qml/rules"
+import "qrc:/gui/qml/security"
 
 // The login popup, the complexity-rules bubble and the profile page, driven
 // through stand-ins of the HTTP client, the server context and the main

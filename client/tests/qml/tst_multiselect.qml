@@ -1,6 +1,6 @@
 import QtQuick 2.15
 import QtTest 1.15
-import "qrc:/gui/qml"
+import "qrc:/gui/qml/lib"
 
 TestCase {
     id: testCase

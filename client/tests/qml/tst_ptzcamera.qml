@@ -2,7 +2,7 @@ import QtQuick 2.15
 import QtQuick.Controls 2.15
 import QtTest 1.15
 import Korvanta 1.0
-import "qrc:/gui/qml"
+import "qrc:/gui/qml/ptz"
 import "qrc:/gui/qml/Theme" 1.0
 import "qrc:/gui/qml/PTZCameraViewHost" 1.0
 import "SensorScreens.js" as Sensors
@@ -457,7 +457,7 @@ TestCase {
         var ip = "127.0.0.21"
         var open = function() {
             PTZCameraViewHost.createCameraView(serverContext, "ptz_gate", ip, "operator", "secret",
-                                               0, 0, 320, 240, "qrc:/gui/qml/PTZCameraPopup.qml",
+                                               0, 0, 320, 240, "qrc:/gui/qml/ptz/PTZCameraPopup.qml",
                                                false)
         }
         open()
@@ -482,7 +482,7 @@ TestCase {
         var ip = "127.0.0.21"
         var open = function(name) {
             PTZCameraViewHost.createCameraView(serverContext, name, ip, "operator", "secret",
-                                               0, 0, 320, 240, "qrc:/gui/qml/PTZCameraPopup.qml",
+                                               0, 0, 320, 240, "qrc:/gui/qml/ptz/PTZCameraPopup.qml",
                                                false)
         }
         open("first")

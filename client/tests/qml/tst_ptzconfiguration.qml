@@ -1,8 +1,9 @@
 import QtQuick 2.15
 import QtTest 1.15
 import Korvanta 1.0
-import "qrc:/gui/qml"
-import "qrc:/gui/qml/PTZLogic.js" as PTZLogic
+import "qrc:/gui/qml/ptz"
+import "qrc:/gui/qml/zones"
+import "qrc:/gui/qml/ptz/PTZLogic.js" as PTZLogic
 import "SensorScreens.js" as Screens
 
 // The "PTZ" tab over stand-ins of the server context, the camera model

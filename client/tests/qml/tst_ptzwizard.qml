@@ -2,7 +2,7 @@ import QtQuick 2.15
 import QtQuick.Controls 2.15
 import QtTest 1.15
 import Korvanta 1.0
-import "qrc:/gui/qml"
+import "qrc:/gui/qml/ptz"
 import "SensorScreens.js" as Sensors
 
 // The PTZ calibration wizard driven through stand-ins of the calibration

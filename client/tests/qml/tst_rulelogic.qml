@@ -1,6 +1,6 @@
 import QtQuick 2.15
 import QtTest 1.15
-import "qrc:/gui/qml/RuleLogic.js" as RuleLogic
+import "qrc:/gui/qml/rules/RuleLogic.js" as RuleLogic
 
 // The rule screens' logic without a screen: value tables, default names, the
 // schedule, the PTZ order and the arguments of the rule commands.

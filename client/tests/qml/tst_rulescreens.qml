@@ -2,7 +2,9 @@ import QtQuick 2.15
 import QtQuick.Controls 2.15
 import QtTest 1.15
 import Korvanta 1.0
-import "qrc:/gui/qml"
+import "qrc:/gui/qml/lib"
+import "qrc:/gui/qml/rules"
+import "qrc:/gui/qml/zones"
 import "SensorScreens.js" as Screens
 
 // The rules tab, the new-rule form and the rule rows, driven through

@@ -1,7 +1,8 @@
 import QtQuick 2.15
 import QtTest 1.15
 import Korvanta 1.0
-import "qrc:/gui/qml" as Screens
+import "qrc:/gui/qml/rules" as Screens
+import "qrc:/gui/qml/zones" as Screens
 import "SensorScreens.js" as Find
 
 // What the zone and rule screens ask of the server through the real `Zone`

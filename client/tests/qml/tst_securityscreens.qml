@@ -1,7 +1,8 @@
 import QtQuick 2.15
 import QtTest 1.15
 import Korvanta 1.0
-import "qrc:/gui/qml" as Screens
+import "qrc:/gui/qml/security" as Screens
+import "qrc:/gui/qml/sensors" as Screens
 
 // The security section with its user rows, the profile page's change forms
 // and the sensor credentials section with its popup, driven through

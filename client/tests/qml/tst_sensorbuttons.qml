@@ -2,7 +2,8 @@ import QtQuick 2.15
 import QtQuick.Controls 2.15
 import QtTest 1.15
 import Korvanta 1.0
-import "qrc:/gui/qml"
+import "qrc:/gui/qml/ptz"
+import "qrc:/gui/qml/sensors"
 import "qrc:/gui/qml/Theme" 1.0
 import "SensorScreens.js" as Sensors
 

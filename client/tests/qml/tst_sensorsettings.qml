@@ -1,7 +1,8 @@
 import QtQuick 2.15
 import QtTest 1.15
 import Korvanta 1.0
-import "qrc:/gui/qml"
+import "qrc:/gui/qml/sensors"
+import "qrc:/gui/qml/server"
 import "SensorScreens.js" as Screens
 
 // The "Sensor" tab: "Basic Settings" over a stand-in of its model, and the

@@ -1,7 +1,10 @@
 import QtQuick 2.15
 import QtTest 1.15
 import Korvanta 1.0
-import "qrc:/gui/qml"
+import "qrc:/gui/qml/connection"
+import "qrc:/gui/qml/server"
+import "qrc:/gui/qml/status"
+import "qrc:/gui/qml/window"
 
 // The server list, the add/edit form, the status page, the configuration
 // confirmation and the bottom bar, driven through stand-ins of the server

@@ -1,7 +1,7 @@
 import QtQuick 2.15
 import QtTest 1.15
 import Korvanta 1.0
-import "qrc:/gui/qml" as Screens
+import "qrc:/gui/qml/server" as Screens
 
 // The "Server" tab: its APPLY ALL, the sensor set-up, the TCP publishing and
 // the record settings, driven through stand-ins of the server context, the

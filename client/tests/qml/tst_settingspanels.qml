@@ -1,7 +1,8 @@
 import QtQuick 2.15
 import QtTest 1.15
 import Korvanta 1.0
-import "qrc:/gui/qml" as Screens
+import "qrc:/gui/qml/server" as Screens
+import "qrc:/gui/qml/window" as Screens
 import "qrc:/gui/qml/Theme" 1.0
 
 // The settings side panels of both modes: their tabs, the rules that pick a

@@ -1,6 +1,7 @@
 import QtQuick 2.15
 import QtTest 1.15
-import "qrc:/gui/qml"
+import "qrc:/gui/qml/lib"
+import "qrc:/gui/qml/view"
 import "qrc:/gui/qml/Theme" 1.0
 
 TestCase {
@@ -14,7 +15,7 @@ TestCase {
     Component { id: spyComponent; SignalSpy {} }
 
     function create(source) {
-        var item = Qt.createQmlObject('import QtQuick 2.15; import "qrc:/gui/qml"; ' + source, testCase)
+        var item = Qt.createQmlObject('import QtQuick 2.15; import "qrc:/gui/qml/lib"; import "qrc:/gui/qml/view"; ' + source, testCase)
         verify(item, source)
         return item
     }

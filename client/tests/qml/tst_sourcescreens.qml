@@ -1,7 +1,8 @@
 import QtQuick 2.15
 import QtTest 1.15
 import Korvanta 1.0
-import "qrc:/gui/qml"
+import "qrc:/gui/qml/status"
+import "qrc:/gui/qml/window"
 
 // The source switch, the recording list and the record button of the top
 // bar, driven through stand-ins of the server context and the main form.

@@ -1,7 +1,7 @@
 import QtQuick 2.15
 import QtTest 1.15
 import Korvanta 1.0
-import "qrc:/gui/qml"
+import "qrc:/gui/qml/status"
 
 TestCase {
     id: testCase

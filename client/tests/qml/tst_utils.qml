@@ -1,7 +1,7 @@
 import QtQuick 2.15
 import QtTest 1.15
 import Korvanta 1.0
-import "qrc:/gui/qml/QMLUtils.js" as QMLUtils
+import "qrc:/gui/qml/lib/QMLUtils.js" as QMLUtils
 
 TestCase {
     name: "Utils"

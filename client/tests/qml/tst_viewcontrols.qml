@@ -1,7 +1,8 @@
 import QtQuick 2.15
 import QtTest 1.15
 import Korvanta 1.0
-import "qrc:/gui/qml"
+import "qrc:/gui/qml/view"
+import "qrc:/gui/qml/window"
 
 // The view control bar, its popups, its spin boxes and the move controls,
 // driven through stand-ins of the server context, the view and the message

@@ -1,7 +1,7 @@
 import QtQuick 2.15
 import QtTest 1.15
 import Korvanta 1.0
-import "qrc:/gui/qml" as Screens
+import "qrc:/gui/qml/zones" as Screens
 
 // The "Zones/Lines" tab with its zone rows, over the real `Zone` and
 // `CounterLineContext` singletons and the runner's real scene root

@@ -1,7 +1,7 @@
 import QtQuick 2.15
 import QtTest 1.15
 import Korvanta 1.0
-import "qrc:/gui/qml" as Screens
+import "qrc:/gui/qml/zones" as Screens
 
 // The "Visibility" popup of the control bar over the runner's real scene
 // root, the real `CounterLineContext` and the real UI settings.

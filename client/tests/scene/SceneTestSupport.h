@@ -130,7 +130,7 @@ Window {
     PointCloudVisualizer { objectName: "visualizer"; anchors.fill: parent }
 }
 )",
-                          QUrl(QStringLiteral("qrc:/gui/qml/scene_test_host.qml")));
+                          QUrl(QStringLiteral("qrc:/gui/qml/view/scene_test_host.qml")));
         window.reset(qobject_cast<QQuickWindow*>(component.create()));
         if (!window) {
             qWarning() << component.errorString();

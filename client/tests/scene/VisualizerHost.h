@@ -54,7 +54,8 @@ struct VisualizerHost
     bool start(QQmlEngine& engine)
     {
         QQmlComponent component(&engine);
-        component.setData(HOST_QML, QUrl(QStringLiteral("qrc:/gui/qml/visualizer_test_host.qml")));
+        component.setData(HOST_QML,
+                          QUrl(QStringLiteral("qrc:/gui/qml/view/visualizer_test_host.qml")));
         window.reset(qobject_cast<QQuickWindow*>(component.create()));
         if (!window) {
             qWarning() << component.errorString();

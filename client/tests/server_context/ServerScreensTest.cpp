@@ -30,7 +30,7 @@ const char* const SCENE = R"(
 import QtQuick 2.15
 import QtQuick.Window 2.15
 import Korvanta 1.0
-import "qrc:/gui/qml"
+import "qrc:/gui/qml/window"
 
 Window {
     width: 1400

@@ -1,0 +1,90 @@
+import QtQuick 2.15
+import QtQuick.Controls 2.15
+import "../Theme" 1.0
+import "../rules"
+
+// A titled text field with a red error bubble under it. While the field has
+// focus the complexity-rules bubble of its kind stands beside it, so the
+// operator sees the rules before the server refuses a name or password.
+Column {
+    id: root
+
+    property alias inputValue: field.text
+    property string title
+    property bool errorInInput: false
+    property string errorText
+    property bool isPassword: false
+    property bool showPassword: false
+    property alias field: field
+    property alias rulesBubble: rulesBubble
+
+    spacing: 4
+
+    // A form that closes takes its field's focus and the rules along (the
+    // "Create User" form closes when its user is added).
+    onVisibleChanged: {
+        if (!visible) {
+            field.focus = false
+            rulesBubble.close()
+        }
+    }
+
+    Text {
+        objectName: "inputTitle"
+        text: root.title
+        textFormat: Text.PlainText
+        color: Theme.regularTextFontColor
+        font.pixelSize: Theme.smallSize
+    }
+
+    TextField {
+        id: field
+        objectName: "inputField"
+        width: root.width
+        selectByMouse: true
+        echoMode: root.isPassword && !root.showPassword ? TextInput.Password : TextInput.Normal
+        rightPadding: root.isPassword ? height : padding
+        onTextEdited: root.errorInInput = false
+        onActiveFocusChanged: activeFocus ? rulesBubble.open() : rulesBubble.close()
+
+        Button {
+            objectName: "showPasswordToggle"
+            visible: root.isPassword
+            anchors.right: parent.right
+            height: parent.height
+            width: height
+            flat: true
+            focusPolicy: Qt.NoFocus
+            text: root.showPassword ? "\u25C9" : "\u25CB"
+            onClicked: root.showPassword = !root.showPassword
+        }
+    }
+
+    Rectangle {
+        objectName: "errorBubble"
+        visible: root.errorInInput
+        width: root.width
+        height: errorLabel.implicitHeight + 8
+        radius: 3
+        color: Theme.errorTextColor
+
+        Text {
+            id: errorLabel
+            objectName: "errorLabel"
+            x: 6
+            y: 4
+            width: parent.width - 12
+            text: root.errorText
+            textFormat: Text.PlainText
+            wrapMode: Text.WordWrap
+            color: "white"
+        }
+    }
+
+    QComplexityRulesPopup {
+        id: rulesBubble
+        objectName: "rulesBubble"
+        kind: root.isPassword ? "password" : "username"
+        field: field
+    }
+}

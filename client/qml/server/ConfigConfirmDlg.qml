@@ -1,0 +1,116 @@
+import QtQuick 2.15
+import QtQuick.Controls 2.15
+import Korvanta 1.0
+import "../Theme" 1.0
+import "../connection"
+import "../lib"
+
+// Asks the operator to confirm entering configuration mode. A viewer gets
+// no buttons; CONFIRM waits for the command connection.
+Rectangle {
+    id: root
+
+    property var httpClient: HTTP_Client
+    readonly property string userType: httpClient.thisUserType === undefined ? "" : httpClient.thisUserType
+
+    signal exitConfigConfirm()
+
+    color: Theme.tabLayoutColor
+
+    Connections {
+        target: serverContext
+
+        function onConnectedToCommands(connected, name, ip, port) {
+            confirmButton.enabled = connected
+                && (root.userType === "Admin" || root.userType === "Editor" || !root.httpClient.secured)
+        }
+
+        function onSwitchedToConfigMode(switched, error) {
+            settingIcon.visible = true
+        }
+
+        function onSwitchedToMonitorMode(switched, msg) {
+            settingIcon.visible = true
+        }
+    }
+
+    Rectangle {
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: parent.top
+        anchors.margins: 10
+        height: 280
+        radius: 3
+        color: Theme.lightBackgroundColor
+
+        Column {
+            anchors.centerIn: parent
+            spacing: 14
+
+            Item {
+                anchors.horizontalCenter: parent.horizontalCenter
+                width: 60
+                height: 60
+
+                Image {
+                    id: settingIcon
+                    objectName: "settingIcon"
+                    anchors.fill: parent
+                    source: "qrc:/gui/images/SettingIcon.svg"
+                }
+
+                ConnectBusyIndiactor {
+                    objectName: "confirmBusy"
+                    anchors.fill: parent
+                    visible: !settingIcon.visible
+                    running: visible
+                }
+            }
+
+            Text {
+                anchors.horizontalCenter: parent.horizontalCenter
+                text: qsTr("Configuration Mode")
+                color: Theme.textEditColor
+                font.pixelSize: 20
+            }
+
+            Text {
+                objectName: "confirmText"
+                anchors.horizontalCenter: parent.horizontalCenter
+                horizontalAlignment: Text.AlignHCenter
+                text: root.userType === "Viewer" ? qsTr("You are not allowed to enter \nconfiguration mode")
+                                                 : qsTr("By Clicking CONFIRM you will enter\nConfiguration Mode")
+                color: Theme.regularTextFontColor
+                font.pixelSize: 12
+            }
+
+            Row {
+                objectName: "confirmButtons"
+                anchors.horizontalCenter: parent.horizontalCenter
+                spacing: 20
+                visible: root.userType === "Admin" || root.userType === "Editor" || root.userType === ""
+
+                QButton {
+                    objectName: "cancelButton"
+                    width: 100
+                    height: 32
+                    text: qsTr("CANCEL")
+                    onClicked: mainForm.exitConfigConfirm()
+                }
+
+                QButton {
+                    id: confirmButton
+                    objectName: "confirmButton"
+                    width: 100
+                    height: 32
+                    text: qsTr("CONFIRM")
+                    enabled: false
+                    onClicked: {
+                        serverContext.switchToConfigMode()
+                        settingIcon.visible = false
+                    }
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,645 @@
+import QtQuick 2.15
+import QtQuick.Controls 2.15
+import Korvanta 1.0
+import "../Theme" 1.0
+import "../lib"
+
+// The "Zones/Lines" tab: the event, exclusion and inclusion zone groups, the
+// counter-line group and one APPLY ALL for every pending edit.
+Item {
+    id: root
+
+    property bool zonesEnabled: true
+    readonly property bool zonesAllowed: zonesEnabled && serverContext.isCapturing
+    readonly property var view: mainForm.rootVisualizer
+    readonly property var sceneRoot: view ? view.rootQt3DEntity : null
+    readonly property bool zoneOpenMode: sceneRoot ? sceneRoot.zoneOpenMode : false
+    readonly property bool counterLineDrawing: mainForm.counterLineStartDrawing
+    property var zoneEditStatusMap: ({})
+    property alias eventAddedIdx: eventGroup.addedIdx
+    property alias exclusionAddedIdx: exclusionGroup.addedIdx
+    property alias inclusionAddedIdx: inclusionGroup.addedIdx
+    property alias existingEventListViewItemsVisible: eventGroup.existingListItemsVisible
+    property alias existingExclusionListViewItemsVisible: exclusionGroup.existingListItemsVisible
+    property alias existingInclusionListViewItemsVisible: inclusionGroup.existingListItemsVisible
+    property alias anyEventZoneEdited: eventGroup.anyEdited
+    property alias anyExclusionZoneEdited: exclusionGroup.anyEdited
+    property alias anyInclusionZoneEdited: inclusionGroup.anyEdited
+    readonly property bool counterLineEnabledStatus: counterLineSwitch.checked
+    property bool anyCounterLineEdited: false
+    property bool anyCounterLineVisible: false
+    // The groups' availability, which recording and the server state change.
+    property bool groupsEnabled: true
+
+    readonly property bool zoneAddAllowed: serverContext.isCapturing && !counterLineDrawing
+                                           && Zone.currentEdit === "" && !zoneOpenMode
+    readonly property bool counterLineAddAllowed: serverContext.isCapturing && !counterLineDrawing
+                                                  && !view.zoneEdit
+    readonly property string applyText: zoneOpenMode || counterLineDrawing ? qsTr("CANCEL")
+                                                                           : qsTr("APPLY ALL")
+    readonly property bool applyEnabled: zoneOpenMode || anyEventZoneEdited || anyExclusionZoneEdited
+                                         || anyInclusionZoneEdited || counterLineDrawing
+                                         || (anyCounterLineEdited
+                                             && CounterLineContext.counterLinesVisibilityStatus)
+
+    property alias eventGroup: eventGroup
+    property alias exclusionGroup: exclusionGroup
+    property alias inclusionGroup: inclusionGroup
+    property alias eventModel: eventModel
+    property alias exclusionModel: exclusionModel
+    property alias inclusionModel: inclusionModel
+    property alias counterLineModel: counterLineModel
+    property alias counterLineRows: counterLineRows
+    property alias counterLineSwitch: counterLineSwitch
+    property alias counterLineExpandButton: counterLineExpandButton
+    property alias addCounterLineButton: addCounterLineButton
+    property alias applyButton: applyButton
+    readonly property var violationLogRow: eventGroup.headerItem
+
+    function groupOf(type) {
+        return type === Zone.EVENT ? eventGroup : type === Zone.EXCLUSION ? exclusionGroup
+                                                                           : inclusionGroup
+    }
+
+    function zoneList(type) {
+        return type === Zone.EVENT ? Zone.eventZoneList
+                                   : type === Zone.EXCLUSION ? Zone.exclusionZoneList
+                                                             : Zone.inclusionZoneList
+    }
+
+    function emitListChanged(type) {
+        if (type === Zone.EVENT)
+            Zone.eventZoneListChanged()
+        else if (type === Zone.EXCLUSION)
+            Zone.exclusionZoneListChanged()
+        else
+            Zone.inclusionZoneListChanged()
+    }
+
+    function requestZoneSwitches() {
+        Zone.requestZonesEnabledStatus(Zone.EVENT)
+        Zone.requestZonesEnabledStatus(Zone.EXCLUSION)
+        Zone.requestZonesEnabledStatus(Zone.INCLUSION)
+    }
+
+    function setZoneSwitches(enabled, checked) {
+        var groups = [eventGroup, exclusionGroup, inclusionGroup]
+        for (var i = 0; i < groups.length; ++i) {
+            groups[i].enableSwitch.enabled = enabled
+            if (checked !== undefined)
+                groups[i].enableSwitch.checked = checked
+        }
+    }
+
+    function refill(type) {
+        var group = groupOf(type)
+        var model = group.model
+        model.clear()
+        group.anyEdited = false
+        var list = zoneList(type)
+        for (var i = 0; i < list.length; ++i) {
+            var entry = list[i]
+            var sensors = type === Zone.EXCLUSION && entry["associatedSensors"] ? entry["associatedSensors"] : []
+            model.append({
+                uuid: entry["uuid"],
+                zoneName: entry["name"],
+                enabled: entry["enabled"] === true,
+                minZ: Number(entry["zMin"]).toFixed(2),
+                maxZ: Number(entry["zMax"]).toFixed(2),
+                exclusionSensors: JSON.stringify(sensors),
+                zoneEdited: zoneEditStatusMap[entry["uuid"]] === true
+            })
+        }
+        if (zoneOpenMode) {
+            Zone.currentEdit = ""
+            group.currentIndex = model.count - 1
+        }
+    }
+
+    function addZone(type) {
+        var group = groupOf(type)
+        if (!view.orthoProjection)
+            mainForm.setOrthoProjection()
+        group.expanded = true
+        group.addedIdx = group.model.count
+        view.zoneEdit = true
+        view.zoneType = type
+        sceneRoot.openTavrixZone(type)
+        emitListChanged(type)
+    }
+
+    function expandGroup(type, expand) {
+        var group = groupOf(type)
+        group.expanded = expand
+        group.existingListItemsVisible = !expand
+        group.addedIdx = -1
+    }
+
+    function deleteZone(type, index, uuid) {
+        groupOf(type).model.remove(index)
+        Zone.deleteZoneItem(type, uuid)
+        sceneRoot.dismissTavrixZone()
+        if (type === Zone.EVENT) {
+            Zone.requestZoneViolationEnabledState()
+            Zone.requestZonesLogToFileEnabledStatus()
+        }
+    }
+
+    function heightTextValid(text) {
+        return text !== "" && text !== "-"
+    }
+
+    function updateMap(type, row) {
+        var map = { "name": row.name, "zMin": row.minZ, "zMax": row.maxZ, "enabled": row.zoneEnabled }
+        if (type === Zone.EXCLUSION)
+            map["associatedSensors"] = row.exclusionSensors
+        return map
+    }
+
+    function applyRow(type, row) {
+        if (!heightTextValid(row.minMax.minSpin.spinText) || !heightTextValid(row.minMax.maxSpin.spinText)) {
+            console.log("MinZ / MaxZ Values are invalid for Zone: " + row.name)
+            return
+        }
+        var map = updateMap(type, row)
+        // The refill that follows rebuilds the rows: their pending state
+        // must outlive them.
+        var group = groupOf(type)
+        var status = zoneEditStatusMap
+        for (var i = 0; i < group.rowCount(); ++i) {
+            var other = group.rowAt(i)
+            status[other.uuid] = other === row ? false : (other.editBits !== 0 || other.zoneEdited)
+        }
+        zoneEditStatusMap = status
+        Zone.updateZoneItem(type, row.uuid, map)
+    }
+
+    function refreshZones() {
+        if (zoneOpenMode) {
+            sceneRoot.cancelTavrixZoneEdit()
+            view.zoneEdit = false
+            Zone.currentEdit = ""
+        } else {
+            var types = [Zone.EVENT, Zone.EXCLUSION, Zone.INCLUSION]
+            for (var t = 0; t < types.length; ++t) {
+                var group = groupOf(types[t])
+                var ready = []
+                for (var i = 0; i < group.rowCount(); ++i) {
+                    if (group.rowAt(i).zoneEdited)
+                        ready.push(group.rowAt(i))
+                }
+                for (var j = 0; j < ready.length; ++j)
+                    applyRow(types[t], ready[j])
+            }
+        }
+        refill(Zone.EXCLUSION)
+        refill(Zone.EVENT)
+        refill(Zone.INCLUSION)
+    }
+
+    // The counter-line commands of the edited rows, in sending order. The
+    // enable goes first, under the name the server still knows; the rename
+    // then carries the new flag.
+    function pendingCounterLineCommands() {
+        var commands = []
+        for (var i = 0; i < counterLineRows.count; ++i) {
+            var row = counterLineRows.itemAt(i)
+            if (!row || !row.counterLineEdited)
+                continue
+            var model = row.counterLineModelName
+            if (row.counterLineEnabledStatus !== row.counterLineModelEnabledStatus)
+                commands.push({ method: "setCounterLineEnabled", args: [model, row.counterLineEnabledStatus] })
+            if (row.counterLineName !== "" && row.counterLineName !== model)
+                commands.push({ method: "replaceCounterLineName", args: [model, row.counterLineName] })
+        }
+        return commands
+    }
+
+    function refreshCounterLines() {
+        if (counterLineDrawing) {
+            mainForm.newCounterLineStarted = false
+            mainForm.counterLineStartDrawing = false
+            CounterLineContext.counterLineStartCreating = false
+            CounterLineContext.removeIncompleteCounterline()
+            return
+        }
+        anyCounterLineEdited = false
+        var commands = pendingCounterLineCommands()
+        for (var i = 0; i < commands.length; ++i)
+            CounterLineContext[commands[i].method](commands[i].args[0], commands[i].args[1])
+    }
+
+    function applyAll() {
+        refreshCounterLines()
+        refreshZones()
+        zoneEditStatusMap = {}
+    }
+
+    function updateAnyCounterLineEdited() {
+        var any = false
+        for (var i = 0; i < counterLineRows.count; ++i) {
+            var row = counterLineRows.itemAt(i)
+            if (row && row.counterLineEdited)
+                any = true
+        }
+        anyCounterLineEdited = any
+    }
+
+    function anyCounterLineRowVisible() {
+        for (var i = 0; i < counterLineRows.count; ++i) {
+            var row = counterLineRows.itemAt(i)
+            if (row && row.setCounterLineVisibilityStatus)
+                return true
+        }
+        return false
+    }
+
+    function onCounterLineRowShown(show) {
+        if (show && !CounterLineContext.counterLinesVisibilityStatus) {
+            anyCounterLineVisible = true
+            CounterLineContext.counterLinesVisibilityStatus = true
+        } else if (!show && !anyCounterLineRowVisible()) {
+            CounterLineContext.counterLinesVisibilityStatus = false
+        }
+    }
+
+    onVisibleChanged: {
+        if (visible) {
+            requestZoneSwitches()
+            CounterLineContext.getAllCounterLinesEnabled()
+        }
+    }
+
+    Connections {
+        target: serverContext
+        ignoreUnknownSignals: true
+
+        function onLiveStarted(started, error) {
+            if (!started)
+                return
+            root.requestZoneSwitches()
+            Zone.requestZoneViolationEnabledState()
+            counterLineSwitch.enabled = true
+        }
+
+        function onPlaybackStarted(success, error) {
+            if (!success)
+                return
+            root.requestZoneSwitches()
+            Zone.requestZoneViolationEnabledState()
+            counterLineSwitch.enabled = true
+        }
+
+        function onLiveStopped(stopped, error) {
+            if (!stopped)
+                return
+            root.setZoneSwitches(false, false)
+            counterLineSwitch.enabled = false
+            counterLineSwitch.checked = false
+            root.anyCounterLineEdited = false
+            CounterLineContext.clearLineEntities()
+        }
+
+        function onPlaybackStopped(success, error) {
+            if (!success)
+                return
+            root.setZoneSwitches(false, false)
+            counterLineSwitch.enabled = false
+            counterLineSwitch.checked = false
+        }
+
+        function onSwitchedToConfigMode(switched, error) {
+            if (switched && serverContext.serverMode === 0 && serverContext.isCapturing) {
+                Zone.requestZoneViolationEnabledState()
+                Zone.requestZonesLogToFileEnabledStatus()
+            }
+            if (switched && serverContext.isCapturing) {
+                if (root.sceneRoot)
+                    root.sceneRoot.refreshZonesOnUi()
+                CounterLineContext.getCounterLines()
+            }
+        }
+
+        function onServerStateRecieved(running, error) {
+            if (serverContext.serverMode === 0 && serverContext.isCapturing)
+                Zone.requestZoneViolationEnabledState()
+            if (serverContext.isCapturing)
+                Zone.requestZonesLogToFileEnabledStatus()
+            root.groupsEnabled = running
+            if (running) {
+                counterLineSwitch.enabled = true
+                CounterLineContext.getCounterLines()
+                CounterLineContext.getAllCounterLinesEnabled()
+            } else {
+                counterLineModel.clear()
+                CounterLineContext.clearLineEntities()
+            }
+        }
+
+        function onRecordStarted(msg) {
+            root.groupsEnabled = false
+        }
+
+        function onRecordStopped(msg) {
+            root.groupsEnabled = true
+        }
+
+        function onRecordingStatusUpdate(on) {
+            root.groupsEnabled = serverContext.isCapturing && !on
+        }
+    }
+
+    Connections {
+        target: Zone
+
+        function onEventZoneListChanged() { root.refill(Zone.EVENT) }
+        function onExclusionZoneListChanged() { root.refill(Zone.EXCLUSION) }
+        function onInclusionZoneListChanged() { root.refill(Zone.INCLUSION) }
+        function onEventZoneListServerUpdated() { root.zoneEditStatusMap = {} }
+        function onExclusionZoneListServerUpdated() { root.zoneEditStatusMap = {} }
+        function onInclusionZoneListServerUpdated() { root.zoneEditStatusMap = {} }
+
+        function onZonesEnabled(zoneType, on) {
+            if (zoneType > Zone.INCLUSION)
+                return
+            var group = root.groupOf(zoneType)
+            group.enableSwitch.enabled = true
+            group.enableSwitch.checked = on
+        }
+    }
+
+    Connections {
+        target: root.sceneRoot
+        ignoreUnknownSignals: true
+
+        function onZoneCancelled(yes) {
+            if (yes)
+                root.refreshZones()
+        }
+    }
+
+    Connections {
+        target: CounterLineContext
+
+        function onRequestCounterLineData(counterLineData) {
+            root.anyCounterLineEdited = false
+            counterLineModel.clear()
+            for (var i = 0; i < counterLineData.length; ++i) {
+                var line = counterLineData[i]
+                counterLineModel.append({ name: line["name"], directionType: line["direction"] === true,
+                                          enabled: line["enabled"] === true,
+                                          visibility: line["visibleStatus"] === true })
+            }
+        }
+
+        function onGotCounterLineData() { CounterLineContext.setCounterLines() }
+        function onAddCounterLineStateChanged() { CounterLineContext.setCounterLines() }
+        function onEnabledAllCounterLinesChanged(status) { counterLineSwitch.checked = status }
+
+        function onCounterLinesVisibilityStatusChanged(status) {
+            if (!root.anyCounterLineVisible) {
+                for (var i = 0; i < counterLineModel.count; ++i) {
+                    counterLineModel.setProperty(i, "visibility", status)
+                    CounterLineContext.counterLineVisibilityChanged(counterLineModel.get(i).name, status)
+                }
+            }
+            root.anyCounterLineVisible = false
+        }
+
+        function onCounterLineRenamed() { serverContext.getRules() }
+        function onCounterLineRemoved() { serverContext.getRules() }
+    }
+
+    ListModel { id: eventModel }
+    ListModel { id: exclusionModel }
+    ListModel { id: inclusionModel }
+    ListModel { id: counterLineModel }
+
+    Flickable {
+        id: scroller
+        anchors.top: parent.top
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: applyArea.top
+        contentHeight: content.height
+        clip: true
+        boundsBehavior: Flickable.StopAtBounds
+        ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
+
+        Column {
+            id: content
+            width: scroller.width
+            spacing: 2
+
+            Text {
+                height: 36
+                leftPadding: 10
+                verticalAlignment: Text.AlignVCenter
+                text: qsTr("Zones")
+                color: Theme.headerTextColor
+                font: Theme.headerFont
+                opacity: root.zonesAllowed ? 1.0 : 0.5
+            }
+
+            ZoneGroup {
+                id: eventGroup
+                objectName: "eventGroup"
+                zoneType: Zone.EVENT
+                kind: qsTr("Event")
+                model: eventModel
+                enabled: root.groupsEnabled
+                addAllowed: root.zoneAddAllowed
+                onExpandClicked: root.expandGroup(Zone.EVENT, expand)
+                onAddClicked: root.addZone(Zone.EVENT)
+                onSwitchToggled: Zone.setZonesEnabledStatus(Zone.EVENT, on)
+                onDeleteRequested: root.deleteZone(Zone.EVENT, index, uuid)
+                header: Rectangle {
+                    width: eventGroup.width
+                    height: 36
+                    color: Theme.lightBackgroundColor
+
+                    property alias logSwitch: logSwitch
+                    property alias downloadButton: downloadButton
+
+                    Text {
+                        anchors.left: parent.left
+                        anchors.leftMargin: 28
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: qsTr("Zone Violation Log")
+                        color: Theme.regularTextFontColor
+                        font: Theme.textFont
+                    }
+
+                    ZoneSwitch {
+                        id: logSwitch
+                        objectName: "violationLogSwitch"
+                        anchors.right: downloadButton.left
+                        anchors.rightMargin: 10
+                        anchors.verticalCenter: parent.verticalCenter
+                        checked: Zone.zonesLogToFileEnabled
+                        subject: qsTr("Zone Violation Log")
+                        onToggled: Zone.setZonesLogToFileEnabledStatus(on)
+                    }
+
+                    ImageButton {
+                        id: downloadButton
+                        objectName: "violationLogDownload"
+                        anchors.right: parent.right
+                        anchors.rightMargin: 6
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: 24
+                        height: 24
+                        noImplicitSizingByImage: true
+                        enabled: Zone.zonesLogToFileEnabled
+                        regularSrc: "qrc:/gui/images/button_download_regular.svg"
+                        hoverSrc: "qrc:/gui/images/button_download_hover.svg"
+                        activeSrc: "qrc:/gui/images/button_download_active.svg"
+                        tooltip: qsTr("Download Zone Violation Log")
+                        onClicked: serverContext.downloadZoneViolationLog()
+                    }
+                }
+            }
+
+            ZoneGroup {
+                id: exclusionGroup
+                objectName: "exclusionGroup"
+                zoneType: Zone.EXCLUSION
+                kind: qsTr("Exclusion")
+                model: exclusionModel
+                enabled: root.groupsEnabled
+                addAllowed: root.zoneAddAllowed
+                onExpandClicked: root.expandGroup(Zone.EXCLUSION, expand)
+                onAddClicked: root.addZone(Zone.EXCLUSION)
+                onSwitchToggled: Zone.setZonesEnabledStatus(Zone.EXCLUSION, on)
+                onDeleteRequested: root.deleteZone(Zone.EXCLUSION, index, uuid)
+            }
+
+            ZoneGroup {
+                id: inclusionGroup
+                objectName: "inclusionGroup"
+                zoneType: Zone.INCLUSION
+                kind: qsTr("Inclusion")
+                model: inclusionModel
+                enabled: root.groupsEnabled
+                addAllowed: root.zoneAddAllowed
+                onExpandClicked: root.expandGroup(Zone.INCLUSION, expand)
+                onAddClicked: root.addZone(Zone.INCLUSION)
+                onSwitchToggled: Zone.setZonesEnabledStatus(Zone.INCLUSION, on)
+                onDeleteRequested: root.deleteZone(Zone.INCLUSION, index, uuid)
+            }
+
+            Column {
+                id: counterLineGroup
+                objectName: "counterLineGroup"
+                width: content.width
+                enabled: root.groupsEnabled
+
+                Rectangle {
+                    width: parent.width
+                    height: 36
+                    color: Theme.headerBackgroundColor
+
+                    OpenCloseButton {
+                        id: counterLineExpandButton
+                        objectName: "counterLineGroupExpandButton"
+                        anchors.left: parent.left
+                        anchors.leftMargin: 6
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: 16
+                        height: 16
+                        tooltip: checked ? qsTr("Collapse Counter Lines") : qsTr("Expand Counter Lines")
+                    }
+
+                    Text {
+                        anchors.left: counterLineExpandButton.right
+                        anchors.leftMargin: 8
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: qsTr("Counter Lines")
+                        color: Theme.headerTextColor
+                        font: Theme.textFont
+                    }
+
+                    ZoneSwitch {
+                        id: counterLineSwitch
+                        objectName: "counterLineSwitch"
+                        anchors.right: addCounterLineButton.left
+                        anchors.rightMargin: 10
+                        anchors.verticalCenter: parent.verticalCenter
+                        checked: true
+                        subject: qsTr("Counter Lines")
+                        onToggled: CounterLineContext.setAllCounterLinesEnabled(on)
+                    }
+
+                    QButton {
+                        id: addCounterLineButton
+                        objectName: "addCounterLineButton"
+                        property string tooltip: qsTr("Add Counter Line")
+                        anchors.right: parent.right
+                        anchors.rightMargin: 6
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: 26
+                        height: 24
+                        text: "+"
+                        enabled: root.counterLineAddAllowed
+                        ToolTip.visible: hovering
+                        ToolTip.text: tooltip
+                        onClicked: {
+                            mainForm.counterLineStartDrawing = true
+                            mainForm.newCounterLineStarted = true
+                            CounterLineContext.counterLineStartCreating = true
+                        }
+                    }
+                }
+
+                Repeater {
+                    id: counterLineRows
+                    model: counterLineExpandButton.checked ? counterLineModel : null
+
+                    delegate: CounterLine {
+                        width: counterLineGroup.width
+                        counterLineModelName: model.name
+                        counterLineModelEnabledStatus: model.enabled
+                        counterLineVisibility: model.visibility
+                        directionType: model.directionType
+                        inputControlVisibility: addCounterLineButton.enabled
+                        onCounterLineEditedChanged: root.updateAnyCounterLineEdited()
+                        onShowCounterLine: root.onCounterLineRowShown(show)
+                    }
+                }
+            }
+        }
+    }
+
+    Rectangle {
+        id: applyArea
+        objectName: "applyArea"
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        height: 90
+        color: Theme.tabLayoutColor
+        enabled: root.zonesAllowed
+        opacity: enabled ? 1.0 : 0.5
+
+        Text {
+            x: 10
+            y: 8
+            text: qsTr("Apply Changes")
+            color: Theme.headerTextColor
+            font: Theme.headerFont
+        }
+
+        QButton {
+            id: applyButton
+            objectName: "applyAllButton"
+            anchors.horizontalCenter: parent.horizontalCenter
+            anchors.bottom: parent.bottom
+            anchors.bottomMargin: 14
+            width: 120
+            height: 32
+            text: root.applyText
+            enabled: root.applyEnabled
+            onClicked: root.applyAll()
+        }
+    }
+}
