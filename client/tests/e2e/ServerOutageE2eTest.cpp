@@ -165,7 +165,7 @@ private Q_SLOTS:
                  "the client did not say it keeps asking");
         // Some more questions go unanswered before the server starts.
         QVERIFY(
-            waitFor(STEP_TIMEOUT_MS, [&] { return clientSaid("HTTP command GetSecured") > 3; }));
+            waitFor(START_TIMEOUT_MS, [&] { return clientSaid("HTTP command GetSecured") > 3; }));
         startServerAgain();
         QElapsedTimer sinceStart;
         sinceStart.start();

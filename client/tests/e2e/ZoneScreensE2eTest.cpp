@@ -430,6 +430,10 @@ private Q_SLOTS:
         if (QTest::currentTestFailed()) {
             return;
         }
+        // Back at the server first (its request log), then drawn: a busy
+        // machine takes most of a step's limit for the start alone.
+        QVERIFY2(serverSaid("request GetZones", START_TIMEOUT_MS),
+                 "the restarted client did not ask the server for its zones");
         const auto fullLine = [](const QImage& image, QPointF from, QPointF to, const Hue& hue) {
             const int steps = 40;
             int hits = 0;

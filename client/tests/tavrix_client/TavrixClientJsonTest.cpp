@@ -288,7 +288,9 @@ private Q_SLOTS:
                               "ui Error received for api broken"}));
         QCOMPARE(h.uiMessageLines(),
                  QStringList{"1|Error received for api broken|[14] no rules engine"});
-        QVERIFY(h.clientLogTexts("warn").contains("[14] no rules engine"));
+        // The warning follows the completion, on the client's thread.
+        QVERIFY(
+            h.waitUntil([&] { return h.clientLogTexts("warn").contains("[14] no rules engine"); }));
     }
 
     void clientGoneBeforePostponedSend()
