@@ -441,6 +441,12 @@ private Q_SLOTS:
         } else {
             model().editCounterLinePreview("L", "L");
         }
+        // Enabling and turning send an edit of their own: counted once it
+        // has reached the server, or it would be taken for the edit below.
+        if (touch != "previewed") {
+            QVERIFY(ClientHarness::waitUntil(
+                [&] { return commands(online.h, "editCounterLine").size() == 1; }));
+        }
         QSignalSpy previous(&model(), &TavrixCounterLines::setPreviousCounterLinePoint);
         model().setCounterLineStartCreating(true);
         model().removeLastSelectedCounterLinePoint();
