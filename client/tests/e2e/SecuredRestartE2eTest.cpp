@@ -50,30 +50,6 @@ private:
         return {"--scenario", "view", "--secured", "--token", token, "--accounts", accountsPath};
     }
 
-    void stopServer()
-    {
-        if (server->state() == QProcess::NotRunning) {
-            return;
-        }
-        server->kill();
-        QVERIFY(server->waitForFinished(STEP_TIMEOUT_MS));
-    }
-
-    // The server started again on the same ports; its output from then on.
-    void startServerAgain(const QStringList& arguments)
-    {
-        serverOutput.clear();
-        server = std::make_unique<QProcess>();
-        e2e::startSimServer(*server, QStringList{"--command-port", QString::number(COMMAND_PORT),
-                                                 "--http-port", QString::number(HTTP_PORT),
-                                                 "--log-requests"} +
-                                         arguments);
-        QVERIFY(server->waitForStarted(STEP_TIMEOUT_MS));
-        QVERIFY2(serverSaid("command server "),
-                 qPrintable(QStringLiteral("the simulated server did not start again: %1")
-                                .arg(QString::fromLocal8Bit(server->readAllStandardError()))));
-    }
-
 private Q_SLOTS:
     void initTestCase()
     {

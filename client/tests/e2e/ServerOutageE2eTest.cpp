@@ -45,30 +45,6 @@ public:
     ServerOutageE2eTest() : SimSession("e2e_server_outage") {}
 
 private:
-    void stopServer()
-    {
-        if (server->state() == QProcess::NotRunning) {
-            return;
-        }
-        server->kill();
-        QVERIFY(server->waitForFinished(STEP_TIMEOUT_MS));
-    }
-
-    // The server started again on the same ports; its output from then on.
-    void startServerAgain()
-    {
-        serverOutput.clear();
-        server = std::make_unique<QProcess>();
-        e2e::startSimServer(*server, QStringList{"--command-port", QString::number(COMMAND_PORT),
-                                                 "--http-port", QString::number(HTTP_PORT),
-                                                 "--log-requests"} +
-                                         SITE);
-        QVERIFY(server->waitForStarted(STEP_TIMEOUT_MS));
-        QVERIFY2(serverSaid("command server "),
-                 qPrintable(QStringLiteral("the simulated server did not start again: %1")
-                                .arg(QString::fromLocal8Bit(server->readAllStandardError()))));
-    }
-
     int clientSaid(const QByteArray& text)
     {
         grab();
@@ -132,7 +108,7 @@ private Q_SLOTS:
         // The clouds are looked for in the whole view.
         QVERIFY2(togglePanel(*this, false), "the settings panel did not close");
         const int initial = clientSaid("Initial monitor mode started");
-        startServerAgain();
+        startServerAgain(SITE);
         QVERIFY2(waitForGrab("back",
                              [&](const QImage& image) {
                                  return viewCloudsShown(image) &&
@@ -166,7 +142,7 @@ private Q_SLOTS:
         // Some more questions go unanswered before the server starts.
         QVERIFY(
             waitFor(START_TIMEOUT_MS, [&] { return clientSaid("HTTP command GetSecured") > 3; }));
-        startServerAgain();
+        startServerAgain(SITE);
         QElapsedTimer sinceStart;
         sinceStart.start();
         QVERIFY2(serverSaid("request GetZones", CONNECTED_AFTER_START_MS),
