@@ -13,6 +13,8 @@
 #include "tavrix_client/ServerMessageBroker.h"
 #include "tavrix_client/TavrixClient.h"
 
+#include <sim_stream/SimStreamBinding.h>
+
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -35,6 +37,10 @@ class ContextRefreshRequestsTest : public QObject
 
     ClientTestEnvironment env;
     korvanta::tavrix::sim::SimHttpSecurity http;
+    // A listening data stream: a refused data connection clears the
+    // capturing flag whenever the refusal comes, which would decide the
+    // lists a mode switch asks for.
+    tavrix_sim::SimStreamService stream{streamOptions()};
     korvanta::tavrix::sim::SimServer sim{"127.0.0.1", 0};
     std::unique_ptr<ContextInWindow> scene;
     std::size_t seen = 0;
@@ -100,6 +106,7 @@ private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY(env.isValid());
+        tavrix_sim::bindStreamToServer(sim, stream);
         sim.start();
         http.start("127.0.0.1", 0);
         http.setSecured(false);
@@ -198,9 +205,6 @@ private Q_SLOTS:
         QSignalSpy state(&context(), &TavrixPointcloudContext::serverStateRecieved);
         context().connectToCommandServer("127.0.0.1", QString::number(sim.port()), "sim");
         QTRY_VERIFY_WITH_TIMEOUT(switched.count() > 0, WAIT_MS);
-        // The state told, not isCapturing(): this test has no data stream, and
-        // its refused connection clears the flag whenever it comes, before or
-        // after the state on a busy machine.
         QTRY_VERIFY_WITH_TIMEOUT(!state.isEmpty() && state.last().at(0).toBool(), WAIT_MS);
         QVERIFY(expectIds({"getCameraModels", "getCameras"}, "joined a capturing server"));
     }
