@@ -276,6 +276,12 @@ Rectangle {
         height: 54
         y: -height - 10
         x: (root.width - width) / 2 - root.settingsShift()
+        // Narrower than its row, the 3-D view beside an open settings panel
+        // would cut the outer controls off at both ends: the bar shrinks to
+        // the view's width instead, about its centre, so that every control
+        // stays whole and clickable.
+        scale: Math.min(1, (root.width - 2 * root.settingsShift() - 20) / width)
+        transformOrigin: Item.Bottom
         radius: 6
         color: Theme.darkBackgroundColor
         visible: root.screenCompressed

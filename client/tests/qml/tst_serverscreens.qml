@@ -393,6 +393,37 @@ TestCase {
         tryVerify(function() { return bar.statusPopup.opened })
     }
 
+    // However narrow the window and whether the settings panel takes its 300
+    // from the 3-D view, the floating control bar lies whole over the view:
+    // no control is cut off at either end.
+    function test_floatingControlsStayOverTheView_data() {
+        return [
+            { tag: "900, no panel", width: 900, panel: false },
+            { tag: "900, panel", width: 900, panel: true },
+            { tag: "1024, panel", width: 1024, panel: true },
+            { tag: "850, panel", width: 850, panel: true },
+            { tag: "1600, panel", width: 1600, panel: true }
+        ]
+    }
+
+    function test_floatingControlsStayOverTheView(data) {
+        mainForm.settings.visible = data.panel
+        var bar = createTemporaryObject(barComponent, testCase, { width: data.width })
+        var floating = findChild(bar, "floatingControls")
+        var controls = findChild(bar, "controlButtons")
+        var view = data.width - (data.panel ? 300 : 0)
+        if (floating.visible) {
+            var box = floating.mapToItem(bar, 0, 0, floating.width, floating.height)
+            verify(box.x >= 0 && box.x + box.width <= view,
+                   "bar " + box.x + "-" + (box.x + box.width) + " over a view 0-" + view)
+        } else {
+            // Inline, the row ends left of the status button.
+            var row = controls.mapToItem(bar, 0, 0, controls.contentWidth, controls.height)
+            verify(row.x + row.width <= data.width)
+        }
+        mainForm.settings.visible = false
+    }
+
     function test_exitConfigurationOnlyInConfigurationMode() {
         var bar = createTemporaryObject(barComponent, testCase)
         var exit = findChild(bar, "exitConfigButton")
