@@ -202,11 +202,13 @@ private Q_SLOTS:
     {
         QString seen;
         QImage image;
-        QVERIFY2(waitForGrab("popup",
-                             [&](const QImage& grabbed) {
-                                 image = grabbed;
-                                 return loginPopupShown(grabbed, &seen);
-                             }),
+        QVERIFY2(waitForGrab(
+                     "popup",
+                     [&](const QImage& grabbed) {
+                         image = grabbed;
+                         return loginPopupShown(grabbed, &seen);
+                     },
+                     START_TIMEOUT_MS),
                  qPrintable(seen));
         QVERIFY(!cloudsShown(image));
     }

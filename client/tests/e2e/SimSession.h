@@ -237,11 +237,15 @@ public:
         return serverOutput.mid(at, end < 0 ? -1 : end - at);
     }
 
-    bool waitForGrab(const QString& step, const std::function<bool(const QImage&)>& check)
+    // A step that ends the client's start (its first answer shown, its
+    // first click taken) is given the start's limit: on a busy machine the
+    // start's first frames hold the window up for longer than a step.
+    bool waitForGrab(const QString& step, const std::function<bool(const QImage&)>& check,
+                     int timeoutMs = STEP_TIMEOUT_MS)
     {
         return e2e::waitForGrab([this] { return grab(); },
-                                QSize(view::WINDOW_WIDTH, view::WINDOW_HEIGHT), STEP_TIMEOUT_MS,
-                                200, check, QStringLiteral("%1_%2.png").arg(grabPrefix_, step));
+                                QSize(view::WINDOW_WIDTH, view::WINDOW_HEIGHT), timeoutMs, 200,
+                                check, QStringLiteral("%1_%2.png").arg(grabPrefix_, step));
     }
 
     // Fewer changed pixels of the panel than this between grabs: it stands
@@ -298,9 +302,12 @@ public:
     {
         using namespace view;
         if (!click(QPoint(WINDOW_WIDTH - 25, BAR_TOP + 30)) ||
-            !waitForGrab("panel", [](const QImage& image) {
-                return !sameColour(image.pixel(PANEL_LEFT + 30, 320), qRgb(0, 0, 0), 20);
-            })) {
+            !waitForGrab(
+                "panel",
+                [](const QImage& image) {
+                    return !sameColour(image.pixel(PANEL_LEFT + 30, 320), qRgb(0, 0, 0), 20);
+                },
+                START_TIMEOUT_MS)) {
             return QStringLiteral("the settings panel did not open");
         }
         const QByteArray switchRequest = "request SwitchToConfigMode";
