@@ -2,10 +2,7 @@
 
 #include "ptz/DeviceInfo.h"
 #include "ptz/DeviceInfoUpdateEntry.h"
-#include "scene/TavrixRootEntity.h"
-#include "server_context/TavrixPointcloudContext.h"
 #include "tavrix_client/TavrixClient.h"
-#include "zones/ZoneBackend.h"
 
 #include <grpc_client/CommandInterfaceClientPtz.h>
 
@@ -37,15 +34,6 @@ PtzCameraControl::CommandSender& commandSender()
 {
     static PtzCameraControl::CommandSender sender;
     return sender;
-}
-
-// The command client of the scene root's server context; null while any
-// link of the way is missing (no scene yet, no connection yet).
-TavrixClient* commandClient()
-{
-    TavrixRootEntity* root = ZoneBackend::rootEntity();
-    auto* context = root ? qobject_cast<TavrixPointcloudContext*>(root->serverContext()) : nullptr;
-    return context ? context->grpc() : nullptr;
 }
 
 // Exact comparison in which NaN on either side counts as a difference.
@@ -316,7 +304,9 @@ void PtzCameraControl::send(const std::stringstream& command, Reply reply)
         sender(command, std::move(onReply));
         return;
     }
-    TavrixClient* client = commandClient();
+    // The server context makes a new client at every connection and is the
+    // client's only maker, so the one constructed last is the current one.
+    TavrixClient* client = TavrixClient::getInstance();
     if (!client) {
         qDebug() << "PTZ request for" << ip_ << "not sent: no server connection";
         return;

@@ -46,7 +46,7 @@ public:
     using CommandSender =
         std::function<void(const std::stringstream&, korvanta::tavrix::JsonReplyFunc)>;
     // Replaces the way to the server for every control (empty: the command
-    // client of the scene root's server context). For tests.
+    // client of the current connection). For tests.
     static void setCommandSender(CommandSender sender);
 
     // Keeps an angle near the camera's range: whole turns of the truncated

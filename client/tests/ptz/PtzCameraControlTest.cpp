@@ -504,8 +504,8 @@ private Q_SLOTS:
         QCoreApplication::processEvents();
     }
 
-    // No scene root, so no server context and no command client: the
-    // request ends like a dropped one.
+    // No connection made, so no command client: the request ends like a
+    // dropped one.
     void noWayToTheServer()
     {
         PtzCameraControl::setCommandSender({});

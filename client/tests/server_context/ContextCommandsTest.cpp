@@ -17,7 +17,6 @@
 #include "sim_server/SimHttpSecurity.h"
 #include "sim_server/SimServer.h"
 #include "stream/RawDataToCloudConverter.h"
-#include "zones/ZoneBackend.h"
 
 #include <test_support/RecordingSink.h>
 
@@ -620,19 +619,27 @@ private Q_SLOTS:
         QCOMPARE(stitched.calls.at(1).at(0).toBool(), false);
     }
 
-    // A camera window's control finds the command client through the scene
-    // root and its server context.
-    void ptzControlThroughTheSceneRoot()
+    // A camera window's control sends through the command client of the
+    // current connection: the context makes a new one at every connection.
+    void ptzControlFollowsTheConnection()
     {
-        // Roots built and destroyed by earlier cases took the registration along.
-        tavrix_ui::ZoneBackend::set_rootEntity(scene->root);
-        scene->root->setServerContext(scene->context);
-        const int seen = jsonCount("relativeMoveCamera");
         tavrix_ui::PtzCameraControl control;
+        int seen = jsonCount("relativeMoveCamera");
         control.setIp("10.0.0.9"); // its first sync
         const QString sync = jsonCommand("relativeMoveCamera", seen);
         QCOMPARE(params(sync).value("ip").toString(), QString("10.0.0.9"));
         QCOMPARE(params(sync).value("pan").toDouble(), 0.0);
+
+        const korvanta::tavrix::TavrixClient* first = context().grpc();
+        QSignalSpy commands(&context(), &TavrixPointcloudContext::connectedToCommands);
+        context().switchToServer("127.0.0.1", QString::number(sim.port()), "sim");
+        QVERIFY(QTest::qWaitFor(
+            [&] { return !commands.isEmpty() && commands.last().at(0).toBool(); }, WAIT_MS));
+        QVERIFY(context().grpc() != first);
+        seen = jsonCount("relativeMoveCamera");
+        control.stopRequestTimer();
+        control.panIncrement(5.0);
+        QCOMPARE(params(jsonCommand("relativeMoveCamera", seen)).value("pan").toDouble(), 5.0);
     }
 
     // A reply that arrives after the context is gone does nothing (last:
