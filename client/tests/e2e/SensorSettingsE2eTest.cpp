@@ -242,6 +242,11 @@ private Q_SLOTS:
                                  return listTop > 0 && listTop < BAR_TOP - 90 - 100;
                              }),
                  "Advanced Settings did not open");
+        // Found open while it still slides, the list's top is not where the
+        // groups come to rest.
+        QVERIFY(standsStill("Advanced Settings opening"));
+        listTop = advancedListTop(grab());
+        QVERIFY(listTop > 0);
         // The groups "Clustering", "Server" and "Tracking", 34 high each.
         QVERIFY(click(QPoint(WINDOW_WIDTH - 16, listTop + 2 * 34 + 17)));
         QVERIFY2(waitForGrab("tracking",

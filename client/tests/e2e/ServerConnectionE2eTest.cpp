@@ -142,6 +142,8 @@ int statusPopupPixels(const QImage& image)
 const QPoint SOURCE_COMBO(117, 30);
 const QPoint SOURCE_BUTTON(217, 30);
 const QRect TIME(425, 18, 100, 24);
+// Inside the open source list, over its two entries.
+const QRect SOURCE_ENTRIES(70, 62, 90, 56);
 const QRect PLAY_BUTTON(288, 13, 34, 34);
 // CONFIRM of the configuration mode page at the right, below the side
 // panel's 40 pixels high tab strip.
@@ -224,6 +226,15 @@ private:
 
     // Waits until a grab of the window passes the check; keeps the last grab
     // for a look when it never does.
+    // The source list found open may still slide into place: an entry is
+    // clicked once it stands still.
+    bool sourceListStill(const QString& step)
+    {
+        return e2e::waitForStill([this] { return grab(); }, QSize(WINDOW_WIDTH, WINDOW_HEIGHT),
+                                 SOURCE_ENTRIES, STEP_TIMEOUT_MS,
+                                 QStringLiteral("e2e_server_%1_still.png").arg(step));
+    }
+
     bool waitForGrab(const QString& step, const std::function<bool(const QImage&)>& check)
     {
         return e2e::waitForGrab([this] { return grab(); }, QSize(WINDOW_WIDTH, WINDOW_HEIGHT),
@@ -386,6 +397,7 @@ private Q_SLOTS:
                  "live did not stop");
         QVERIFY(click(SOURCE_COMBO));
         QVERIFY2(waitForGrab("source_list", &sourceListOpen), "the source list did not open");
+        QVERIFY2(sourceListStill("source_list"), "the source list did not stand still");
         QVERIFY(click(QPoint(105, 109)));
         QVERIFY2(waitForGrab("playback",
                              [](const QImage& image) {
@@ -444,6 +456,7 @@ private Q_SLOTS:
                          return !image.isNull() && sourceListOpen(image);
                      }),
                  "the source list did not open after the pause");
+        QVERIFY2(sourceListStill("source_list_again"), "the source list did not stand still");
         QVERIFY(click(QPoint(88, 68)));
         QVERIFY2(waitForGrab("live_again",
                              [](const QImage& image) {

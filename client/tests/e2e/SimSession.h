@@ -249,19 +249,25 @@ public:
     }
 
     // Fewer changed pixels of the panel than this between grabs: it stands
-    // still. A text cursor's blink is a few dozen, a section or a list that
-    // opens or closes moves thousands.
+    // still (see e2e::waitForStill).
     static constexpr int STILL_PIXELS = 200;
 
-    static int panelChange(const QImage& a, const QImage& b)
+    static QRect panelArea()
     {
-        int changed = 0;
-        for (int y = view::PAGE_TOP; y < view::BAR_TOP; ++y) {
-            for (int x = view::PANEL_LEFT; x < view::WINDOW_WIDTH; ++x) {
-                changed += sameColour(a.pixel(x, y), b.pixel(x, y), 6) ? 0 : 1;
-            }
+        return QRect(QPoint(view::PANEL_LEFT, view::PAGE_TOP),
+                     QPoint(view::WINDOW_WIDTH - 1, view::BAR_TOP - 1));
+    }
+
+    // Waits for region (the settings panel by default) to stand still.
+    bool standsStill(const char* after, const QRect& region = panelArea())
+    {
+        if (!e2e::waitForStill(
+                [this] { return grab(); }, QSize(view::WINDOW_WIDTH, view::WINDOW_HEIGHT), region,
+                STEP_TIMEOUT_MS, QStringLiteral("%1_still.png").arg(grabPrefix_), STILL_PIXELS)) {
+            qWarning() << "the window did not stand still after" << after;
+            return false;
         }
-        return changed;
+        return true;
     }
 
     // Waits for the panel to differ from before, then to stand still for
@@ -270,22 +276,12 @@ public:
     bool settled(const QImage& before, const char* after)
     {
         if (!waitForGrab("changed", [&](const QImage& image) {
-                return panelChange(before, image) > STILL_PIXELS;
+                return e2e::changedPixels(before, image, panelArea()) > STILL_PIXELS;
             })) {
             qWarning() << "the panel did not change after" << after;
             return false;
         }
-        QImage last = grab();
-        int still = 0;
-        if (!waitForGrab("still", [&](const QImage& image) {
-                still = panelChange(last, image) <= STILL_PIXELS ? still + 1 : 0;
-                last = image;
-                return still >= 3;
-            })) {
-            qWarning() << "the panel did not stand still after" << after;
-            return false;
-        }
-        return true;
+        return standsStill(after);
     }
 
     // Clicks, then waits for the panel to change and to stand still again.

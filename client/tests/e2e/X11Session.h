@@ -587,6 +587,40 @@ inline bool waitForGrab(const std::function<QImage()>& grab, QSize size, int tim
     return passed;
 }
 
+// Pixels of region that differ between two grabs of the same size.
+inline int changedPixels(const QImage& a, const QImage& b, const QRect& region)
+{
+    int changed = 0;
+    for (int y = region.top(); y <= region.bottom(); ++y) {
+        for (int x = region.left(); x <= region.right(); ++x) {
+            changed += sameColour(a.pixel(x, y), b.pixel(x, y), 6) ? 0 : 1;
+        }
+    }
+    return changed;
+}
+
+// Waits for region to stand still for three grabs in a row (fewer than
+// stillPixels changed between them): a list or section found open may still
+// slide into place, and a click taken from a grab of it moving lands on the
+// wrong row. A text cursor's blink is a few dozen pixels, a list that opens
+// or closes moves thousands.
+inline bool waitForStill(const std::function<QImage()>& grab, QSize size, const QRect& region,
+                         int timeoutMs, const QString& name, int stillPixels = 200)
+{
+    QImage last = grab();
+    int still = 0;
+    return waitForGrab(
+        grab, size, timeoutMs, 200,
+        [&](const QImage& image) {
+            still = last.size() == image.size() && changedPixels(last, image, region) <= stillPixels
+                        ? still + 1
+                        : 0;
+            last = image;
+            return still >= 3;
+        },
+        name);
+}
+
 // The leak check of a program the tests start (at its clean end) passes
 // over what Debian's libraries keep of their own, never over ours
 // (tests/support/lsan_desktop.supp).
