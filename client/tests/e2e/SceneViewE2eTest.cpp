@@ -47,9 +47,11 @@ constexpr quint16 HTTP_PORT = 8080;
 
 constexpr int START_TIMEOUT_MS = 120000;
 constexpr int STEP_TIMEOUT_MS = 20000;
-// The stream's stall: the view clears half a second after the last results,
-// and a slow, loaded machine needs the rest to draw and grab the cleared view.
-constexpr int PAUSE_MS = 3000;
+// The stream's stall: the view clears half a second after the last results.
+// The cleared view is only to be seen while the stall lasts, so it lasts as
+// long as a step may take: two busy cores once needed more than 3 s to draw
+// and grab it.
+constexpr int PAUSE_MS = STEP_TIMEOUT_MS;
 
 } // namespace
 
@@ -390,7 +392,7 @@ private Q_SLOTS:
         });
         QVERIFY2(cleared, qPrintable(state));
         qInfo() << "cleared" << stalled.elapsed() << "ms after the stream stopped";
-        QVERIFY2(waitForGrab("resumed", STEP_TIMEOUT_MS,
+        QVERIFY2(waitForGrab("resumed", PAUSE_MS + STEP_TIMEOUT_MS,
                              [&](const QImage& image) {
                                  return cloudColour(image, site::SENSORS[0]) == westColour &&
                                         boxOf(image, site::OBJECTS[1], CAR).width() > 0;

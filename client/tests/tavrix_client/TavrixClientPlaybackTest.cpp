@@ -203,21 +203,29 @@ private Q_SLOTS:
         }
         h.waitUntil([&] { return h.uiMessageLines().size() >= ui.size(); });
         QCOMPARE(h.uiMessageLines(), ui);
+        const QStringList pauseExpected = pause && !failed
+                                              ? QStringList{QString("Request Pause Playback :") +
+                                                            (result ? "succeeded" : "failed")}
+                                              : QStringList{};
         QStringList warnLines;
         QStringList pauseLines;
-        for (const auto& record : ClientHarness::sink().takeFrom("TavrixClient")) {
-            const QString text = QString::fromStdString(record.text).mid(14);
-            if (record.level == "warn") {
-                warnLines.append(text);
+        // The message's own log line is written after the message is posted:
+        // read the log until the expected lines are in.
+        const auto readLog = [&] {
+            for (const auto& record : ClientHarness::sink().takeFrom("TavrixClient")) {
+                const QString text = QString::fromStdString(record.text).mid(14);
+                if (record.level == "warn") {
+                    warnLines.append(text);
+                }
+                if (text.startsWith("Request Pause Playback")) {
+                    pauseLines.append(text);
+                }
             }
-            if (text.startsWith("Request Pause Playback")) {
-                pauseLines.append(text);
-            }
-        }
+            return warnLines.size() >= warnings.size() && pauseLines.size() >= pauseExpected.size();
+        };
+        h.waitUntil(readLog);
         QCOMPARE(warnLines, warnings);
-        QCOMPARE(pauseLines, pause && !failed ? QStringList{QString("Request Pause Playback :") +
-                                                            (result ? "succeeded" : "failed")}
-                                              : QStringList{});
+        QCOMPARE(pauseLines, pauseExpected);
 
         const auto requests = h.sim.requests(cmd.method);
         QCOMPARE(int(requests.size()), 1);
