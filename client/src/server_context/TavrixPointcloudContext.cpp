@@ -217,21 +217,25 @@ void TavrixPointcloudContext::takeStreamResults()
     // Frames come on demand: a take that is not due yet asks for the frame
     // in which it will be.
     const std::int64_t untilStale = STALE_RESULTS_MS + 1 - elapsedMs;
+    // A frame asked for by another, earlier due take may come first: the
+    // stale take still due is asked for again.
+    const bool staleDue = staleTakeDue_ || boxesExpiring_.load();
     if (elapsedMs >= 0 && static_cast<std::uint64_t>(elapsedMs) < period) {
         if (resultsWaiting_.load())
             scheduleTake(std::int64_t(period) - elapsedMs);
-        else if (staleTakeDue_)
+        else if (staleDue)
             scheduleTake(untilStale);
         return;
     }
     resultsWaiting_.store(false);
     tavrix_pipeline::VariantList results = converter->takeResults();
     if (results.empty() && elapsedMs <= STALE_RESULTS_MS) {
-        if (staleTakeDue_)
+        if (staleDue)
             scheduleTake(untilStale);
         return;
     }
     lastTakeTimeNs_.store(now);
+    boxesExpiring_.store(false);
     // After the last results, takes clear them once they are stale.
     staleTakeDue_ = !results.empty();
     if (staleTakeDue_)
@@ -287,15 +291,18 @@ void TavrixPointcloudContext::onFrameRendered() { frameRendered_.store(true); }
 
 void TavrixPointcloudContext::onGuiThreadAwake()
 {
-    if (frameRendered_.load() && rootEntity_) {
+    // Taken, not read and reset: the render thread may finish the next frame
+    // while this one is handled, and an idle view draws no frame after it.
+    if (frameRendered_.exchange(false) && rootEntity_) {
         const bool taken = frameTaken_.exchange(false);
         Q_EMIT dataUpdated();
         rootEntity_->updateTrackableShapes();
         rootEntity_->refreshTrackableIds(!taken || renderPaused_.load());
         // The boxes expire by age at a take: without results, takes go on
         // every stale period until the last box is gone.
-        if (staleTaken_.exchange(false) && rootEntity_->hasTrackableShapes())
+        if (staleTaken_.exchange(false) && rootEntity_->hasTrackableShapes()) {
+            boxesExpiring_.store(true);
             scheduleTake(STALE_RESULTS_MS + 1);
+        }
     }
-    frameRendered_.store(false);
 }

@@ -444,6 +444,9 @@ private:
     // A take cleared stale results: while boxes of tracked objects wait to
     // expire, another follows.
     std::atomic<bool> staleTaken_{false};
+    // Boxes of tracked objects wait to expire: a stale take is due, though
+    // no results are left to clear.
+    std::atomic<bool> boxesExpiring_{false};
     // Single shot, GUI thread: asks for the frame of a take due later.
     QTimer takeTimer_;
     TavrixClientMode clientMode_ = MODE_AUTH_PENDING;

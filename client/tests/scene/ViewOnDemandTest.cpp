@@ -166,7 +166,11 @@ private Q_SLOTS:
     void idleViewClearsWhatWentStaleThenRests()
     {
         send(tavrix_sim::FrameEncoder::trackableMessage(oneObject())); // completes the last list
-        QTRY_VERIFY_WITH_TIMEOUT(pointsShown() == 0 && objectsShown().isEmpty(), 20000);
+        QTRY_VERIFY2_WITH_TIMEOUT(pointsShown() == 0 && objectsShown().isEmpty(),
+                                  qPrintable(QStringLiteral("%1 points and objects [%2] shown")
+                                                 .arg(pointsShown())
+                                                 .arg(objectsShown().join(QLatin1Char(',')))),
+                                  20000);
         QTRY_VERIFY_WITH_TIMEOUT(frames->settled(), 20000);
         const std::uint64_t idle = frames->framesPresented();
         // An idle spell of a second: a view drawn every frame presents frames
