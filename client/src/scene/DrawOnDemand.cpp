@@ -208,8 +208,8 @@ void DrawOnDemand::requestFrame()
 
 bool DrawOnDemand::settled() const
 {
-    return onDemand() && shown_.load() == changes_ && !settle_.isActive() && !settling_ &&
-           !requestQueued_.load() && !changeQueued_.load();
+    return onDemand() && shown_.load() == changes_ && !marked_ && !settle_.isActive() &&
+           !settling_ && !requestQueued_.load() && !changeQueued_.load();
 }
 
 void DrawOnDemand::frameWanted()

@@ -31,6 +31,13 @@ class QQuickWindow;
 // Until Scene3D's change notices are found (after its first frame), and while
 // inactive, the view draws every frame as Scene3D drives it, Qt3D included.
 //
+// Between the request of a frame and its preparation Scene3D stays marked as
+// changed (frameDue). A window grab then must wait: it synchronises the scene
+// graph without the preparation, in which Scene3D has Qt3D process the
+// frame's changes, and Scene3D, marked, goes on to render a frame that Qt3D
+// never built: the render thread waits for it and the grab never returns.
+// The client never grabs its own window; tests wait for settled first.
+//
 // Threads: the GUI thread; requestFrame and the counts from any thread.
 class DrawOnDemand : public QObject
 {
@@ -60,8 +67,11 @@ public:
 
     // Frames the window has presented.
     std::uint64_t framesPresented() const { return presented_.load(); }
+    // A frame was asked for and its preparation has not begun: Scene3D is
+    // marked as changed. GUI thread.
+    bool frameDue() const { return marked_; }
     // Drawing on demand, every change asked for is in a presented frame and
-    // no settling frame is due: what a test waits for before it looks.
+    // no frame is due: what a test waits for before it looks (and grabs).
     bool settled() const;
 
 Q_SIGNALS:

@@ -148,11 +148,18 @@ private Q_SLOTS:
         connect(&live, &QTimer::timeout, this, [this] { sendCloudAndObjects(); });
         live.start();
         QTRY_VERIFY_WITH_TIMEOUT(pointsShown() > 0, 20000);
-        // Drawn: the frame that took it and the one that drew the copy.
-        const std::uint64_t taken = frames->framesPresented();
-        QTRY_VERIFY_WITH_TIMEOUT(frames->framesPresented() >= taken + 2, 20000);
-        const QImage image = host.window->grabWindow();
+        // The objects come a take after the first cloud; the view's points
+        // were updated from the buffer before them.
         QTRY_COMPARE_WITH_TIMEOUT(objectsShown(), QStringList{QStringLiteral("42")}, 20000);
+        // At most one frame synchronised before this is still on its way to
+        // the screen: the second one presented from here was prepared with
+        // the clouds' points. The grab, which synchronises the scene outside
+        // a frame, comes when no frame is due: with the stream going on, the
+        // test looks between two frames.
+        const std::uint64_t updated = frames->framesPresented();
+        QTRY_VERIFY_WITH_TIMEOUT(frames->framesPresented() >= updated + 2 && !frames->frameDue(),
+                                 20000);
+        const QImage image = host.window->grabWindow();
         live.stop();
         if (qEnvironmentVariableIsSet("TAVRIX_SCENE_KEEP_GRABS")) {
             image.save(QStringLiteral("on_demand_cloud.png"));
