@@ -1,5 +1,7 @@
 // Frame rate of the 3-D view in a 1280 x 720 window (run under xvfb-run with
-// Mesa's llvmpipe): before every frame, four lidars' clouds of 115,200
+// Mesa's llvmpipe), drawing every frame (what the renderer can do; the view
+// draws on demand, see scene_view_bench for what the operator sees): before
+// every frame, four lidars' clouds of 115,200
 // points are added and committed into the real render buffer on the render
 // thread, and the point geometry copies them after the frame, as the
 // render-time take does. A producer thread decodes-by-copy the next clouds
@@ -13,6 +15,7 @@
 
 #include "messages/UiMsgBoard.h"
 #include "qml/QmlRegistration.h"
+#include "scene/DrawOnDemand.h"
 #include "scene/TavrixPointcloudMapped.h"
 #include "scene/TavrixRootEntity.h"
 #include "server_context/PointcloudContext.h"
@@ -318,6 +321,10 @@ int main(int argc, char** argv)
     built.firstPassFilter =
         root->findChild<Qt3DRender::QLayerFilter*>(QStringLiteral("firstPassTextFilter"));
     built.textLayers = built.firstPassFilter->layers();
+    // Every frame drawn, as fast as the renderer goes.
+    if (auto* frames = built.window->findChild<DrawOnDemand*>()) {
+        frames->setActive(false);
+    }
     built.context->start(built.window.get(), root);
 
     FpsReporter reporter;

@@ -511,6 +511,14 @@ Item {
         color: Theme.gridFillColor
     }
 
+    // Frames only when the scene or its camera changed, or a stream result
+    // waits to be taken (the server context asks for those).
+    DrawOnDemand {
+        id: drawOnDemand
+        objectName: "drawOnDemand"
+        scene: scene3d
+    }
+
     Scene3D {
         id: scene3d
         objectName: "scene3d"

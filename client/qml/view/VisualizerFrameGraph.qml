@@ -3,7 +3,9 @@ import Qt3D.Render 2.15
 import "../Theme" 1.0
 
 // The frame graph of the 3-D view: the whole scene first, then the opaque
-// layer, then text, lines and points over everything else.
+// layer, then text, lines and points over everything else. Every frame is
+// drawn until DrawOnDemand takes over the frames and sets the policy to
+// draw only for a change.
 RenderSettings {
     id: renderSettings
 
@@ -13,6 +15,7 @@ RenderSettings {
     property Layer lineLayer
     property Layer textLayer
 
+    renderPolicy: RenderSettings.Always
     pickingSettings.pickMethod: PickingSettings.PrimitivePicking
     activeFrameGraph: Viewport {
         normalizedRect: Qt.rect(0.0, 0.0, 1.0, 1.0)

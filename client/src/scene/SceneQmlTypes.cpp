@@ -3,6 +3,7 @@
 #include "qml/QmlModule.h"
 #include "scene/ColorPickerModel.h"
 #include "scene/CommonGeometry.h"
+#include "scene/DrawOnDemand.h"
 #include "scene/GridGeometry.h"
 #include "scene/PointcloudGeometry.h"
 #include "scene/Tavrix3DShapeZone.h"
@@ -16,6 +17,7 @@ void registerSceneQmlTypes()
     qmlRegisterType<PointcloudGeometry>(NAME, MAJOR, MINOR, "PointcloudGeometry");
     qmlRegisterType<CommonGeometry>(NAME, MAJOR, MINOR, "CommonGeometry");
     qmlRegisterType<GridGeometry>(NAME, MAJOR, MINOR, "GridGeometry");
+    qmlRegisterType<DrawOnDemand>(NAME, MAJOR, MINOR, "DrawOnDemand");
     qmlRegisterType<TavrixRootEntity>(NAME, MAJOR, MINOR, "RootEntity");
     qmlRegisterType<TavrixUIColorItem>(NAME, MAJOR, MINOR, "ColorItem");
     qmlRegisterType<Tavrix3DShapeZone>(NAME, MAJOR, MINOR, "ZoneShape");

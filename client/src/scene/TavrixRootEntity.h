@@ -102,6 +102,8 @@ public:
     // GUI thread: commits box geometry, prunes idle boxes (unless skipPrune),
     // keeps trackableIds, then lets the zone editor pick at the click.
     virtual void refreshTrackableIds(bool skipPrune);
+    // Boxes of tracked objects are shown (some may wait to expire).
+    bool hasTrackableShapes() const { return !trackableShapes_.empty(); }
 
     // --- sensors ---
 

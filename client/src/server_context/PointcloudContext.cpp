@@ -1,8 +1,10 @@
 #include "server_context/PointcloudContext.h"
 
+#include "scene/DrawOnDemand.h"
 #include "scene/TavrixPointcloudMapped.h"
 
 #include <QQuickWindow>
+#include <QThread>
 #include <QtGlobal>
 
 PointcloudContext::PointcloudContext(QQuickItem* parent) : QQuickItem(parent) {}
@@ -35,6 +37,37 @@ void PointcloudContext::setRenderBuffer(std::shared_ptr<TavrixPointcloudMapped> 
     }
     // previous is released here, outside the lock: the render thread may
     // still hold a share until its take ends.
+}
+
+void PointcloudContext::requestFrame()
+{
+    if (QThread::currentThread() != thread()) {
+        if (!frameRequestQueued_.exchange(true)) {
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    frameRequestQueued_.store(false);
+                    requestFrame();
+                },
+                Qt::QueuedConnection);
+        }
+        return;
+    }
+    if (!window_) {
+        return;
+    }
+    // The view may be built after the context (a screen loaded later).
+    if (!drawOnDemand_) {
+        drawOnDemand_ = window_->findChild<DrawOnDemand*>();
+        if (!drawOnDemand_ && window_->contentItem()) {
+            drawOnDemand_ = window_->contentItem()->findChild<DrawOnDemand*>();
+        }
+    }
+    if (drawOnDemand_) {
+        drawOnDemand_->requestFrame();
+    } else {
+        window_->update();
+    }
 }
 
 void PointcloudContext::componentComplete()

@@ -4,9 +4,11 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 
+class DrawOnDemand;
 class QQuickWindow;
 class TavrixPointcloudMapped;
 
@@ -15,7 +17,9 @@ class TavrixPointcloudMapped;
 // passes the window's beforeRendering and afterRendering on as its own
 // signals, on the render thread, so that stream results are taken into the
 // scene right before each frame is drawn. It holds the point-cloud render
-// buffer that the point-cloud geometry reads.
+// buffer that the point-cloud geometry reads. The window draws on demand
+// (DrawOnDemand of the 3-D view): requestFrame asks it for the frame before
+// which results are taken.
 //
 // Threads: built, completed and destroyed on the GUI thread. renderBuffer
 // may be read from any thread; the buffer is kept alive by whoever took a
@@ -37,6 +41,9 @@ public:
     // The window whose rendering the context follows, or null.
     QQuickWindow* renderWindow() const { return window_; }
 
+    // Asks the window for a frame, before which results are taken; any thread.
+    void requestFrame();
+
 Q_SIGNALS:
     void dataConnected();
     void dataDisconnected();
@@ -50,6 +57,8 @@ protected:
 
 private:
     QPointer<QQuickWindow> window_;
+    QPointer<DrawOnDemand> drawOnDemand_;
+    std::atomic<bool> frameRequestQueued_{false};
     mutable std::mutex renderBufferLock_;
     std::shared_ptr<TavrixPointcloudMapped> renderBuffer_;
 };

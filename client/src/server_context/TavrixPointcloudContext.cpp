@@ -41,6 +41,10 @@ TavrixPointcloudContext::TavrixPointcloudContext(QQuickItem* parent)
     // rebuilt from it on the GUI thread.
     connect(this, &TavrixPointcloudContext::ptzCameraListReceived, this,
             &TavrixPointcloudContext::onPtzCameraListReceived, Qt::QueuedConnection);
+    takeTimer_.setSingleShot(true);
+    // A coarse timer may fire early, before the take is due.
+    takeTimer_.setTimerType(Qt::PreciseTimer);
+    connect(&takeTimer_, &QTimer::timeout, this, &PointcloudContext::requestFrame);
     connect(this, &PointcloudContext::beforeRendering, this,
             &TavrixPointcloudContext::takeStreamResults, Qt::DirectConnection);
     connect(this, &PointcloudContext::afterRendering, this,
@@ -210,12 +214,34 @@ void TavrixPointcloudContext::takeStreamResults()
     const auto buffer = sharedRenderBuffer();
     const unsigned period =
         buffer ? std::min(buffer->framePeriod(), MAX_TAKE_PERIOD_MS) : MAX_TAKE_PERIOD_MS;
-    if (elapsedMs >= 0 && static_cast<std::uint64_t>(elapsedMs) < period)
+    // Frames come on demand: a take that is not due yet asks for the frame
+    // in which it will be.
+    const std::int64_t untilStale = STALE_RESULTS_MS + 1 - elapsedMs;
+    // A frame asked for by another, earlier due take may come first: the
+    // stale take still due is asked for again.
+    const bool staleDue = staleTakeDue_ || boxesExpiring_.load();
+    if (elapsedMs >= 0 && static_cast<std::uint64_t>(elapsedMs) < period) {
+        if (resultsWaiting_.load())
+            scheduleTake(std::int64_t(period) - elapsedMs);
+        else if (staleDue)
+            scheduleTake(untilStale);
         return;
+    }
+    resultsWaiting_.store(false);
     tavrix_pipeline::VariantList results = converter->takeResults();
-    if (results.empty() && elapsedMs <= STALE_RESULTS_MS)
+    if (results.empty() && elapsedMs <= STALE_RESULTS_MS) {
+        if (staleDue)
+            scheduleTake(untilStale);
         return;
+    }
     lastTakeTimeNs_.store(now);
+    boxesExpiring_.store(false);
+    // After the last results, takes clear them once they are stale.
+    staleTakeDue_ = !results.empty();
+    if (staleTakeDue_)
+        scheduleTake(STALE_RESULTS_MS + 1);
+    else
+        staleTaken_.store(true);
 
     TavrixRootEntity* root = rootEntity_;
     if (!root)
@@ -248,15 +274,35 @@ void TavrixPointcloudContext::logMissingSceneRoot()
                          "not shown");
 }
 
+void TavrixPointcloudContext::scheduleTake(std::int64_t ms)
+{
+    QMetaObject::invokeMethod(
+        this,
+        [this, ms] {
+            // The earlier of two due takes wins; the later one is asked for
+            // again by the take that finds it not yet due.
+            if (!takeTimer_.isActive() || takeTimer_.remainingTime() > ms)
+                takeTimer_.start(int(std::max<std::int64_t>(ms, 0)));
+        },
+        Qt::QueuedConnection);
+}
+
 void TavrixPointcloudContext::onFrameRendered() { frameRendered_.store(true); }
 
 void TavrixPointcloudContext::onGuiThreadAwake()
 {
-    if (frameRendered_.load() && rootEntity_) {
+    // Taken, not read and reset: the render thread may finish the next frame
+    // while this one is handled, and an idle view draws no frame after it.
+    if (frameRendered_.exchange(false) && rootEntity_) {
         const bool taken = frameTaken_.exchange(false);
         Q_EMIT dataUpdated();
         rootEntity_->updateTrackableShapes();
         rootEntity_->refreshTrackableIds(!taken || renderPaused_.load());
+        // The boxes expire by age at a take: without results, takes go on
+        // every stale period until the last box is gone.
+        if (staleTaken_.exchange(false) && rootEntity_->hasTrackableShapes()) {
+            boxesExpiring_.store(true);
+            scheduleTake(STALE_RESULTS_MS + 1);
+        }
     }
-    frameRendered_.store(false);
 }

@@ -48,7 +48,9 @@ class RawDataToCloudConverter;
 // monitor and configuration mode and aims the TCP data stream at the port of
 // the mode. The stream is read on a data thread and decoded on the thread
 // pool; right before each frame the render thread takes the decoded results
-// into the render buffer and the scene root.
+// into the render buffer and the scene root. The window draws on demand: a
+// decoded result asks for the frame that takes it, and so does a take that
+// is due later (the pace of the takes, the clearing of stale results).
 //
 // Threads: everything runs on the GUI thread except takeStreamResults and
 // onFrameRendered (render thread), the stream reader's handlers (data
@@ -399,6 +401,8 @@ private:
     void deleteReader();
     std::int64_t nowNs() const;
     void logMissingSceneRoot();
+    // A frame in ms milliseconds, for a take due then; any thread.
+    void scheduleTake(std::int64_t ms);
 
     QVariantList publisherList_;
     float publisherFrequency_ = 0;
@@ -432,6 +436,19 @@ private:
     std::atomic<bool> frameRendered_{false};
     std::atomic<bool> renderPaused_{false};
     std::atomic<bool> stepRequested_{false};
+    // Results were queued since the last take began.
+    std::atomic<bool> resultsWaiting_{false};
+    // The last take had results: a take that clears them once they are
+    // stale is due. Render thread, under takeLock_.
+    bool staleTakeDue_ = false;
+    // A take cleared stale results: while boxes of tracked objects wait to
+    // expire, another follows.
+    std::atomic<bool> staleTaken_{false};
+    // Boxes of tracked objects wait to expire: a stale take is due, though
+    // no results are left to clear.
+    std::atomic<bool> boxesExpiring_{false};
+    // Single shot, GUI thread: asks for the frame of a take due later.
+    QTimer takeTimer_;
     TavrixClientMode clientMode_ = MODE_AUTH_PENDING;
     int authState_ = 0;
     QString lastSecurityToken_;

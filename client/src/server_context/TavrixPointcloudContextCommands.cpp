@@ -67,7 +67,11 @@ void TavrixPointcloudContext::wireRecordingReplies()
         [this](QString) { onGuiThread([this] { zonesShown(false); }); }, Qt::DirectConnection);
     connect(
         broker, &ServerMessageBroker::playbackStepped, broker,
-        [this](QString) { stepRequested_.store(true); }, Qt::DirectConnection);
+        [this](QString) {
+            stepRequested_.store(true);
+            requestFrame();
+        },
+        Qt::DirectConnection);
     connect(broker, &ServerMessageBroker::recordStarted, this, &Ctx::recordStarted);
     connect(broker, &ServerMessageBroker::recordStopped, this, &Ctx::recordStopped);
     connect(

@@ -126,6 +126,13 @@ void TavrixPointcloudContext::connectToTcpDataServer(QString addr, ushort port)
     converter->setFailureListener([this, onGuiThread, endpoint](StreamFailure failure) {
         onGuiThread([this, failure, endpoint] { postStreamFailure(this, failure, endpoint); });
     });
+    // A decoded result asks for the frame before which it is taken.
+    converter->setResultListener([this, current] {
+        if (!current())
+            return;
+        resultsWaiting_.store(true);
+        requestFrame();
+    });
     connect(reader, &tavrix_client_stream::Reader::socketConnected, reader,
             [data, current, host, port, own] {
                 if (!current())

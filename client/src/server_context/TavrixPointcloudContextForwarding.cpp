@@ -76,6 +76,8 @@ void TavrixPointcloudContext::wireModeReplies()
         lastTakeTimeNs_.fetch_sub(std::int64_t(86400) * 1000000000);
         if (rootEntity_)
             rootEntity_->clearTrackables();
+        // The take that clears the view needs a frame.
+        requestFrame();
         zonesShown(false);
         data_->firstBlockPending.store(true);
     });

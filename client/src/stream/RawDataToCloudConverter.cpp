@@ -373,6 +373,11 @@ void RawDataToCloudConverter::setFailureListener(FailureListener listener)
 
 void RawDataToCloudConverter::rearmFailureNotice() { failureTold_.store(false); }
 
+void RawDataToCloudConverter::setResultListener(ResultListener listener)
+{
+    resultListener_ = std::move(listener);
+}
+
 void RawDataToCloudConverter::fail(StreamFailure failure)
 {
     if (!failureTold_.exchange(true)) {
@@ -546,15 +551,21 @@ void RawDataToCloudConverter::push(Payload&& payload, std::size_t bytes)
     failureTold_.store(false);
     auto result = std::make_unique<Result>(std::move(payload));
     VariantList dropped; // destroyed after the lock is released
-    std::lock_guard<std::mutex> lock(resultsMutex_);
-    if (results_.size() < MAX_QUEUED_RESULTS && queuedBytes_ + bytes <= MAX_QUEUED_BYTES) {
-        results_.push_back(std::move(result));
-        queuedBytes_ += bytes;
-    } else {
-        // Nobody takes results: the stale backlog and the new one go.
-        dropped.swap(results_);
-        queuedBytes_ = 0;
-        drop(DropCause::QueueFlushed, dropped.size() + 1);
+    {
+        std::lock_guard<std::mutex> lock(resultsMutex_);
+        if (results_.size() < MAX_QUEUED_RESULTS && queuedBytes_ + bytes <= MAX_QUEUED_BYTES) {
+            results_.push_back(std::move(result));
+            queuedBytes_ += bytes;
+        } else {
+            // Nobody takes results: the stale backlog and the new one go.
+            dropped.swap(results_);
+            queuedBytes_ = 0;
+            drop(DropCause::QueueFlushed, dropped.size() + 1);
+            return;
+        }
+    }
+    if (resultListener_) {
+        resultListener_();
     }
 }
 

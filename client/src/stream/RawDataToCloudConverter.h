@@ -81,6 +81,7 @@ public:
     using DecryptHelper =
         korvanta::crypto::TcpDecryptHelper<korvanta::crypto::AES_256_CTR_Cipher, QByteArray>;
     using FailureListener = std::function<void(StreamFailure)>;
+    using ResultListener = std::function<void()>;
 
     static constexpr int SEPARATOR_SIZE = 16;
     // Results kept when nobody takes them; one more flushes the queue.
@@ -176,6 +177,10 @@ public:
     // A new episode starts (the stream reconnected): the next failure is told.
     void rearmFailureNotice();
 
+    // Called on a pool thread each time a result was queued, so that its
+    // taker comes for it. Set before the first produce.
+    void setResultListener(ResultListener listener);
+
     // True on the 1st, 301st, 601st ... call for one counter.
     static bool throttle(std::atomic<std::uint64_t>& counter);
 
@@ -246,6 +251,7 @@ private:
     bool reportedOnce_ = false;
 
     FailureListener failureListener_;
+    ResultListener resultListener_;
     std::atomic<bool> failureTold_{false};
     // The failure not yet told, plus 1; 0 for none.
     std::atomic<int> pendingFailure_{0};

@@ -113,8 +113,7 @@ private Q_SLOTS:
 private:
     QImage grab()
     {
-        return scene_test::grabAfterFrames(*view.window, view.frames,
-                                           QStringLiteral("counterlines"), grabs);
+        return scene_test::grabWhenSettled(*view.window, QStringLiteral("counterlines"), grabs);
     }
 
     UiMsgBoard board;

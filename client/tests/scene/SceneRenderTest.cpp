@@ -221,8 +221,7 @@ private:
         buffer->addCloud(block("lidarB", 6.0f, 20.0f));
         buffer->commitFrame();
         Q_EMIT context->dataUpdated();
-        return scene_test::grabAfterFrames(*view.window, view.frames, QStringLiteral("scene"),
-                                           grabs);
+        return scene_test::grabWhenSettled(*view.window, QStringLiteral("scene"), grabs);
     }
 
     UiMsgBoard board;

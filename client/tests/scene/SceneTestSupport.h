@@ -1,6 +1,7 @@
 #pragma once
 
 #include "qml/QmlRegistration.h"
+#include "scene/DrawOnDemand.h"
 #include "scene/TavrixPointcloudMapped.h"
 #include "scene/TavrixRootEntity.h"
 #include "server_context/PointcloudContext.h"
@@ -68,15 +69,23 @@ struct ManualClock
     }
 };
 
-// Waits until the window has drawn a few more frames (frames counts its
-// frameSwapped signals), so that what was fed last is on screen, and grabs
-// it. TAVRIX_SCENE_KEEP_GRABS keeps each grab as <prefix>_<n>.png.
-inline QImage grabAfterFrames(QQuickWindow& window, const int& frames, const QString& prefix,
-                              int& grabs)
+// The view's frames on demand, or null.
+inline DrawOnDemand* drawOnDemandOf(QQuickWindow& window)
 {
-    const int target = frames + 6;
-    if (!QTest::qWaitFor([&] { return frames >= target; }, 20000)) {
-        qWarning("the view stopped drawing");
+    auto* frames = window.findChild<DrawOnDemand*>();
+    return frames || !window.contentItem() ? frames
+                                           : window.contentItem()->findChild<DrawOnDemand*>();
+}
+
+// Waits until the view has drawn what it was given (its frames come on
+// demand: every change in a presented frame and the settling frame after
+// them) and grabs it. TAVRIX_SCENE_KEEP_GRABS keeps each grab as
+// <prefix>_<n>.png.
+inline QImage grabWhenSettled(QQuickWindow& window, const QString& prefix, int& grabs)
+{
+    DrawOnDemand* frames = drawOnDemandOf(window);
+    if (!frames || !QTest::qWaitFor([&] { return frames->settled(); }, 20000)) {
+        qWarning("the view did not settle");
     }
     QImage image = window.grabWindow();
     if (qEnvironmentVariableIsSet("TAVRIX_SCENE_KEEP_GRABS")) {
@@ -99,7 +108,7 @@ public:
 };
 
 // The 3-D view filling a 1280 x 720 window, as the render tests draw it, with
-// the client's settings in a folder of its own; counts the frames drawn.
+// the client's settings in a folder of its own.
 struct ViewWindow
 {
     QTemporaryDir dataDir;
@@ -108,7 +117,6 @@ struct ViewWindow
     QQuickItem* visualizer = nullptr;
     ViewContext* context = nullptr;
     TavrixRootEntity* root = nullptr;
-    int frames = 0;
 
     // Once per program: registers the client's QML types and shows the view.
     bool open()
@@ -144,7 +152,6 @@ Window {
         if (!visualizer || !context || !root) {
             return false;
         }
-        QObject::connect(window.get(), &QQuickWindow::frameSwapped, [this] { ++frames; });
         return QTest::qWaitForWindowExposed(window.get());
     }
 };

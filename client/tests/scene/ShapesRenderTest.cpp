@@ -212,8 +212,7 @@ private:
 
     QImage grab()
     {
-        return scene_test::grabAfterFrames(*view.window, view.frames, QStringLiteral("shapes"),
-                                           grabs);
+        return scene_test::grabWhenSettled(*view.window, QStringLiteral("shapes"), grabs);
     }
 
     UiMsgBoard board;

@@ -165,8 +165,7 @@ private:
 
     QImage grab()
     {
-        return scene_test::grabAfterFrames(*view.window, view.frames, QStringLiteral("world_axis"),
-                                           grabs);
+        return scene_test::grabWhenSettled(*view.window, QStringLiteral("world_axis"), grabs);
     }
 
     korvanta::tavrix::messaging::UiMsgBoard board;

@@ -1,0 +1,122 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QQuickItem>
+#include <QTimer>
+
+#include <atomic>
+#include <cstdint>
+
+class QQuickWindow;
+
+// Lets the 3-D view draw only when something in it changed.
+//
+// Qt Quick's Scene3D asks for the next frame in every frame it prepares, so
+// that Qt3D can look for changes: its window draws without end, a core's
+// worth under a software renderer. Here the frames come from the changes
+// instead. Every change to a Qt3D node of the scene (as Scene3D itself learns
+// of them: a cloud copied into its buffer, a shape, a colour, the camera)
+// and every requestFrame (a stream result to take) asks for one frame. Scene3D
+// is then marked as changed before it prepares that frame, so its own request
+// for the next one falls into the frame already asked for and no further
+// frame follows. A frame that something else asked for (a 2-D item over the
+// view) is followed by one more, for the same reason. Qt3D draws a frame only
+// when a node changed (render policy OnDemand): the frames asked for to take
+// stream results or for 2-D items cost no 3-D drawing. A quiet spell after
+// changes gets a few settling frames drawn whole, for what Qt3D finishes only
+// in later frames without asking for them (a new shader, textures and text
+// loaded in the background).
+//
+// Until Scene3D's change notices are found (after its first frame), and while
+// inactive, the view draws every frame as Scene3D drives it, Qt3D included.
+//
+// Between the request of a frame and its preparation Scene3D stays marked as
+// changed (frameDue). A window grab then must wait: it synchronises the scene
+// graph without the preparation, in which Scene3D has Qt3D process the
+// frame's changes, and Scene3D, marked, goes on to render a frame that Qt3D
+// never built: the render thread waits for it and the grab never returns.
+// The client never grabs its own window; tests wait for settled first.
+//
+// Threads: the GUI thread; requestFrame and the counts from any thread.
+class DrawOnDemand : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QQuickItem* scene READ scene WRITE setScene NOTIFY sceneChanged)
+    Q_PROPERTY(bool active READ active WRITE setActive NOTIFY activeChanged)
+
+public:
+    // Quiet time after the last change before the settling frames, drawn
+    // whole, and their number.
+    static constexpr int SETTLE_MS = 150;
+    static constexpr int SETTLE_FRAMES = 3;
+
+    explicit DrawOnDemand(QObject* parent = nullptr);
+    ~DrawOnDemand() override;
+
+    QQuickItem* scene() const { return scene_; }
+    void setScene(QQuickItem* scene);
+    bool active() const { return active_; }
+    void setActive(bool active);
+
+    // True while frames come only from changes.
+    bool onDemand() const { return active_ && arbiter_; }
+
+    // Asks for a frame; any thread.
+    Q_INVOKABLE void requestFrame();
+
+    // Frames the window has presented.
+    std::uint64_t framesPresented() const { return presented_.load(); }
+    // A frame was asked for and its preparation has not begun: Scene3D is
+    // marked as changed. GUI thread.
+    bool frameDue() const { return marked_; }
+    // Drawing on demand, every change asked for is in a presented frame and
+    // no frame is due: what a test waits for before it looks (and grabs).
+    bool settled() const;
+
+Q_SIGNALS:
+    void sceneChanged();
+    void activeChanged();
+
+private Q_SLOTS:
+    void onSceneChange();
+
+private:
+    void attach(QQuickWindow* window);
+    void findChangeNotices();
+    void applyRenderPolicy();
+    void startSettling();
+    void onAfterAnimating();
+    void afterFrameSync(bool asked);
+    void frameWanted();
+    void markScene();
+
+    QPointer<QQuickItem> scene_;
+    QPointer<QQuickWindow> window_;
+    // The Qt3D object that tells Scene3D of every change of a node.
+    QPointer<QObject> arbiter_;
+    QMetaObject::Connection arbiterConnection_;
+    bool active_ = true;
+    // The scene is marked for the frame asked for.
+    bool marked_ = false;
+    // Between the start of a frame's preparation and its end.
+    bool inFrame_ = false;
+    bool changedInFrame_ = false;
+    // Drawing the settling frames; how many are left.
+    bool settling_ = false;
+    int settleFramesLeft_ = 0;
+    // Changing the render policy, which Qt3D reports as a change.
+    bool ownChange_ = false;
+    std::atomic<bool> requestQueued_{false};
+    std::atomic<bool> changeQueued_{false};
+    std::atomic<bool> searchQueued_{false};
+    // Changes asked for so far, those in the frame being prepared, and those
+    // in the last presented frame. The render thread moves the prepared count
+    // to the synchronised one while the GUI thread waits.
+    std::uint64_t changes_ = 0;
+    std::atomic<std::uint64_t> prepared_{0};
+    std::uint64_t synchronised_ = 0;
+    std::atomic<std::uint64_t> shown_{0};
+    std::atomic<std::uint64_t> presented_{0};
+    QTimer settle_;
+};

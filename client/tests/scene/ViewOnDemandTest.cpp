@@ -1,0 +1,193 @@
+// The 3-D view drawing on demand, with the real server context reading a data
+// stream from the test: a cloud that arrives is taken and drawn with nothing
+// else asking for a frame, the view stops drawing once it has shown it, and
+// an idle view still clears its stale objects and clouds.
+
+#include "VisualizerHost.h"
+
+#include "ClientTestEnvironment.h"
+
+#include "scene/DrawOnDemand.h"
+#include "scene/TavrixPointcloudMapped.h"
+
+#include <sim_stream/FrameEncoder.h>
+
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+
+using visualizer_test::VisualizerHost;
+
+namespace {
+
+// A block of points 0.1 m apart over x in [-20, -6], y in [-8, 8], left of
+// the view's centre.
+tavrix_sim::SimCloud leftBlock(std::int64_t sequence)
+{
+    tavrix_sim::SimCloud cloud;
+    cloud.sensorId = "lidarA";
+    cloud.sequence = sequence;
+    for (float y = -8.0f; y <= 8.0f; y += 0.1f) {
+        for (float x = -20.0f; x <= -6.0f; x += 0.1f) {
+            cloud.positions.push_back({x, y, 0.5f});
+            cloud.intensities.push_back(1.0f);
+        }
+    }
+    cloud.height = 1;
+    cloud.width = std::int64_t(cloud.positions.size());
+    return cloud;
+}
+
+tavrix_sim::SimTrackableList oneObject()
+{
+    tavrix_sim::SimTrackableList list;
+    list.source = "test";
+    tavrix_sim::SimTrackable object;
+    object.id = 42;
+    object.sensorId = "lidarA";
+    object.values = {10.f, 0.f,  0.f, 0.f, 0.f,  0.f, 0.f, 0.f, 0.f, 10.f,
+                     0.f,  0.8f, 4.f, 2.f, 1.5f, 0.f, 0.f, 0.f, 0.f, 0.f};
+    object.classification = 1;
+    list.trackables.push_back(object);
+    return list;
+}
+
+bool teal(QRgb pixel)
+{
+    const QColor c = QColor::fromRgb(pixel);
+    const int d = qAbs(c.hsvHue() - QColor("#50e3c2").hsvHue());
+    return c.hsvSaturation() >= 90 && c.value() >= 40 && qMin(d, 360 - d) <= 15;
+}
+
+int countIn(const QImage& image, const QRect& area, bool (*test)(QRgb))
+{
+    int n = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            n += test(image.pixel(x, y)) ? 1 : 0;
+        }
+    }
+    return n;
+}
+
+// The left block on screen (1000 x 500 window, default top view: 15.75 pixels
+// a metre around the centre), inside its edges.
+const QRect LEFT(200, 140, 190, 220);
+
+} // namespace
+
+class ViewOnDemandTest : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<ClientTestEnvironment> environment;
+    std::unique_ptr<QQmlEngine> engine;
+    VisualizerHost host;
+    DrawOnDemand* frames = nullptr;
+    QTcpServer server;
+    QTcpSocket* stream = nullptr;
+    const tavrix_sim::FrameEncoder encoder{1};
+    std::int64_t sequence = 0;
+
+    int pointsShown() const
+    {
+        TavrixPointcloudMapped* buffer = host.context->renderBuffer();
+        return buffer ? buffer->vertexCount() : -1;
+    }
+    QStringList objectsShown() const { return host.root->property("trackableIds").toStringList(); }
+
+    void send(const std::string& message)
+    {
+        const std::string frame = encoder.plainFrame(message);
+        stream->write(frame.data(), qint64(frame.size()));
+        stream->flush();
+    }
+    // A frame is cut when the next one begins: the object list after the
+    // cloud completes it, and waits for the next send itself.
+    void sendCloudAndObjects()
+    {
+        send(tavrix_sim::FrameEncoder::cloudMessage(leftBlock(++sequence)));
+        send(tavrix_sim::FrameEncoder::trackableMessage(oneObject()));
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        environment = std::make_unique<ClientTestEnvironment>();
+        QVERIFY(environment->isValid());
+        engine = std::make_unique<QQmlEngine>();
+        QVERIFY(host.start(*engine));
+        frames = host.window->findChild<DrawOnDemand*>();
+        QVERIFY(frames);
+        QVERIFY(host.root->setProperty("updateTrackableIds", true));
+        QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+        host.context->connectToTcpDataServer(QStringLiteral("127.0.0.1"), server.serverPort());
+        QTRY_VERIFY_WITH_TIMEOUT(server.hasPendingConnections(), 20000);
+        stream = server.nextPendingConnection();
+        // The stream's first block starts the view's cloud afresh: the tests'
+        // results come after it.
+        QSignalSpy connected(host.context, &PointcloudContext::dataConnected);
+        send(tavrix_sim::FrameEncoder::trackableMessage(tavrix_sim::SimTrackableList()));
+        QTRY_VERIFY_WITH_TIMEOUT(connected.count() == 1, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(frames->settled(), 20000);
+    }
+
+    void cleanupTestCase()
+    {
+        host.context->disconnectFromDataServer();
+        host.stop();
+    }
+
+    // Nothing but the stream asks for these frames: clouds and objects at the
+    // stream's pace are taken and drawn.
+    void arrivingCloudIsTakenAndDrawn()
+    {
+        QTimer live;
+        live.setInterval(100);
+        connect(&live, &QTimer::timeout, this, [this] { sendCloudAndObjects(); });
+        live.start();
+        QTRY_VERIFY_WITH_TIMEOUT(pointsShown() > 0, 20000);
+        // The objects come a take after the first cloud; the view's points
+        // were updated from the buffer before them.
+        QTRY_COMPARE_WITH_TIMEOUT(objectsShown(), QStringList{QStringLiteral("42")}, 20000);
+        // At most one frame synchronised before this is still on its way to
+        // the screen: the second one presented from here was prepared with
+        // the clouds' points. The grab, which synchronises the scene outside
+        // a frame, comes when no frame is due: with the stream going on, the
+        // test looks between two frames.
+        const std::uint64_t updated = frames->framesPresented();
+        QTRY_VERIFY_WITH_TIMEOUT(frames->framesPresented() >= updated + 2 && !frames->frameDue(),
+                                 20000);
+        const QImage image = host.window->grabWindow();
+        live.stop();
+        if (qEnvironmentVariableIsSet("TAVRIX_SCENE_KEEP_GRABS")) {
+            image.save(QStringLiteral("on_demand_cloud.png"));
+        }
+        QVERIFY2(countIn(image, LEFT, teal) > 3000, "the cloud is not on screen");
+    }
+
+    // Half a second without results: a take clears the objects and the
+    // clouds expire, though nothing else asks the idle view for a frame; then
+    // it presents nothing.
+    void idleViewClearsWhatWentStaleThenRests()
+    {
+        send(tavrix_sim::FrameEncoder::trackableMessage(oneObject())); // completes the last list
+        QTRY_VERIFY2_WITH_TIMEOUT(pointsShown() == 0 && objectsShown().isEmpty(),
+                                  qPrintable(QStringLiteral("%1 points and objects [%2] shown")
+                                                 .arg(pointsShown())
+                                                 .arg(objectsShown().join(QLatin1Char(',')))),
+                                  20000);
+        QTRY_VERIFY_WITH_TIMEOUT(frames->settled(), 20000);
+        const std::uint64_t idle = frames->framesPresented();
+        // An idle spell of a second: a view drawn every frame presents frames
+        // all along.
+        QTest::qWait(1000);
+        QCOMPARE(frames->framesPresented(), idle);
+    }
+};
+
+#define main tavrix_qtest_ViewOnDemandTest
+QTEST_MAIN(ViewOnDemandTest)
+#undef main
+#include "ViewOnDemandTest.moc"
