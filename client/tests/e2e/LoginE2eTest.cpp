@@ -11,17 +11,13 @@
 // output. Texts are told apart in the grabs by the width of their ink,
 // measured against the same font here.
 
-#include <QFile>
 #include <QFont>
 #include <QFontMetrics>
 #include <QImage>
-#include <QProcess>
 #include <QRect>
-#include <QSettings>
 #include <QtTest>
 
 #include <functional>
-#include <memory>
 
 #include "LoginPopup.h"
 #include "SceneViewImage.h"
@@ -173,25 +169,14 @@ private Q_SLOTS:
     // would show.
     void initTestCase()
     {
-        QFile accounts(downloads.filePath("accounts.txt"));
-        QVERIFY(accounts.open(QIODevice::WriteOnly));
-        accounts.write(QStringLiteral("%1 Admin %2\n%3 Viewer %4 disabled\n")
-                           .arg(ADMIN, ADMIN_PASSWORD, VIEWER, VIEWER_PASSWORD)
-                           .toUtf8());
-        accounts.close();
-        startServer({"--scenario", "view", "--secured", "--token", TOKEN, "--accounts",
-                     accounts.fileName()});
+        writeAccounts(QStringLiteral("%1 Admin %2\n%3 Viewer %4 disabled\n")
+                          .arg(ADMIN, ADMIN_PASSWORD, VIEWER, VIEWER_PASSWORD));
+        startWithSplitClouds(
+            {"--scenario", "view", "--secured", "--token", TOKEN, "--accounts", accountsPath}, {});
         if (QTest::currentTestFailed()) {
             return;
         }
         QVERIFY2(serverSaid("\nencrypted"), "the stream is not encrypted");
-        QSettings settings(downloads.filePath("tavrix_client_settings.ini"), QSettings::IniFormat);
-        settings.setValue("VisualizerSettings/pointCloudButtonStatus", "CLOUD_SPLIT");
-        settings.sync();
-        QCOMPARE(settings.status(), QSettings::NoError);
-        logDebugToConsole();
-        client = std::make_unique<QProcess>();
-        startClientWindow();
     }
 
     void cleanupTestCase() { stop(); }

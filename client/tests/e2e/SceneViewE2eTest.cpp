@@ -36,7 +36,6 @@ namespace {
 
 using e2e::freePort;
 using e2e::keepForInspection;
-using e2e::portFree;
 using e2e::sameColour;
 using e2e::waitFor;
 using e2e::XDisplay;
@@ -115,14 +114,10 @@ private:
 private Q_SLOTS:
     void initTestCase()
     {
-        e2e::checkSimTestPrerequisites(x, downloads);
+        e2e::prepareSimTest(x, downloads, {HTTP_PORT});
         if (QTest::currentTestFailed()) {
             return;
         }
-        QVERIFY(e2e::keepUserDataWhenAsked(downloads));
-        QVERIFY2(portFree(HTTP_PORT),
-                 "the simulated server answers the client's security question on loopback port "
-                 "8080, which another program holds");
         const quint16 commandPort = freePort();
         QVERIFY(commandPort != 0);
 

@@ -10,13 +10,8 @@
 // configuration mode ends with it, the client asks again, and the clouds
 // return after the login, decrypted with the new key.
 
-#include <QFile>
 #include <QImage>
-#include <QProcess>
-#include <QSettings>
 #include <QtTest>
-
-#include <memory>
 
 #include "LoginPopup.h"
 #include "SceneViewImage.h"
@@ -43,8 +38,6 @@ public:
     SecuredRestartE2eTest() : SimSession("e2e_secured_restart") {}
 
 private:
-    QString accountsPath;
-
     QStringList securedArguments(const char* token) const
     {
         return {"--scenario", "view", "--secured", "--token", token, "--accounts", accountsPath};
@@ -53,22 +46,11 @@ private:
 private Q_SLOTS:
     void initTestCase()
     {
-        QFile accounts(downloads.filePath("accounts.txt"));
-        QVERIFY(accounts.open(QIODevice::WriteOnly));
-        accounts.write(QStringLiteral("%1 Admin %2\n").arg(ADMIN, ADMIN_PASSWORD).toUtf8());
-        accounts.close();
-        accountsPath = accounts.fileName();
-        startServer({"--scenario", "view"});
+        writeAccounts(QStringLiteral("%1 Admin %2\n").arg(ADMIN, ADMIN_PASSWORD));
+        startWithSplitClouds({"--scenario", "view"});
         if (QTest::currentTestFailed()) {
             return;
         }
-        QSettings settings(downloads.filePath("tavrix_client_settings.ini"), QSettings::IniFormat);
-        settings.setValue("VisualizerSettings/pointCloudButtonStatus", "CLOUD_SPLIT");
-        settings.sync();
-        QCOMPARE(settings.status(), QSettings::NoError);
-        logDebugToConsole();
-        client = std::make_unique<QProcess>();
-        startClient();
         QVERIFY2(waitForGrab("plain", &viewCloudsShown), "the plain server's clouds never showed");
     }
 

@@ -11,11 +11,7 @@
 
 #include <QElapsedTimer>
 #include <QImage>
-#include <QProcess>
-#include <QSettings>
 #include <QtTest>
-
-#include <memory>
 
 #include "LoginPopup.h"
 #include "SceneViewImage.h"
@@ -54,17 +50,10 @@ private:
 private Q_SLOTS:
     void initTestCase()
     {
-        startServer(SITE);
+        startWithSplitClouds(SITE);
         if (QTest::currentTestFailed()) {
             return;
         }
-        QSettings settings(downloads.filePath("tavrix_client_settings.ini"), QSettings::IniFormat);
-        settings.setValue("VisualizerSettings/pointCloudButtonStatus", "CLOUD_SPLIT");
-        settings.sync();
-        QCOMPARE(settings.status(), QSettings::NoError);
-        logDebugToConsole();
-        client = std::make_unique<QProcess>();
-        startClient();
         QVERIFY2(waitForGrab("clouds", &viewCloudsShown), "the server's clouds never showed");
     }
 

@@ -99,13 +99,10 @@ public:
     // For a test that prepares more before it starts the client.
     void startServer(const QStringList& serverArguments)
     {
-        checkSimTestPrerequisites(x, downloads);
+        prepareSimTest(x, downloads, {COMMAND_PORT, HTTP_PORT});
         if (QTest::currentTestFailed()) {
             return;
         }
-        QVERIFY(keepUserDataWhenAsked(downloads));
-        QVERIFY2(portFree(COMMAND_PORT) && portFree(HTTP_PORT),
-                 "the simulated server needs the loopback ports 17177 and 8080");
         server = std::make_unique<QProcess>();
         startSimServer(*server,
                        QStringList{"--command-port", QString::number(COMMAND_PORT), "--http-port",
@@ -126,6 +123,45 @@ public:
         QFile properties(downloads.filePath("tavrix.client.logging.properties"));
         QVERIFY(properties.open(QIODevice::Append));
         properties.write("default=debug\nconsoleLogLevel=debug\n");
+    }
+
+    // The server's accounts file in the user data folder, one account a line
+    // (name, type, password and maybe "disabled"); its path is accountsPath.
+    void writeAccounts(const QString& lines)
+    {
+        QFile accounts(downloads.filePath("accounts.txt"));
+        QVERIFY(accounts.open(QIODevice::WriteOnly));
+        QVERIFY(accounts.write(lines.toUtf8()) == lines.toUtf8().size());
+        accountsPath = accounts.fileName();
+    }
+    QString accountsPath;
+
+    // start() for a test of the lidars' clouds that reads the client's
+    // console: the clouds shown split by lidar, as the user last left them,
+    // and debug lines on the console. With an empty clientReady it waits for
+    // the client's window only: a secured server is asked nothing before a
+    // login.
+    void startWithSplitClouds(const QStringList& serverArguments,
+                              const QByteArray& clientReady = "request GetZones")
+    {
+        startServer(serverArguments);
+        if (QTest::currentTestFailed()) {
+            return;
+        }
+        QSettings settings(downloads.filePath("tavrix_client_settings.ini"), QSettings::IniFormat);
+        settings.setValue("VisualizerSettings/pointCloudButtonStatus", "CLOUD_SPLIT");
+        settings.sync();
+        QCOMPARE(settings.status(), QSettings::NoError);
+        logDebugToConsole();
+        if (QTest::currentTestFailed()) {
+            return;
+        }
+        client = std::make_unique<QProcess>();
+        if (clientReady.isEmpty()) {
+            startClientWindow();
+        } else {
+            startClient(clientReady);
+        }
     }
 
     // Starts the client (again) and waits until the server logs clientReady.

@@ -31,7 +31,6 @@ namespace {
 
 using e2e::freePort;
 using e2e::keepForInspection;
-using e2e::portFree;
 using e2e::waitFor;
 using e2e::XDisplay;
 using namespace e2e::view;
@@ -170,14 +169,10 @@ private:
 private Q_SLOTS:
     void initTestCase()
     {
-        e2e::checkSimTestPrerequisites(x, downloads);
+        e2e::prepareSimTest(x, downloads, {HTTP_PORT});
         if (QTest::currentTestFailed()) {
             return;
         }
-        QVERIFY(e2e::keepUserDataWhenAsked(downloads));
-        QVERIFY2(portFree(HTTP_PORT),
-                 "the simulated server answers the client's security question on loopback port "
-                 "8080, which another program holds");
         const quint16 viewPort = freePort();
         const quint16 demoPort = freePort();
         QVERIFY(viewPort != 0 && demoPort != 0);

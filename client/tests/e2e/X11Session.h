@@ -35,6 +35,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <initializer_list>
 #include <utility>
 #include <vector>
 
@@ -683,6 +684,25 @@ inline bool keepUserDataWhenAsked(QTemporaryDir& downloads)
     properties.write("logToFile=true\nlogFile=" + downloads.filePath("client.log").toUtf8() +
                      "\nfileLogLevel=trace\n");
     return true;
+}
+
+// Before a test starts its simulated servers on the loopback ports: the
+// prerequisites, the user data kept when asked, and the ports free. Records a
+// failure of the calling test function otherwise.
+inline void prepareSimTest(const XDisplay& x, QTemporaryDir& downloads,
+                           std::initializer_list<quint16> ports)
+{
+    checkSimTestPrerequisites(x, downloads);
+    if (QTest::currentTestFailed()) {
+        return;
+    }
+    QVERIFY(keepUserDataWhenAsked(downloads));
+    for (const quint16 port : ports) {
+        QVERIFY2(portFree(port),
+                 qPrintable(QStringLiteral("the simulated server needs the loopback port %1, "
+                                           "which another program holds")
+                                .arg(port)));
+    }
 }
 
 // Whether the sanitizer fills the client's freed blocks. Qt's libraries are not

@@ -409,22 +409,11 @@ private Q_SLOTS:
                              }),
                  "hiding inclusions did not hide Yard");
 
-        // Closed and started again: back to the server by itself, in monitor
-        // mode with the view over the whole width.
-        QVERIFY2(waitFor(STEP_TIMEOUT_MS,
-                         [&] {
-                             if (x.requestClose(window)) {
-                                 return true;
-                             }
-                             window = x.windowOf(client->processId());
-                             return client->state() != QProcess::Running;
-                         }),
-                 "the window vanished with the process running");
-        QVERIFY2(client->waitForFinished(e2e::PROGRAM_END_TIMEOUT_MS),
-                 "the client did not end when closed");
-        // Its leak check ran at that end.
-        QVERIFY2(client->exitStatus() == QProcess::NormalExit && client->exitCode() == 0,
-                 client->readAllStandardError().right(20000).constData());
+        // Closed (its leak check runs at that end) and started again: back to
+        // the server by itself, in monitor mode with the view over the whole
+        // width.
+        const QString closed = e2e::stopClient(*client, x, window, STEP_TIMEOUT_MS);
+        QVERIFY2(closed.isEmpty(), qPrintable(closed));
         serverOutput.clear();
         startClient();
         if (QTest::currentTestFailed()) {
@@ -434,23 +423,15 @@ private Q_SLOTS:
         // machine takes most of a step's limit for the start alone.
         QVERIFY2(serverSaid("request GetZones", START_TIMEOUT_MS),
                  "the restarted client did not ask the server for its zones");
-        const auto fullLine = [](const QImage& image, QPointF from, QPointF to, const Hue& hue) {
-            const int steps = 40;
-            int hits = 0;
-            for (int i = 0; i <= steps; ++i) {
-                const QPointF p = from + (to - from) * (double(i) / steps);
-                hits += count(image, around(p.x(), p.y(), 3), hue) > 0 ? 1 : 0;
-            }
-            return double(hits) / (steps + 1);
-        };
         QVERIFY2(waitForGrab("restarted",
                              [&](const QImage& image) {
-                                 return fullLine(image, {-1.5, 1}, {1.5, 1}, EVENT_ZONE) > 0.7 &&
-                                        fullLine(image, TREE_TOP_LEFT, TREE_TOP_RIGHT,
-                                                 EXCLUSION_ZONE) > 0.7;
+                                 return lineCoverage(image, {-1.5, 1}, {1.5, 1}, EVENT_ZONE) >
+                                            0.7 &&
+                                        lineCoverage(image, TREE_TOP_LEFT, TREE_TOP_RIGHT,
+                                                     EXCLUSION_ZONE) > 0.7;
                              }),
                  "the site's zones did not show after the restart");
-        QVERIFY2(fullLine(grab(), YARD_TOP_LEFT, YARD_TOP_RIGHT, INCLUSION_ZONE) < 0.2,
+        QVERIFY2(lineCoverage(grab(), YARD_TOP_LEFT, YARD_TOP_RIGHT, INCLUSION_ZONE) < 0.2,
                  "inclusions show again after the restart");
     }
 };

@@ -3,6 +3,8 @@
 // the GUI thread, however they arrive) and a missing command client.
 #include "security/SensorCredentialsControl.h"
 
+#include "SensorLocks.h"
+
 #include "messages/UiMsg.h"
 #include "messages/UiMsgBoard.h"
 
@@ -73,16 +75,7 @@ class SensorCredentialsControlTest : public QObject
         QCoreApplication::processEvents();
     }
 
-    QStringList names()
-    {
-        QStringList out;
-        for (QObject* object : control->sensorNameList()) {
-            out << object->property("name").toString() +
-                       (object->property("secured").toBool() ? "+secured" : "") +
-                       (object->property("authFailed").toBool() ? "+failed" : "");
-        }
-        return out;
-    }
+    QStringList names() { return sensorLocks(*control); }
 
     QStringList sentHosts(int index) const
     {

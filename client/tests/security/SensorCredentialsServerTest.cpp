@@ -5,6 +5,8 @@
 
 #include "security/SensorCredentialsControl.h"
 
+#include "SensorLocks.h"
+
 #include <logging_manager/LoggingManager.h>
 #include <secure_vault/LidarSecureVaultManager.h>
 
@@ -36,16 +38,7 @@ class SensorCredentialsServerTest : public QObject
         return entries;
     }
 
-    QStringList locks()
-    {
-        QStringList out;
-        for (QObject* object : control->sensorNameList()) {
-            out << object->property("name").toString() +
-                       (object->property("secured").toBool() ? "+secured" : "") +
-                       (object->property("authFailed").toBool() ? "+failed" : "");
-        }
-        return out;
-    }
+    QStringList locks() { return sensorLocks(*control); }
 
     void applyAndWait()
     {

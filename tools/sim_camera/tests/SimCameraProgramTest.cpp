@@ -2,6 +2,7 @@
 // that it prints, serving its stream to the one user only, refusing any
 // address but a loopback one, and ending cleanly on SIGTERM.
 #include <gtest/gtest.h>
+#include <test_support/ChildProgram.h>
 
 #include <arpa/inet.h>
 #include <csignal>
@@ -9,93 +10,25 @@
 #include <regex>
 #include <string>
 #include <sys/socket.h>
-#include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
 namespace {
 
+using korvanta::test_support::ChildProgram;
+using korvanta::test_support::readLine;
 using namespace std::chrono_literals;
 
 // The camera's leak check passes over what GLib and GStreamer keep of their
 // own until the process ends; a leak of ours fails its clean end.
 const char* const CAMERA_ENVIRONMENT = "LSAN_OPTIONS=" TAVRIX_LSAN_OPTIONS;
 
-// Reads one line from fd, waiting at most timeout.
-std::string readLine(int fd, std::chrono::milliseconds timeout)
-{
-    std::string line;
-    const auto end = std::chrono::steady_clock::now() + timeout;
-    char c = 0;
-    while (std::chrono::steady_clock::now() < end) {
-        fd_set set;
-        FD_ZERO(&set);
-        FD_SET(fd, &set);
-        timeval wait{0, 50000};
-        if (select(fd + 1, &set, nullptr, nullptr, &wait) > 0) {
-            if (read(fd, &c, 1) != 1 || c == '\n') {
-                break;
-            }
-            line += c;
-        }
-    }
-    return line;
-}
-
 // The program with arguments, its standard output on a pipe.
-struct Camera
+struct Camera : ChildProgram
 {
-    pid_t pid = -1;
-    int output = -1;
-
     explicit Camera(const std::vector<std::string>& arguments)
+        : ChildProgram(SIM_CAMERA_PROGRAM, arguments, CAMERA_ENVIRONMENT)
     {
-        int out[2];
-        if (pipe(out) != 0) {
-            return;
-        }
-        pid = fork();
-        if (pid == 0) {
-            dup2(out[1], STDOUT_FILENO);
-            close(out[0]);
-            putenv(const_cast<char*>(CAMERA_ENVIRONMENT));
-            std::vector<char*> argv{const_cast<char*>(SIM_CAMERA_PROGRAM)};
-            for (const std::string& argument : arguments) {
-                argv.push_back(const_cast<char*>(argument.c_str()));
-            }
-            argv.push_back(nullptr);
-            execv(SIM_CAMERA_PROGRAM, argv.data());
-            _exit(127);
-        }
-        close(out[1]);
-        output = out[0];
-    }
-
-    ~Camera()
-    {
-        if (pid > 0) {
-            kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-        }
-        if (output >= 0) {
-            close(output);
-        }
-    }
-
-    // The exit status once it ended within timeout; -1 when it had to be killed.
-    int waitForEnd(std::chrono::milliseconds timeout)
-    {
-        int status = 0;
-        const auto end = std::chrono::steady_clock::now() + timeout;
-        while (waitpid(pid, &status, WNOHANG) == 0) {
-            if (std::chrono::steady_clock::now() >= end) {
-                return -1;
-            }
-            std::this_thread::sleep_for(20ms);
-        }
-        pid = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
 };
 
@@ -123,9 +56,9 @@ std::string rtspRequest(int port, const std::string& request)
 TEST(SimCameraProgramTest, ServesTheOneUserOnAFreePortAndEndsOnSigterm)
 {
     Camera camera({"--port", "0", "--path", "ptz", "--user", "operator", "--password", "s3cret"});
-    ASSERT_GT(camera.pid, 0);
+    ASSERT_GT(camera.pid(), 0);
     // Generous: a sanitizer build among parallel builds starts slowly.
-    const std::string line = readLine(camera.output, 60s);
+    const std::string line = camera.readLine(60s);
     std::smatch match;
     ASSERT_TRUE(std::regex_search(line, match,
                                   std::regex(R"(^listening on rtsp://127\.0\.0\.1:(\d+)/ptz$)")))
@@ -144,16 +77,16 @@ TEST(SimCameraProgramTest, ServesTheOneUserOnAFreePortAndEndsOnSigterm)
         rtspRequest(port, describe + "Authorization: Basic b3BlcmF0b3I6czNjcmV0\r\n\r\n");
     EXPECT_NE(answer.find("RTSP/1.0 200"), std::string::npos) << answer;
     EXPECT_NE(answer.find("application/sdp"), std::string::npos) << answer;
-    EXPECT_EQ(readLine(camera.output, 5s), "client connected");
+    EXPECT_EQ(camera.readLine(5s), "client connected");
 
-    ASSERT_EQ(kill(camera.pid, SIGTERM), 0);
+    ASSERT_EQ(kill(camera.pid(), SIGTERM), 0);
     EXPECT_EQ(camera.waitForEnd(60s), 0);
 }
 
 TEST(SimCameraProgramTest, EndsByItselfAfterItsLife)
 {
     Camera camera({"--port", "0", "--life", "1"});
-    ASSERT_GT(camera.pid, 0);
+    ASSERT_GT(camera.pid(), 0);
     EXPECT_EQ(camera.waitForEnd(60s), 0);
 }
 
@@ -170,9 +103,9 @@ TEST(SimCameraProgramTest, RefusesAnythingButLoopbackAndMalformedOptions)
     };
     for (const std::vector<std::string>& arguments : refused) {
         Camera camera(arguments);
-        ASSERT_GT(camera.pid, 0);
+        ASSERT_GT(camera.pid(), 0);
         EXPECT_EQ(camera.waitForEnd(60s), 2) << arguments.front() << " " << arguments.back();
-        EXPECT_EQ(readLine(camera.output, 1s), "");
+        EXPECT_EQ(camera.readLine(1s), "");
     }
 }
 

@@ -5,14 +5,13 @@
 // of the answer's text. No log line may hold the camera's password, and a
 // refused address gives no URL.
 
+#include "FuzzQt.h"
 #include "FuzzQtJson.h"
-#include "FuzzQuietLogging.h"
 #include "FuzzSupport.h"
 
 #include "ptz/DeviceInfo.h"
 #include "ptz/StreamUrl.h"
 
-#include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -28,24 +27,11 @@ void watchForPassword(QtMsgType, const QMessageLogContext&, const QString& text)
                        text.contains(QStringLiteral("Pw%239zQ"));
 }
 
-QCoreApplication& application()
-{
-    static int argc = 1;
-    static char name[] = "camera_model_cache_fuzz";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication* const app = new QCoreApplication(argc, argv);
-    return *app;
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static const bool quiet = korvanta::fuzz::quietLogging();
-    (void)quiet;
-    static const QtMessageHandler previous = qInstallMessageHandler(&watchForPassword);
-    (void)previous;
-    application();
+    korvanta::fuzz::qtApplication("camera_model_cache_fuzz", &watchForPassword);
     static QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("local_camera_model_data.json"));
     const auto texts = korvanta::fuzz::twoTexts(data, size);

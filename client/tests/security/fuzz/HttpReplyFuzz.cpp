@@ -4,14 +4,13 @@
 // reply to a request of a logged-in administrator, so that the encrypted
 // user list and settings are decrypted with that password.
 
-#include "FuzzQuietLogging.h"
+#include "FuzzQt.h"
 #include "FuzzSupport.h"
 
 #include "security/HttpClient.h"
 
 #include <message_board/CyberSecurityContract.h>
 
-#include <QCoreApplication>
 #include <QTemporaryDir>
 
 namespace {
@@ -19,29 +18,19 @@ namespace {
 using korvanta::tavrix::http_client::HttpClient;
 using korvanta::tavrix::http_client::HttpReplyData;
 
-void quietQt(QtMsgType, const QMessageLogContext&, const QString&) {}
-
 QCoreApplication& application()
 {
     static QTemporaryDir folder;
     // The client keeps the logged-in user's name in the settings file of the
     // user data folder.
     qputenv("DOWNLOADS", folder.path().toUtf8());
-    static int argc = 1;
-    static char name[] = "http_reply_fuzz";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication* const app = new QCoreApplication(argc, argv);
-    return *app;
+    return korvanta::fuzz::qtApplication("http_reply_fuzz");
 }
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static const bool quiet = korvanta::fuzz::quietLogging();
-    (void)quiet;
-    static const QtMessageHandler previous = qInstallMessageHandler(&quietQt);
-    (void)previous;
     application();
     if (size == 0) {
         return 0;

@@ -3,8 +3,8 @@
 // edited and passed on to the full model, every block is toggled, and the
 // text written back must be a JSON object whenever anything changed.
 
+#include "FuzzQt.h"
 #include "FuzzQtJson.h"
-#include "FuzzQuietLogging.h"
 #include "FuzzSupport.h"
 
 #include "server_config/SettingsModel.h"
@@ -13,28 +13,9 @@
 #include <QCoreApplication>
 #include <QJsonDocument>
 
-namespace {
-
-void quietQt(QtMsgType, const QMessageLogContext&, const QString&) {}
-
-QCoreApplication& application()
-{
-    static int argc = 1;
-    static char name[] = "settings_models_fuzz";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication* const app = new QCoreApplication(argc, argv);
-    return *app;
-}
-
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static const bool quiet = korvanta::fuzz::quietLogging();
-    (void)quiet;
-    static const QtMessageHandler previous = qInstallMessageHandler(&quietQt);
-    (void)previous;
-    application();
+    korvanta::fuzz::qtApplication("settings_models_fuzz");
     const auto texts = korvanta::fuzz::twoTexts(data, size);
     if (korvanta::fuzz::qtJsonDropsAContainer(texts.first) ||
         korvanta::fuzz::qtJsonDropsAContainer(texts.second)) {

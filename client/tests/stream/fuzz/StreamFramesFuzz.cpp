@@ -6,7 +6,7 @@
 // each piece the decode tasks are waited for, so a run depends only on its
 // input.
 
-#include "FuzzQuietLogging.h"
+#include "FuzzQt.h"
 #include "FuzzSplits.h"
 #include "FuzzSupport.h"
 
@@ -25,8 +25,6 @@ using tavrix_pipeline::RawDataToCloudConverter;
 
 namespace {
 
-void quietQt(QtMsgType, const QMessageLogContext&, const QString&) {}
-
 CyberSecurityContract::SecurityToken fixedToken()
 {
     CyberSecurityContract::SecurityToken token;
@@ -40,10 +38,7 @@ CyberSecurityContract::SecurityToken fixedToken()
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static const bool quiet = korvanta::fuzz::quietLogging();
-    (void)quiet;
-    static const QtMessageHandler previous = qInstallMessageHandler(&quietQt);
-    (void)previous;
+    korvanta::fuzz::quietQt();
     if (size == 0) {
         return 0;
     }

@@ -4,7 +4,7 @@
 // is; with it set, the rest is the message itself and is compressed here, so
 // that the message reader is explored past the inflation.
 
-#include "FuzzQuietLogging.h"
+#include "FuzzQt.h"
 #include "FuzzSupport.h"
 
 #include "stream/RawDataToCloudConverter.h"
@@ -21,8 +21,6 @@
 using tavrix_pipeline::RawDataToCloudConverter;
 
 namespace {
-
-void quietQt(QtMsgType, const QMessageLogContext&, const QString&) {}
 
 std::string compressedPayload(const std::uint8_t* message, std::size_t size)
 {
@@ -42,10 +40,7 @@ std::string compressedPayload(const std::uint8_t* message, std::size_t size)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static const bool quiet = korvanta::fuzz::quietLogging();
-    (void)quiet;
-    static const QtMessageHandler previous = qInstallMessageHandler(&quietQt);
-    (void)previous;
+    korvanta::fuzz::quietQt();
     if (size == 0) {
         return 0;
     }

@@ -3,8 +3,8 @@
 // broker reads both for a secured session of a logged-in user; a counter-line
 // notification is handed on as its text.
 
+#include "FuzzQt.h"
 #include "FuzzQtJson.h"
-#include "FuzzQuietLogging.h"
 #include "FuzzSupport.h"
 
 #include "../FakeUserSession.h"
@@ -18,32 +18,17 @@
 
 namespace {
 
-void quietQt(QtMsgType, const QMessageLogContext&, const QString&) {}
-
 // Strings with invalid UTF-8 are reported by the protobuf library on every parse.
 void quietProtobuf(google::protobuf::LogLevel, const char*, int, const std::string&) {}
-
-QCoreApplication& application()
-{
-    static int argc = 1;
-    static char name[] = "server_message_broker_fuzz";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication* const app = new QCoreApplication(argc, argv);
-    return *app;
-}
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static const bool quiet = korvanta::fuzz::quietLogging();
-    (void)quiet;
-    static const QtMessageHandler previous = qInstallMessageHandler(&quietQt);
-    (void)previous;
+    korvanta::fuzz::qtApplication("server_message_broker_fuzz");
     static const google::protobuf::LogHandler* const before =
         google::protobuf::SetLogHandler(&quietProtobuf);
     (void)before;
-    application();
     const auto texts = korvanta::fuzz::twoTexts(data, size);
     if (korvanta::fuzz::qtJsonDropsAContainer(texts.first)) {
         return 0; // Qt's reader leaks there

@@ -2,8 +2,8 @@
 // pushes applied in turn to the counter lines of a scene: added, edited,
 // renamed and removed lines, then a refresh from the server's list.
 
+#include "FuzzQt.h"
 #include "FuzzQtJson.h"
-#include "FuzzQuietLogging.h"
 #include "FuzzSupport.h"
 
 #include "../../scene/SceneObjects.h"
@@ -25,26 +25,16 @@ extern "C" const char* __lsan_default_suppressions()
 
 namespace {
 
-void quietQt(QtMsgType, const QMessageLogContext&, const QString&) {}
-
 QGuiApplication& application()
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "counter_line_pushes_fuzz";
-    static char* argv[] = {name, nullptr};
-    static QGuiApplication* const app = new QGuiApplication(argc, argv);
-    return *app;
+    return korvanta::fuzz::qtApplication<QGuiApplication>("counter_line_pushes_fuzz");
 }
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static const bool quiet = korvanta::fuzz::quietLogging();
-    (void)quiet;
-    static const QtMessageHandler previous = qInstallMessageHandler(&quietQt);
-    (void)previous;
     application();
     const QByteArray input(reinterpret_cast<const char*>(data), int(size));
     const QList<QByteArray> pushes = input.split('\0');

@@ -3,6 +3,8 @@
 #include <sim_stream/FrameEncoder.h>
 #include <sim_stream/SimStreamBinding.h>
 
+#include "SmallStream.h"
+
 #include <QCoreApplication>
 #include <QTcpSocket>
 
@@ -43,11 +45,7 @@ bool refused(quint16 port)
 // ports, and the server state reports them.
 TEST(SimStreamBindingTest, StreamFollowsTheCommandServer)
 {
-    tavrix_sim::SimStreamServer::Options options;
-    options.rateHz = 50;
-    options.scene.rows = 2;
-    options.scene.columns = 10;
-    tavrix_sim::SimStreamService stream(options);
+    tavrix_sim::SimStreamService stream(smallStream());
     korvanta::tavrix::sim::SimServer server("127.0.0.1", 0);
     tavrix_sim::bindStreamToServer(server, stream);
 
@@ -75,11 +73,7 @@ TEST(SimStreamBindingTest, StreamFollowsTheCommandServer)
 // captures again.
 TEST(SimStreamBindingTest, StreamSendsOnlyWhileCapturing)
 {
-    tavrix_sim::SimStreamServer::Options options;
-    options.rateHz = 50;
-    options.scene.rows = 2;
-    options.scene.columns = 10;
-    tavrix_sim::SimStreamService stream(options);
+    tavrix_sim::SimStreamService stream(smallStream());
     korvanta::tavrix::sim::SimServer server("127.0.0.1", 0);
     const auto capture = [&server](bool on) {
         server.update([on](korvanta::tavrix::sim::SimState& state) {
@@ -121,11 +115,7 @@ TEST(SimStreamBindingTest, StreamSendsOnlyWhileCapturing)
 // Encrypted while the security endpoint is secured, plain at once after.
 TEST(SimStreamBindingTest, StreamIsEncryptedWhileSecured)
 {
-    tavrix_sim::SimStreamServer::Options options;
-    options.rateHz = 50;
-    options.scene.rows = 2;
-    options.scene.columns = 10;
-    tavrix_sim::SimStreamService stream(options);
+    tavrix_sim::SimStreamService stream(smallStream());
     korvanta::tavrix::sim::SimServer server("127.0.0.1", 0);
     tavrix_sim::bindStreamToServer(server, stream);
     korvanta::tavrix::sim::SimHttpSecurity http;

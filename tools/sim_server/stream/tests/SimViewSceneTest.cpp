@@ -3,6 +3,8 @@
 #include <sim_stream/SimStreamService.h>
 #include <sim_stream/SimViewScene.h>
 
+#include "SmallStream.h"
+
 #include <QElapsedTimer>
 #include <QTcpSocket>
 
@@ -81,11 +83,7 @@ bool bytesArrive(QTcpSocket& socket, int ms)
 // connection.
 TEST(SimViewSceneTest, PauseStopsTheFramesForItsTime)
 {
-    tavrix_sim::SimStreamServer::Options options;
-    options.rateHz = 50;
-    options.scene.rows = 2;
-    options.scene.columns = 10;
-    tavrix_sim::SimStreamService stream(options);
+    tavrix_sim::SimStreamService stream(smallStream());
     ASSERT_TRUE(stream.start());
     QTcpSocket socket;
     socket.connectToHost("127.0.0.1", stream.monitorPort());
