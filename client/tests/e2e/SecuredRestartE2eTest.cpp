@@ -83,10 +83,33 @@ private Q_SLOTS:
 
         // The server pop-up opens on the status page of the connection
         // attempt; CANCEL leads on to the list, whose only row is the server.
+        // Each page is clicked once it shows and stands still: a click that
+        // comes before the page closes the pop-up instead.
+        const QRect popupBody(0, 430, 350, BAR_TOP - 440);
         QVERIFY(click(SERVER_AREA));
-        QVERIFY(waitForGrab("server_popup", [](const QImage&) { return true; }));
+        QVERIFY2(waitForGrab("server_popup",
+                             [](const QImage& image) {
+                                 return !e2e::sameColour(image.pixel(4, BAR_TOP - 10),
+                                                         qRgb(0, 0, 0), 20);
+                             }) &&
+                     standsStill("the server pop-up", popupBody),
+                 "the server pop-up did not open");
         QVERIFY(click(STATUS_CANCEL));
-        QVERIFY(waitForGrab("server_list", [](const QImage&) { return true; }));
+        const QRect rowName(56, 282, 120, 16);
+        QVERIFY2(waitForGrab("server_list",
+                             [&](const QImage& image) {
+                                 int text = 0;
+                                 for (int y = rowName.top(); y <= rowName.bottom(); ++y) {
+                                     for (int x = rowName.left(); x <= rowName.right(); ++x) {
+                                         const QRgb pixel = image.pixel(x, y);
+                                         text += qRed(pixel) > 170 && qGreen(pixel) > 170 &&
+                                                 qBlue(pixel) > 170;
+                                     }
+                                 }
+                                 return text >= 15;
+                             }) &&
+                     standsStill("the server list", popupBody),
+                 "the server list did not show the server's row");
         QVERIFY(click(QPoint(90, 290)));
         QVERIFY2(waitForGrab("login_again", &loginPopupShown),
                  "the server list did not bring the login popup back");
