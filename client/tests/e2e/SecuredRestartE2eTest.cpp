@@ -96,18 +96,9 @@ private Q_SLOTS:
                  "the server pop-up did not open");
         QVERIFY(click(STATUS_CANCEL));
         const QRect rowName(56, 282, 120, 16);
-        QVERIFY2(waitForGrab("server_list",
-                             [&](const QImage& image) {
-                                 int text = 0;
-                                 for (int y = rowName.top(); y <= rowName.bottom(); ++y) {
-                                     for (int x = rowName.left(); x <= rowName.right(); ++x) {
-                                         const QRgb pixel = image.pixel(x, y);
-                                         text += qRed(pixel) > 170 && qGreen(pixel) > 170 &&
-                                                 qBlue(pixel) > 170;
-                                     }
-                                 }
-                                 return text >= 15;
-                             }) &&
+        QVERIFY2(waitForGrab(
+                     "server_list",
+                     [&](const QImage& image) { return count(image, rowName, &whitish) >= 15; }) &&
                      standsStill("the server list", popupBody),
                  "the server list did not show the server's row");
         QVERIFY(click(QPoint(90, 290)));
