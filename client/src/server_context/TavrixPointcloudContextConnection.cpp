@@ -13,6 +13,7 @@
 
 #include <QDebug>
 #include <QHostAddress>
+#include <QPointer>
 #include <QTimer>
 
 #include <algorithm>
@@ -171,10 +172,13 @@ void TavrixPointcloudContext::startCommandConnection()
     static QMetaObject::Connection firstConnectionWatch;
     if (firstConnectionWatch)
         QObject::disconnect(firstConnectionWatch);
-    TavrixClient* client = grpc_;
+    // The signal is queued from the command thread: by the time it is taken
+    // here the client may have been replaced and deleted (a login or another
+    // server), and its connection's news is no longer anyone's.
+    const QPointer<TavrixClient> client = grpc_;
     firstConnectionWatch = connect(
-        client, &TavrixClient::serverConnectionUpdated, this, [client](bool connected, bool) {
-            if (!connected)
+        grpc_, &TavrixClient::serverConnectionUpdated, this, [client](bool connected, bool) {
+            if (!connected || !client)
                 return;
             client->requestServerState();
             if (QObject::disconnect(firstConnectionWatch))

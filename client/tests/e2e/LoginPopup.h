@@ -70,6 +70,9 @@ inline const QPoint STATUS_CANCEL(175 + 60, 601);
 // bar's colour: a modal popup (the login, the status messages) dims both.
 inline bool exitButtonShown(const QImage& image)
 {
+    if (image.size() != QSize(WINDOW_WIDTH, WINDOW_HEIGHT)) {
+        return false; // no window to grab: the client has ended
+    }
     const int y = BAR_TOP + 22;
     const QRgb bar = image.pixel(1150, y);
     int button = 0;
@@ -83,6 +86,9 @@ inline bool exitButtonShown(const QImage& image)
 // cloud reaches (dimmed by a modal popup, still far from black).
 inline bool settingsPanelOpen(const QImage& image)
 {
+    if (image.size() != QSize(WINDOW_WIDTH, WINDOW_HEIGHT)) {
+        return false;
+    }
     int strip = 0;
     for (int x = PANEL_LEFT + 5; x < PANEL_LEFT + 295; ++x) {
         const QRgb pixel = image.pixel(x, BAR_HEIGHT + 4);

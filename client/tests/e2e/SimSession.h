@@ -192,6 +192,24 @@ public:
         QString failure;
         if (client && client->state() != QProcess::NotRunning) {
             failure = e2e::stopClient(*client, x, window, STEP_TIMEOUT_MS);
+        } else if (client &&
+                   (client->exitStatus() != QProcess::NormalExit || client->exitCode() != 0)) {
+            failure = QStringLiteral("the client ended by itself with status %1, exit code %2")
+                          .arg(client->exitStatus())
+                          .arg(client->exitCode());
+        }
+        if (!failure.isEmpty() && client) {
+            // grab() keeps what the client wrote, its sanitizer report too.
+            clientOutput += client->readAllStandardOutput();
+            clientOutput += client->readAllStandardError();
+            // A test failure's message is cut short: the whole output goes
+            // to a file beside the kept grabs.
+            QFile log(QDir::current().filePath(grabPrefix_ + "_client.log"));
+            if (log.open(QIODevice::WriteOnly)) {
+                log.write(clientOutput);
+            }
+            failure += QStringLiteral(" (its output in %1); it ended with:\n%2")
+                           .arg(log.fileName(), QString::fromLocal8Bit(clientOutput.right(600)));
         }
         if (server && server->state() != QProcess::NotRunning) {
             server->terminate();

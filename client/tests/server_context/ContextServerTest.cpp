@@ -18,6 +18,7 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <atomic>
 #include <chrono>
 #include <mutex>
 #include <optional>
@@ -547,6 +548,36 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitFor([&] { return connected.count() > 0; }, WAIT_MS));
         QTRY_COMPARE_WITH_TIMEOUT(context.dataPort(), int(stream.monitorPort()), WAIT_MS);
         QCOMPARE(titles().count(UNANSWERED), 1);
+    }
+
+    // The command client is replaced (a login, another server) after its
+    // connection came up but before the GUI thread took the news: the news
+    // of the deleted client is dropped, and the new client connects.
+    void replacedWithItsConnectionNewsQueued()
+    {
+        startFresh(false);
+        sim.stop();
+        ContextInWindow scene;
+        TavrixPointcloudContext& context = *scene.context;
+        context.connectToCommandServer("127.0.0.1", QString::number(sim.port()), "sim");
+        QVERIFY(QTest::qWaitFor([&] { return context.grpc() != nullptr; }, WAIT_MS));
+        // From here on the GUI thread takes no events until the first client
+        // is gone: what its command thread reports stays queued.
+        std::atomic<bool> up{false};
+        connect(
+            context.grpc(), &TavrixClient::serverConnectionUpdated, context.grpc(),
+            [&up](bool connected, bool) { up = up || connected; }, Qt::DirectConnection);
+        sim.start();
+        QDeadlineTimer deadline(WAIT_MS);
+        while (!up && !deadline.hasExpired())
+            QThread::msleep(5);
+        QVERIFY2(up, "the first client never connected");
+        QSignalSpy connected(&context, &TavrixPointcloudContext::dataConnected);
+        context.connectToCommandServer("127.0.0.1", QString::number(sim.port()), "sim");
+        QVERIFY(QTest::qWaitFor([&] { return connected.count() > 0; }, WAIT_MS));
+        QTRY_COMPARE_WITH_TIMEOUT(context.dataPort(), int(stream.monitorPort()), WAIT_MS);
+        QTRY_COMPARE_WITH_TIMEOUT(context.clientMode(), TavrixPointcloudContext::MODE_MONITOR,
+                                  WAIT_MS);
     }
 
     // Every mode switch the screens ask for ends in an answer, in the mode
