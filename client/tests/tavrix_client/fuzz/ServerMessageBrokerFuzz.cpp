@@ -26,7 +26,7 @@ void quietProtobuf(google::protobuf::LogLevel, const char*, int, const std::stri
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     korvanta::fuzz::qtApplication("server_message_broker_fuzz");
-    static const google::protobuf::LogHandler* const before =
+    static google::protobuf::LogHandler* const before =
         google::protobuf::SetLogHandler(&quietProtobuf);
     (void)before;
     const auto texts = korvanta::fuzz::twoTexts(data, size);
