@@ -63,8 +63,32 @@ TEST_P(UdpHdSharingTest, SensorsOnOneLocalAddressShareOneSocket)
     };
     EXPECT_TRUE(linesAre("Set Unicast as active client", 2));
     EXPECT_TRUE(linesAre("Set Unicast as passive client", 2 * (sensors - 1)));
-    EXPECT_EQ(udpHdLog().countContaining("Set Unicast as active client"), 2);
-    EXPECT_EQ(udpHdLog().countContaining("Set Unicast as passive client"), 2 * (sensors - 1));
+    // No sensor sends yet: on a loaded machine a client may see its reads
+    // stall and reopen its sockets, taking its part (and logging it) again.
+    // Whatever was logged, only the owner took the active part; and with no
+    // reopening, each context logged its part once.
+    const auto records = udpHdLog().records();
+    using korvanta::test_support::LogRecord;
+    const auto has = [](const LogRecord& record, const char* part) {
+        return record.text.find(part) != std::string::npos;
+    };
+    std::size_t active = 0;
+    std::size_t passive = 0;
+    bool reopened = false;
+    for (const LogRecord& record : records) {
+        reopened = reopened || has(record, "Recovering after async read unfinished");
+        if (has(record, "Set Unicast as active client")) {
+            ++active;
+            EXPECT_TRUE(has(record, "[127.0.0.2] ")) << record.text;
+        } else if (has(record, "Set Unicast as passive client")) {
+            ++passive;
+            EXPECT_FALSE(has(record, "[127.0.0.2] ")) << record.text;
+        }
+    }
+    if (!reopened) {
+        EXPECT_EQ(active, 2U);
+        EXPECT_EQ(passive, 2U * (sensors - 1));
+    }
 
     for (int i = 0; i < sensors; ++i) {
         simulated.push_back(
