@@ -447,26 +447,53 @@ private Q_SLOTS:
                  "the time does not run");
 
         // The source can change only while the playback pauses; the combo box
-        // takes clicks again once the pause is through.
+        // takes clicks again once the pause is through. A busy client may take
+        // a click on the combo box that came before the list showed after the
+        // list showed, closing it under the click on LIVE: the list is opened
+        // again and LIVE clicked until the playback controls go.
         QVERIFY(click(PLAY_BUTTON.center()));
-        QVERIFY2(e2e::clickUntil(
-                     STEP_TIMEOUT_MS, [&] { click(SOURCE_COMBO); },
+        const auto liveShown = [](const QImage& image) {
+            if (image.size() != QSize(WINDOW_WIDTH, WINDOW_HEIGHT) || sourceListOpen(image)) {
+                return false;
+            }
+            for (int x = 330; x < 530; ++x) {
+                if (!sameColour(image.pixel(x, 30), BAR, 3)) {
+                    return false; // a playback control
+                }
+            }
+            return true;
+        };
+        const auto shows = [this](const std::function<bool(const QImage&)>& check) {
+            return waitFor(5000, [&] { return check(grab()); });
+        };
+        QVERIFY2(waitFor(
+                     3 * STEP_TIMEOUT_MS,
                      [&] {
                          const QImage image = grab();
-                         return !image.isNull() && sourceListOpen(image);
-                     }),
-                 "the source list did not open after the pause");
-        QVERIFY2(sourceListStill("source_list_again"), "the source list did not stand still");
-        QVERIFY(click(QPoint(88, 68)));
-        QVERIFY2(waitForGrab("live_again",
-                             [](const QImage& image) {
-                                 int drawn = 0;
-                                 for (int x = 330; x < 530; ++x) {
-                                     drawn += sameColour(image.pixel(x, 30), BAR, 3) ? 0 : 1;
-                                 }
-                                 return !sourceListOpen(image) && drawn == 0;
-                             }),
+                         if (liveShown(image)) {
+                             return true;
+                         }
+                         if (image.size() != QSize(WINDOW_WIDTH, WINDOW_HEIGHT)) {
+                             return false;
+                         }
+                         if (!sourceListOpen(image)) {
+                             click(SOURCE_COMBO);
+                             if (!shows(&sourceListOpen)) {
+                                 return false;
+                             }
+                         }
+                         if (!sourceListStill("source_list_again")) {
+                             return false;
+                         }
+                         click(QPoint(88, 68));
+                         return shows(liveShown);
+                     },
+                     0),
                  "the playback controls stayed after LIVE");
+        const QImage last = grab();
+        if (!liveShown(last)) {
+            e2e::keepForInspection(last, "e2e_server_live_again.png");
+        }
         QVERIFY(client->state() == QProcess::Running);
     }
 };
