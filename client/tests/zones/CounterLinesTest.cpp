@@ -164,8 +164,11 @@ SimCounterLine simLine(const std::string& name, bool enabled = true)
 // zone screen wire the model.
 struct Online
 {
-    ClientHarness h;
+    // The wiring outlives the client: none of the client's threads may emit
+    // into it while it is being destroyed (a queued call made then was seen
+    // to leak its slot).
     QObject wiring;
+    ClientHarness h;
     Online()
     {
         h.connectToSim();
