@@ -267,11 +267,12 @@ private:
         QVERIFY2(!button.isNull(), "the camera's button does not show");
         // The button opens the window once the camera's state has come in
         // (activated): click until a window shows.
+        // The first opening ends the client's start: the start's limit.
         QVERIFY2(waitFor(
-                     STEP_TIMEOUT_MS,
+                     START_TIMEOUT_MS,
                      [&] {
                          SimSession::click(button);
-                         return waitFor(10000, [&] { return cameraWindow() != 0; });
+                         return waitFor(15000, [&] { return cameraWindow() != 0; });
                      },
                      0),
                  "the camera's button opened no window");
@@ -347,6 +348,9 @@ private Q_SLOTS:
     void cleanupTestCase()
     {
         stop();
+        if (camera.state() == QProcess::NotRunning) {
+            return; // a case that failed while the camera was away
+        }
         // SIGTERM ends the camera cleanly, with its leak check.
         camera.terminate();
         if (!camera.waitForFinished(e2e::PROGRAM_END_TIMEOUT_MS)) {
@@ -509,6 +513,19 @@ private Q_SLOTS:
     void endedCameraLeavesPlayingAndReturns()
     {
         QVERIFY(cameraWindow());
+        // The camera goes while the window plays: a busy client may still be
+        // opening the stream again after the last step's move.
+        QVERIFY2(waitFor(
+                     STEP_TIMEOUT_MS,
+                     [&] {
+                         readClient();
+                         const QByteArray state = "VideoOutput STATE ";
+                         const int last = clientOutput.lastIndexOf(state);
+                         return last >= 0 &&
+                                clientOutput.mid(last + state.size()).startsWith("PLAYING");
+                     },
+                     100),
+                 qPrintable(clientSaid("VideoOutput")));
         readClient();
         const int before = clientOutput.size();
         QElapsedTimer timer;
