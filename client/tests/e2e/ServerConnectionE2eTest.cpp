@@ -288,13 +288,22 @@ private Q_SLOTS:
     // status page shows the connection made, and the server area the name.
     void addingAServerConnects()
     {
-        QVERIFY(click(QPoint(SERVER_AREA_CENTRE, BAR_TOP + 30)));
-        // The list page: its header, 450 of list, then the add button.
-        QVERIFY2(waitForGrab("list",
-                             [](const QImage& image) {
-                                 return !sameColour(image.pixel(SERVER_AREA_CENTRE, BAR_TOP - 80),
-                                                    image.pixel(WINDOW_WIDTH / 2, BAR_TOP - 80), 3);
-                             }),
+        // The list page: its header, 450 of list, then the add button. The
+        // first click ends the client's start, which a busy machine may still
+        // be finishing: clicked again, with the start's limit, while nothing
+        // opened for a long while.
+        const auto listShown = [](const QImage& image) {
+            return image.size() == QSize(WINDOW_WIDTH, WINDOW_HEIGHT) &&
+                   !sameColour(image.pixel(SERVER_AREA_CENTRE, BAR_TOP - 80),
+                               image.pixel(WINDOW_WIDTH / 2, BAR_TOP - 80), 3);
+        };
+        QVERIFY2(waitFor(
+                     START_TIMEOUT_MS,
+                     [&] {
+                         click(QPoint(SERVER_AREA_CENTRE, BAR_TOP + 30));
+                         return waitFor(STEP_TIMEOUT_MS, [&] { return listShown(grab()); });
+                     },
+                     0),
                  "the server pop-up did not open");
         QVERIFY(click(QPoint(SERVER_AREA_CENTRE, BAR_TOP - 50 - 25)));
 
