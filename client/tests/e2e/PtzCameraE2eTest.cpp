@@ -268,13 +268,9 @@ private:
         // The button opens the window once the camera's state has come in
         // (activated): click until a window shows.
         // The first opening ends the client's start: the start's limit.
-        QVERIFY2(waitFor(
-                     START_TIMEOUT_MS,
-                     [&] {
-                         SimSession::click(button);
-                         return waitFor(15000, [&] { return cameraWindow() != 0; });
-                     },
-                     0),
+        QVERIFY2(e2e::clickUntil(
+                     START_TIMEOUT_MS, [&] { SimSession::click(button); },
+                     [&] { return cameraWindow() != 0; }, 15000),
                  "the camera's button opened no window");
         QVERIFY2(waitForTitle(titleAt(pan, 0)),
                  qPrintable(QStringLiteral("no camera window titled \"%1\"; seen \"%2\"; %3")

@@ -297,13 +297,9 @@ private Q_SLOTS:
                    !sameColour(image.pixel(SERVER_AREA_CENTRE, BAR_TOP - 80),
                                image.pixel(WINDOW_WIDTH / 2, BAR_TOP - 80), 3);
         };
-        QVERIFY2(waitFor(
-                     START_TIMEOUT_MS,
-                     [&] {
-                         click(QPoint(SERVER_AREA_CENTRE, BAR_TOP + 30));
-                         return waitFor(STEP_TIMEOUT_MS, [&] { return listShown(grab()); });
-                     },
-                     0),
+        QVERIFY2(e2e::clickUntil(
+                     START_TIMEOUT_MS, [&] { click(QPoint(SERVER_AREA_CENTRE, BAR_TOP + 30)); },
+                     [&] { return listShown(grab()); }, STEP_TIMEOUT_MS),
                  "the server pop-up did not open");
         QVERIFY(click(QPoint(SERVER_AREA_CENTRE, BAR_TOP - 50 - 25)));
 

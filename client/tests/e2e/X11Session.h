@@ -104,16 +104,18 @@ inline bool waitFor(int timeoutMs, const std::function<bool()>& done, int pollMs
     return done();
 }
 
-// Clicks until heard() holds within a second of a click, for at most
-// timeoutMs: a click on a control that is still opening is lost.
+// Clicks until heard() holds within patienceMs of a click, for at most
+// timeoutMs: a click on a control that is still opening is lost. A click
+// whose answer a busy client may take long to show (a window, a pop-up) is
+// given more patience, so that the next click does not undo it.
 inline bool clickUntil(int timeoutMs, const std::function<void()>& click,
-                       const std::function<bool()>& heard)
+                       const std::function<bool()>& heard, int patienceMs = 1000)
 {
     return waitFor(
         timeoutMs,
         [&] {
             click();
-            return waitFor(1000, heard, 50);
+            return waitFor(patienceMs, heard, 50);
         },
         0);
 }
