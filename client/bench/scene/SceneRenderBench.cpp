@@ -308,7 +308,7 @@ int main(int argc, char** argv)
     Scene built;
     scene = &built;
     QQmlComponent component(&built.engine);
-    component.setData(HOST_QML, QUrl(QStringLiteral("qrc:/gui/qml/scene_bench_host.qml")));
+    component.setData(HOST_QML, QUrl(QStringLiteral("qrc:/gui/qml/view/scene_bench_host.qml")));
     built.window.reset(qobject_cast<QQuickWindow*>(component.create()));
     if (!built.window) {
         std::cerr << qPrintable(component.errorString()) << std::endl;

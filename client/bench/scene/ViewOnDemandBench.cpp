@@ -113,6 +113,23 @@ tavrix_sim::SceneGenerator::Options siteOptions(int lidars)
 // restart the sending; it ends with its input.
 int serve(int argc, char** argv, int lidars)
 {
+    // The server is another machine for the client: it compresses on the
+    // cores the client was not given, where there are any, so the client's
+    // figures are those of its own cores.
+    cpu_set_t given;
+    if (sched_getaffinity(0, sizeof(given), &given) == 0) {
+        cpu_set_t others;
+        CPU_ZERO(&others);
+        const long online = sysconf(_SC_NPROCESSORS_ONLN);
+        for (long cpu = 0; cpu < online && cpu < CPU_SETSIZE; ++cpu) {
+            if (!CPU_ISSET(cpu, &given)) {
+                CPU_SET(cpu, &others);
+            }
+        }
+        if (CPU_COUNT(&others) > 0) {
+            sched_setaffinity(0, sizeof(others), &others);
+        }
+    }
     QCoreApplication app(argc, argv);
     const tavrix_sim::SceneGenerator generator(siteOptions(lidars));
     const tavrix_sim::FrameEncoder encoder(1);
@@ -349,14 +366,14 @@ private:
             ticks.push_back(c.send.tick);
         }
         std::vector<std::int64_t> lastTicks;
-        for (const auto& c : generations_[copied_ % 2].clouds) {
+        for (const auto& c : generations_[copied_ % GENERATIONS].clouds) {
             lastTicks.push_back(c.send.tick);
         }
         if (ticks == lastTicks) {
             return;
         }
         const std::uint64_t next = copied_ + 1;
-        generations_[next % 2] = Generation{next, clouds};
+        generations_[next % GENERATIONS] = Generation{next, clouds};
         copied_ = next;
     }
 
@@ -370,9 +387,9 @@ private:
             return;
         }
         shown_ = synchronised_;
-        const Generation& generation = generations_[shown_ % 2];
+        const Generation& generation = generations_[shown_ % GENERATIONS];
         if (generation.number != shown_) {
-            return; // overtaken by two later copies: not shown at all
+            return; // overwritten by later copies: cannot be told
         }
         bool fresh = false;
         for (const Cloud& cloud : generation.clouds) {
@@ -391,9 +408,12 @@ private:
     const StreamServer* server_ = nullptr;
     QMetaObject::Connection updates_;
     mutable std::mutex mutex_;
-    // The last two copies: the frame being prepared holds the newer one, a
-    // frame being presented at most the one before.
-    Generation generations_[2];
+    // The last copies, by number. Clouds arrive faster than a loaded
+    // llvmpipe presents, so many copies are made while one frame goes from
+    // its synchronisation to its presentation; keeping only two made most
+    // presented frames look overtaken and left them out of the count.
+    static constexpr std::uint64_t GENERATIONS = 256;
+    Generation generations_[GENERATIONS];
     std::uint64_t copied_ = 0;
     std::atomic<std::uint64_t> prepared_{0};
     std::uint64_t synchronised_ = 0;
@@ -587,7 +607,7 @@ int main(int argc, char** argv)
     View built;
     view = &built;
     QQmlComponent component(&built.engine);
-    component.setData(HOST_QML, QUrl(QStringLiteral("qrc:/gui/qml/view_bench_host.qml")));
+    component.setData(HOST_QML, QUrl(QStringLiteral("qrc:/gui/qml/view/view_bench_host.qml")));
     built.window.reset(qobject_cast<QQuickWindow*>(component.create()));
     if (!built.window) {
         std::cerr << qPrintable(component.errorString()) << std::endl;
