@@ -24,12 +24,16 @@
 
 #include "app/ClientObjects.h"
 #include "scene/DrawOnDemand.h"
+#include "scene/PointcloudGeometry.h"
 #include "scene/TavrixPointcloudMapped.h"
 #include "server_context/TavrixPointcloudContext.h"
 #include "stream/RawDataToCloudConverter.h"
 
 #include <sim_stream/FrameEncoder.h>
 #include <sim_stream/SceneGenerator.h>
+
+#include <Qt3DRender/QAttribute>
+#include <Qt3DRender/QBuffer>
 
 #include <benchmark/benchmark.h>
 
@@ -41,6 +45,7 @@
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickWindow>
+#include <QScopeGuard>
 #include <QSocketNotifier>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -87,6 +92,16 @@ double cpuSeconds()
     getrusage(RUSAGE_SELF, &usage);
     return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
            double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// Pages this process touched for the first time (or again after handing
+// them back): a render pass that gets fresh memory for every frame pays
+// for each page in the kernel.
+double minorPageFaults()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_minflt);
 }
 
 tavrix_sim::SceneGenerator::Options siteOptions(int lidars)
@@ -271,13 +286,23 @@ float rounded(float value) { return std::stof(std::to_string(value)); }
 // render buffer when the context emits dataUpdated (GUI thread); Qt3D takes
 // the copy into the frame that the window prepares next (afterAnimating);
 // the render thread carries that frame's clouds from its synchronisation to
-// its presentation (frameSwapped).
+// its presentation (frameSwapped). The clouds are read from the geometry's
+// copy, not from the render buffer: the render thread takes the next
+// results into the buffer while the GUI thread copies, and a buffer read
+// after the copy could name clouds the view never got.
+//
+// The render pass is timed apart for the frames that show a new cloud and
+// for the others: drawing on demand, a frame asked for only to take stream
+// results has Qt3D draw nothing, and one median of both kinds followed
+// whichever kind happened to be the more frequent.
 class PresentationLog : public QObject
 {
 public:
-    void attach(QQuickWindow* window, TavrixPointcloudContext* context)
+    void attach(QQuickWindow* window, TavrixPointcloudContext* context,
+                PointcloudGeometry* geometry)
     {
         context_ = context;
+        geometry_ = geometry;
         // After the geometry's own connections, so that the copy is made.
         connect(context, &PointcloudContext::dataConnected, this, [this] {
             if (!updates_) {
@@ -300,11 +325,7 @@ public:
             Qt::DirectConnection);
         connect(
             window, &QQuickWindow::afterRendering, this,
-            [this] {
-                std::lock_guard<std::mutex> lock(mutex_);
-                figures_.renderMs.push_back(double(steadyNs() - renderStart_) / 1e6);
-            },
-            Qt::DirectConnection);
+            [this] { renderMs_ = double(steadyNs() - renderStart_) / 1e6; }, Qt::DirectConnection);
     }
     void setServer(const StreamServer* server) { server_ = server; }
 
@@ -313,7 +334,10 @@ public:
         long presented = 0;
         long distinct = 0;
         std::vector<double> latenciesMs;
+        // The render pass of the presented frames that show a new cloud, and
+        // of the others.
         std::vector<double> renderMs;
+        std::vector<double> otherRenderMs;
     };
     // Starts counting afresh.
     void restart()
@@ -340,24 +364,33 @@ private:
         std::vector<Cloud> clouds;
     };
 
+    // The positions the geometry holds: its position attribute's buffer.
+    QByteArray geometryPositions() const
+    {
+        for (const Qt3DRender::QAttribute* attribute : geometry_->attributes()) {
+            if (attribute->name() == Qt3DRender::QAttribute::defaultPositionAttributeName() &&
+                attribute->buffer()) {
+                return attribute->buffer()->data().left(int(attribute->count()) * 12);
+            }
+        }
+        return {};
+    }
+
     // GUI thread, right after the geometry copied the render buffer.
     void onCopied()
     {
-        TavrixPointcloudMapped* buffer = context_->renderBuffer();
-        if (!buffer || !server_) {
+        if (!geometry_ || !server_) {
             return;
         }
+        const QByteArray positions = geometryPositions();
         std::vector<Cloud> clouds;
-        {
-            std::lock_guard<std::recursive_mutex> lock(buffer->mutex);
-            const int blocks = buffer->vertices.size() / (POINTS * 12);
-            for (int b = 0; b < blocks; ++b) {
-                float xy[2];
-                std::memcpy(xy, buffer->vertices.constData() + std::size_t(b) * POINTS * 12, 8);
-                StreamServer::Send send;
-                if (server_->sendOf(rounded(xy[0]), rounded(xy[1]), send)) {
-                    clouds.push_back({send, b});
-                }
+        const int blocks = positions.size() / (POINTS * 12);
+        for (int b = 0; b < blocks; ++b) {
+            float xy[2];
+            std::memcpy(xy, positions.constData() + std::size_t(b) * POINTS * 12, 8);
+            StreamServer::Send send;
+            if (server_->sendOf(rounded(xy[0]), rounded(xy[1]), send)) {
+                clouds.push_back({send, b});
             }
         }
         std::lock_guard<std::mutex> lock(mutex_);
@@ -383,6 +416,9 @@ private:
         const std::int64_t now = steadyNs();
         std::lock_guard<std::mutex> lock(mutex_);
         ++figures_.presented;
+        bool fresh = false;
+        const auto count = qScopeGuard(
+            [&] { (fresh ? figures_.renderMs : figures_.otherRenderMs).push_back(renderMs_); });
         if (synchronised_ == shown_) {
             return;
         }
@@ -391,7 +427,6 @@ private:
         if (generation.number != shown_) {
             return; // overwritten by later copies: cannot be told
         }
-        bool fresh = false;
         for (const Cloud& cloud : generation.clouds) {
             if (shownClouds_.insert({cloud.send.tick, cloud.block}).second) {
                 fresh = true;
@@ -405,6 +440,7 @@ private:
     }
 
     TavrixPointcloudContext* context_ = nullptr;
+    PointcloudGeometry* geometry_ = nullptr;
     const StreamServer* server_ = nullptr;
     QMetaObject::Connection updates_;
     mutable std::mutex mutex_;
@@ -419,6 +455,7 @@ private:
     std::uint64_t synchronised_ = 0;
     std::uint64_t shown_ = 0;
     std::int64_t renderStart_ = 0;
+    double renderMs_ = 0;
     // The clouds shown so far, by tick and block.
     std::set<std::pair<std::int64_t, int>> shownClouds_;
     Figures figures_;
@@ -505,11 +542,13 @@ void BM_View(benchmark::State& state)
     for (auto _ : state) {
         view->log.restart();
         const double cpu0 = cpuSeconds();
+        const double faults0 = minorPageFaults();
         QElapsedTimer wall;
         wall.start();
         runFor(phaseSeconds());
         const double seconds = double(wall.nsecsElapsed()) / 1e9;
         const double cpu = cpuSeconds() - cpu0;
+        const double faults = minorPageFaults() - faults0;
         const PresentationLog::Figures f = view->log.figures();
         state.SetIterationTime(seconds);
         auto& r = results[{int(onDemand), int(phase)}];
@@ -520,6 +559,10 @@ void BM_View(benchmark::State& state)
         r["latency median ms"] = percentile(f.latenciesMs, 0.5);
         r["latency p95 ms"] = percentile(f.latenciesMs, 0.95);
         r["render pass median ms"] = percentile(f.renderMs, 0.5);
+        r["render pass p95 ms"] = percentile(f.renderMs, 0.95);
+        r["page faults/presented"] = f.presented > 0 ? faults / double(f.presented) : 0;
+        r["other frames /s"] = double(f.otherRenderMs.size()) / seconds;
+        r["other frames' render pass median ms"] = percentile(f.otherRenderMs, 0.5);
         if (const auto converter = view->context->converter()) {
             const auto drops = converter->dropCounts();
             std::uint64_t dropped = 0;
@@ -553,9 +596,9 @@ void printSummary()
     const auto row = [&](const char* what, Phase phase, const char* name) {
         const double ours = value(1, phase, name);
         const double peer = value(0, phase, name);
-        std::printf("%-44s %10.1f %12.1f %8.2fx\n", what, ours, peer, ours > 0 ? peer / ours : 0.0);
+        std::printf("%-56s %10.1f %12.1f %8.2fx\n", what, ours, peer, ours > 0 ? peer / ours : 0.0);
     };
-    std::printf("\n%-44s %10s %12s %9s\n", "3-D view (llvmpipe, 1280 x 720)", "on demand",
+    std::printf("\n%-56s %10s %12s %9s\n", "3-D view (llvmpipe, 1280 x 720)", "on demand",
                 "every frame", "peer/ours");
     row("idle, connected: cpu % of a core", Idle, "cpu%");
     row("idle: frames presented /s", Idle, "presented/s");
@@ -565,13 +608,21 @@ void printSummary()
     row("demo site: cpu ms per distinct frame", Demo, "cpu ms/distinct");
     row("demo site: latency median ms", Demo, "latency median ms");
     row("demo site: latency p95 ms", Demo, "latency p95 ms");
-    row("demo site: render pass median ms", Demo, "render pass median ms");
+    row("demo site: render pass of a distinct frame, median ms", Demo, "render pass median ms");
+    row("demo site: render pass of a distinct frame, p95 ms", Demo, "render pass p95 ms");
+    row("demo site: other frames /s", Demo, "other frames /s");
+    row("demo site: other frames' render pass median ms", Demo,
+        "other frames' render pass median ms");
+    row("demo site: page faults per presented frame", Demo, "page faults/presented");
     row("four lidars: distinct frames /s", Four, "distinct/s");
     row("four lidars: cpu % of a core", Four, "cpu%");
     row("four lidars: cpu ms per distinct frame", Four, "cpu ms/distinct");
     row("four lidars: latency median ms", Four, "latency median ms");
     row("four lidars: latency p95 ms", Four, "latency p95 ms");
-    row("four lidars: render pass median ms", Four, "render pass median ms");
+    row("four lidars: render pass of a distinct frame, median ms", Four, "render pass median ms");
+    row("four lidars: render pass of a distinct frame, p95 ms", Four, "render pass p95 ms");
+    row("four lidars: other frames /s", Four, "other frames /s");
+    row("four lidars: page faults per presented frame", Four, "page faults/presented");
     const double idle = value(1, Idle, "cpu%");
     const double distinct = value(1, Demo, "distinct/s");
     std::printf("goal idle <= %.0f %% of a core: %.1f %% (%s)\n", IDLE_GOAL_PERCENT, idle,
@@ -616,11 +667,13 @@ int main(int argc, char** argv)
     built.context =
         built.window->findChild<TavrixPointcloudContext*>(QStringLiteral("serverContext"));
     built.drawOnDemand = built.window->findChild<DrawOnDemand*>(QStringLiteral("drawOnDemand"));
-    if (!built.context || !built.drawOnDemand) {
+    auto* geometry =
+        built.window->findChild<PointcloudGeometry*>(QStringLiteral("pointcloudGeometry"));
+    if (!built.context || !built.drawOnDemand || !geometry) {
         std::cerr << "no server context or view" << std::endl;
         return 1;
     }
-    built.log.attach(built.window.get(), built.context);
+    built.log.attach(built.window.get(), built.context, geometry);
     demoServer = std::make_unique<StreamServer>(2);
     fourServer = std::make_unique<StreamServer>(4);
     if (demoServer->port() == 0 || fourServer->port() == 0) {
