@@ -180,7 +180,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(takeConnections(silent, taken) >= 3, PLAY_TIMEOUT_MS);
         QCOMPARE(output.state(), QmlVideoOutput::Error);
         QCOMPARE(output.errorString(), QStringLiteral("No answer from the camera within 1.5 s"));
-        QCOMPARE(log.take(),
+        QCOMPARE(log.take(3),
                  (States{QmlVideoOutput::Stopped, QmlVideoOutput::Opening, QmlVideoOutput::Error}));
     }
 
@@ -225,8 +225,8 @@ private Q_SLOTS:
             QVERIFY2(camera->waitForUrl().isValid(), "the camera did not come up again");
         }
         QTRY_COMPARE_WITH_TIMEOUT(output.state(), QmlVideoOutput::Playing, PLAY_TIMEOUT_MS);
-        QCOMPARE(log.take(), (States{QmlVideoOutput::Buffering, QmlVideoOutput::Opening,
-                                     QmlVideoOutput::Error, QmlVideoOutput::Playing}));
+        QCOMPARE(log.take(4), (States{QmlVideoOutput::Buffering, QmlVideoOutput::Opening,
+                                      QmlVideoOutput::Error, QmlVideoOutput::Playing}));
         QCOMPARE(output.errorString(), QString());
     }
 

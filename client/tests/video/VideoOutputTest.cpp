@@ -71,8 +71,8 @@ private Q_SLOTS:
 
         output.start(withCredentials(url_, USER, PASSWORD));
         QTRY_COMPARE_WITH_TIMEOUT(output.state(), QmlVideoOutput::Playing, PLAY_TIMEOUT_MS);
-        QCOMPARE(log.take(), (States{QmlVideoOutput::Stopped, QmlVideoOutput::Opening,
-                                     QmlVideoOutput::Buffering, QmlVideoOutput::Playing}));
+        QCOMPARE(log.take(4), (States{QmlVideoOutput::Stopped, QmlVideoOutput::Opening,
+                                      QmlVideoOutput::Buffering, QmlVideoOutput::Playing}));
 
         QTRY_VERIFY_WITH_TIMEOUT(isRed(painted(early).pixel(50, 20)), PLAY_TIMEOUT_MS);
         QVERIFY(isRed(painted(early).pixel(50, 90)));
@@ -130,8 +130,8 @@ private Q_SLOTS:
         QVERIFY2(output.errorString().contains(QStringLiteral("401")),
                  qPrintable(output.errorString()));
         output.stop();
-        QCOMPARE(log.take(), (States{QmlVideoOutput::Stopped, QmlVideoOutput::Opening,
-                                     QmlVideoOutput::Error, QmlVideoOutput::Stopped}));
+        QCOMPARE(log.take(4), (States{QmlVideoOutput::Stopped, QmlVideoOutput::Opening,
+                                      QmlVideoOutput::Error, QmlVideoOutput::Stopped}));
     }
 
 private:
