@@ -143,6 +143,19 @@ function(korvanta_add_tests name)
     korvanta_register_gtest_suites(${name} LABEL ${_label} ENVIRONMENT ${ARG_ENVIRONMENT})
 endfunction()
 
+# korvanta_bench_compile_options(<target>)
+#
+# Figures come from a Release build of the benchmarks alone; the test command's
+# sanitizer build compiles them only so that they do not rot. There their own
+# sources are compiled without the sanitizers' instrumentation and without
+# line tables, which cost most of their compile time (they still link the
+# instrumented libraries, with the sanitizers' run-time).
+function(korvanta_bench_compile_options target)
+    if(KORVANTA_SANITIZE)
+        target_compile_options(${target} PRIVATE -fno-sanitize=all -g0)
+    endif()
+endfunction()
+
 # korvanta_add_bench(<name> [LINKS <targets>...] [SOURCES <files>...])
 #
 # A Google Benchmark program, built with KORVANTA_BUILD_BENCH and never run as a test.
@@ -156,6 +169,7 @@ function(korvanta_add_bench name)
     endif()
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE ${ARG_LINKS} benchmark::benchmark Threads::Threads)
+    korvanta_bench_compile_options(${name})
     if(TARGET korvanta_bench_support)
         target_link_libraries(${name} PRIVATE korvanta_bench_support)
     endif()
