@@ -190,13 +190,20 @@ TEST_F(UdpHDLidarClientTest, ASecondClockOnTheSensorsAddressIsDroppedAndCounted)
         other.stop();
 
         const korvanta::client::IO_Client& host = *client;
-        const Statistics statistics = host.packetStatistics();
-        EXPECT_GT(statistics.otherClockDropped, 0u);
-        EXPECT_GE(statistics.sequenceDropped, statistics.otherClockDropped);
         const int lines = udpHdLog().countContaining(
             "Point data of another clock on the sensor's address dropped");
         EXPECT_GE(lines, 1);
-        EXPECT_LE(static_cast<std::uint64_t>(lines), statistics.otherClockDropped / 100 + 1);
+        // The client's thread logs a line before it counts the drops behind
+        // it, and packets of the other clock still in the socket are dropped
+        // after it stopped: at most a line a hundred, once they are counted.
+        EXPECT_TRUE(eventually([&] {
+            return host.packetStatistics().otherClockDropped + 100 >=
+                   100 * static_cast<std::uint64_t>(lines);
+        })) << lines
+            << " lines for " << host.packetStatistics().otherClockDropped << " drops";
+        const Statistics statistics = host.packetStatistics();
+        EXPECT_GT(statistics.otherClockDropped, 0u);
+        EXPECT_GE(statistics.sequenceDropped, statistics.otherClockDropped);
         std::lock_guard<std::mutex> lock(delivered.mutex);
         ASSERT_LE(delivered.keys.size(), static_cast<std::size_t>(sent));
         for (std::size_t i = 0; i < delivered.keys.size(); ++i) {
