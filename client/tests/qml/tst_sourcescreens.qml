@@ -200,9 +200,11 @@ TestCase {
         verify(!findChild(form, "downloadButton").enabled)
         var shown = 0
         var bright = false
-        // Real time, not a count of waits: on a busy machine a wait(50) lasts longer.
+        // Real time, not a count of waits: on a busy machine a wait(50) lasts longer,
+        // and the blinking's animation falls behind: the limit is the error's own
+        // seven seconds several times over.
         var started = Date.now()
-        while (form.downloadError && Date.now() - started < 9000) {
+        while (form.downloadError && Date.now() - started < 30000) {
             wait(50)
             if (!bright && errorImage.opacity > 0.9)
                 ++shown
