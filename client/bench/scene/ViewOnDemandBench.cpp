@@ -25,7 +25,6 @@
 #include "app/ClientObjects.h"
 #include "scene/DrawOnDemand.h"
 #include "scene/PointcloudGeometry.h"
-#include "scene/TavrixPointcloudMapped.h"
 #include "server_context/TavrixPointcloudContext.h"
 #include "stream/RawDataToCloudConverter.h"
 
@@ -301,13 +300,12 @@ public:
     void attach(QQuickWindow* window, TavrixPointcloudContext* context,
                 PointcloudGeometry* geometry)
     {
-        context_ = context;
         geometry_ = geometry;
         // After the geometry's own connections, so that the copy is made.
-        connect(context, &PointcloudContext::dataConnected, this, [this] {
+        connect(context, &PointcloudContext::dataConnected, this, [this, context] {
             if (!updates_) {
-                updates_ = connect(context_, &PointcloudContext::dataUpdated, this,
-                                   [this] { onCopied(); });
+                updates_ =
+                    connect(context, &PointcloudContext::dataUpdated, this, [this] { onCopied(); });
             }
         });
         connect(
@@ -439,7 +437,6 @@ private:
         }
     }
 
-    TavrixPointcloudContext* context_ = nullptr;
     PointcloudGeometry* geometry_ = nullptr;
     const StreamServer* server_ = nullptr;
     QMetaObject::Connection updates_;
