@@ -104,10 +104,7 @@ public:
             return;
         }
         server = std::make_unique<QProcess>();
-        startSimServer(*server,
-                       QStringList{"--command-port", QString::number(COMMAND_PORT), "--http-port",
-                                   QString::number(HTTP_PORT), "--log-requests"} +
-                           serverArguments);
+        startSimServer(*server, serverCommandLine(serverArguments));
         QVERIFY(server->waitForStarted(STEP_TIMEOUT_MS));
         QVERIFY2(serverSaid("command server "),
                  qPrintable(QStringLiteral("the simulated server did not start: %1")
@@ -265,10 +262,7 @@ public:
     {
         serverOutput.clear();
         server = std::make_unique<QProcess>();
-        e2e::startSimServer(*server, QStringList{"--command-port", QString::number(COMMAND_PORT),
-                                                 "--http-port", QString::number(HTTP_PORT),
-                                                 "--log-requests"} +
-                                         arguments);
+        e2e::startSimServer(*server, serverCommandLine(arguments));
         QVERIFY(server->waitForStarted(STEP_TIMEOUT_MS));
         QVERIFY2(serverSaid("command server "),
                  qPrintable(QStringLiteral("the simulated server did not start again: %1")
@@ -379,6 +373,24 @@ public:
     }
 
 private:
+    // The default ports with the request log, and a stream of 4 ticks a
+    // second: these tests are about screens, which see every cloud, object
+    // list and health change at that rate too. At the demonstration site's 10,
+    // drawing and sending the stream took two fifths of such a test's
+    // processor time, taken from the tests beside it. A --rate among the
+    // test's own arguments comes later and wins.
+    QStringList serverCommandLine(const QStringList& arguments) const
+    {
+        return QStringList{"--command-port",
+                           QString::number(COMMAND_PORT),
+                           "--http-port",
+                           QString::number(HTTP_PORT),
+                           "--log-requests",
+                           "--rate",
+                           "4"} +
+               arguments;
+    }
+
     void writeUserSettings()
     {
         QSettings settings(downloads.filePath("tavrix_client_settings.ini"), QSettings::IniFormat);
