@@ -24,6 +24,8 @@
 #include "SimSession.h"
 #include "X11Session.h"
 
+// Its own names: the end-to-end tests are compiled together.
+namespace login_e2e_test {
 namespace {
 
 using e2e::sameColour;
@@ -301,5 +303,9 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(LoginE2eTest)
+} // namespace login_e2e_test
+
+#define main tavrix_qtest_LoginE2eTest
+QTEST_MAIN(login_e2e_test::LoginE2eTest)
+#undef main
 #include "LoginE2eTest.moc"

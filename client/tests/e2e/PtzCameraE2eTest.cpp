@@ -35,6 +35,8 @@
 #include "SimSession.h"
 #include "X11Session.h"
 
+// Its own names: the end-to-end tests are compiled together.
+namespace ptz_camera_e2e_test {
 namespace {
 
 using e2e::waitFor;
@@ -566,5 +568,9 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(PtzCameraE2eTest)
+} // namespace ptz_camera_e2e_test
+
+#define main tavrix_qtest_PtzCameraE2eTest
+QTEST_MAIN(ptz_camera_e2e_test::PtzCameraE2eTest)
+#undef main
 #include "PtzCameraE2eTest.moc"

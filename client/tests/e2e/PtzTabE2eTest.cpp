@@ -23,6 +23,8 @@
 #include "sim_server/SimPtzModels.h"
 #include "sim_server/SimPtzSite.h"
 
+// Its own names: the end-to-end tests are compiled together.
+namespace ptz_tab_e2e_test {
 namespace {
 
 using e2e::sameColour;
@@ -414,5 +416,9 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(PtzTabE2eTest)
+} // namespace ptz_tab_e2e_test
+
+#define main tavrix_qtest_PtzTabE2eTest
+QTEST_GUILESS_MAIN(ptz_tab_e2e_test::PtzTabE2eTest)
+#undef main
 #include "PtzTabE2eTest.moc"

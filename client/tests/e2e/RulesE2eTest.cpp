@@ -24,6 +24,8 @@
 #include "SimSession.h"
 #include "X11Session.h"
 
+// Its own names: the end-to-end tests are compiled together.
+namespace rules_e2e_test {
 namespace {
 
 using e2e::sameColour;
@@ -343,5 +345,9 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(RulesE2eTest)
+} // namespace rules_e2e_test
+
+#define main tavrix_qtest_RulesE2eTest
+QTEST_GUILESS_MAIN(rules_e2e_test::RulesE2eTest)
+#undef main
 #include "RulesE2eTest.moc"

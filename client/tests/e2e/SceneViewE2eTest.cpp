@@ -32,6 +32,8 @@
 #include "SceneViewImage.h"
 #include "X11Session.h"
 
+// Its own names: the end-to-end tests are compiled together.
+namespace scene_view_e2e_test {
 namespace {
 
 using e2e::freePort;
@@ -495,5 +497,9 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(SceneViewE2eTest)
+} // namespace scene_view_e2e_test
+
+#define main tavrix_qtest_SceneViewE2eTest
+QTEST_GUILESS_MAIN(scene_view_e2e_test::SceneViewE2eTest)
+#undef main
 #include "SceneViewE2eTest.moc"

@@ -18,6 +18,8 @@
 #include "SimSession.h"
 #include "X11Session.h"
 
+// Its own names: the end-to-end tests are compiled together.
+namespace secured_restart_e2e_test {
 namespace {
 
 using e2e::waitFor;
@@ -160,5 +162,9 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(SecuredRestartE2eTest)
+} // namespace secured_restart_e2e_test
+
+#define main tavrix_qtest_SecuredRestartE2eTest
+QTEST_MAIN(secured_restart_e2e_test::SecuredRestartE2eTest)
+#undef main
 #include "SecuredRestartE2eTest.moc"

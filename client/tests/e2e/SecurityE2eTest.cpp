@@ -27,6 +27,8 @@
 #include "SimSession.h"
 #include "X11Session.h"
 
+// Its own names: the end-to-end tests are compiled together.
+namespace security_e2e_test {
 namespace {
 
 using e2e::sameColour;
@@ -422,5 +424,9 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(SecurityE2eTest)
+} // namespace security_e2e_test
+
+#define main tavrix_qtest_SecurityE2eTest
+QTEST_GUILESS_MAIN(security_e2e_test::SecurityE2eTest)
+#undef main
 #include "SecurityE2eTest.moc"

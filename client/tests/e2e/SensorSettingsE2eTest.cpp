@@ -21,6 +21,8 @@
 #include "SimSession.h"
 #include "X11Session.h"
 
+// Its own names: the end-to-end tests are compiled together.
+namespace sensor_settings_e2e_test {
 namespace {
 
 using e2e::sameColour;
@@ -275,5 +277,9 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(SensorSettingsE2eTest)
+} // namespace sensor_settings_e2e_test
+
+#define main tavrix_qtest_SensorSettingsE2eTest
+QTEST_GUILESS_MAIN(sensor_settings_e2e_test::SensorSettingsE2eTest)
+#undef main
 #include "SensorSettingsE2eTest.moc"

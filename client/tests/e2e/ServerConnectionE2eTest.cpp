@@ -28,6 +28,8 @@
 
 #include "X11Session.h"
 
+// Its own names: the end-to-end tests are compiled together.
+namespace server_connection_e2e_test {
 namespace {
 
 using e2e::keepForInspection;
@@ -503,5 +505,9 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(ServerConnectionE2eTest)
+} // namespace server_connection_e2e_test
+
+#define main tavrix_qtest_ServerConnectionE2eTest
+QTEST_GUILESS_MAIN(server_connection_e2e_test::ServerConnectionE2eTest)
+#undef main
 #include "ServerConnectionE2eTest.moc"

@@ -18,6 +18,8 @@
 #include "SimSession.h"
 #include "X11Session.h"
 
+// Its own names: the end-to-end tests are compiled together.
+namespace server_outage_e2e_test {
 namespace {
 
 using e2e::waitFor;
@@ -146,5 +148,9 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(ServerOutageE2eTest)
+} // namespace server_outage_e2e_test
+
+#define main tavrix_qtest_ServerOutageE2eTest
+QTEST_MAIN(server_outage_e2e_test::ServerOutageE2eTest)
+#undef main
 #include "ServerOutageE2eTest.moc"

@@ -21,6 +21,8 @@
 #include "SimSession.h"
 #include "X11Session.h"
 
+// Its own names: the end-to-end tests are compiled together.
+namespace server_tab_e2e_test {
 namespace {
 
 using e2e::sameColour;
@@ -221,5 +223,9 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(ServerTabE2eTest)
+} // namespace server_tab_e2e_test
+
+#define main tavrix_qtest_ServerTabE2eTest
+QTEST_GUILESS_MAIN(server_tab_e2e_test::ServerTabE2eTest)
+#undef main
 #include "ServerTabE2eTest.moc"

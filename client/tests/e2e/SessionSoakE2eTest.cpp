@@ -40,6 +40,8 @@
 #include "SceneViewImage.h"
 #include "X11Session.h"
 
+// Its own names: the end-to-end tests are compiled together.
+namespace session_soak_e2e_test {
 namespace {
 
 using e2e::keepForInspection;
@@ -643,7 +645,9 @@ private Q_SLOTS:
     }
 };
 
-int main(int argc, char** argv)
+} // namespace session_soak_e2e_test
+
+int tavrix_qtest_SessionSoakE2eTest(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     // QtTest's watchdog limits a test function with all its rows, here all
@@ -653,7 +657,7 @@ int main(int argc, char** argv)
         const int cycles = std::max(1, qEnvironmentVariableIntValue("TAVRIX_SOAK_CYCLES"));
         qputenv("QTEST_FUNCTION_TIMEOUT", QByteArray::number(60000 + cycles * 600000));
     }
-    SessionSoakE2eTest test;
+    session_soak_e2e_test::SessionSoakE2eTest test;
     QTEST_SET_MAIN_SOURCE_PATH
     return QTest::qExec(&test, argc, argv);
 }

@@ -27,6 +27,8 @@
 #include "SceneViewImage.h"
 #include "X11Session.h"
 
+// Its own names: the end-to-end tests are compiled together.
+namespace site_switch_e2e_test {
 namespace {
 
 using e2e::freePort;
@@ -301,5 +303,9 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(SiteSwitchE2eTest)
+} // namespace site_switch_e2e_test
+
+#define main tavrix_qtest_SiteSwitchE2eTest
+QTEST_GUILESS_MAIN(site_switch_e2e_test::SiteSwitchE2eTest)
+#undef main
 #include "SiteSwitchE2eTest.moc"

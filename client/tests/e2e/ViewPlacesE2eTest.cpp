@@ -37,6 +37,8 @@
 #include "SimSession.h"
 #include "X11Session.h"
 
+// Its own names: the end-to-end tests are compiled together.
+namespace view_places_e2e_test {
 namespace {
 
 using e2e::sameColour;
@@ -447,5 +449,9 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(ViewPlacesE2eTest)
+} // namespace view_places_e2e_test
+
+#define main tavrix_qtest_ViewPlacesE2eTest
+QTEST_GUILESS_MAIN(view_places_e2e_test::ViewPlacesE2eTest)
+#undef main
 #include "ViewPlacesE2eTest.moc"

@@ -21,6 +21,8 @@
 #include "SimSession.h"
 #include "X11Session.h"
 
+// Its own names: the end-to-end tests are compiled together.
+namespace zone_screens_e2e_test {
 namespace {
 
 using e2e::sameColour;
@@ -436,5 +438,9 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(ZoneScreensE2eTest)
+} // namespace zone_screens_e2e_test
+
+#define main tavrix_qtest_ZoneScreensE2eTest
+QTEST_GUILESS_MAIN(zone_screens_e2e_test::ZoneScreensE2eTest)
+#undef main
 #include "ZoneScreensE2eTest.moc"

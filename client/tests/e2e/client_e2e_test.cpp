@@ -23,6 +23,8 @@
 
 #include "X11Session.h"
 
+// Its own names: the end-to-end tests are compiled together.
+namespace client_e2e_test {
 namespace {
 
 using e2e::keepForInspection;
@@ -306,5 +308,9 @@ private:
     }
 };
 
-QTEST_GUILESS_MAIN(ClientEndToEndTest)
+} // namespace client_e2e_test
+
+#define main tavrix_qtest_client_e2e_test
+QTEST_GUILESS_MAIN(client_e2e_test::ClientEndToEndTest)
+#undef main
 #include "client_e2e_test.moc"
