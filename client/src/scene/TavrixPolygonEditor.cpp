@@ -15,19 +15,9 @@ TavrixPolygonEditor::TavrixPolygonEditor(Qt3DCore::QNode* parent) : RootEntity(p
 
 TavrixPolygonEditor::~TavrixPolygonEditor() = default;
 
-namespace {
-
-korvanta::tavrix::TavrixClient* commandClientOf(PointcloudContext* context)
-{
-    auto* server = qobject_cast<TavrixPointcloudContext*>(context);
-    return server ? server->grpc() : nullptr;
-}
-
-} // namespace
-
 void TavrixPolygonEditor::sendZone(bool added, const korvanta::tavrix::protobuf::QZone3D& zone)
 {
-    korvanta::tavrix::TavrixClient* client = commandClientOf(context);
+    korvanta::tavrix::TavrixClient* client = TavrixPointcloudContext::commandClientOf(context);
     if (!client) {
         qWarning() << "Zone" << QString::fromStdString(zone.zone().name())
                    << "not sent: no server connection";
@@ -42,7 +32,7 @@ void TavrixPolygonEditor::sendZone(bool added, const korvanta::tavrix::protobuf:
 
 void TavrixPolygonEditor::sendZoneRemoval(int type, const QString& uuid)
 {
-    korvanta::tavrix::TavrixClient* client = commandClientOf(context);
+    korvanta::tavrix::TavrixClient* client = TavrixPointcloudContext::commandClientOf(context);
     if (!client) {
         qWarning() << "Removal of zone" << uuid << "not sent: no server connection";
         return;

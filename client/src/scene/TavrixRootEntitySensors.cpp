@@ -21,12 +21,6 @@ using SensorRecord = korvanta::tavrix::grpc_client::state::SectionInfo<0>;
 
 const QString PTZ_CAMERA = QStringLiteral("PTZCamera");
 
-TavrixClient* commandClientOf(PointcloudContext* context)
-{
-    auto* server = qobject_cast<TavrixPointcloudContext*>(context);
-    return server ? server->grpc() : nullptr;
-}
-
 // Where the sensor stands on the ground plane. A pose that starts at the
 // frame "world" is given from the sensor's side and is inverted, as the
 // sensor's marker is.
@@ -60,7 +54,7 @@ void TavrixRootEntity::reloadCameras()
     korvanta::qml::SensorCredentialsControl::instance()->updateSensorNames({});
     updateSensorOrigins();
     Q_EMIT sensorIdDataChanged();
-    if (TavrixClient* client = commandClientOf(context)) {
+    if (TavrixClient* client = TavrixPointcloudContext::commandClientOf(context)) {
         Q_EMIT client->requestSensorOrigins();
     }
 }
@@ -179,7 +173,7 @@ QVariantList TavrixRootEntity::sensorIdData() const
 
 void TavrixRootEntity::requestSensorStateData()
 {
-    TavrixClient* client = commandClientOf(context);
+    TavrixClient* client = TavrixPointcloudContext::commandClientOf(context);
     if (!client) {
         return;
     }

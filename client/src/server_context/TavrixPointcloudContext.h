@@ -99,6 +99,12 @@ public:
     ~TavrixPointcloudContext() override;
 
     korvanta::tavrix::TavrixClient* grpc() const { return grpc_; }
+    // The command client of the context when it is a server's, else null.
+    static korvanta::tavrix::TavrixClient* commandClientOf(PointcloudContext* context)
+    {
+        auto* server = qobject_cast<TavrixPointcloudContext*>(context);
+        return server ? server->grpc() : nullptr;
+    }
     QString serverName() const { return serverName_; }
     bool isConnectedToCommands() const { return isConnectedToCommands_; }
     bool showZones() const { return showZones_; }

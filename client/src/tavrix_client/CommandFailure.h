@@ -33,4 +33,13 @@ inline void postCommandFailure(LoggedComponent* owner, int level, const QString&
     msg.text() << (text ? *text : QString::fromStdString(grpcStatusText(status)));
 }
 
+// Posts a UI message of the level with the title and text (also written to
+// the owner's log).
+inline void postFailure(LoggedComponent* owner, int level, const char* title, const QString& text)
+{
+    messaging::UiMsgStream msg(owner, level, false);
+    msg.title() << title;
+    msg.text() << text;
+}
+
 } // namespace korvanta::tavrix

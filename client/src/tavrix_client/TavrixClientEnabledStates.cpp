@@ -2,15 +2,13 @@
 // recording, rules, PTZ) and the violation handling of single event zones.
 #include "tavrix_client/TavrixClient.h"
 
-#include "messages/UiMsgStream.h"
+#include "tavrix_client/CommandFailure.h"
 #include "tavrix_client/GrpcClientUI.h"
 #include "tavrix_client/GrpcStatusText.h"
 
 namespace korvanta::tavrix {
 
 namespace {
-
-using messaging::UiMsgStream;
 
 // "<prefix><code>] <message> <details>": the space before the details is
 // written even when they are empty, as the screens show it.
@@ -19,13 +17,6 @@ QString detailedFailure(const char* prefix, const grpc::Status& status)
     return QString(prefix) + QString::number(static_cast<int>(status.error_code())) + "] " +
            QString::fromStdString(status.error_message()) + " " +
            QString::fromStdString(status.error_details());
-}
-
-void postFailure(LoggedComponent* owner, int level, const char* title, const QString& text)
-{
-    UiMsgStream msg(owner, level, false);
-    msg.title() << title;
-    msg.text() << text;
 }
 
 const char* commandName(int command)

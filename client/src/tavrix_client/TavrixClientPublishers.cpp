@@ -11,8 +11,8 @@ namespace korvanta::tavrix {
 namespace {
 
 // Level by code; the text is "<prefix> " followed by the status text.
-void postFailure(LoggedComponent* owner, const grpc::Status& status, const char* title,
-                 const char* prefix)
+void postPublisherFailure(LoggedComponent* owner, const grpc::Status& status, const char* title,
+                          const char* prefix)
 {
     messaging::UiMsgStream msg(owner, uiLevelByCode(status), false);
     msg.title() << title;
@@ -61,8 +61,8 @@ void TavrixClient::doSetPublisherSettings(QVariantMap setSettingData)
             if (!running || status.ok()) {
                 return;
             }
-            postFailure(this, status, "Failed to set publishers settings",
-                        "The request to set publishers settings failed ");
+            postPublisherFailure(this, status, "Failed to set publishers settings",
+                                 "The request to set publishers settings failed ");
             Q_EMIT setPublishersCompleted(false, QString::fromStdString(status.error_message()));
         },
         publishers, frequency);
@@ -91,8 +91,8 @@ void TavrixClient::doRequestTCPPublisherSettings()
             if (!running || status.ok()) {
                 return;
             }
-            postFailure(this, status, "Failed to get publishers settings",
-                        "The request to get publishers settings failed ");
+            postPublisherFailure(this, status, "Failed to get publishers settings",
+                                 "The request to get publishers settings failed ");
             Q_EMIT publishersDelivered(QVariantList(), 0.0f,
                                        QString::fromStdString(status.error_message()));
         });
@@ -110,8 +110,8 @@ void TavrixClient::doRequestSensorOrigins()
             if (!running || status.ok()) {
                 return;
             }
-            postFailure(this, status, "Failed to get Sensor Location settings",
-                        "The request to get Sensor Location settings failed ");
+            postPublisherFailure(this, status, "Failed to get Sensor Location settings",
+                                 "The request to get Sensor Location settings failed ");
             Q_EMIT sensorOriginsDelivered(SensorInfoVector(),
                                           QString::fromStdString(status.error_message()));
         });

@@ -5,24 +5,13 @@
 // command thread until the transport returns, which its deadline bounds.
 #include "tavrix_client/TavrixClient.h"
 
-#include "messages/UiMsgStream.h"
+#include "tavrix_client/CommandFailure.h"
 #include "tavrix_client/GrpcClientUI.h"
 #include "tavrix_client/GrpcStatusText.h"
 
 #include <QMap>
 
 namespace korvanta::tavrix {
-
-namespace {
-
-void postFailure(LoggedComponent* owner, int level, const char* title, const QString& text)
-{
-    messaging::UiMsgStream msg(owner, level, false);
-    msg.title() << title;
-    msg.text() << text;
-}
-
-} // namespace
 
 void TavrixClient::startPointCloudRecording()
 {
