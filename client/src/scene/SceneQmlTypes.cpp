@@ -5,6 +5,7 @@
 #include "scene/CommonGeometry.h"
 #include "scene/DrawOnDemand.h"
 #include "scene/GridGeometry.h"
+#include "scene/NodeSetUpThread.h"
 #include "scene/PointcloudGeometry.h"
 #include "scene/Tavrix3DShapeZone.h"
 #include "scene/TavrixRootEntity.h"
@@ -14,6 +15,7 @@ using namespace qml_module;
 
 void registerSceneQmlTypes()
 {
+    scene::keepNodeSetUpOnGuiThread();
     qmlRegisterType<PointcloudGeometry>(NAME, MAJOR, MINOR, "PointcloudGeometry");
     qmlRegisterType<CommonGeometry>(NAME, MAJOR, MINOR, "CommonGeometry");
     qmlRegisterType<GridGeometry>(NAME, MAJOR, MINOR, "GridGeometry");

@@ -8,14 +8,21 @@
 #include "ClientTestEnvironment.h"
 
 #include "scene/DrawOnDemand.h"
+#include "scene/NodeSetUpThread.h"
 #include "scene/TavrixPointcloudMapped.h"
 
 #include <sim_stream/FrameEncoder.h>
 
+#include <Qt3DCore/QEntity>
+
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QThread>
 #include <QTimer>
+
+#include <atomic>
+#include <cstring>
 
 using visualizer_test::VisualizerHost;
 
@@ -69,6 +76,22 @@ int countIn(const QImage& image, const QRect& area, bool (*test)(QRgb))
         }
     }
     return n;
+}
+
+// Requests to complete new Qt3D nodes, by the thread they reached.
+std::atomic<int> nodeSetUpsOnGuiThread{0};
+std::atomic<int> nodeSetUpsElsewhere{0};
+
+bool countNodeSetUps(void** data)
+{
+    const auto* receiver = static_cast<const QObject*>(data[0]);
+    const auto* event = static_cast<const QEvent*>(data[1]);
+    if (receiver && event && event->type() == QEvent::MetaCall &&
+        std::strcmp(receiver->metaObject()->className(), scene::NODE_SET_UP_CLASS) == 0) {
+        (QThread::currentThread() == qApp->thread() ? nodeSetUpsOnGuiThread
+                                                    : nodeSetUpsElsewhere)++;
+    }
+    return false;
 }
 
 // The left block on screen (1000 x 500 window, default top view: 15.75 pixels
@@ -165,6 +188,25 @@ private Q_SLOTS:
             image.save(QStringLiteral("on_demand_cloud.png"));
         }
         QVERIFY2(countIn(image, LEFT, teal) > 3000, "the cloud is not on screen");
+    }
+
+    // Nodes made on the GUI thread while the view draws are completed there,
+    // not on the render thread beside it (Qt3D's Scene3D left that to the
+    // render thread, and the client crashed in it).
+    void newNodesAreCompletedOnGuiThread()
+    {
+        QVERIFY(QInternal::registerCallback(QInternal::EventNotifyCallback, countNodeSetUps));
+        for (int round = 0; round < 3; ++round) {
+            auto* entity = new Qt3DCore::QEntity(host.root);
+            const std::uint64_t before = frames->framesPresented();
+            frames->requestFrame();
+            QTRY_VERIFY_WITH_TIMEOUT(frames->framesPresented() >= before + 2 && !frames->frameDue(),
+                                     20000);
+            delete entity;
+        }
+        QVERIFY(QInternal::unregisterCallback(QInternal::EventNotifyCallback, countNodeSetUps));
+        QCOMPARE(nodeSetUpsElsewhere.load(), 0);
+        QVERIFY(nodeSetUpsOnGuiThread.load() > 0);
     }
 
     // Half a second without results: a take clears the objects and the
