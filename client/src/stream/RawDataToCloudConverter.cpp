@@ -170,8 +170,13 @@ void RawDataToCloudConverter::compact()
     }
     if (head_ == slack_.size()) {
         // Nothing uncut: the next block starts a buffer of its own, as a
-        // decode task may still read this one.
-        dropConsumed();
+        // decode task may still read this one; a buffer beyond the kept size
+        // (a burst) goes back to the heap.
+        if (slack_.capacity() > KEEP_SLACK_BYTES) {
+            dropSlack();
+        } else {
+            dropConsumed();
+        }
         inFrame_ = true; // slack_ ended right after a separator
         return;
     }
