@@ -1,5 +1,7 @@
 // Decoding road of the data stream next to its floor, raw zlib inflate:
-//   (a) uncompress of each recorded payload into a ready buffer;
+//   (a) uncompress of each recorded payload into a ready buffer; for the
+//       encrypted frames also (a') their AES-256-CTR decryption into a ready
+//       buffer before it, the floor of the encrypted road;
 //   (b) the converter per frame: produce in 64 KiB blocks, decryption, the
 //       decode task on the pool, takeResults; one frame at a time, the
 //       benchmark thread and the pool's threads kept on one core, the
@@ -27,6 +29,7 @@
 
 #include <bench_support/Repetitions.h>
 #include <benchmark/benchmark.h>
+#include <openssl/evp.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -35,6 +38,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -53,6 +57,7 @@ struct Recorded
     std::vector<std::string> plainFrames;
     std::vector<std::string> encryptedFrames;
     std::vector<std::string> payloads; // plain payloads: size + zlib stream
+    std::vector<std::string> ivs;      // of each encrypted frame
     tavrix_sim::SimToken key;
 };
 
@@ -77,10 +82,10 @@ const Recorded& recorded()
         for (const auto& message : messages) {
             r.payloads.push_back(encoder.plainPayload(message));
             r.plainFrames.push_back(FrameEncoder::cloudSeparator() + r.payloads.back());
-            r.encryptedFrames.push_back(
-                FrameEncoder::encryptedSeparator() +
-                FrameEncoder::encryptedPayload(FrameEncoder::cloudSeparator() + r.payloads.back(),
-                                               r.key));
+            const std::string plaintext = FrameEncoder::cloudSeparator() + r.payloads.back();
+            r.encryptedFrames.push_back(FrameEncoder::encryptedSeparator() +
+                                        FrameEncoder::encryptedPayload(plaintext, r.key));
+            r.ivs.push_back(FrameEncoder::ivForLength(plaintext.size()));
         }
         korvanta::messaging::CyberSecurityContract::SecurityToken token;
         std::copy(r.key.begin(), r.key.end(), token.begin());
@@ -155,6 +160,51 @@ void BM_RawInflate(benchmark::State& state)
         uLongf length = size;
         if (uncompress(out.data(), &length, reinterpret_cast<const Bytef*>(payload.data() + 4),
                        payload.size() - 4) != Z_OK) {
+            state.SkipWithError("inflate failed");
+            break;
+        }
+        benchmark::DoNotOptimize(out.data());
+    }
+    countCpu(state, processSeconds() - cpuStart);
+    state.SetItemsProcessed(state.iterations());
+}
+
+// (a'): what any reader of an encrypted frame does at the least, with the
+// bare libraries: decrypt it into a ready buffer, then inflate. The IVs are
+// derived beforehand.
+void BM_RawDecryptInflate(benchmark::State& state)
+{
+    const OneCore core;
+    const auto& r = recorded();
+    std::vector<unsigned char> plain(64 * 1024 * 1024);
+    std::vector<unsigned char> out(64 * 1024 * 1024);
+    std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)> context(EVP_CIPHER_CTX_new(),
+                                                                            &EVP_CIPHER_CTX_free);
+    constexpr int SEPARATOR = 16;
+    std::size_t i = 0;
+    const double cpuStart = processSeconds();
+    for (auto _ : state) {
+        const std::size_t k = i++ % r.encryptedFrames.size();
+        const char* payload = r.encryptedFrames[k].data() + SEPARATOR;
+        std::uint64_t n = 0;
+        std::memcpy(&n, payload, 8);
+        int produced = 0;
+        int finalBytes = 0;
+        if (EVP_DecryptInit_ex(context.get(), EVP_aes_256_ctr(), nullptr, r.key.data(),
+                               reinterpret_cast<const unsigned char*>(r.ivs[k].data())) != 1 ||
+            EVP_DecryptUpdate(context.get(), plain.data(), &produced,
+                              reinterpret_cast<const unsigned char*>(payload + 8),
+                              static_cast<int>(n)) != 1 ||
+            EVP_DecryptFinal_ex(context.get(), plain.data() + produced, &finalBytes) != 1) {
+            state.SkipWithError("decryption failed");
+            break;
+        }
+        // The plaintext: separator, 4-byte size, zlib stream.
+        std::uint32_t size = 0;
+        std::memcpy(&size, plain.data() + SEPARATOR, 4);
+        uLongf length = size;
+        if (uncompress(out.data(), &length, plain.data() + SEPARATOR + 4,
+                       static_cast<uLong>(produced + finalBytes - SEPARATOR - 4)) != Z_OK) {
             state.SkipWithError("inflate failed");
             break;
         }
@@ -327,6 +377,7 @@ BENCHMARK(BM_CutBlocks)
     ->UseManualTime()
     ->Iterations(3);
 BENCHMARK(BM_RawInflate)->Apply(bench_support::addSpread)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_RawDecryptInflate)->Apply(bench_support::addSpread)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_ConverterRoad)
     ->Apply(bench_support::addSpread)
     ->Arg(0)
@@ -430,6 +481,14 @@ int main(int argc, char** argv)
         row("plain road (b)", "BM_ConverterRoad/encrypted:0/");
         row("encrypted road (b)", "BM_ConverterRoad/encrypted:1/");
         row("decode task alone", "BM_DecodeFrameOnly/");
+        // The encrypted road against its own floor, decryption included.
+        const auto decrypting = figures.find("BM_RawDecryptInflate/", figure);
+        const auto encrypted = figures.find("BM_ConverterRoad/encrypted:1/", figure);
+        if (!decrypting.empty() && !encrypted.empty()) {
+            std::printf("%-36s %-22s %-22s %.3f\n", "encrypted road / (a') with decryption",
+                        describe(decrypting, 1).c_str(), describe(encrypted, 1).c_str(),
+                        encrypted.median / decrypting.median);
+        }
     }
 
     const auto small = figures.find("BM_CutBlocks/block:65536/", "bytes_per_second");

@@ -169,7 +169,14 @@ void RawDataToCloudConverter::compact()
         return;
     }
     if (head_ == slack_.size()) {
-        dropSlack();
+        // Nothing uncut: the next block starts a buffer of its own, as a
+        // decode task may still read this one; a buffer beyond the kept size
+        // (a burst) goes back to the heap.
+        if (slack_.capacity() > KEEP_SLACK_BYTES) {
+            dropSlack();
+        } else {
+            dropConsumed();
+        }
         inFrame_ = true; // slack_ ended right after a separator
         return;
     }
@@ -184,9 +191,23 @@ void RawDataToCloudConverter::dropConsumed()
     if (slack_.isDetached()) {
         slack_.remove(0, head_);
     } else {
-        // Still shared with the block it was taken from (the reader's,
-        // alive during produce): remove would copy all of it first.
-        slack_ = slack_.mid(head_);
+        // Shared with the decode tasks of the frames cut from it, or with
+        // the reader's block it was taken from: remove would copy all of it
+        // first. The uncut rest moves to the buffer kept from an earlier
+        // turn, which its task has let go of by now: a fresh buffer of a
+        // frame's size each turn would be faulted in from the kernel.
+        QByteArray rest;
+        if (spare_.isDetached() && spare_.capacity() > 0) {
+            rest.swap(spare_);
+            // Emptied without handing its memory back.
+            rest.reserve(rest.capacity());
+            rest.truncate(0);
+        }
+        rest.append(slack_.constData() + head_, slack_.size() - head_);
+        if (slack_.capacity() <= KEEP_SLACK_BYTES) {
+            spare_.swap(slack_);
+        }
+        slack_.swap(rest);
     }
     scan_.from = std::max(0, scan_.from - head_);
     if (scan_.hit >= 0) {
@@ -254,8 +275,10 @@ bool RawDataToCloudConverter::cut()
                 return false;
             }
         } else {
-            // One copy of the frame: the task owns its bytes.
-            scheduleDecode(QByteArray(frame, length), 0, length, DropCause::Undecodable);
+            // The task shares the buffer instead of a copy of the frame;
+            // bytes are appended only to a buffer nobody else holds
+            // (dropConsumed).
+            scheduleDecode(slack_, head_, length, DropCause::Undecodable);
         }
         framesCut_.fetch_add(1);
     }
@@ -316,8 +339,11 @@ void RawDataToCloudConverter::scheduleDecode(QByteArray buffer, int offset, int 
     // has stalled: the frame is queued all the same and the backlog gives way
     // to it, as the dispatcher's cap rules.
     dispatcher_.waitForRoom(POOL_STALL_WAIT);
-    dispatcher_.schedule([this, buffer = std::move(buffer), offset, length, failCause]() {
+    dispatcher_.schedule([this, buffer = std::move(buffer), offset, length, failCause]() mutable {
         decodeTask(buffer, offset, length, failCause);
+        // Let go of the buffer before the task counts as ended, so that the
+        // data thread finds it free for the next frames.
+        buffer = QByteArray();
     });
 }
 

@@ -108,6 +108,9 @@ public:
     static constexpr std::uint64_t MAX_INFLATE_RATIO = 1032;
     // Inflate blocks up to this size are kept by each pool thread for the next frame.
     static constexpr std::uint32_t KEEP_INFLATE_BYTES = 16u * 1024 * 1024;
+    // The data thread keeps one spare buffer up to this size for the bytes of
+    // the next frames while a decode task still reads the last one.
+    static constexpr int KEEP_SLACK_BYTES = 16 * 1024 * 1024;
     // A throttled warning is written on the 1st, 301st, 601st ... occurrence.
     static constexpr std::uint64_t WARNING_INTERVAL = 300;
     // Dropped frames are reported at most this often, with their counts.
@@ -225,6 +228,9 @@ private:
     void reportDrops();
 
     QByteArray slack_;
+    // The buffer slack_ was before its uncut rest moved out (dropConsumed);
+    // decode tasks may still read it.
+    QByteArray spare_;
     // Start of the uncut bytes in slack_.
     int head_ = 0;
     Scan scan_;
