@@ -7,6 +7,7 @@
 // work before the application object exists, the logging set-up needs it, and
 // the process-wide objects need both.
 
+#include "app/AllocatorTuning.h"
 #include "app/ClientObjects.h"
 #include "app/MainWindowLoader.h"
 #include "app/SingleInstanceGuard.h"
@@ -50,6 +51,8 @@ static void initImageResources() { Q_INIT_RESOURCE(images); }
 
 int main(int argc, char* argv[])
 {
+    // Before Qt starts the threads whose heaps it concerns.
+    startup::keepFrameMemoryInHeap();
     initImageResources();
 
     const bool multi = startup::hasMultiSwitch(argc, argv);

@@ -22,6 +22,7 @@
 //
 // TAVRIX_VIEW_BENCH_SECONDS sets each phase's measured time (10 by default).
 
+#include "app/AllocatorTuning.h"
 #include "app/ClientObjects.h"
 #include "scene/DrawOnDemand.h"
 #include "scene/PointcloudGeometry.h"
@@ -646,6 +647,9 @@ int main(int argc, char** argv)
             return serve(argc, argv, std::atoi(argv[i + 1]));
         }
     }
+    // The view is measured with the allocator set as the client sets it; the
+    // stream server above stands for another program and keeps the defaults.
+    startup::keepFrameMemoryInHeap();
     QTemporaryDir dataDir;
     qputenv("DOWNLOADS", (dataDir.path() + QLatin1Char('/')).toUtf8());
     QGuiApplication app(argc, argv);
