@@ -17,6 +17,10 @@ inline QString hostOf(const QString& address)
     return address.startsWith(QLatin1Char('[')) ? address.mid(1, address.size() - 2) : address;
 }
 
+// Levels of the messages the context posts to the screens.
+inline constexpr int LEVEL_INFO = 0;
+inline constexpr int LEVEL_WARN = 1;
+
 } // namespace server_context
 
 namespace tavrix_client_stream {

@@ -26,12 +26,8 @@ using tavrix_ui::ZoneBackend;
 namespace sc = korvanta::server_context;
 using Ctx = TavrixPointcloudContext;
 
-namespace {
-
-constexpr int LEVEL_INFO = 0;
-constexpr int LEVEL_WARN = 1;
-
-} // namespace
+using server_context::LEVEL_INFO;
+using server_context::LEVEL_WARN;
 
 // Forwarding invokables: the command client checks its connection and warns
 // when there is none; without a client there is nobody to ask.

@@ -1,6 +1,7 @@
 #include "server_context/TavrixPointcloudContext.h"
 
 #include "messages/UiMsgStream.h"
+#include "server_context/ContextInternals.h"
 #include "server_context/RuleCommandValues.h"
 #include "tavrix_client/TavrixClient.h"
 
@@ -16,11 +17,7 @@ using korvanta::tavrix::TavrixClient;
 using korvanta::tavrix::messaging::UiMsgStream;
 namespace sc = korvanta::server_context;
 
-namespace {
-
-constexpr int LEVEL_WARN = 1;
-
-} // namespace
+using server_context::LEVEL_WARN;
 
 void TavrixPointcloudContext::wireRuleReplies()
 {
