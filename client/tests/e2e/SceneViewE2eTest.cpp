@@ -321,17 +321,22 @@ private Q_SLOTS:
 
     // While the stream flows, the clouds stay: grabs in a row, each lidar's
     // ring looked for in every one. Spells without a ring are counted and
-    // reported (how long they last depends on the machine's load); one
-    // lidar's ring gone while the other's shows is a blank of a late sensor,
-    // never a stall, and must not happen.
+    // reported (how long they last depends on the machine's load). A stall
+    // drops both rings at once, and the stream's return may bring one lidar's
+    // cloud a take before the other's: one ring alone right after a grab
+    // without either is that refill. One ring alone right after a grab with
+    // both is a blank of a late sensor, never a stall, and must not happen.
     void cloudsStayWhileTheStreamFlows()
     {
         constexpr int SAMPLES = 60;
+        enum class Rings { Both, One, Neither };
         int taken = 0;
         int missing = 0;
         int spells = 0;
         int oneMissing = 0;
-        bool inSpell = false;
+        int lateSensorBlanks = 0;
+        Rings previous = Rings::Both;
+        bool lateRun = false;
         QImage last;
         for (int i = 0; i < SAMPLES; ++i) {
             const QImage image = grab();
@@ -341,23 +346,32 @@ private Q_SLOTS:
             ++taken;
             const bool west = cloudColour(image, site::SENSORS[0]) != 0;
             const bool east = cloudColour(image, site::SENSORS[1]) != 0;
-            const bool shown = west && east;
-            oneMissing += west != east ? 1 : 0;
-            if (!shown) {
+            const Rings rings = west && east   ? Rings::Both
+                                : west || east ? Rings::One
+                                               : Rings::Neither;
+            if (rings == Rings::One) {
+                ++oneMissing;
+                // A run of single rings is as its start: after both, a blank
+                // of a late sensor; after none, a refill.
+                lateRun = previous == Rings::One ? lateRun : previous == Rings::Both;
+                lateSensorBlanks += lateRun ? 1 : 0;
+            }
+            if (rings != Rings::Both) {
                 ++missing;
-                spells += inSpell ? 0 : 1;
+                spells += previous == Rings::Both ? 1 : 0;
                 last = image;
             }
-            inSpell = !shown;
+            previous = rings;
             QTest::qWait(50);
         }
         qInfo() << "clouds missing in" << missing << "of" << taken << "grabs," << spells
-                << "blank spells," << oneMissing << "with one lidar's cloud alone";
+                << "blank spells," << oneMissing << "with one lidar's cloud alone,"
+                << lateSensorBlanks << "of them after both";
         if (!last.isNull() && qEnvironmentVariableIsSet("TAVRIX_E2E_KEEP_GRABS")) {
             keepForInspection(last, QStringLiteral("e2e_view_blank.png"));
         }
         QVERIFY(taken >= SAMPLES / 2);
-        QCOMPARE(oneMissing, 0);
+        QCOMPARE(lateSensorBlanks, 0);
     }
 
     // The stream stalls for 3 s: clouds and boxes go, the zone (when it was
