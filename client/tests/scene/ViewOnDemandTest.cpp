@@ -190,25 +190,6 @@ private Q_SLOTS:
         QVERIFY2(countIn(image, LEFT, teal) > 3000, "the cloud is not on screen");
     }
 
-    // Nodes made on the GUI thread while the view draws are completed there,
-    // not on the render thread beside it (Qt3D's Scene3D left that to the
-    // render thread, and the client crashed in it).
-    void newNodesAreCompletedOnGuiThread()
-    {
-        QVERIFY(QInternal::registerCallback(QInternal::EventNotifyCallback, countNodeSetUps));
-        for (int round = 0; round < 3; ++round) {
-            auto* entity = new Qt3DCore::QEntity(host.root);
-            const std::uint64_t before = frames->framesPresented();
-            frames->requestFrame();
-            QTRY_VERIFY_WITH_TIMEOUT(frames->framesPresented() >= before + 2 && !frames->frameDue(),
-                                     20000);
-            delete entity;
-        }
-        QVERIFY(QInternal::unregisterCallback(QInternal::EventNotifyCallback, countNodeSetUps));
-        QCOMPARE(nodeSetUpsElsewhere.load(), 0);
-        QVERIFY(nodeSetUpsOnGuiThread.load() > 0);
-    }
-
     // Half a second without results: a take clears the objects and the
     // clouds expire, though nothing else asks the idle view for a frame; then
     // it presents nothing.
@@ -226,6 +207,26 @@ private Q_SLOTS:
         // all along.
         QTest::qWait(1000);
         QCOMPARE(frames->framesPresented(), idle);
+    }
+
+    // Nodes made on the GUI thread while the view draws are completed there,
+    // not on the render thread beside it (Qt3D's Scene3D left that to the
+    // render thread, and the client crashed in it). Last: the nodes it makes
+    // and deletes ask for frames of their own.
+    void newNodesAreCompletedOnGuiThread()
+    {
+        QVERIFY(QInternal::registerCallback(QInternal::EventNotifyCallback, countNodeSetUps));
+        for (int round = 0; round < 3; ++round) {
+            auto* entity = new Qt3DCore::QEntity(host.root);
+            const std::uint64_t before = frames->framesPresented();
+            frames->requestFrame();
+            QTRY_VERIFY_WITH_TIMEOUT(frames->framesPresented() >= before + 2 && !frames->frameDue(),
+                                     20000);
+            delete entity;
+        }
+        QVERIFY(QInternal::unregisterCallback(QInternal::EventNotifyCallback, countNodeSetUps));
+        QCOMPARE(nodeSetUpsElsewhere.load(), 0);
+        QVERIFY(nodeSetUpsOnGuiThread.load() > 0);
     }
 };
 
