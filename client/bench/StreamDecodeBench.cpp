@@ -180,12 +180,13 @@ void BM_RawDecryptInflate(benchmark::State& state)
     std::vector<unsigned char> out(64 * 1024 * 1024);
     std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)> context(EVP_CIPHER_CTX_new(),
                                                                             &EVP_CIPHER_CTX_free);
-    constexpr int SEPARATOR = 16;
+    const std::size_t encryptedSeparator = FrameEncoder::encryptedSeparator().size();
+    const std::size_t cloudSeparator = FrameEncoder::cloudSeparator().size();
     std::size_t i = 0;
     const double cpuStart = processSeconds();
     for (auto _ : state) {
         const std::size_t k = i++ % r.encryptedFrames.size();
-        const char* payload = r.encryptedFrames[k].data() + SEPARATOR;
+        const char* payload = r.encryptedFrames[k].data() + encryptedSeparator;
         std::uint64_t n = 0;
         std::memcpy(&n, payload, 8);
         int produced = 0;
@@ -201,10 +202,10 @@ void BM_RawDecryptInflate(benchmark::State& state)
         }
         // The plaintext: separator, 4-byte size, zlib stream.
         std::uint32_t size = 0;
-        std::memcpy(&size, plain.data() + SEPARATOR, 4);
+        std::memcpy(&size, plain.data() + cloudSeparator, 4);
         uLongf length = size;
-        if (uncompress(out.data(), &length, plain.data() + SEPARATOR + 4,
-                       static_cast<uLong>(produced + finalBytes - SEPARATOR - 4)) != Z_OK) {
+        if (uncompress(out.data(), &length, plain.data() + cloudSeparator + 4,
+                       static_cast<uLong>(produced + finalBytes - cloudSeparator - 4)) != Z_OK) {
             state.SkipWithError("inflate failed");
             break;
         }

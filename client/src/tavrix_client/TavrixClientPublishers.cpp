@@ -2,7 +2,7 @@
 // sensor-location section (read).
 #include "tavrix_client/TavrixClient.h"
 
-#include "messages/UiMsgStream.h"
+#include "tavrix_client/CommandFailure.h"
 #include "tavrix_client/GrpcClientUI.h"
 #include "tavrix_client/GrpcStatusText.h"
 
@@ -14,9 +14,8 @@ namespace {
 void postPublisherFailure(LoggedComponent* owner, const grpc::Status& status, const char* title,
                           const char* prefix)
 {
-    messaging::UiMsgStream msg(owner, uiLevelByCode(status), false);
-    msg.title() << title;
-    msg.text() << prefix << QString::fromStdString(grpcStatusText(status));
+    const QString text = prefix + QString::fromStdString(grpcStatusText(status));
+    postCommandFailure(owner, LEVEL_BY_CODE, title, status, &text);
 }
 
 } // namespace
