@@ -1,7 +1,6 @@
 #include "stream/RawDataToCloudConverter.h"
 
 #include "stream/CloudVariant.h"
-#include "stream/SeparatorSearch.h"
 #include "stream/StreamMessageReader.h"
 #include "stream/TrackableVariant.h"
 
@@ -77,10 +76,6 @@ RawDataToCloudConverter::~RawDataToCloudConverter()
 void RawDataToCloudConverter::produce(const QByteArray& newData)
 {
     try {
-        if (head_ > 0 && !slack_.isDetached()) {
-            // Appending would copy the consumed bytes too.
-            dropConsumed();
-        }
         slack_.append(newData);
         if (awaitingToken_ && slack_.size() - head_ > MAX_SLACK_BYTES) {
             shedFramesAwaitingToken();
@@ -155,7 +150,6 @@ void RawDataToCloudConverter::shedFramesAwaitingToken()
 
 void RawDataToCloudConverter::dropSlack()
 {
-    // clear() rather than resize(0): a dropped slack_ may be large.
     slack_.clear();
     head_ = 0;
     scan_ = Scan();
@@ -165,55 +159,16 @@ void RawDataToCloudConverter::dropSlack()
 
 void RawDataToCloudConverter::compact()
 {
-    if (head_ == 0) {
+    // The blocks wholly cut go; a decode task may still hold its own share.
+    const int moved = slack_.dropBefore(head_);
+    if (moved == 0) {
         return;
     }
-    if (head_ == slack_.size()) {
-        // Nothing uncut: the next block starts a buffer of its own, as a
-        // decode task may still read this one; a buffer beyond the kept size
-        // (a burst) goes back to the heap.
-        if (slack_.capacity() > KEEP_SLACK_BYTES) {
-            dropSlack();
-        } else {
-            dropConsumed();
-        }
-        inFrame_ = true; // slack_ ended right after a separator
-        return;
-    }
-    if (head_ < slack_.size() / 2) {
-        return;
-    }
-    dropConsumed();
-}
-
-void RawDataToCloudConverter::dropConsumed()
-{
-    if (slack_.isDetached()) {
-        slack_.remove(0, head_);
-    } else {
-        // Shared with the decode tasks of the frames cut from it, or with
-        // the reader's block it was taken from: remove would copy all of it
-        // first. The uncut rest moves to the buffer kept from an earlier
-        // turn, which its task has let go of by now: a fresh buffer of a
-        // frame's size each turn would be faulted in from the kernel.
-        QByteArray rest;
-        if (spare_.isDetached() && spare_.capacity() > 0) {
-            rest.swap(spare_);
-            // Emptied without handing its memory back.
-            rest.reserve(rest.capacity());
-            rest.truncate(0);
-        }
-        rest.append(slack_.constData() + head_, slack_.size() - head_);
-        if (slack_.capacity() <= KEEP_SLACK_BYTES) {
-            spare_.swap(slack_);
-        }
-        slack_.swap(rest);
-    }
-    scan_.from = std::max(0, scan_.from - head_);
+    head_ -= moved;
+    scan_.from = std::max(0, scan_.from - moved);
     if (scan_.hit >= 0) {
-        scan_.hit -= head_;
+        scan_.hit -= moved;
     }
-    head_ = 0;
 }
 
 int RawDataToCloudConverter::nextSeparator(bool& atEncrypted)
@@ -223,8 +178,8 @@ int RawDataToCloudConverter::nextSeparator(bool& atEncrypted)
         // again, as a separator may begin there and end in the next block.
         const int from = std::max(scan_.from, head_);
         const int size = slack_.size();
-        scan_.hit = findSeparator(slack_.constData(), size, from, cloudSeparator_,
-                                  encryptedSeparator_, scan_.encrypted);
+        scan_.hit =
+            slack_.findSeparator(from, cloudSeparator_, encryptedSeparator_, scan_.encrypted);
         if (scan_.hit < 0) {
             scan_.from = std::max(from, size - (SEPARATOR_SIZE - 1));
         }
@@ -264,9 +219,15 @@ bool RawDataToCloudConverter::cut()
         return false;
     }
     if (inFrame_) {
-        const char* frame = slack_.constData() + head_;
         const int length = p - head_;
         if (frameEncrypted_) {
+            // Decrypted in one piece: a frame across blocks is copied.
+            QByteArray joined;
+            const char* frame = slack_.contiguous(head_, length);
+            if (frame == nullptr) {
+                joined = slack_.copy(head_, length);
+                frame = joined.constData();
+            }
             if (!cutEncrypted(frame, length)) {
                 // The frame and those behind it wait for a token; a block
                 // arriving after it is stored cuts them.
@@ -275,10 +236,8 @@ bool RawDataToCloudConverter::cut()
                 return false;
             }
         } else {
-            // The task shares the buffer instead of a copy of the frame;
-            // bytes are appended only to a buffer nobody else holds
-            // (dropConsumed).
-            scheduleDecode(slack_, head_, length, DropCause::Undecodable);
+            // The task shares the received blocks instead of a copy.
+            scheduleDecode(slack_.slices(head_, length), DropCause::Undecodable);
         }
         framesCut_.fetch_add(1);
     }
@@ -321,17 +280,16 @@ bool RawDataToCloudConverter::cutEncrypted(const char* frame, int length)
             fail(StreamFailure::WrongKey);
         } else {
             const int size = plain.size();
-            scheduleDecode(std::move(plain), 0, size, DropCause::Undecryptable);
+            scheduleDecode({{std::move(plain), 0, size}}, DropCause::Undecryptable);
         }
         return true;
     }
     const int size = plain.size() - at - SEPARATOR_SIZE;
-    scheduleDecode(std::move(plain), at + SEPARATOR_SIZE, size, DropCause::Undecodable);
+    scheduleDecode({{std::move(plain), at + SEPARATOR_SIZE, size}}, DropCause::Undecodable);
     return true;
 }
 
-void RawDataToCloudConverter::scheduleDecode(QByteArray buffer, int offset, int length,
-                                             DropCause failCause)
+void RawDataToCloudConverter::scheduleDecode(ReceivedBlocks::Slices frame, DropCause failCause)
 {
     // While the pool holds its cap of unfinished tasks, the data thread waits
     // for one to end: a task queued beyond the cap would have the dispatcher
@@ -339,20 +297,25 @@ void RawDataToCloudConverter::scheduleDecode(QByteArray buffer, int offset, int 
     // has stalled: the frame is queued all the same and the backlog gives way
     // to it, as the dispatcher's cap rules.
     dispatcher_.waitForRoom(POOL_STALL_WAIT);
-    dispatcher_.schedule([this, buffer = std::move(buffer), offset, length, failCause]() mutable {
-        decodeTask(buffer, offset, length, failCause);
-        // Let go of the buffer before the task counts as ended, so that the
-        // data thread finds it free for the next frames.
-        buffer = QByteArray();
+    dispatcher_.schedule([this, frame = std::move(frame), failCause]() mutable {
+        decodeTask(frame, failCause);
+        // Let go of the blocks before the task counts as ended: a buffer of
+        // ours is then free to take the next small reads in place.
+        frame.clear();
     });
 }
 
-void RawDataToCloudConverter::decodeTask(const QByteArray& buffer, int offset, int length,
-                                         DropCause failCause)
+void RawDataToCloudConverter::decodeTask(const ReceivedBlocks::Slices& frame, DropCause failCause)
 {
     DropCause cause = failCause;
     try {
-        if (decodeFrame(buffer.constData() + offset, static_cast<std::size_t>(length))) {
+        std::vector<Bytes> parts;
+        parts.reserve(frame.size());
+        for (const auto& slice : frame) {
+            parts.push_back(Bytes{slice.block.constData() + slice.offset,
+                                  static_cast<std::size_t>(slice.length)});
+        }
+        if (decodeParts(parts.data(), parts.size())) {
             return;
         }
         throw std::runtime_error(" [Unable to deserialize and decompress] ");
@@ -475,50 +438,91 @@ void RawDataToCloudConverter::reportDrops()
 
 bool RawDataToCloudConverter::decodeFrame(const char* data, std::size_t length)
 {
+    const Bytes whole{data, length};
+    return decodeParts(&whole, 1);
+}
+
+bool RawDataToCloudConverter::decodeParts(const Bytes* parts, std::size_t count)
+{
     const auto zlibError = []() {
         if (throttle(decodeWarningCount)) {
             qWarning("ZLIB format error");
         }
         return false;
     };
+    std::size_t length = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        length += parts[i].size;
+    }
     if (length < 4) {
         return zlibError();
     }
-    const std::uint32_t expected = readLittleEndian<std::uint32_t>(data);
+    // The size field may itself lie across two blocks.
+    char sizeField[4];
+    std::size_t part = 0;
+    std::size_t at = 0; // in parts[part]
+    for (std::size_t filled = 0; filled < sizeof(sizeField);) {
+        if (at == parts[part].size) {
+            ++part;
+            at = 0;
+            continue;
+        }
+        const std::size_t n = std::min(sizeof(sizeField) - filled, parts[part].size - at);
+        std::memcpy(sizeField + filled, parts[part].data + at, n);
+        filled += n;
+        at += n;
+    }
+    const std::uint32_t expected = readLittleEndian<std::uint32_t>(sizeField);
     const std::size_t compressed = length - 4;
     if (expected > MAX_UNCOMPRESSED_BYTES || expected > MAX_INFLATE_RATIO * compressed) {
         return zlibError();
     }
     // Each pool thread keeps one inflate block between frames: a fresh block of
     // a frame's size would be faulted in from the kernel on every frame. Not
-    // value-initialised: zlib writes every byte that is read afterwards.
+    // value-initialised: zlib writes every byte that is read afterwards. One
+    // byte more than expected, so that a stream inflating to more shows it.
     thread_local std::unique_ptr<std::uint8_t[]> kept;
     thread_local std::size_t keptSize = 0;
     std::unique_ptr<std::uint8_t[]> once;
     std::uint8_t* inflated = nullptr;
+    const std::size_t room = std::size_t{expected} + 1;
     if (expected <= KEEP_INFLATE_BYTES) {
-        if (keptSize < expected || !kept) {
+        if (keptSize < room || !kept) {
             kept.reset();
             keptSize = 0;
-            kept.reset(new std::uint8_t[expected == 0 ? 1 : expected]);
-            keptSize = expected;
+            kept.reset(new std::uint8_t[room]);
+            keptSize = room;
         }
         inflated = kept.get();
     } else {
-        once.reset(new std::uint8_t[expected]);
+        once.reset(new std::uint8_t[room]);
         inflated = once.get();
     }
-    uLongf inflatedLength = expected;
-    uLong consumed = static_cast<uLong>(compressed);
-    const int status =
-        uncompress2(inflated, &inflatedLength, reinterpret_cast<const Bytef*>(data + 4), &consumed);
-    if (status != Z_OK || inflatedLength != expected) {
+    z_stream stream{};
+    if (inflateInit(&stream) != Z_OK) {
+        return zlibError();
+    }
+    stream.next_out = inflated;
+    stream.avail_out = static_cast<uInt>(room);
+    int status = Z_OK;
+    // The parts in turn; a frame's part is far below uInt's range, as a
+    // block is a QByteArray's.
+    for (; part < count && status == Z_OK; ++part, at = 0) {
+        stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(parts[part].data + at));
+        stream.avail_in = static_cast<uInt>(parts[part].size - at);
+        while (stream.avail_in > 0 && status == Z_OK) {
+            status = inflate(&stream, Z_NO_FLUSH);
+        }
+    }
+    const std::size_t consumed = stream.total_in;
+    const std::size_t produced = stream.total_out;
+    inflateEnd(&stream);
+    if (status != Z_STREAM_END || produced != expected) {
         return zlibError();
     }
     // Bytes after the compressed data are ignored; as many as a frame takes
     // are what a separator damaged on the way leaves: the frame behind it is lost.
     const bool frameBehind = compressed - consumed >= static_cast<std::size_t>(SEPARATOR_SIZE + 4);
-
     flatbuffers::Verifier verifier(inflated, expected);
     if (!tavrix::stream::VerifyStreamMessageBuffer(verifier)) {
         if (throttle(decodeWarningCount)) {

@@ -2,6 +2,7 @@
 
 #include "stream/AES_256_CTR_Cipher.h"
 #include "stream/Dispatcher.h"
+#include "stream/ReceivedBlocks.h"
 #include "stream/StreamCloud.h"
 #include "stream/TcpDecryptHelper.h"
 #include "stream/Trackables.h"
@@ -108,9 +109,6 @@ public:
     static constexpr std::uint64_t MAX_INFLATE_RATIO = 1032;
     // Inflate blocks up to this size are kept by each pool thread for the next frame.
     static constexpr std::uint32_t KEEP_INFLATE_BYTES = 16u * 1024 * 1024;
-    // The data thread keeps one spare buffer up to this size for the bytes of
-    // the next frames while a decode task still reads the last one.
-    static constexpr int KEEP_SLACK_BYTES = 16 * 1024 * 1024;
     // A throttled warning is written on the 1st, 301st, 601st ... occurrence.
     static constexpr std::uint64_t WARNING_INTERVAL = 300;
     // Dropped frames are reported at most this often, with their counts.
@@ -210,16 +208,20 @@ private:
     // False when the frame must wait for a security token.
     bool cutEncrypted(const char* frame, int length);
     void shedFramesAwaitingToken();
-    // Drops the consumed front of slack_ once it is at least half of it, so
-    // that each byte is moved a bounded number of times.
+    // Lets go of the blocks before head_.
     void compact();
-    // Drops the bytes before head_.
-    void dropConsumed();
     void dropSlack();
-    // The task decodes length bytes of buffer from offset; a frame that does
-    // not decode is counted under failCause.
-    void scheduleDecode(QByteArray buffer, int offset, int length, DropCause failCause);
-    void decodeTask(const QByteArray& buffer, int offset, int length, DropCause failCause);
+    // The task decodes the frame; one that does not decode is counted under
+    // failCause.
+    void scheduleDecode(ReceivedBlocks::Slices frame, DropCause failCause);
+    void decodeTask(const ReceivedBlocks::Slices& frame, DropCause failCause);
+    struct Bytes
+    {
+        const char* data;
+        std::size_t size;
+    };
+    // decodeFrame for a payload in parts, inflated from them in turn.
+    bool decodeParts(const Bytes* parts, std::size_t count);
     template <typename Result, typename Payload>
     void push(Payload&& payload, std::size_t bytes);
     void drop(DropCause cause, std::uint64_t frames = 1);
@@ -227,10 +229,7 @@ private:
     void tellFailure();
     void reportDrops();
 
-    QByteArray slack_;
-    // The buffer slack_ was before its uncut rest moved out (dropConsumed);
-    // decode tasks may still read it.
-    QByteArray spare_;
+    ReceivedBlocks slack_;
     // Start of the uncut bytes in slack_.
     int head_ = 0;
     Scan scan_;

@@ -121,6 +121,19 @@ TEST(ConverterCuttingTest, ChunkingsByFrameKinds)
              }
              return cuts;
          }},
+        {"reads of mixed sizes: frames, size fields and separators across blocks",
+         [](const auto&, std::size_t total) {
+             // Blocks the converter keeps as they are, and small ones it copies
+             // between them.
+             const std::size_t sizes[] = {4096, 1, 4097, 3, 5000, 15, 17, 6000, 2, 9000};
+             std::set<std::size_t> cuts;
+             std::size_t at = 0;
+             for (std::size_t i = 0; at < total; ++i) {
+                 at += sizes[i % (sizeof(sizes) / sizeof(sizes[0]))];
+                 cuts.insert(at);
+             }
+             return cuts;
+         }},
         {"two frames in one block",
          [](const auto& starts, std::size_t) {
              std::set<std::size_t> cuts{starts[0] + 16};

@@ -1,4 +1,7 @@
 #include "stream/SeparatorSearch.h"
+#include "stream/ReceivedBlocks.h"
+
+#include <QByteArray>
 
 #include <gtest/gtest.h>
 
@@ -9,6 +12,7 @@
 #include <vector>
 
 using tavrix_pipeline::findSeparator;
+using tavrix_pipeline::ReceivedBlocks;
 using tavrix_pipeline::UuidBytes;
 
 namespace {
@@ -77,6 +81,78 @@ TEST(SeparatorSearchTest, FindsWhatAByteByByteSearchFinds)
                         EXPECT_EQ(found, expected);
                     }
                 }
+            }
+        }
+    }
+}
+
+// The stream as received: blocks kept as they are (4 KiB and more) with small
+// ones copied between them, and separators placed across one, two and three
+// of their borders. Every separator is found where a search of the whole
+// stream finds it, also after the blocks before a position were let go of,
+// and the slices of a stretch hold its bytes.
+TEST(ReceivedBlocksTest, FindsAndSlicesAcrossTheBordersOfBlocks)
+{
+    const std::vector<std::vector<int>> layouts = {
+        {20000},
+        {4096, 4096, 4096, 4096, 4096},
+        {4096, 1, 2, 3, 4, 5, 4100, 15, 4097, 16, 17, 8000},
+        {5000, 7, 5000, 9, 5000, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 6000},
+    };
+    std::mt19937 random(3);
+    for (const auto& layout : layouts) {
+        std::vector<int> borders;
+        std::string data;
+        for (const int size : layout) {
+            for (int i = 0; i < size; ++i) {
+                data += static_cast<char>(random());
+            }
+            borders.push_back(static_cast<int>(data.size()));
+        }
+        // Separators ending 1, 8 and 15 bytes after some borders, and one
+        // inside a block.
+        std::vector<int> planted{100, 12000};
+        for (std::size_t i = 0; i + 1 < borders.size(); i += 2) {
+            planted.push_back(borders[i] - 15 + static_cast<int>(i % 3) * 7);
+        }
+        for (std::size_t i = 0; i < planted.size(); ++i) {
+            const UuidBytes& separator = i % 2 ? ENCRYPTED : CLOUD;
+            std::memcpy(&data[static_cast<std::size_t>(planted[i])], separator.data(), 16);
+        }
+        for (const int dropAt : {0, 5000}) {
+            SCOPED_TRACE("blocks of " + std::to_string(layout.size()) + ", dropped before " +
+                         std::to_string(dropAt));
+            ReceivedBlocks blocks;
+            int at = 0;
+            for (const int size : layout) {
+                blocks.append(QByteArray(data.data() + at, size));
+                at += size;
+            }
+            const int moved = blocks.dropBefore(dropAt);
+            ASSERT_LE(moved, dropAt);
+            ASSERT_EQ(blocks.size(), static_cast<int>(data.size()) - moved);
+            const std::string kept = data.substr(static_cast<std::size_t>(moved));
+            int hits = 0;
+            for (int from = dropAt - moved;;) {
+                bool expected = false;
+                const int hit = reference(kept, from, expected);
+                bool found = !expected;
+                ASSERT_EQ(blocks.findSeparator(from, CLOUD, ENCRYPTED, found), hit);
+                if (hit < 0) {
+                    break;
+                }
+                EXPECT_EQ(found, expected);
+                ++hits;
+                from = hit + 1;
+            }
+            EXPECT_GE(hits, 1);
+            for (const auto& stretch :
+                 {std::pair<int, int>{0, blocks.size()}, {4090, 30}, {4095, 1}}) {
+                const std::string expected = kept.substr(static_cast<std::size_t>(stretch.first),
+                                                         static_cast<std::size_t>(stretch.second));
+                const QByteArray copied = blocks.copy(stretch.first, stretch.second);
+                EXPECT_EQ(std::string(copied.constData(), static_cast<std::size_t>(copied.size())),
+                          expected);
             }
         }
     }
