@@ -31,6 +31,7 @@
 
 #include <sim_server/SimPtzSite.h>
 
+#include "ChildProcess.h"
 #include "SceneViewImage.h"
 #include "SimSession.h"
 #include "X11Session.h"
@@ -101,7 +102,7 @@ public:
     PtzCameraE2eTest() : SimSession("e2e_ptz") { freedBlocks = e2e::FreedBlocks::Kept; }
 
 private:
-    QProcess camera;
+    ChildProcess camera;
     QStringList cameraArguments;
     QByteArray cameraOutput;
     QString cameraTitle;
@@ -339,7 +340,7 @@ private Q_SLOTS:
             return;
         }
         logDebugToConsole();
-        client = std::make_unique<QProcess>();
+        client = std::make_unique<ChildProcess>();
         startClient();
     }
 

@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 
+#include "ChildProcess.h"
 #include "SceneViewImage.h"
 #include "SimSession.h"
 #include "X11Session.h"
@@ -168,7 +169,7 @@ private Q_SLOTS:
                  "TAVRIX_SIM_CAMERA_PROGRAM names the loopback camera");
         rtspPort = e2e::freePort(QHostAddress(QStringLiteral("127.0.0.21")));
         QVERIFY(rtspPort != 0);
-        camera = std::make_unique<QProcess>();
+        camera = std::make_unique<ChildProcess>();
         camera->start(QString::fromLocal8Bit(qgetenv("TAVRIX_SIM_CAMERA_PROGRAM")),
                       {"--address", "127.0.0.21", "--port", QString::number(rtspPort), "--user",
                        ptz_site::USER, "--password", ptz_site::GATE_PASSWORD});

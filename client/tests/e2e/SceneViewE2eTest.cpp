@@ -29,6 +29,7 @@
 
 #include <sys/types.h>
 
+#include "ChildProcess.h"
 #include "SceneViewImage.h"
 #include "X11Session.h"
 
@@ -123,7 +124,7 @@ private Q_SLOTS:
         const quint16 commandPort = freePort();
         QVERIFY(commandPort != 0);
 
-        server = std::make_unique<QProcess>();
+        server = std::make_unique<ChildProcess>();
         e2e::startSimServer(*server, {"--command-port", QString::number(commandPort), "--http-port",
                                       QString::number(HTTP_PORT), "--scenario", "view",
                                       "--pause-ms", QString::number(PAUSE_MS), "--log-requests"});
@@ -133,7 +134,7 @@ private Q_SLOTS:
                                 .arg(QString::fromLocal8Bit(server->readAllStandardError()))));
         writeUserSettings(commandPort);
 
-        client = std::make_unique<QProcess>();
+        client = std::make_unique<ChildProcess>();
         const QString failure = e2e::startClient(*client, x, downloads.path() + QLatin1Char('/'),
                                                  window, START_TIMEOUT_MS);
         QVERIFY2(failure.isEmpty(), qPrintable(failure));

@@ -26,6 +26,7 @@
 #include <functional>
 #include <memory>
 
+#include "ChildProcess.h"
 #include "X11Session.h"
 
 // Its own names: the end-to-end tests are compiled together.
@@ -196,7 +197,7 @@ private:
                     "one is taken by another program")
                     .arg(COMMAND_PORT)
                     .arg(HTTP_PORT)));
-        server = std::make_unique<QProcess>();
+        server = std::make_unique<ChildProcess>();
         e2e::startSimServer(*server, {"--command-port", QString::number(COMMAND_PORT),
                                       "--http-port", QString::number(HTTP_PORT)});
         QVERIFY(server->waitForStarted(STEP_TIMEOUT_MS));
@@ -253,7 +254,7 @@ private Q_SLOTS:
         }
         startServer();
 
-        client = std::make_unique<QProcess>();
+        client = std::make_unique<ChildProcess>();
         const QString failure =
             e2e::startClient(*client, x, downloads.path(), window, START_TIMEOUT_MS);
         QVERIFY2(failure.isEmpty(), qPrintable(failure));

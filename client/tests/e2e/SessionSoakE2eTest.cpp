@@ -37,6 +37,7 @@
 
 #include <sys/types.h>
 
+#include "ChildProcess.h"
 #include "SceneViewImage.h"
 #include "X11Session.h"
 
@@ -82,7 +83,7 @@ struct Site
 
     bool start(QString* error)
     {
-        process = std::make_unique<QProcess>();
+        process = std::make_unique<ChildProcess>();
         process->setProcessChannelMode(QProcess::MergedChannels);
         output.clear();
         e2e::startSimServer(*process, QStringList{"--address", address, "--command-port",
@@ -245,7 +246,7 @@ private:
 
     void startClient()
     {
-        client = std::make_unique<QProcess>();
+        client = std::make_unique<ChildProcess>();
         client->setProcessChannelMode(QProcess::MergedChannels);
         clientOutput.clear();
         const QString failure = e2e::startClient(*client, x, downloads.path() + QLatin1Char('/'),

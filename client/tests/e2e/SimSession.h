@@ -17,6 +17,7 @@
 #include <memory>
 #include <vector>
 
+#include "ChildProcess.h"
 #include "SceneViewImage.h"
 #include "X11Session.h"
 
@@ -91,7 +92,7 @@ public:
         if (QTest::currentTestFailed()) {
             return;
         }
-        client = std::make_unique<QProcess>();
+        client = std::make_unique<ChildProcess>();
         startClient(clientReady);
     }
 
@@ -103,7 +104,7 @@ public:
         if (QTest::currentTestFailed()) {
             return;
         }
-        server = std::make_unique<QProcess>();
+        server = std::make_unique<ChildProcess>();
         startSimServer(*server, serverCommandLine(serverArguments));
         QVERIFY(server->waitForStarted(STEP_TIMEOUT_MS));
         QVERIFY2(serverSaid("command server "),
@@ -153,7 +154,7 @@ public:
         if (QTest::currentTestFailed()) {
             return;
         }
-        client = std::make_unique<QProcess>();
+        client = std::make_unique<ChildProcess>();
         if (clientReady.isEmpty()) {
             startClientWindow();
         } else {
@@ -261,7 +262,7 @@ public:
     void startServerAgain(const QStringList& arguments)
     {
         serverOutput.clear();
-        server = std::make_unique<QProcess>();
+        server = std::make_unique<ChildProcess>();
         e2e::startSimServer(*server, serverCommandLine(arguments));
         QVERIFY(server->waitForStarted(STEP_TIMEOUT_MS));
         QVERIFY2(serverSaid("command server "),

@@ -24,6 +24,7 @@
 #include <functional>
 #include <memory>
 
+#include "ChildProcess.h"
 #include "SceneViewImage.h"
 #include "X11Session.h"
 
@@ -179,19 +180,19 @@ private Q_SLOTS:
         const quint16 demoPort = freePort();
         QVERIFY(viewPort != 0 && demoPort != 0);
 
-        viewServer = std::make_unique<QProcess>();
+        viewServer = std::make_unique<ChildProcess>();
         QString failure =
             startServer(*viewServer, {"--command-port", QString::number(viewPort), "--http-port",
                                       QString::number(HTTP_PORT), "--scenario", "view"});
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
-        demoServer = std::make_unique<QProcess>();
+        demoServer = std::make_unique<ChildProcess>();
         failure = startServer(*demoServer, {"--address", DEMO_ADDRESS, "--command-port",
                                             QString::number(demoPort), "--http-port",
                                             QString::number(HTTP_PORT)});
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
         writeUserSettings(viewPort, demoPort);
 
-        client = std::make_unique<QProcess>();
+        client = std::make_unique<ChildProcess>();
         failure = e2e::startClient(*client, x, downloads.path() + QLatin1Char('/'), window,
                                    START_TIMEOUT_MS);
         QVERIFY2(failure.isEmpty(), qPrintable(failure));

@@ -33,6 +33,7 @@
 
 #include <sched.h>
 
+#include "ChildProcess.h"
 #include "SceneViewImage.h"
 #include "SimSession.h"
 #include "X11Session.h"
@@ -324,7 +325,7 @@ private:
         cpu_set_t one;
         CPU_ZERO(&one);
         CPU_SET(last, &one);
-        spinner = std::make_unique<QProcess>();
+        spinner = std::make_unique<ChildProcess>();
         spinner->start(QStringLiteral("/bin/sh"),
                        {QStringLiteral("-c"), QStringLiteral("while :; do :; done")});
         QVERIFY(spinner->waitForStarted(STEP_TIMEOUT_MS));

@@ -21,6 +21,7 @@
 #include <memory>
 #include <vector>
 
+#include "ChildProcess.h"
 #include "X11Session.h"
 
 // Its own names: the end-to-end tests are compiled together.
@@ -59,7 +60,7 @@ const QRgb DIALOG_HEAD = qRgb(0x22, 0x40, 0x51); // Theme.lightBackgroundColor
 struct Client
 {
     QTemporaryDir userData;
-    QProcess process;
+    ChildProcess process;
 
     // "@DIR@" in the properties stands for the user data folder.
     Client(const QStringList& arguments, QByteArray properties)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ChildProcess.h"
 #include "ptz/StreamUrl.h"
 
 #include <QByteArray>
@@ -78,7 +79,7 @@ public:
     }
 
 private:
-    QProcess process_;
+    ChildProcess process_;
     QByteArray output_;
 };
 
