@@ -6,7 +6,8 @@
 //       decode task on the pool, takeResults; one frame at a time, the
 //       benchmark thread and the pool's threads kept on one core, the
 //       benchmark thread blocked (not polling) while the task decodes.
-// Both run pinned alike, to the one core the benchmark thread is on.
+// Both run pinned alike, to the one core the benchmark thread is on, in
+// short repetitions interleaved at random.
 // Frames: 8 sensors × 32 × 1800 points and a tracked-object list, plain and
 // encrypted. Prints frames per second of both and the ratio (b)/(a), then the
 // latency from produce to takeResults at 8 sensors × 10 Hz.
@@ -369,7 +370,17 @@ void BM_CutBlocks(benchmark::State& state)
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * stream.size()));
 }
 
-BENCHMARK(BM_DecodeFrameOnly)->Apply(bench_support::addSpread)->UseRealTime()->MinTime(2.0);
+// The road and its floors in short repetitions run in random turns
+// (main turns interleaving on): a virtual machine's speed drifts by a tenth
+// over seconds, which one long run of each side after the other would count
+// as a difference between them.
+void shortTurns(benchmark::internal::Benchmark* bench)
+{
+    bench_support::addSpread(bench);
+    bench->UseRealTime()->MinTime(0.25)->Repetitions(21);
+}
+
+BENCHMARK(BM_DecodeFrameOnly)->Apply(shortTurns);
 BENCHMARK(BM_CutBlocks)
     ->Apply(bench_support::addSpread)
     ->Arg(64 * 1024)
@@ -377,15 +388,9 @@ BENCHMARK(BM_CutBlocks)
     ->ArgName("block")
     ->UseManualTime()
     ->Iterations(3);
-BENCHMARK(BM_RawInflate)->Apply(bench_support::addSpread)->UseRealTime()->MinTime(2.0);
-BENCHMARK(BM_RawDecryptInflate)->Apply(bench_support::addSpread)->UseRealTime()->MinTime(2.0);
-BENCHMARK(BM_ConverterRoad)
-    ->Apply(bench_support::addSpread)
-    ->Arg(0)
-    ->Arg(1)
-    ->ArgName("encrypted")
-    ->UseRealTime()
-    ->MinTime(2.0);
+BENCHMARK(BM_RawInflate)->Apply(shortTurns);
+BENCHMARK(BM_RawDecryptInflate)->Apply(shortTurns);
+BENCHMARK(BM_ConverterRoad)->Arg(0)->Arg(1)->ArgName("encrypted")->Apply(shortTurns);
 
 // Feeds 8 clouds and a list every 100 ms through the default pool, spread over
 // the period as unsynchronised sensors send them, while another thread takes
@@ -459,7 +464,17 @@ void latencyAt10Hz(bool encrypted)
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
+    // Interleaved unless the command line says otherwise.
+    std::vector<char*> arguments(argv, argv + argc);
+    char interleave[] = "--benchmark_enable_random_interleaving=true";
+    if (std::none_of(arguments.begin(), arguments.end(), [](const char* argument) {
+            return std::strncmp(argument, "--benchmark_enable_random_interleaving", 38) == 0;
+        })) {
+        arguments.insert(arguments.begin() + 1, interleave);
+    }
+    int count = static_cast<int>(arguments.size());
+    arguments.push_back(nullptr);
+    benchmark::Initialize(&count, arguments.data());
     recorded();
     bench_support::KeepingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
