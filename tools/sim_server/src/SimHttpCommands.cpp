@@ -31,6 +31,11 @@ namespace {
 // Retired nonces kept at most; beyond, the oldest give way to the floor.
 constexpr std::size_t MAX_USED_NONCES = 65536;
 constexpr std::size_t NONCE_TIME_DIGITS = 16;
+// A serial after the time: two challenges in one millisecond (two clients
+// at once) would otherwise get the same nonce, and the second answer with
+// it would be refused as a replay.
+constexpr std::size_t NONCE_SERIAL_DIGITS = 8;
+constexpr std::size_t NONCE_PREFIX_DIGITS = NONCE_TIME_DIGITS + NONCE_SERIAL_DIGITS;
 
 std::int64_t steadyMs()
 {
@@ -323,17 +328,18 @@ std::string SimHttpSecurity::issueNonce()
 {
     if (nonceKey_.empty())
         nonceKey_ = randomHex();
-    char time[NONCE_TIME_DIGITS + 1];
-    std::snprintf(time, sizeof time, "%016llx", static_cast<unsigned long long>(steadyMs()));
-    return time + md5Hex(nonceKey_ + ":" + time);
+    char prefix[NONCE_PREFIX_DIGITS + 1];
+    std::snprintf(prefix, sizeof prefix, "%016llx%08x", static_cast<unsigned long long>(steadyMs()),
+                  static_cast<unsigned>(nonceSerial_++));
+    return prefix + md5Hex(nonceKey_ + ":" + prefix);
 }
 
 SimHttpSecurity::NonceState SimHttpSecurity::checkNonce(const std::string& nonce,
                                                         const std::string& count) const
 {
-    if (nonce.size() != NONCE_TIME_DIGITS + 32 || !isHex(nonce) || nonceKey_.empty() ||
-        nonce.substr(NONCE_TIME_DIGITS) !=
-            md5Hex(nonceKey_ + ":" + nonce.substr(0, NONCE_TIME_DIGITS)))
+    if (nonce.size() != NONCE_PREFIX_DIGITS + 32 || !isHex(nonce) || nonceKey_.empty() ||
+        nonce.substr(NONCE_PREFIX_DIGITS) !=
+            md5Hex(nonceKey_ + ":" + nonce.substr(0, NONCE_PREFIX_DIGITS)))
         return NonceState::Unknown;
     const auto issued =
         static_cast<std::int64_t>(std::stoull(nonce.substr(0, NONCE_TIME_DIGITS), nullptr, 16));

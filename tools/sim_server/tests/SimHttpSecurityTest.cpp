@@ -292,4 +292,18 @@ TEST(SimHttpSecurityTest, ADigestAnswerServesOneRequest)
         EXPECT_EQ(stale(reply), c.stale);
         lastNonce = nonce;
     }
+
+    // Two clients challenged in the same millisecond each answer with their
+    // own nonce.
+    std::string first;
+    std::string second;
+    for (int i = 0; i < 100000 && (first.empty() || first.substr(0, 16) != second.substr(0, 16));
+         ++i) {
+        first = challengedNonce();
+        second = challengedNonce();
+    }
+    ASSERT_EQ(first.substr(0, 16), second.substr(0, 16)) << "no two challenges in one millisecond";
+    EXPECT_NE(first, second);
+    EXPECT_EQ(endpoint.answer(head(answerWith(first, "00000001"))).status, 200);
+    EXPECT_EQ(endpoint.answer(head(answerWith(second, "00000001"))).status, 200);
 }

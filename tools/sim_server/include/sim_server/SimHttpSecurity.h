@@ -61,8 +61,8 @@ struct SimGlobalSettings
 // A digest nonce serves one request: it is retired once an answer with it
 // is accepted (a replayed answer is challenged again, stale), its nonce
 // count must be a count, and it expires after NONCE_LIFETIME_MS. Nonces
-// carry their issue time and a keyed digest of it, so a flood of challenges
-// displaces none.
+// carry their issue time, a serial and a keyed digest of both, so a flood of
+// challenges displaces none.
 //
 // Threads: start and stop on one thread; every other member from any thread.
 // The listeners run on threads of their own. The callbacks run on a
@@ -172,6 +172,7 @@ private:
     std::string token_ = DEFAULT_TOKEN;
     SimGlobalSettings settings_;
     std::string nonceKey_;
+    std::uint32_t nonceSerial_ = 0;
     // Retired nonces by issue time; those issued before the floor are all
     // refused, so that the set stays bounded.
     std::set<std::pair<std::int64_t, std::string>> usedNonces_;
