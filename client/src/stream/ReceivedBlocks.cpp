@@ -58,13 +58,7 @@ int ReceivedBlocks::findSeparator(int from, const UuidBytes& cloud, const UuidBy
             const int n = static_cast<int>(high - low);
             if (n >= SEPARATOR) {
                 const int lowFromFirst = static_cast<int>(low - first_);
-                const Slices pieces = slices(lowFromFirst, n);
-                int filled = 0;
-                for (const Slice& piece : pieces) {
-                    std::memcpy(window + filled, piece.block.constData() + piece.offset,
-                                static_cast<std::size_t>(piece.length));
-                    filled += piece.length;
-                }
+                copyTo(lowFromFirst, n, window);
                 bool kind = false;
                 const int hit =
                     tavrix_pipeline::findSeparator(window, n, 0, cloud, encrypted, kind);
@@ -114,12 +108,24 @@ const char* ReceivedBlocks::contiguous(int from, int length) const
 
 QByteArray ReceivedBlocks::copy(int from, int length) const
 {
-    QByteArray bytes;
-    bytes.reserve(length);
-    for (const Slice& piece : slices(from, length)) {
-        bytes.append(piece.block.constData() + piece.offset, piece.length);
-    }
+    QByteArray bytes(length, Qt::Uninitialized);
+    copyTo(from, length, bytes.data());
     return bytes;
+}
+
+void ReceivedBlocks::copyTo(int from, int length, char* out) const
+{
+    std::int64_t at = first_ + from;
+    const std::int64_t end = at + length;
+    for (std::size_t k = length > 0 ? indexOf(at) : blocks_.size(); at < end; ++k) {
+        const Block& block = blocks_[k];
+        const auto offset = static_cast<int>(at - block.start);
+        const auto n =
+            static_cast<int>(std::min<std::int64_t>(end - at, block.bytes.size() - offset));
+        std::memcpy(out, block.bytes.constData() + offset, static_cast<std::size_t>(n));
+        out += n;
+        at += n;
+    }
 }
 
 int ReceivedBlocks::dropBefore(int upTo)

@@ -59,6 +59,9 @@ private:
         bool own = false;       // made here, so that small blocks can be added to it
     };
 
+    // copy into out, which holds length bytes; no allocation, as the border
+    // search calls it for every block.
+    void copyTo(int from, int length, char* out) const;
     // The block holding the byte at absolute position at.
     std::size_t indexOf(std::int64_t at) const;
 
