@@ -42,7 +42,7 @@ PACKAGES=(
     libgstrtspserver-1.0-dev gstreamer1.0-plugins-base gstreamer1.0-plugins-good
     gstreamer1.0-plugins-ugly
     # headless display for GUI tests
-    xvfb xauth libgl1-mesa-dri mesa-utils libx11-dev libxtst6
+    xvfb xauth libgl1-mesa-dri mesa-utils libx11-dev libxext-dev libxtst6
 )
 
 missing=()

@@ -24,6 +24,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTime>
 #include <QtTest>
 
 #include <functional>
@@ -513,7 +514,9 @@ private Q_SLOTS:
     {
         QVERIFY(cameraWindow());
         // The camera goes while the window plays: a busy client may still be
-        // opening the stream again after the last step's move.
+        // opening the stream again after the last step's move. The wait's
+        // start goes with a failure, to be read against the client's times.
+        const QString waitStarted = QTime::currentTime().toString(Qt::ISODate);
         QVERIFY2(waitFor(
                      STEP_TIMEOUT_MS,
                      [&] {
@@ -524,7 +527,8 @@ private Q_SLOTS:
                                 clientOutput.mid(last + state.size()).startsWith("PLAYING");
                      },
                      100),
-                 qPrintable(clientSaid("VideoOutput")));
+                 qPrintable(QStringLiteral("not playing since %1; %2")
+                                .arg(waitStarted, clientSaid("VideoOutput"))));
         readClient();
         const int before = clientOutput.size();
         QElapsedTimer timer;

@@ -29,9 +29,12 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
 #include <X11/keysym.h>
 
 #include <dlfcn.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
 
 #include <algorithm>
 #include <functional>
@@ -183,6 +186,7 @@ public:
     }
     ~XDisplay()
     {
+        releaseShared();
         if (display) {
             XCloseDisplay(display);
         }
@@ -255,31 +259,43 @@ public:
             attributes.map_state != IsViewable) {
             return QImage();
         }
-        XImage* image = XGetImage(display, window, 0, 0, unsigned(attributes.width),
-                                  unsigned(attributes.height), AllPlanes, ZPixmap);
+        XImage* image = sharedImage(window, attributes);
         if (!image) {
-            return QImage();
+            image = XGetImage(display, window, 0, 0, unsigned(attributes.width),
+                              unsigned(attributes.height), AllPlanes, ZPixmap);
+            if (!image) {
+                return QImage();
+            }
         }
-        QImage result(attributes.width, attributes.height, QImage::Format_RGB32);
         // The usual 24-bit visual in 32-bit pixels of this machine's byte
-        // order is read row by row: pixel by pixel a grab takes long enough to
-        // miss a short state of the window.
+        // order is Qt's RGB32 but for the unused top byte: Qt's conversion
+        // sets it, a row at a time. Pixel by pixel a grab takes long enough
+        // to miss a short state of the window.
         const bool direct =
             image->bits_per_pixel == 32 && image->red_mask == 0xff0000 &&
             image->green_mask == 0xff00 && image->blue_mask == 0xff &&
             image->byte_order ==
                 (QSysInfo::ByteOrder == QSysInfo::LittleEndian ? LSBFirst : MSBFirst);
-        for (int y = 0; y < attributes.height; ++y) {
-            auto* line = reinterpret_cast<QRgb*>(result.scanLine(y));
-            const auto* row =
-                reinterpret_cast<const quint32*>(image->data + y * image->bytes_per_line);
-            for (int x = 0; x < attributes.width; ++x) {
-                const unsigned long pixel = direct ? row[x] : XGetPixel(image, x, y);
-                line[x] =
-                    qRgb(int((pixel >> 16) & 0xff), int((pixel >> 8) & 0xff), int(pixel & 0xff));
+        QImage result;
+        if (direct) {
+            result = QImage(reinterpret_cast<const uchar*>(image->data), attributes.width,
+                            attributes.height, image->bytes_per_line, QImage::Format_RGB32)
+                         .convertToFormat(QImage::Format_ARGB32);
+            result.reinterpretAsFormat(QImage::Format_RGB32);
+        } else {
+            result = QImage(attributes.width, attributes.height, QImage::Format_RGB32);
+            for (int y = 0; y < attributes.height; ++y) {
+                auto* line = reinterpret_cast<QRgb*>(result.scanLine(y));
+                for (int x = 0; x < attributes.width; ++x) {
+                    const unsigned long pixel = XGetPixel(image, x, y);
+                    line[x] = qRgb(int((pixel >> 16) & 0xff), int((pixel >> 8) & 0xff),
+                                   int(pixel & 0xff));
+                }
             }
         }
-        XDestroyImage(image);
+        if (image != shared.image) {
+            XDestroyImage(image);
+        }
         return result;
     }
 
@@ -498,6 +514,120 @@ private:
             XFree(children);
         }
         return found;
+    }
+
+    // Grabs go through a shared-memory segment when the X server offers it:
+    // over the socket the whole window was copied by the server, the kernel
+    // and Xlib, several times a second while a step waits for what it
+    // checks, and the two test lanes' grabs took a share of the processor
+    // the programs under test were waiting for.
+    struct SharedGrab
+    {
+        XShmSegmentInfo segment{};
+        std::size_t capacity = 0;
+        XImage* image = nullptr;
+        VisualID visual = 0;
+        int depth = 0;
+        // Cleared when the server cannot attach a segment (another IPC
+        // namespace, say): grabs then go over the socket.
+        bool usable = true;
+    };
+    SharedGrab shared;
+
+    static inline int attachErrors = 0;
+    static int countAttachError(Display*, XErrorEvent*)
+    {
+        ++attachErrors;
+        return 0;
+    }
+
+    void releaseShared()
+    {
+        if (shared.image) {
+            XDestroyImage(shared.image); // XShm's own destroy: the data is the segment's
+            shared.image = nullptr;
+        }
+        if (shared.capacity > 0) {
+            XShmDetach(display, &shared.segment);
+            XSync(display, False);
+            shmdt(shared.segment.shmaddr);
+            shared.capacity = 0;
+        }
+    }
+
+    // A segment of at least size bytes attached to the server, or false.
+    bool attachShared(std::size_t size)
+    {
+        if (shared.capacity >= size) {
+            return true;
+        }
+        releaseShared();
+        const int id = shmget(IPC_PRIVATE, size, IPC_CREAT | 0600);
+        if (id < 0) {
+            return false;
+        }
+        void* address = shmat(id, nullptr, 0);
+        // Removed now, freed once both sides detach: a test that dies
+        // leaves no segment behind.
+        shmctl(id, IPC_RMID, nullptr);
+        if (address == reinterpret_cast<void*>(-1)) {
+            return false;
+        }
+        shared.segment.shmid = id;
+        shared.segment.shmaddr = static_cast<char*>(address);
+        shared.segment.readOnly = False;
+        XSync(display, False);
+        attachErrors = 0;
+        const XErrorHandler previous = XSetErrorHandler(&XDisplay::countAttachError);
+        const bool attached = XShmAttach(display, &shared.segment) != 0;
+        XSync(display, False);
+        XSetErrorHandler(previous);
+        if (!attached || attachErrors > 0) {
+            shmdt(address);
+            return false;
+        }
+        shared.capacity = size;
+        return true;
+    }
+
+    // The window's contents read into the shared segment (an image that
+    // stays the grabber's), or null: no shared memory here, or the window
+    // went meanwhile. Called inside the grab's trap.
+    XImage* sharedImage(Window window, const XWindowAttributes& attributes)
+    {
+        if (!shared.usable || !XShmQueryExtension(display)) {
+            shared.usable = false;
+            return nullptr;
+        }
+        const VisualID visual = XVisualIDFromVisual(attributes.visual);
+        if (!shared.image || shared.image->width != attributes.width ||
+            shared.image->height != attributes.height || shared.visual != visual ||
+            shared.depth != attributes.depth) {
+            if (shared.image) {
+                XDestroyImage(shared.image);
+                shared.image = nullptr;
+            }
+            XImage* image = XShmCreateImage(
+                display, attributes.visual, unsigned(attributes.depth), ZPixmap, nullptr,
+                &shared.segment, unsigned(attributes.width), unsigned(attributes.height));
+            if (!image) {
+                shared.usable = false;
+                return nullptr;
+            }
+            if (!attachShared(std::size_t(image->bytes_per_line) * std::size_t(image->height))) {
+                XDestroyImage(image);
+                shared.usable = false;
+                return nullptr;
+            }
+            image->data = shared.segment.shmaddr;
+            shared.image = image;
+            shared.visual = visual;
+            shared.depth = attributes.depth;
+        }
+        if (!XShmGetImage(display, window, shared.image, 0, 0, AllPlanes)) {
+            return nullptr;
+        }
+        return shared.image;
     }
 
     using FakeMotion = int (*)(Display*, int, int, int, unsigned long);
