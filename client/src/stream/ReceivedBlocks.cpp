@@ -79,19 +79,27 @@ int ReceivedBlocks::findSeparator(int from, const UuidBytes& cloud, const UuidBy
     return -1;
 }
 
-ReceivedBlocks::Slices ReceivedBlocks::slices(int from, int length) const
+template <typename Visit>
+void ReceivedBlocks::forEachPart(int from, int length, Visit&& visit) const
 {
-    Slices pieces;
     std::int64_t at = first_ + from;
     const std::int64_t end = at + length;
     for (std::size_t k = length > 0 ? indexOf(at) : blocks_.size(); at < end; ++k) {
         const Block& block = blocks_[k];
-        const int offset = static_cast<int>(at - block.start);
-        const int n =
+        const auto offset = static_cast<int>(at - block.start);
+        const auto n =
             static_cast<int>(std::min<std::int64_t>(end - at, block.bytes.size() - offset));
-        pieces.push_back(Slice{block.bytes, offset, n});
+        visit(block, offset, n);
         at += n;
     }
+}
+
+ReceivedBlocks::Slices ReceivedBlocks::slices(int from, int length) const
+{
+    Slices pieces;
+    forEachPart(from, length, [&](const Block& block, int offset, int n) {
+        pieces.push_back(Slice{block.bytes, offset, n});
+    });
     return pieces;
 }
 
@@ -115,17 +123,10 @@ QByteArray ReceivedBlocks::copy(int from, int length) const
 
 void ReceivedBlocks::copyTo(int from, int length, char* out) const
 {
-    std::int64_t at = first_ + from;
-    const std::int64_t end = at + length;
-    for (std::size_t k = length > 0 ? indexOf(at) : blocks_.size(); at < end; ++k) {
-        const Block& block = blocks_[k];
-        const auto offset = static_cast<int>(at - block.start);
-        const auto n =
-            static_cast<int>(std::min<std::int64_t>(end - at, block.bytes.size() - offset));
+    forEachPart(from, length, [&](const Block& block, int offset, int n) {
         std::memcpy(out, block.bytes.constData() + offset, static_cast<std::size_t>(n));
         out += n;
-        at += n;
-    }
+    });
 }
 
 int ReceivedBlocks::dropBefore(int upTo)

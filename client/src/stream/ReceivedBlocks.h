@@ -59,6 +59,10 @@ private:
         bool own = false;       // made here, so that small blocks can be added to it
     };
 
+    // visit(block, offset, n) for each block's part of [from, from + length),
+    // in order: the one walk behind slices and copyTo.
+    template <typename Visit>
+    void forEachPart(int from, int length, Visit&& visit) const;
     // copy into out, which holds length bytes; no allocation, as the border
     // search calls it for every block.
     void copyTo(int from, int length, char* out) const;
