@@ -19,23 +19,63 @@ Connection::Connection(boost::asio::ip::tcp::socket socket, ConnectionManager& m
 void Connection::start()
 {
     do_read();
-    armReadTimer();
+    startTiming();
 }
 
-void Connection::armReadTimer()
+void Connection::startTiming()
+{
+    silentSince_ = std::chrono::steady_clock::now();
+    waitForSilence();
+}
+
+void Connection::stopTiming()
+{
+    ++readWait_; // an expiry already queued for the wait before is not this wait's
+    timing_ = false;
+    readTimer_.cancel();
+}
+
+void Connection::waitForSilence()
 {
     const std::chrono::milliseconds timeout = manager_.readTimeout();
     if (timeout.count() == 0) {
-        readTimer_.cancel();
+        stopTiming();
         return;
     }
+    ++readWait_;
+    timing_ = true;
+    awaitDeadline(silentSince_ + timeout, readWait_);
+}
+
+void Connection::awaitDeadline(std::chrono::steady_clock::time_point deadline, std::uint64_t wait)
+{
     auto self = shared_from_this();
-    readTimer_.expires_after(timeout); // cancels the wait before
-    readTimer_.async_wait([self](const boost::system::error_code& error) {
-        if (error != boost::asio::error::operation_aborted && self->socket_.is_open()) {
-            self->manager_.stop(self);
-        }
-    });
+    readTimer_.expires_at(deadline); // cancels the wait before
+    readTimer_.async_wait(
+        [self, wait](const boost::system::error_code& error) { self->onReadTimer(error, wait); });
+}
+
+void Connection::onReadTimer(const boost::system::error_code& error, std::uint64_t wait)
+{
+    // The expiry of a wait that was cancelled or replaced may have been queued before that
+    // happened, and then arrives without an error: only the current wait counts.
+    if (wait != readWait_ || error == boost::asio::error::operation_aborted || !socket_.is_open()) {
+        return;
+    }
+    const std::chrono::milliseconds timeout = manager_.readTimeout();
+    if (timeout.count() == 0) {
+        timing_ = false;
+        return;
+    }
+    // Reads do not touch the timer, so that a read costs no timer operation; they only
+    // move the start of the silence, and the wait goes on to the deadline that follows.
+    const auto deadline = silentSince_ + timeout;
+    if (std::chrono::steady_clock::now() < deadline) {
+        awaitDeadline(deadline, wait);
+        return;
+    }
+    timing_ = false;
+    manager_.stop(shared_from_this());
 }
 
 void Connection::stop()
@@ -55,7 +95,7 @@ void Connection::doStop()
     std::deque<PendingWrite>().swap(writes_);
     queuedBytes_ = 0;
     writesClosed_ = true;
-    readTimer_.cancel();
+    stopTiming();
     socket_.close();
     closed_();
 }
@@ -79,7 +119,7 @@ void Connection::enqueueWrite(PendingWrite pending)
     writes_.push_back(std::move(pending));
     if (writes_.size() == 1) {
         // The peer is answered: it is not timed while the answer goes out.
-        readTimer_.cancel();
+        stopTiming();
         writeNext();
     }
 }
@@ -129,7 +169,7 @@ void Connection::onWritten(const boost::system::error_code& error)
         manager_.stop(self); // everything the half-closed peer asked for is out
         return;
     } else {
-        armReadTimer();
+        startTiming(); // answered: the silence counts from here
     }
     // Reading resumes well below the bound, so that it does not stop and start on every
     // write.
@@ -159,9 +199,15 @@ void Connection::do_read()
                 self->manager_.stop(self);
                 return;
             }
+            self->silentSince_ = std::chrono::steady_clock::now();
             self->data_(Bytes(self->readBuffer_.begin(), self->readBuffer_.begin() + received));
             // A data slot may have stopped the connection.
             if (self->socket_.is_open()) {
+                // Not timed while answers go out (a slot may have written one), else
+                // timed from this read on.
+                if (!self->timing_ && self->writes_.empty()) {
+                    self->waitForSilence();
+                }
                 self->readOn();
             }
         });

@@ -153,6 +153,11 @@ void HttpHandler::dropConsumed()
     if (start_ > 0) {
         input_.erase(input_.begin(), input_.begin() + static_cast<std::ptrdiff_t>(start_));
         parsed_ -= start_;
+        // A body already begun belongs to the request after `start_`: its place moves with
+        // the input, or the rest would be gathered from a stale place.
+        if (bodyStart_ != NO_BODY) {
+            bodyStart_ -= start_;
+        }
         start_ = 0;
     }
     // A large block is not kept reserved for the rest of a long connection.

@@ -273,6 +273,91 @@ TEST(HttpHandlerTest, EmptyBlockEndsTheStream)
     }
 }
 
+// Pipelined requests with bodies, cut anywhere in the last one, fed in two blocks split at
+// every point, then ended, or given a malformed byte and ended: nothing escapes `parse`, the
+// complete requests arrive, and what comes back is every byte after the last of them, in
+// order. A block that holds the end of one request and the start of the next one's body is
+// the case that matters: the body's place in the input moves when the request before it is
+// dropped.
+TEST(HttpHandlerTest, CutPipelinedRequestsHandBackTheirRestWhateverTheSplit)
+{
+    struct Request
+    {
+        std::string text, url, body;
+    };
+    const Request get{"GET /a HTTP/1.1\r\nHost: h\r\n\r\n", "/a", ""};
+    const Request sized{"POST /s HTTP/1.1\r\nContent-Length: 10\r\n\r\n0123456789", "/s",
+                        "0123456789"};
+    const Request chunked{"POST /c HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n"
+                          "5\r\nhello\r\n6\r\n world\r\n0\r\n\r\n",
+                          "/c", "hello world"};
+    const std::vector<std::vector<Request>> streams = {
+        {get, sized}, {sized, sized}, {sized, chunked}, {chunked, sized}, {sized, chunked, sized}};
+    const std::string malformed = "\x01";
+    for (const auto& requests : streams) {
+        std::string stream;
+        std::vector<std::size_t> ends;
+        for (const Request& r : requests) {
+            stream += r.text;
+            ends.push_back(stream.size());
+        }
+        // Cuts inside the last request and after it; earlier cuts are shorter streams.
+        for (std::size_t cut = ends[ends.size() - 2]; cut <= stream.size(); ++cut) {
+            std::size_t complete = 0;
+            while (complete < ends.size() && ends[complete] <= cut) {
+                ++complete;
+            }
+            const std::size_t restFrom = complete == 0 ? 0 : ends[complete - 1];
+            for (const bool broken : {false, true}) {
+                // Where a line end is due the parser takes any byte for it, and the last byte
+                // of a body is any byte: there no byte is malformed (elsewhere in a body it
+                // stays in the unfinished request).
+                const bool anyByteFits =
+                    cut + 1 == stream.size() ||
+                    (cut < stream.size() && (stream[cut] == '\r' || stream[cut] == '\n'));
+                if (broken && anyByteFits) {
+                    continue;
+                }
+                const std::string rest =
+                    stream.substr(restFrom, cut - restFrom) + (broken ? malformed : "");
+                std::vector<std::string> expected;
+                for (std::size_t i = 0; i < complete; ++i) {
+                    expected.push_back(requests[i].url + " " + requests[i].body);
+                }
+                // Split 0 is the whole cut stream in one block; no block is empty, as an empty
+                // block ends the stream.
+                for (std::size_t split = 0; split < cut; ++split) {
+                    Fed fed;
+                    std::vector<std::string> pieces;
+                    if (split > 0) {
+                        pieces.push_back(stream.substr(0, split));
+                    }
+                    pieces.push_back(stream.substr(split, cut - split));
+                    if (broken) {
+                        pieces.push_back(malformed);
+                    }
+                    pieces.push_back("");
+                    // Described only on a failure: the cases are many.
+                    const auto where = [&] {
+                        return "stream ending " + requests.back().url + " of " +
+                               std::to_string(requests.size()) + ", cut at " + std::to_string(cut) +
+                               ", split at " + std::to_string(split) +
+                               (broken ? ", then a malformed byte" : ", then the end");
+                    };
+                    ASSERT_NO_THROW(fed.feed(pieces)) << where();
+                    std::vector<std::string> received;
+                    for (const HttpMessage& message : fed.outcome.messages) {
+                        received.push_back(message.url + " " + message.body);
+                    }
+                    ASSERT_EQ(received, expected) << where();
+                    ASSERT_TRUE(fed.outcome.unrecognized == rest)
+                        << where() << ", handed back: " << fed.outcome.unrecognized;
+                }
+            }
+        }
+    }
+}
+
 TEST(HttpHandlerTest, ThrowingSlotLeavesParseAndTheRestIsFramedLater)
 {
     HttpHandler handler;

@@ -518,30 +518,51 @@ TEST(ServerTest, OutOfDescriptorsTheServerRetriesCalmlyAndAcceptsOnceSomeAreFree
     EXPECT_LE(refused, static_cast<std::size_t>(episode / Server::ACCEPT_RETRY_DELAY) + 1);
 }
 
-// The read timeout runs from the start and from each answer: it closes a peer that sends
-// nothing and one that sends a byte now and then but never a whole request alike, while a
-// peer that is answered in time stays as long as it likes.
-TEST(ServerTest, ReadTimeoutClosesIdleAndSlowPeersButNotAnsweredOnes)
+// The read timeout counts the peer's silence, the time between two reads, from the start
+// and again from each answer: a peer that keeps sending stays whether it is answered or not
+// (a stream of documents), while an idle peer, one that trickles less than a byte per
+// timeout and one that falls silent after its answers go once their timeout has run. The
+// cases run side by side, each with a server of its own.
+TEST(ServerTest, ReadTimeoutClosesSilentPeersAndKeepsThoseThatSend)
 {
-    const auto timeout = std::chrono::milliseconds(300);
-    const struct
+    const auto timeout = std::chrono::milliseconds(1000);
+    // Closing is due once the timeout has run; this much more is allowed for a loaded machine.
+    const auto margin = std::chrono::milliseconds(5000);
+    struct Case
     {
         const char* what;
-        std::string piece; // sent every `every`, until the connection ends or 12 are sent
+        std::string piece; // sent `count` times, `every` apart, then nothing
+        int count;
         std::chrono::milliseconds every;
-        bool closedBeforeTheLast;
-    } cases[] = {
-        {"idle", "", std::chrono::milliseconds(100), true},
-        {"a byte now and then", "x", std::chrono::milliseconds(50), true},
-        {"a request answered each time", "ping\n", std::chrono::milliseconds(100), false},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        Shared<Record> record;
+    const Case cases[] = {
+        {"idle", "", 0, timeout},
+        {"a byte, then less than one a timeout", "x", 1, timeout},
+        {"a byte every quarter of the timeout for three timeouts", "x", 12, timeout / 4},
+        {"a request answered every quarter of the timeout", "ping\n", 4, timeout / 4},
+    };
+    using Clock = std::chrono::steady_clock;
+    struct Seen
+    {
+        bool accepted = false;
+        bool closed = false;
+        Clock::time_point closedAt;
+    };
+    struct Peer
+    {
+        const Case& c;
+        Shared<Seen> seen;
+        std::unique_ptr<LoopbackServer> server;
+    };
+    // The servers are made here: making one sets a flag of the process while it binds.
+    std::vector<std::unique_ptr<Peer>> peers;
+    for (const Case& c : cases) {
+        peers.push_back(std::unique_ptr<Peer>(new Peer{c, {}, {}}));
+        Shared<Seen>& seen = peers.back()->seen;
         // Answers every line.
-        LoopbackServer server([&](Server& s) {
+        peers.back()->server = std::make_unique<LoopbackServer>([&seen, timeout](Server& s) {
             s.setReadTimeout(timeout);
-            recordInto(record, [](const std::shared_ptr<Connection>& connection) {
+            s.connect([&seen](std::shared_ptr<Connection> connection) {
                 std::weak_ptr<Connection> weak = connection;
                 connection->connectData([weak](Bytes data) {
                     if (std::find(data.begin(), data.end(), '\n') != data.end()) {
@@ -550,31 +571,103 @@ TEST(ServerTest, ReadTimeoutClosesIdleAndSlowPeersButNotAnsweredOnes)
                         }
                     }
                 });
-            })(s);
+                connection->connectClosed([&seen] {
+                    seen.update([](Seen& now) {
+                        now.closed = true;
+                        now.closedAt = Clock::now();
+                    });
+                });
+                seen.update([](Seen& now) { now.accepted = true; });
+            });
         });
-        TestClient client(server.port());
+    }
+    const auto run = [timeout, margin](Peer& peer) {
+        const Case& c = peer.c;
+        Shared<Seen>& seen = peer.seen;
+        SCOPED_TRACE(c.what);
+        // The server's silence counts from a moment after each of these.
+        auto quietFrom = Clock::now();
+        TestClient client(peer.server->port());
         ASSERT_TRUE(client.connected());
-        ASSERT_TRUE(record.waitUntil([](const Record& r) { return r.accepted == 1; }));
-        const auto start = std::chrono::steady_clock::now();
-        int sent = 0;
-        for (; sent < 12 && record.get().closed == 0; ++sent) {
-            std::this_thread::sleep_for(c.every); // the peer's pace, not a wait for state
-            if (!c.piece.empty() && !client.send(c.piece)) {
-                break;
+        ASSERT_TRUE(seen.waitUntil([](const Seen& now) { return now.accepted; }));
+        for (int sent = 0; sent < c.count; ++sent) {
+            if (sent > 0) {
+                std::this_thread::sleep_for(c.every); // the peer's pace, not a wait for state
             }
+            ASSERT_FALSE(seen.get().closed) << "closed while sending, after " << sent;
+            quietFrom = Clock::now();
+            ASSERT_TRUE(client.send(c.piece)) << sent;
             if (c.piece == "ping\n") {
                 ASSERT_EQ(client.read(3), "ok\n");
             }
         }
-        // 12 pieces take four times the timeout: only answers keep a connection that long.
-        EXPECT_EQ(sent < 12, c.closedBeforeTheLast) << sent;
-        // Once quiet, every peer goes; never before its time has run.
-        ASSERT_TRUE(record.waitUntil([](const Record& r) { return r.closed == 1; }));
-        EXPECT_GE(std::chrono::steady_clock::now() - start, timeout);
+        EXPECT_FALSE(seen.get().closed) << "closed while sending";
+        // Once silent, every peer goes: not before its timeout, and within it and the margin.
+        const auto due = quietFrom + timeout + margin;
+        ASSERT_TRUE(seen.waitUntil([](const Seen& now) { return now.closed; },
+                                   std::chrono::duration_cast<std::chrono::milliseconds>(
+                                       std::max(due - Clock::now(), Clock::duration::zero()))));
+        EXPECT_GE(seen.get().closedAt - quietFrom, timeout);
         bool closed = false;
         client.readToEnd(closed);
         EXPECT_TRUE(closed);
+    };
+    std::vector<std::thread> sideBySide;
+    for (auto& peer : peers) {
+        sideBySide.emplace_back(run, std::ref(*peer));
     }
+    for (auto& thread : sideBySide) {
+        thread.join();
+    }
+}
+
+// An expiry of the read timeout that the server's thread collects together with a request
+// must not stop the connection once that request is answered: the answer goes out whole.
+// The two are made to meet by holding the server's thread in a slot, with the request sent
+// meanwhile, until the timeout has run.
+TEST(ServerTest, ATimeoutThatExpiresAsAnAnswerIsQueuedDoesNotCutIt)
+{
+    const auto timeout = std::chrono::milliseconds(500);
+    // More than the loopback's socket buffers hold, so that the answer is still going out
+    // when whatever the server's thread collected with the request runs.
+    const Bytes answer(16 * 1024 * 1024, 'a');
+    struct Hold
+    {
+        bool holding = false;
+        bool requestSent = false;
+    };
+    Shared<Hold> hold;
+    LoopbackServer server([&](Server& s) {
+        s.setReadTimeout(timeout);
+        s.connect([&](std::shared_ptr<Connection> connection) {
+            std::weak_ptr<Connection> weak = connection;
+            connection->connectData([&, weak](Bytes data) {
+                if (text(data) == "hold") {
+                    hold.update([](Hold& now) { now.holding = true; });
+                    hold.waitUntil([](const Hold& now) { return now.requestSent; });
+                    // The connection's timeout, running since its start, has run by then.
+                    std::this_thread::sleep_for(2 * timeout);
+                } else if (text(data) == "request") {
+                    if (auto self = weak.lock()) {
+                        self->write(answer, false);
+                    }
+                }
+            });
+        });
+    });
+    TestClient client(server.port());
+    ASSERT_TRUE(client.send("hold"));
+    ASSERT_TRUE(hold.waitUntil([](const Hold& now) { return now.holding; }));
+    ASSERT_TRUE(client.send("request"));
+    hold.update([](Hold& now) { now.requestSent = true; });
+    // A peer slow to take its answer: it is not timed while the answer goes out.
+    std::this_thread::sleep_for(3 * timeout);
+
+    bool closed = false;
+    const std::string received = client.readToEnd(closed);
+    EXPECT_EQ(received.size(), answer.size());
+    EXPECT_EQ(received.find_first_not_of('a'), std::string::npos);
+    EXPECT_TRUE(closed); // silent after its answer, the peer goes in the end
 }
 
 // Connections beyond the cap are closed at once, without a new-connection signal, and

@@ -233,19 +233,43 @@ void TimeOrderBuffer::noteOther(const Map& others, std::int64_t now)
     if (others.empty()) {
         return;
     }
-    otherSeenNs_ = now;
     if (!otherKnown_) {
-        otherKnown_ = true;
-        otherInterleavedNs_ = -1;
-        otherKey_ = others.rbegin()->first;
-        otherFirstArrival_ = std::numeric_limits<std::uint64_t>::max();
-        for (const auto& entry : others) {
-            otherFirstArrival_ = std::min(otherFirstArrival_, entry.second.arrival);
-        }
+        noteNewClock(others, now);
         return;
     }
+    otherSeenNs_ = now;
     // The other clock runs on: its newest key keeps it recognisable.
     otherKey_ = std::max(otherKey_, others.rbegin()->first);
+}
+
+void TimeOrderBuffer::noteNewClock(const Map& aside, std::int64_t now)
+{
+    // A clock shows itself by a run of keys, each within the gap rule of the next. A packet
+    // without a neighbour there is a late or stray one: taken for a clock, it would make the
+    // sensor's own packets near it look like that clock's after a jump of its keys.
+    const std::uint64_t span = ruleSpan(0);
+    bool found = false;
+    std::int64_t newest = 0;
+    std::uint64_t firstArrival = std::numeric_limits<std::uint64_t>::max();
+    for (auto it = aside.begin(); it != aside.end(); ++it) {
+        const auto next = std::next(it);
+        const bool nearPrevious =
+            it != aside.begin() && distance(std::prev(it)->first, it->first) <= span;
+        const bool nearNext = next != aside.end() && distance(it->first, next->first) <= span;
+        if (nearPrevious || nearNext) {
+            found = true;
+            newest = it->first;
+            firstArrival = std::min(firstArrival, it->second.arrival);
+        }
+    }
+    if (!found) {
+        return;
+    }
+    otherKnown_ = true;
+    otherSeenNs_ = now;
+    otherInterleavedNs_ = -1;
+    otherKey_ = newest;
+    otherFirstArrival_ = firstArrival;
 }
 
 void TimeOrderBuffer::dropOthers(Map& others, const Logger& logger)

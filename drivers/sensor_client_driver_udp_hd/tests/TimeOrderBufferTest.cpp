@@ -370,7 +370,9 @@ TEST_F(TimeOrderBufferTest, TheSensorsOwnClockJumpIsFollowed)
 // After 30 packets 1 ms apart, a batch that does not continue them: a jump
 // of the sensor's own keys (a network hiccup) or a batch all older than the
 // last forwarded. Either is followed at once, however fast it arrives; an
-// older packet beside the jump is never forwarded.
+// older packet beside the jump is never forwarded. A lone late packet in a
+// batch before (34 ms before the sequence) is no other clock: a jump back next
+// to it is followed at once all the same, and nothing after it is dropped.
 TEST_F(TimeOrderBufferTest, AJumpOfTheSensorsOwnKeysIsFollowedAtOnce)
 {
     const std::int64_t base = 1767323045LL * 1000000000;
@@ -383,18 +385,34 @@ TEST_F(TimeOrderBufferTest, AJumpOfTheSensorsOwnKeysIsFollowedAtOnce)
     for (int i = 0; i < 30; ++i) {
         allOlder.push_back(base - 500 * kMs + i * kMs);
     }
+    // 29 packets that continue the sequence, one 34 ms before it among them.
+    std::vector<std::int64_t> loneLate;
+    for (int i = 0; i < 29; ++i) {
+        loneLate.push_back(last + (i + 1) * kMs);
+        if (i == 14) {
+            loneLate.push_back(last - 34 * kMs);
+        }
+    }
+    // The sensor's keys jump back next to that packet and run on past the last forwarded.
+    std::vector<std::int64_t> backToTheLate;
+    for (int i = 0; i < 120; ++i) {
+        backToTheLate.push_back(last - 33 * kMs + i * kMs);
+    }
     const struct
     {
         const char* what;
+        std::vector<std::int64_t> lead; // a batch first, all but its late packets forwarded
         std::vector<std::int64_t> batch;
         std::int64_t apart; // steady time between arrivals
         std::size_t firstForwarded;
         int brokenLines;
     } cases[] = {
-        {"hiccup, all at once", hiccup, 0, 1, 0},
-        {"hiccup, 1 ms apart", hiccup, kMs, 1, 0},
-        {"all older, all at once", allOlder, 0, 0, 1},
-        {"all older, 1 ms apart", allOlder, kMs, 0, 1},
+        {"hiccup, all at once", {}, hiccup, 0, 1, 0},
+        {"hiccup, 1 ms apart", {}, hiccup, kMs, 1, 0},
+        {"all older, all at once", {}, allOlder, 0, 0, 1},
+        {"all older, 1 ms apart", {}, allOlder, kMs, 0, 1},
+        {"back after a lone late packet, all at once", loneLate, backToTheLate, 0, 0, 1},
+        {"back after a lone late packet, 1 ms apart", loneLate, backToTheLate, kMs, 0, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -404,6 +422,12 @@ TEST_F(TimeOrderBufferTest, AJumpOfTheSensorsOwnKeysIsFollowedAtOnce)
             insert(base + i * kMs);
         }
         ASSERT_EQ(forwardedKeys.size(), 30u);
+        std::size_t late = 0;
+        for (const std::int64_t key : c.lead) {
+            insert(key);
+            late += key < last ? 1 : 0;
+        }
+        ASSERT_EQ(forwardedKeys.size(), 30u + c.lead.size() - late);
         forwardedKeys.clear();
         for (const std::int64_t key : c.batch) {
             insert(key, c.apart);
@@ -411,11 +435,13 @@ TEST_F(TimeOrderBufferTest, AJumpOfTheSensorsOwnKeysIsFollowedAtOnce)
         const std::vector<std::int64_t> expected(c.batch.begin() + c.firstForwarded, c.batch.end());
         EXPECT_EQ(forwardedKeys, expected);
         EXPECT_EQ(buffer->size(), 0u);
-        EXPECT_EQ(buffer->dropped(), c.firstForwarded);
+        EXPECT_EQ(buffer->dropped(), late + c.firstForwarded);
         EXPECT_EQ(buffer->otherClockDropped(), 0u);
+        EXPECT_EQ(buffer->gaps(), 0u);
         EXPECT_EQ(udpHdLog().countContaining(
                       "debug TimeOrderBufferTest: The packet sequence is broken [1]"),
                   c.brokenLines)
             << udpHdLogText();
+        EXPECT_EQ(udpHdLog().countContaining("another clock"), 0) << udpHdLogText();
     }
 }

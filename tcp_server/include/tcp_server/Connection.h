@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -32,9 +33,9 @@ class ConnectionManager;
 /// side (a half close), the writes queued by then still go out whole before the
 /// connection stops.
 ///
-/// The server's read timeout (see `Server`) runs from `start` and from each moment the
-/// last queued write has gone out; a `write` holds it until then. When it expires the
-/// connection stops as on a read error.
+/// The server's read timeout (see `Server`) bounds the peer's silence: it counts from
+/// `start`, from each read and from each moment the last queued write has gone out; a
+/// `write` holds it until then. When it expires the connection stops as on a read error.
 ///
 /// `write` and `stop` may be called from any thread: from another thread than the
 /// server's they post their work onto it, so they take effect once `run` executes it.
@@ -87,7 +88,11 @@ private:
     void enqueueWrite(PendingWrite pending);
     void writeNext();
     void onWritten(const boost::system::error_code& error);
-    void armReadTimer();
+    void startTiming();
+    void stopTiming();
+    void waitForSilence();
+    void awaitDeadline(std::chrono::steady_clock::time_point deadline, std::uint64_t wait);
+    void onReadTimer(const boost::system::error_code& error, std::uint64_t wait);
 
     kcl::Signal<Bytes> data_;
     kcl::Signal<> closed_;
@@ -95,6 +100,12 @@ private:
     ConnectionManager& manager_;
     std::array<std::uint8_t, 32> readBuffer_{};
     boost::asio::steady_timer readTimer_;
+    // The peer's silence counts from the last read, or from the last answer gone out. The
+    // timer's waits are numbered so that an expiry of a wait since cancelled or replaced
+    // is known; `timing_` tells whether the current one runs.
+    std::chrono::steady_clock::time_point silentSince_;
+    std::uint64_t readWait_ = 0;
+    bool timing_ = false;
     // Only the server's thread touches the queue and the state below; the queue's front is
     // the write in flight.
     std::deque<PendingWrite> writes_;

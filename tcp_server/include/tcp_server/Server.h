@@ -30,10 +30,11 @@ class Connection;
 /// Two limits guard the server against peers that hold it without using it; both may be
 /// changed at any time, from any thread, and apply from the next connection or wait on:
 /// - the read timeout (`DEFAULT_READ_TIMEOUT`, `setReadTimeout`): a connection is stopped
-///   when that long has passed since it started, or since its last answer went out, without
-///   a new answer being written. It closes idle peers and peers that send their requests
-///   too slowly alike; while an answer is being written the peer is not timed. Zero turns
-///   it off, for protocols in which the peer talks without being answered.
+///   when its peer has been silent that long: the time between two reads, counted from the
+///   start and again from each answer gone out. An idle peer goes, and so does one that
+///   trickles less than a byte per timeout; a peer that keeps sending stays, answered or
+///   not (a stream of documents). While an answer is being written the peer is not timed.
+///   Zero turns it off.
 /// - the connection cap (`DEFAULT_MAX_CONNECTIONS`, `setMaxConnections`): a connection
 ///   accepted while that many are live is closed at once, without a new-connection signal.
 ///

@@ -19,16 +19,17 @@ namespace client {
 /// emptied. A batch of which nothing continues the sequence is followed at
 /// once: the sensor's own keys jumped (a network hiccup, a new time base).
 ///
-/// Another clock on the sensor's address: packets that lie beyond a gap or
-/// far before the sequence while the sequence goes on beside them belong to
-/// another clock. From then on the packets nearer that clock than the
-/// sequence are set apart and dropped, so that a batch made only of them
-/// cannot take the sequence over. Once the sequence's packets are seen to
-/// arrive after that clock's (two senders, interleaved), that clock is
-/// never followed while the sensor keeps sending; until then (the sensor's
-/// own keys may have jumped in the middle of a batch) its batches are held,
-/// and followed once the sequence has been silent for `kFollowAfterNs`.
-/// Every packet dropped is counted. Not thread-safe: one I/O thread owns it.
+/// Another clock on the sensor's address: runs of packets that lie beyond a
+/// gap or far before the sequence while the sequence goes on beside them
+/// belong to another clock; a lone such packet is only dropped. From then on
+/// the packets nearer that clock than the sequence are set apart and
+/// dropped, so that a batch made only of them cannot take the sequence over.
+/// Once the sequence's packets are seen to arrive after that clock's (two
+/// senders, interleaved), that clock is never followed while the sensor
+/// keeps sending; until then (the sensor's own keys may have jumped in the
+/// middle of a batch) its batches are held, and followed once the sequence
+/// has been silent for `kFollowAfterNs`. Every packet dropped is counted.
+/// Not thread-safe: one I/O thread owns it.
 class TimeOrderBuffer
 {
 public:
@@ -96,6 +97,8 @@ private:
                      std::int64_t now, const Forward& forward, const Logger& logger);
     /// Takes the packets' clock as the other one, or follows it on.
     void noteOther(const Map& others, std::int64_t now);
+    /// Takes the runs among packets set apart as another clock; lone packets are none.
+    void noteNewClock(const Map& aside, std::int64_t now);
     void dropOthers(Map& others, const Logger& logger);
     void forgetOther();
 
