@@ -204,8 +204,10 @@ FocusScope {
     // crosshair and the busy indicator: nothing shows through.
     Rectangle {
         objectName: "videoOverlayBackdrop"
-        anchors.fill: overlay
-        anchors.margins: -8
+        anchors.centerIn: overlay
+        width: overlay.width + 16
+        // At least the busy indicator's 60, which it covers.
+        height: Math.max(overlay.height + 16, 64)
         visible: overlay.visible && overlay.width > 0
         color: "black"
         radius: 3
