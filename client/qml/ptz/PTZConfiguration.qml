@@ -22,6 +22,11 @@ Item {
     readonly property var context: serverContext
 
     property bool ptzEnabled: false
+    // What the server last said of its own camera control (paused: the
+    // cameras are unlocked for configuration). The switch shows it while the
+    // switch can be used; a disabled switch reads locked, so a reply that
+    // comes while it is disabled waits here.
+    property bool serverUnlocked: false
     readonly property bool ptzAllowed: ptzEnabled && serverContext.serverMode === 0 && serverContext.isCapturing
     property bool applyAllButtonStatus: false
     // The model data of the model chosen in the add form.
@@ -85,6 +90,7 @@ Item {
             console.warn("UNEXPECTED: ptzCameraRoot.ptzEnabled == false")
             serverContext.requestPTZEnabledState()
         }
+        serverUnlocked = unlocked
         serverContext.setPTZControlEnabled(!unlocked)
     }
 
@@ -232,8 +238,10 @@ Item {
                 return
             var reply = root.replyOf(jsonReply)
             var result = reply["result"]
-            if (reply["reply"] === "OK" && result && result["enabled"] !== undefined)
-                lockSwitch.checked = !result["enabled"]
+            if (reply["reply"] === "OK" && result && result["enabled"] !== undefined) {
+                root.serverUnlocked = !result["enabled"]
+                lockSwitch.checked = lockSwitch.enabled && root.serverUnlocked
+            }
         }
         function onSetPtzControlEnabledCompleted(jsonReply, error) {
             if (error || root.replyOf(jsonReply)["reply"] !== "OK")
@@ -303,6 +311,7 @@ Item {
                 // Checked: unlocked.
                 checked: false
                 enabled: root.ptzAllowed
+                opacity: enabled ? 1.0 : 0.4
                 hoverEnabled: true
                 ToolTip.visible: hovered
                 ToolTip.text: root.lockTooltip
@@ -311,6 +320,8 @@ Item {
                     if (!enabled) {
                         checked = false
                         root.hideAddPanels()
+                    } else {
+                        checked = root.serverUnlocked
                     }
                 }
             }

@@ -173,6 +173,23 @@ FocusScope {
         anchors.fill: parent
     }
 
+    // Crosshair: the centre and the middle of each edge, under the texts
+    // drawn over the picture.
+    Repeater {
+        model: [
+            { x: 0.5, y: 0.5, w: 24, h: 2 }, { x: 0.5, y: 0.5, w: 2, h: 24 },
+            { x: 0.5, y: 0, w: 2, h: 16 }, { x: 0.5, y: 1, w: 2, h: 16 },
+            { x: 0, y: 0.5, w: 16, h: 2 }, { x: 1, y: 0.5, w: 16, h: 2 }
+        ]
+        delegate: Rectangle {
+            width: modelData.w
+            height: modelData.h
+            x: Math.min(Math.max(area.width * modelData.x - width / 2, 0), area.width - width)
+            y: Math.min(Math.max(area.height * modelData.y - height / 2, 0), area.height - height)
+            color: "#80ffffff"
+        }
+    }
+
     Timer {
         id: busyTimer
         interval: 10000
@@ -183,13 +200,16 @@ FocusScope {
         running: busyTimer.running
     }
 
-    // The overlay's texts stay readable over the last frame still shown.
+    // The overlay's texts stay readable over the last frame still shown, the
+    // crosshair and the busy indicator: nothing shows through.
     Rectangle {
         objectName: "videoOverlayBackdrop"
-        anchors.fill: overlay
-        anchors.margins: -8
+        anchors.centerIn: overlay
+        width: overlay.width + 16
+        // At least the busy indicator's 60, which it covers.
+        height: Math.max(overlay.height + 16, 64)
         visible: overlay.visible && overlay.width > 0
-        color: "#b0000000"
+        color: "black"
         radius: 3
     }
 
@@ -244,22 +264,6 @@ FocusScope {
             color: "white"
             font.pixelSize: 12
             font.bold: true
-        }
-    }
-
-    // Crosshair: the centre and the middle of each edge.
-    Repeater {
-        model: [
-            { x: 0.5, y: 0.5, w: 24, h: 2 }, { x: 0.5, y: 0.5, w: 2, h: 24 },
-            { x: 0.5, y: 0, w: 2, h: 16 }, { x: 0.5, y: 1, w: 2, h: 16 },
-            { x: 0, y: 0.5, w: 16, h: 2 }, { x: 1, y: 0.5, w: 16, h: 2 }
-        ]
-        delegate: Rectangle {
-            width: modelData.w
-            height: modelData.h
-            x: Math.min(Math.max(area.width * modelData.x - width / 2, 0), area.width - width)
-            y: Math.min(Math.max(area.height * modelData.y - height / 2, 0), area.height - height)
-            color: "#80ffffff"
         }
     }
 

@@ -7,7 +7,8 @@ Rectangle {
     property string name: ""
     readonly property alias text: message.text
 
-    width: 260
+    // Within the row it explains, which lies within the window.
+    width: parent ? Math.min(260, parent.width - x - 4) : 260
     height: message.implicitHeight + 12
     radius: 3
     color: Theme.textEditBackgroundColor

@@ -179,9 +179,14 @@ Rectangle {
                     ToolTip.text: nameField.text
                 }
             }
+            // Only its indicator: the name takes the room the style's padding
+            // would leave empty.
             Switch {
                 id: enableSwitch
                 objectName: "enableSwitch"
+                padding: 0
+                spacing: 0
+                implicitWidth: implicitIndicatorWidth
                 enabled: row.allowed
                 ToolTip.visible: hovered
                 ToolTip.text: checked ? qsTr("Disable") : qsTr("Enable")

@@ -232,20 +232,49 @@ ColumnLayout {
         onAccepted: root.chooseFile(fileUrl)
     }
 
+    // The form is disabled while live data or a playback runs: its controls
+    // are then drawn as the client's other disabled controls (the style's
+    // light blocks with light labels stood out on the dark panel), with the
+    // height of the style's controls that the rows are laid out for.
+
+    // A text of the form, dimmed with it.
+    component FormText: Text {
+        font.pixelSize: Theme.regularSize
+        color: Theme.regularTextFontColor
+        opacity: enabled ? 1.0 : 0.3
+    }
+
     // A caption beside controls in a row: it takes what the controls leave
     // of the panel's width. Elided, not wrapped: a wrapped text's height
     // would follow the width the layout gives it.
-    component Caption: Text {
-        font.pixelSize: Theme.regularSize
+    component Caption: FormText {
         Layout.fillWidth: true
         Layout.maximumWidth: implicitWidth
         elide: Text.ElideRight
-        color: Theme.regularTextFontColor
     }
 
     // A button as wide as its text, so that a row of them fits the panel.
-    component FitButton: Button {
-        implicitWidth: implicitContentWidth + leftPadding + rightPadding
+    component FitButton: Screens.QButton {
+        id: fitButton
+        implicitWidth: fitMetrics.advanceWidth + 24
+        implicitHeight: 40
+        TextMetrics {
+            id: fitMetrics
+            font: Theme.textFont
+            text: fitButton.text
+        }
+    }
+
+    component FormField: TextField {
+        color: enabled ? palette.text : Theme.buttonDisabledTextColor
+        background: Rectangle {
+            implicitWidth: 200
+            implicitHeight: 40
+            color: parent.enabled ? parent.palette.base : Theme.disabledButtonColor
+            border.width: parent.activeFocus ? 2 : 1
+            border.color: !parent.enabled ? Theme.buttonDisabledColor
+                                          : parent.activeFocus ? parent.palette.highlight : parent.palette.mid
+        }
     }
 
     Screens.ServerSectionHeader {
@@ -286,20 +315,22 @@ ColumnLayout {
                     Layout.fillWidth: true
                     Caption { text: qsTr("Sensor Setup:") }
                     // The two modes share what the caption leaves.
-                    FitButton {
+                    Screens.QCheckedButton {
                         id: singleButton
                         objectName: "singleButton"
                         Layout.fillWidth: true
+                        implicitHeight: 40
                         text: qsTr("Single")
-                        highlighted: root.singleMode
+                        checked: root.singleMode
                         onClicked: root.singleMode = true
                     }
-                    FitButton {
+                    Screens.QCheckedButton {
                         id: multipleButton
                         objectName: "multipleButton"
                         Layout.fillWidth: true
+                        implicitHeight: 40
                         text: qsTr("Multiple")
-                        highlighted: !root.singleMode
+                        checked: !root.singleMode
                         onClicked: root.singleMode = false
                     }
                 }
@@ -319,7 +350,7 @@ ColumnLayout {
                         }
                     }
                     // Below the button: a path needs the panel's whole width.
-                    Text {
+                    FormText {
                         objectName: "fileNameText"
                         Layout.fillWidth: true
                         elide: Text.ElideMiddle
@@ -338,6 +369,7 @@ ColumnLayout {
                             objectName: "selectAllBox"
                             text: qsTr("Select All")
                             tristate: true
+                            opacity: enabled ? 1.0 : 0.4
                             nextCheckState: function() {
                                 return checkState === Qt.Checked ? Qt.Unchecked : Qt.Checked
                             }
@@ -357,6 +389,7 @@ ColumnLayout {
                             model: lidarModel
                             delegate: CheckBox {
                                 objectName: "lidarRow"
+                                opacity: enabled ? 1.0 : 0.4
                                 Layout.fillWidth: true
                                 text: model.name
                                 checked: model.selected
@@ -380,6 +413,7 @@ ColumnLayout {
                         Switch {
                             id: keepLocationSwitch
                             objectName: "keepLocationSwitch"
+                            opacity: enabled ? 1.0 : 0.4
                             hoverEnabled: true
                             ToolTip.visible: hovered
                             ToolTip.text: qsTr("<p>When importing a new sensor calibration, set to <br/>OFF to use selected location settings template or <br/>ON to retain current location settings.</p>")
@@ -392,6 +426,7 @@ ColumnLayout {
                         Switch {
                             id: keepCalibrationSwitch
                             objectName: "keepCalibrationSwitch"
+                            opacity: enabled ? 1.0 : 0.4
                             enabled: keepLocationSwitch.checked
                             hoverEnabled: true
                             ToolTip.visible: hovered
@@ -406,8 +441,8 @@ ColumnLayout {
                     columns: 3
                     Layout.fillWidth: true
 
-                    Text { text: qsTr("Sensor Name:"); color: Theme.regularTextFontColor; font.pixelSize: Theme.regularSize }
-                    TextField {
+                    FormText { text: qsTr("Sensor Name:") }
+                    FormField {
                         id: sensorNameField
                         objectName: "sensorNameField"
                         Layout.fillWidth: true
@@ -415,8 +450,8 @@ ColumnLayout {
                     }
                     Item { width: 1; height: 1 }
 
-                    Text { text: qsTr("Sensor Type:"); color: Theme.regularTextFontColor; font.pixelSize: Theme.regularSize }
-                    ComboBox {
+                    FormText { text: qsTr("Sensor Type:") }
+                    Screens.QComboBox {
                         id: sensorTypeBox
                         objectName: "sensorTypeBox"
                         Layout.fillWidth: true
@@ -424,8 +459,8 @@ ColumnLayout {
                     }
                     Item { width: 1; height: 1 }
 
-                    Text { text: qsTr("IP Address:"); color: Theme.regularTextFontColor; font.pixelSize: Theme.regularSize }
-                    TextField {
+                    FormText { text: qsTr("IP Address:") }
+                    FormField {
                         id: ipField
                         objectName: "ipField"
                         Layout.fillWidth: true
@@ -446,12 +481,12 @@ ColumnLayout {
                         }
                     }
 
-                    Text { text: qsTr("OR"); color: Theme.regularTextFontColor; font.pixelSize: Theme.regularSize }
+                    FormText { text: qsTr("OR") }
                     Item { width: 1; height: 1 }
                     Item { width: 1; height: 1 }
 
-                    Text { text: qsTr("DNS Name:"); color: Theme.regularTextFontColor; font.pixelSize: Theme.regularSize }
-                    TextField {
+                    FormText { text: qsTr("DNS Name:") }
+                    FormField {
                         id: dnsField
                         objectName: "dnsField"
                         Layout.fillWidth: true
@@ -470,8 +505,8 @@ ColumnLayout {
                         }
                     }
 
-                    Text { text: qsTr("Target IP:"); color: Theme.regularTextFontColor; font.pixelSize: Theme.regularSize }
-                    TextField {
+                    FormText { text: qsTr("Target IP:") }
+                    FormField {
                         id: targetIpField
                         objectName: "targetIpField"
                         Layout.fillWidth: true
@@ -508,9 +543,11 @@ ColumnLayout {
                     }
                 }
 
-                Button {
+                Screens.QButton {
                     id: okButton
                     objectName: "okButton"
+                    implicitWidth: 100
+                    implicitHeight: 40
                     text: qsTr("OK")
                     enabled: root.enableOKButton
                     onClicked: root.sendRequest()
@@ -547,9 +584,11 @@ ColumnLayout {
                     textFormat: Text.PlainText
                     color: Theme.regularTextFontColor
                 }
-                Button {
+                Screens.QButton {
                     id: statusOkButton
                     objectName: "statusOkButton"
+                    implicitWidth: 100
+                    implicitHeight: 40
                     text: qsTr("  OK  ")
                     visible: root.resultIn
                     onClicked: root.closeStatus()

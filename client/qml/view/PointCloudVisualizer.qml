@@ -676,6 +676,9 @@ Item {
         objectName: "sensorStateItem"
         anchors.fill: parent
         z: 100
+        // A sensor at the view's edge keeps its button within the view, not
+        // over the bars around it; its pop-ups are not clipped.
+        clip: true
         visible: !rootEntity.sensorOirgin3dShow
     }
 
@@ -733,6 +736,20 @@ Item {
             color: "white"
             font.pixelSize: 12
         }
+    }
+
+    // The cursor's ground readout stays readable over the white cloud of
+    // configuration mode and over the sensor buttons it passes.
+    Rectangle {
+        objectName: "cursorTextBackdrop"
+        z: 100
+        x: cursorText.x - 4
+        y: cursorText.y - 1
+        width: cursorText.implicitWidth + 8
+        height: cursorText.implicitHeight + 2
+        visible: cursorText.visible
+        radius: 3
+        color: "#e0000000"
     }
 
     Text {

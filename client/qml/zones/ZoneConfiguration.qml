@@ -94,9 +94,19 @@ Item {
     function refill(type) {
         var group = groupOf(type)
         var model = group.model
+        // The list is sorted by name, so a rename or a new zone moves rows:
+        // the added row's details stay with its zone, not with its place.
+        var addedUuid = group.addedIdx >= 0 && group.addedIdx < model.count ? model.get(group.addedIdx).uuid : ""
         model.clear()
         group.anyEdited = false
         var list = zoneList(type)
+        if (addedUuid !== "") {
+            group.addedIdx = -1
+            for (var k = 0; k < list.length; ++k) {
+                if (list[k]["uuid"] === addedUuid)
+                    group.addedIdx = k
+            }
+        }
         for (var i = 0; i < list.length; ++i) {
             var entry = list[i]
             var sensors = type === Zone.EXCLUSION && entry["associatedSensors"] ? entry["associatedSensors"] : []
@@ -136,7 +146,12 @@ Item {
     }
 
     function deleteZone(type, index, uuid) {
-        groupOf(type).model.remove(index)
+        var group = groupOf(type)
+        if (index === group.addedIdx)
+            group.addedIdx = -1
+        else if (index < group.addedIdx)
+            --group.addedIdx
+        group.model.remove(index)
         Zone.deleteZoneItem(type, uuid)
         sceneRoot.dismissTavrixZone()
         if (type === Zone.EVENT) {

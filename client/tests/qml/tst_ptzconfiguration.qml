@@ -271,6 +271,52 @@ TestCase {
                                       "requestPTZEnabledState()", "getPTZControlEnabled()"])
     }
 
+    function test_disabledSwitchReadsLocked_data() {
+        return [
+            { tag: "reply, then PTZ off", replyFirst: true, off: "feature" },
+            { tag: "PTZ off, then reply", replyFirst: false, off: "feature" },
+            { tag: "reply, then live stopped", replyFirst: true, off: "capturing" },
+            { tag: "live stopped, then reply", replyFirst: false, off: "capturing" }
+        ]
+    }
+
+    // The server's camera control paused (its reply "enabled" false) and the
+    // switch disabled, in either order: the switch reads locked and the
+    // cameras stay locked. Usable again, it shows what the server said.
+    function test_disabledSwitchReadsLocked(data) {
+        var screen = makeScreen(false)
+        var paused = "{\"reply\":\"OK\",\"result\":{\"enabled\":false}}"
+        var setAllowed = function(on) {
+            if (data.off === "feature")
+                serverContext.ptzEnabledStateDelivered(true, on)
+            else
+                serverContext.isCapturing = on
+        }
+        if (data.replyFirst) {
+            serverContext.ptzControlEnabledReceived(paused, false)
+            verify(screen.unlocked)
+            setAllowed(false)
+        } else {
+            setAllowed(false)
+            serverContext.ptzControlEnabledReceived(paused, false)
+        }
+        verify(!screen.lockSwitch.enabled)
+        verify(!screen.lockSwitch.checked)
+        verify(!screen.unlocked)
+        compare(mainForm.calls, data.replyFirst
+                ? ["updatePtzConfigurationStatus(true)", "updatePtzConfigurationStatus(false)"] : [])
+        var item = listed(screen, [gateCamera()])
+        verify(!child(item, "cameraExpand").visible)
+
+        mainForm.calls = []
+        setAllowed(true)
+        verify(screen.lockSwitch.enabled)
+        verify(screen.unlocked)
+        compare(mainForm.calls, ["updatePtzConfigurationStatus(true)"])
+        verify(child(item, "cameraExpand").visible)
+        compare(serverContext.calls, [])
+    }
+
     // --- the add form ---
 
     function fillForm(screen, fields) {

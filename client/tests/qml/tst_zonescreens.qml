@@ -466,6 +466,42 @@ TestCase {
         compare(tab.exclusionModel.count, 1)
     }
 
+    function test_addedRowDetailsFollowItsZone_data() {
+        return [
+            { tag: "renamed and applied", end: "rename" },
+            { tag: "a row above deleted", end: "delete" }
+        ]
+    }
+
+    // The list is sorted by name: when the added zone's row moves, after its
+    // rename is applied or when a row above it goes, its details go with it
+    // and no other zone's details open in its place.
+    function test_addedRowDetailsFollowItsZone(data) {
+        zoneScene.addZone(Zone.INCLUSION, "Yard", 0.5, 2.5)
+        var added = zoneScene.addZone(Zone.INCLUSION, "Zoo")
+        var tab = makeTab()
+        // Where the add button leaves the group once the new zone is drawn.
+        view.zoneType = Zone.INCLUSION
+        tab.inclusionAddedIdx = 1
+        compare(tab.inclusionGroup.rowAt(1).uuid, added)
+        verify(tab.inclusionGroup.rowAt(1).detailsShown)
+        verify(!tab.inclusionGroup.rowAt(0).detailsShown)
+
+        if (data.end === "rename") {
+            edit(tab.inclusionGroup.rowAt(1), "name", "Parking")
+            mouseClick(tab.applyButton)
+            compare(zoneScene.sentZones().length, 1)
+        } else {
+            tab.inclusionGroup.rowAt(0).menu.zoneDeleted()
+        }
+        var group = tab.inclusionGroup
+        compare(group.rowCount(), data.end === "rename" ? 2 : 1)
+        compare(group.rowAt(0).uuid, added)
+        compare(group.rowAt(0).name, data.end === "rename" ? "Parking" : "Zoo")
+        for (var i = 0; i < group.rowCount(); ++i)
+            compare(group.rowAt(i).detailsShown, group.rowAt(i).uuid === added, group.rowAt(i).name)
+    }
+
     // One row per signal and argument of the server context.
     function test_serverContextReactions_data() {
         return [

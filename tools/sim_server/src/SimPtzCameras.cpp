@@ -303,9 +303,9 @@ SimPtzAnswer answerPtzCommand(SimState& state, const std::string& id, const std:
     answer.handled = true;
     if (id == "getPTZControlEnabled") {
         answer.reply = std::string(R"({"reply":"OK","result":{"enabled":)") +
-                       (state.ptzEnabled ? "true" : "false") + "}}";
+                       (state.ptzControlEnabled ? "true" : "false") + "}}";
     } else if (id == "setPTZControlEnabled") {
-        state.ptzEnabled = params.get<bool>("enabled", state.ptzEnabled);
+        state.ptzControlEnabled = params.get<bool>("enabled", state.ptzControlEnabled);
         answer.reply = OK;
     } else {
         answer.reply = answerTable(state, id, params);

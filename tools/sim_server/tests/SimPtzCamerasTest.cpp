@@ -219,6 +219,8 @@ TEST_F(SimPtzCamerasTest, NewAddressMovesTheCamerasLocationAndState)
     EXPECT_EQ(pushed.onvif_ptz().message(), "Activated");
 }
 
+// Pausing the server's own camera control, as an operator's unlocking does,
+// leaves the PTZ feature on: the client's lock switch stays usable.
 TEST_F(SimPtzCamerasTest, PtzControlFlagReplyShape)
 {
     Tree reply = send(ptz.to_json_getPTZControlEnabled());
@@ -227,6 +229,13 @@ TEST_F(SimPtzCamerasTest, PtzControlFlagReplyShape)
     EXPECT_EQ(send(ptz.to_json_setPTZControlEnabled(false)).get<std::string>("reply"), "OK");
     reply = send(ptz.to_json_getPTZControlEnabled());
     EXPECT_EQ(reply.get<bool>("result.enabled"), false);
+    pb::EnableResult feature;
+    grpc::ClientContext context;
+    ASSERT_TRUE(stub->GetPTZEnabled(&context, pb::Empty(), &feature).ok());
+    EXPECT_TRUE(feature.result());
+    EXPECT_TRUE(feature.enable());
+    EXPECT_EQ(send(ptz.to_json_setPTZControlEnabled(true)).get<std::string>("reply"), "OK");
+    EXPECT_EQ(send(ptz.to_json_getPTZControlEnabled()).get<bool>("result.enabled"), true);
 }
 
 // What a client builds addresses from: the model family with its

@@ -110,7 +110,12 @@ struct SimState
     bool zonesLogToFile = false;
     bool violationRecording = false;
     bool rulesEnabled = true;
+    /// The PTZ feature of the server (GetPTZEnabled).
     bool ptzEnabled = false;
+    /// The server's own control of its cameras, which an operator turns off
+    /// while configuring them (getPTZControlEnabled, setPTZControlEnabled).
+    /// It leaves the feature on.
+    bool ptzControlEnabled = true;
     /// Violation actions by zone uuid, then trigger state.
     std::map<std::string, std::map<int, std::vector<int>>> violationActions;
     bool recording = false;
