@@ -7,10 +7,11 @@ find_package(Threads REQUIRED)
 # IPC, network (loopback up) and temporary folder.
 set(KORVANTA_ISOLATED_RUN /bin/sh "${CMAKE_CURRENT_LIST_DIR}/../tests/support/isolated_run.sh")
 
-# LeakSanitizer's options for the test programs that draw, run QML or play
-# video: the suppressions of what Debian's desktop libraries keep of their
-# own (tests/support/lsan_desktop.supp), judged by the function that asked
-# for the block alone. Qt's libraries have no frame pointers, so a longer
+# LeakSanitizer's options for the test programs that draw, run QML, build
+# Qt3D scenes, use the offscreen platform or play video: the suppressions of
+# what Debian's desktop libraries keep of their own
+# (tests/support/lsan_desktop.supp), judged by the function that asked for
+# the block alone. Qt's libraries have no frame pointers, so a longer
 # stack of a block of ours would reach into the Qt that called our code and
 # match Qt's suppression; the allocating frame alone is ours or theirs.
 get_filename_component(_korvanta_lsan_desktop

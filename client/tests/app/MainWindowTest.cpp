@@ -11,6 +11,7 @@
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
 #include <QQmlContext>
+#include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QScreen>
@@ -397,14 +398,25 @@ private Q_SLOTS:
     {
         MainWindowHarness main(client->board());
         QVERIFY(main.loaded());
-        QTest::qWait(150); // the initial sizing has settled
+        // The window's sizing timer: the initial sizing has settled once it
+        // no longer runs.
+        QObject* timer = nullptr;
+        for (QObject* child : main.window->findChildren<QObject*>()) {
+            if (qmlContext(main.window)->nameForObject(child) == QLatin1String("resizeTimer")) {
+                timer = child;
+            }
+        }
+        QVERIFY(timer);
+        QVERIFY(QTest::qWaitForWindowExposed(main.window));
+        QTRY_VERIFY(!timer->property("running").toBool());
         QSignalSpy resized(main.window, SIGNAL(windowResized()));
         QMetaObject::invokeMethod(main.window, "widthChanged", Q_ARG(int, 1000));
         QMetaObject::invokeMethod(main.window, "heightChanged", Q_ARG(int, 700));
         QMetaObject::invokeMethod(main.window, "widthChanged", Q_ARG(int, 1010));
         QCOMPARE(resized.count(), 0);
         QTRY_COMPARE(resized.count(), 1);
-        QTest::qWait(150);
+        // Nothing more is due.
+        QVERIFY(!timer->property("running").toBool());
         QCOMPARE(resized.count(), 1);
     }
 };

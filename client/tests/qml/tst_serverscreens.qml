@@ -271,6 +271,17 @@ TestCase {
     function test_statusPageFollowsItsServerOnly() {
         var page = createTemporaryObject(statusComponent, testCase)
         var stateText = findChild(page, "stateText")
+        // The attempt's timer, a non-visual object of the page.
+        var timeout = null
+        for (var i = 0; i < page.resources.length; ++i) {
+            if (page.resources[i].objectName === "connectTimeout")
+                timeout = page.resources[i]
+        }
+        verify(timeout)
+        compare(page.connectTimeout, 5000)
+        compare(timeout.interval, page.connectTimeout)
+        // The attempt's time, short here: the test waits for it to pass.
+        timeout.interval = 300
         page.setConnecting("10.0.0.1", "17177", "lab")
         compare(stateText.text, "Connecting")
         compare(httpStandIn.calls, ["setServerIp(10.0.0.1)", "getSecured()"])
@@ -280,12 +291,10 @@ TestCase {
         compare(stateText.text, "Connecting")
         compare(page.server_ip, "10.0.0.1")
 
-        compare(page.connectTimeout, 5000)
         // The attempt times out also while the page is hidden (pop-up closed).
         page.visible = false
-        wait(4000)
         compare(stateText.text, "Connecting")
-        tryCompare(stateText, "text", "Failed Connection", 2500)
+        tryCompare(stateText, "text", "Failed Connection")
         page.visible = true
         verify(findChild(page, "retryRow").visible)
         verify(!findChild(page, "okButton").visible)

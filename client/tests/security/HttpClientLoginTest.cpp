@@ -292,13 +292,16 @@ private Q_SLOTS:
         QSignalSpy failed(client, &HttpClient::lastRequestFailed);
         QSignalSpy list(client, &HttpClient::userListReceived);
         QSignalSpy settings(client, &HttpClient::globalSettingsReceived);
+        QSignalSpy securedSet(client, &HttpClient::setSecuredSuccessful);
+        // Each send hands its request to the worker before it returns: the
+        // three are in flight together, none answered yet.
         client->setSecured(ADMIN, ADMIN_PWD, true);
         client->sendHttpRequests();
         client->listUsers();
-        QTest::qWait(50);
         client->getGlobalSettings(ADMIN2, ADMIN2_PWD);
-        QTRY_VERIFY_WITH_TIMEOUT(list.count() == 1 && settings.count() == 1, 5000);
-        QTest::qWait(50);
+        // All three answered: no failure can come later.
+        QTRY_VERIFY_WITH_TIMEOUT(
+            list.count() == 1 && settings.count() == 1 && securedSet.count() == 1, 5000);
         QCOMPARE(failed.count(), 0);
         const auto users = authenticatedUsers();
         QCOMPARE(users.value("SetSecured:true"), ADMIN);

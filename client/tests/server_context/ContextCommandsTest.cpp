@@ -17,6 +17,7 @@
 #include "sim_server/SimHttpSecurity.h"
 #include "sim_server/SimServer.h"
 #include "stream/RawDataToCloudConverter.h"
+#include "tavrix_client/TavrixClient.h"
 
 #include <test_support/RecordingSink.h>
 
@@ -530,10 +531,21 @@ private Q_SLOTS:
         QFETCH(bool, deleted);
         sim.setJsonReply("removeCamera", reply.toStdString());
         Recorder spy(&context(), &TavrixPointcloudContext::removeCameraReplyReceived);
+        // The command client reports the reply done after the context's
+        // reaction returned, from the same thread: queued here, that report
+        // comes after the deletion the reaction queued, if any.
+        bool replyHandled = false;
+        QObject receiver;
+        connect(
+            context().grpc(), &korvanta::tavrix::TavrixClient::sendJsonMessageComplete, &receiver,
+            [&](bool ok, const QString& text) {
+                replyHandled = replyHandled || (ok && text == reply);
+            },
+            Qt::QueuedConnection);
         context().removePTZCamera("10.0.0.7");
         QVERIFY(spy.waitFor(1));
         QCOMPARE(spy.calls.at(0).at(0).toString(), reply);
-        QTest::qWait(100);
+        QVERIFY(QTest::qWaitFor([&] { return replyHandled; }, WAIT_MS));
         const auto calls = scene->root->takeCalls();
         int deletions = 0;
         for (const auto& c : calls) {
@@ -630,12 +642,16 @@ private Q_SLOTS:
         QCOMPARE(params(sync).value("ip").toString(), QString("10.0.0.9"));
         QCOMPARE(params(sync).value("pan").toDouble(), 0.0);
 
-        const korvanta::tavrix::TavrixClient* first = context().grpc();
+        // Guarded, not compared by address: the new client may be built
+        // where the deleted one was.
+        const QPointer<korvanta::tavrix::TavrixClient> first = context().grpc();
+        QVERIFY(first);
         QSignalSpy commands(&context(), &TavrixPointcloudContext::connectedToCommands);
         context().switchToServer("127.0.0.1", QString::number(sim.port()), "sim");
         QVERIFY(QTest::qWaitFor(
             [&] { return !commands.isEmpty() && commands.last().at(0).toBool(); }, WAIT_MS));
-        QVERIFY(context().grpc() != first);
+        QVERIFY(!first);
+        QVERIFY(context().grpc());
         seen = jsonCount("relativeMoveCamera");
         control.stopRequestTimer();
         control.panIncrement(5.0);

@@ -12,6 +12,7 @@
 #include "stream/RawDataToCloudConverter.h"
 #include "tavrix_client/TavrixClient.h"
 
+#include <message_board/CyberSecurityContract.h>
 #include <sim_stream/FrameEncoder.h>
 #include <sim_stream/SimStreamBinding.h>
 
@@ -427,13 +428,24 @@ private Q_SLOTS:
 
         QSignalSpy shown(&context, &X::showingZones);
         QSignalSpy config(&context, &X::switchedToConfigMode);
+        // The answer to the server state asked with the switch (once granted)
+        // ends in its mode, which shows the zones again: queued here after
+        // the context's own handling of it.
+        bool stateAnswered = false;
+        QObject stateReceiver;
+        connect(
+            c, &C::serverModeChanged, &stateReceiver,
+            [&] {
+                stateAnswered = stateAnswered || context.clientMode() == Mode::MODE_CONFIGURATION;
+            },
+            Qt::QueuedConnection);
         context.switchToConfigMode(); // the monitor stream runs until the grant
         QCOMPARE(context.dataStreamKind(), 1);
         QVERIFY(QTest::qWaitFor([&] { return config.count() > 0; }, WAIT_MS));
         QCOMPARE(config.at(0).at(0).toBool(), true);
         QCOMPARE(context.clientMode(), Mode::MODE_CONFIGURATION);
         QTRY_COMPARE_WITH_TIMEOUT(context.dataPort(), int(stream.configurePort()), WAIT_MS);
-        QTest::qWait(300); // the server state asked with the switch
+        QVERIFY(QTest::qWaitFor([&] { return stateAnswered; }, WAIT_MS));
         shown.clear();
         Q_EMIT c->messageBroker()->cameraConfigUpdated();
         QTest::qWait(100);
@@ -681,10 +693,13 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitFor([&] { return context.isConnectedToCommands(); }, WAIT_MS));
         pushUntil(R"({"group":"Security","command":{"id":"Expired","params":{"userName":""}}})",
                   [&] { return titles().contains("Password Expired for User "); });
-        // The server is unsecured again for whatever runs next.
-        sim.pushJson(R"({"group":"Security","command":{"id":"State","params":{"secured":"none",)"
-                     R"("clientUUID":"other"}}})");
-        QTest::qWait(300);
+        // The server is unsecured again for whatever runs next: the
+        // process-wide security contract has heard it.
+        using korvanta::messaging::CyberSecurityContract;
+        QVERIFY(CyberSecurityContract::instance().isSecured());
+        pushUntil(R"({"group":"Security","command":{"id":"State","params":{"secured":"none",)"
+                  R"("clientUUID":"other"}}})",
+                  [] { return !CyberSecurityContract::instance().isSecured(); });
     }
 
     // A context destroyed while connected with data flowing, and one destroyed

@@ -81,11 +81,15 @@ private Q_SLOTS:
         giveSceneObjects(root);
         root.setServerContext(scene.context);
         QSignalSpy monitor(scene.context, &TavrixPointcloudContext::switchedToMonitorMode);
+        // The initial monitor mode asks for the server's state, and its
+        // answer shows the server's zones afresh, emptying the scene first
+        // (on this live site it reports liveStarted before): draw only once
+        // both have come. A zone drawn before would be gone from the scene.
+        QSignalSpy stateAnswered(scene.context, &TavrixPointcloudContext::liveStarted);
         scene.context->connectToCommandServer("127.0.0.1", QString::number(sim.port()), "sim");
         QTRY_VERIFY_WITH_TIMEOUT(scene.context->isConnectedToCommands(), WAIT_MS);
-        // The initial monitor mode shows the server's zones afresh, emptying
-        // the scene first: draw only once it has started.
         QTRY_VERIFY_WITH_TIMEOUT(!monitor.isEmpty(), WAIT_MS);
+        QTRY_VERIFY_WITH_TIMEOUT(!stateAnswered.isEmpty(), WAIT_MS);
         QSignalSpy answers(&root, &TavrixPolygonEditor::zoneCancelled);
 
         const QString accepted = drawSquare(root, 0, 0);

@@ -189,13 +189,14 @@ TEST(ConverterCuttingTest, ABlockWithTwoFramesCutsBoth)
 {
     FrameSequence sequence = makeSequence(Kind::Plain);
     RawDataToCloudConverter converter;
+    // Room for both, whatever the machine's cores gave (the constructor set
+    // the cap: one task on 1 or 3 cores).
+    const int cap = tavrix_pipeline::Dispatcher::maxPendingTasks.exchange(2);
     converter.produce(bytes(FrameEncoder::cloudSeparator()));
     converter.produce(
         bytes(sequence.frames[0].substr(16) + sequence.frames[1] + FrameEncoder::cloudSeparator()));
-    if (tavrix_pipeline::Dispatcher::maxPendingTasks.load() < 2) {
-        GTEST_SKIP() << "a pool with room for one task cuts one frame per block";
-    }
     auto both = settle(converter);
+    tavrix_pipeline::Dispatcher::maxPendingTasks = cap;
     expectFrames(both, sequence, 0, 2);
 }
 

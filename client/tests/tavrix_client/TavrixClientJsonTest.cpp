@@ -16,6 +16,7 @@
 #include <QRegularExpression>
 #include <QtTest>
 
+#include <atomic>
 #include <thread>
 
 using korvanta::json::JsonCommandCatalogue;
@@ -129,6 +130,21 @@ void blockCommandThread(ClientHarness& h, int ms)
         h.client, [ms] { std::this_thread::sleep_for(milliseconds(ms)); }, Qt::QueuedConnection);
 }
 
+// A client of the test's own on a command thread of its own, ended as the
+// server context ends its client: the thread first.
+struct ThreadedClient
+{
+    QThread thread;
+    TavrixClient* client = nullptr;
+
+    ~ThreadedClient()
+    {
+        thread.quit();
+        thread.wait();
+        delete client;
+    }
+};
+
 // "At once": well before the 100 ms a postponed command waits.
 constexpr qint64 AT_ONCE_MS = 90;
 // Upper bound of a postponed command's wait, generous for a loaded machine.
@@ -148,28 +164,44 @@ private Q_SLOTS:
 
     void init() { ClientHarness::sink().take(); }
 
+    // The client counts its construction as its last send: a command called
+    // within 100 ms of it leaves 100 ms after its call. So none reaches the
+    // server within 100 ms of the construction, however long connecting
+    // took. To call as early as a caller can, the client is built once a
+    // connection to the server already stands in the process (its own then
+    // comes sooner), and calls on its command thread the moment its
+    // connection stands.
     void firstCallSoonAfterConstructionIsPostponed()
     {
-        // Connecting must leave time to call within 100 ms of construction;
-        // a loaded machine may need a few tries.
-        for (int attempt = 0; attempt < 8; ++attempt) {
-            Recorder recorder;
-            const auto constructed = Clock::now();
-            ClientHarness h;
-            h.client->connectToServer("127.0.0.1", h.sim.port(), "sim");
-            QVERIFY(h.waitUntil([&] { return h.log.count("serverConnectionUpdated") > 0; }));
-            const auto call = Clock::now();
-            if (msBetween(constructed, call) > 80) {
-                continue;
-            }
-            h.client->sendJsonMessage(command("first"), recorder.reply("first"));
-            const auto arrivals = awaitArrivals(h, 1);
-            QCOMPARE(int(arrivals.size()), 1);
-            QVERIFY(msBetween(call, arrivals[0].arrival) >= 100);
-            QVERIFY(msBetween(call, arrivals[0].arrival) < LATE_MS);
-            return;
-        }
-        QSKIP("connecting took too long to call within 100 ms of construction");
+        // These outlive the client: replies may still come in.
+        Recorder recorder;
+        std::atomic<bool> called{false};
+        std::atomic<Clock::rep> callTicks{0};
+        ClientHarness h;
+        h.connectToSim();
+        ThreadedClient fresh;
+        const auto constructed = Clock::now();
+        fresh.client = new TavrixClient();
+        QObject::connect(
+            fresh.client, &TavrixClient::serverConnectionUpdated, fresh.client,
+            [&](bool connected, bool) {
+                if (connected && !called.exchange(true)) {
+                    callTicks = Clock::now().time_since_epoch().count();
+                    fresh.client->sendJsonMessage(command("first"), recorder.reply("first"));
+                }
+            },
+            Qt::DirectConnection);
+        fresh.client->attachToThread(&fresh.thread);
+        fresh.thread.start();
+        fresh.client->connectToServer("127.0.0.1", h.sim.port(), "sim");
+        const auto arrivals = awaitArrivals(h, 1);
+        QCOMPARE(int(arrivals.size()), 1);
+        const Clock::time_point call{Clock::duration(callTicks.load())};
+        const qint64 calledAfter = msBetween(constructed, call);
+        const qint64 arrivedAfter = msBetween(constructed, arrivals[0].arrival);
+        qInfo("called %lld ms, arrived %lld ms after the construction", calledAfter, arrivedAfter);
+        QVERIFY2(arrivedAfter >= 100, qPrintable(QString::number(arrivedAfter)));
+        QVERIFY(msBetween(call, arrivals[0].arrival) < LATE_MS);
     }
 
     void pacing_data()

@@ -241,7 +241,14 @@ private Q_SLOTS:
         for (const auto& request : h.sim.requests("GetZones")) {
             classes.append(QString::fromStdString(request.message));
         }
-        QCOMPARE(classes, (QStringList{"", "zone_class: INCLUSION", "zone_class: EXCLUSION"}));
+        // The two lists asked for together are separate calls, which the
+        // server's threads may take in either order; the exclusion list was
+        // asked for once both had come back.
+        QCOMPARE(classes.size(), 3);
+        QStringList together = classes.mid(0, 2);
+        together.sort();
+        QCOMPARE(together, (QStringList{"", "zone_class: INCLUSION"}));
+        QCOMPARE(classes.at(2), QString("zone_class: EXCLUSION"));
         QCOMPARE(h.log.count("eventZonesDelivered"), 1);
         QCOMPARE(h.log.count("inclusionZonesDelivered"), 1);
 

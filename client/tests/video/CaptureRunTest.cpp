@@ -246,6 +246,15 @@ private Q_SLOTS:
             << Script{opened, {Call::Grab, R::Ok, {}, false}, frame}
             << QStringList{"Buffering", "Error: A frame of the stream could not be shown",
                            "Playing"};
+        // The error stays through the reopen until a frame shows.
+        QTest::newRow("stream lost while in error")
+            << Script{opened,
+                      {Call::Grab, R::Ok, {}, false},
+                      {Call::Grab, R::TimedOut},
+                      opened,
+                      frame}
+            << QStringList{"Buffering", "Error: A frame of the stream could not be shown",
+                           "Playing"};
     }
 
     void stateFollowsTheStream()

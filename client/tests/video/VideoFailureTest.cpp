@@ -9,6 +9,7 @@
 #include "SimCamera.h"
 #include "StateLog.h"
 
+#include "video/FfmpegSource.h"
 #include "video/QmlVideoOutput.h"
 #include "video/ThreadJoiner.h"
 
@@ -17,11 +18,15 @@
 #include <QTcpSocket>
 #include <QtTest>
 
+#include <atomic>
 #include <ctime>
 #include <memory>
 
 using korvanta::video::CaptureOptions;
+using korvanta::video::FfmpegSource;
+using korvanta::video::FrameSource;
 using korvanta::video::QmlVideoOutput;
+using korvanta::video::SourceResult;
 using korvanta::video::ThreadJoiner;
 
 Q_DECLARE_METATYPE(std::shared_ptr<QTcpServer>)
@@ -78,6 +83,46 @@ CaptureOptions endlessLimits()
     options.limits.read = std::chrono::minutes(10);
     return options;
 }
+
+// When the last open of a source began and when it last grabbed a frame,
+// shared with the test.
+struct SourceTimes
+{
+    using Clock = std::chrono::steady_clock;
+    std::atomic<Clock::rep> opened{0};
+    std::atomic<Clock::rep> grabbed{0};
+
+    static Clock::rep now() { return Clock::now().time_since_epoch().count(); }
+};
+
+// FFmpeg's source, timed.
+class TimedSource final : public FrameSource
+{
+public:
+    explicit TimedSource(std::shared_ptr<SourceTimes> times) : times_(std::move(times)) {}
+
+    SourceResult open(const std::string& url, std::chrono::milliseconds limit) override
+    {
+        times_->opened = SourceTimes::now();
+        return source_.open(url, limit);
+    }
+    SourceResult grab(std::chrono::milliseconds limit) override
+    {
+        const SourceResult result = source_.grab(limit);
+        if (result == SourceResult::Ok) {
+            times_->grabbed = SourceTimes::now();
+        }
+        return result;
+    }
+    QImage retrieve() override { return source_.retrieve(); }
+    void close() override { source_.close(); }
+    std::string failure() const override { return source_.failure(); }
+    void interrupt() override { source_.interrupt(); }
+
+private:
+    FfmpegSource source_;
+    std::shared_ptr<SourceTimes> times_;
+};
 
 // The connections listener has taken so far, kept open and unanswered.
 int takeConnections(QTcpServer& listener, std::vector<QTcpSocket*>& taken)
@@ -182,6 +227,37 @@ private Q_SLOTS:
         QCOMPARE(output.errorString(), QStringLiteral("No answer from the camera within 1.5 s"));
         QCOMPARE(log.take(3),
                  (States{QmlVideoOutput::Stopped, QmlVideoOutput::Opening, QmlVideoOutput::Error}));
+    }
+
+    // Each grab waits its own limit, counted from the grab, not what is left
+    // of the open's: a stream plays on past the open's limit without a change
+    // of state. (No frame comes after the open's limit from a grab bounded by
+    // it.) The read limit is long: a loaded machine's camera and decoder may
+    // pause for seconds, which is not what this test is about.
+    void playsPastTheOpenLimit()
+    {
+        auto times = std::make_shared<SourceTimes>();
+        CaptureOptions options = shortLimits();
+        options.limits.read = std::chrono::seconds(20);
+        options.makeSource = [times] { return std::make_unique<TimedSource>(times); };
+        QmlVideoOutput output;
+        output.setCaptureOptions(options);
+        output.start(withCredentials(url_, USER, PASSWORD));
+        QTRY_COMPARE_WITH_TIMEOUT(output.state(), QmlVideoOutput::Playing, PLAY_TIMEOUT_MS);
+
+        StateLog log(output);
+        const auto openLimit =
+            std::chrono::duration_cast<SourceTimes::Clock::duration>(options.limits.open);
+        const SourceTimes::Clock::rep past = times->opened.load() + openLimit.count();
+        States changes;
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                changes += log.take();
+                return !changes.isEmpty() || times->grabbed.load() > past;
+            },
+            PLAY_TIMEOUT_MS));
+        QCOMPARE(changes, States{});
+        QCOMPARE(output.state(), QmlVideoOutput::Playing);
     }
 
     // Frames stop coming while the output plays: the camera frozen (its
