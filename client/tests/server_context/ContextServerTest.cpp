@@ -6,6 +6,7 @@
 #include "messages/UiMsgBoard.h"
 #include "scene/TavrixPointcloudMapped.h"
 #include "security/HttpClient.h"
+#include "sim_server/SimDemoState.h"
 #include "sim_server/SimFault.h"
 #include "sim_server/SimHttpSecurity.h"
 #include "sim_server/SimServer.h"
@@ -530,6 +531,66 @@ private Q_SLOTS:
         QVERIFY(cloudsArrive(context));
         QCOMPARE(context.clientMode(), TavrixPointcloudContext::MODE_MONITOR);
         QVERIFY(sim.requests("SwitchToConfigMode").empty());
+    }
+
+    // The site's sensors, as the sensor buttons (sensorIdData), the 3-D
+    // markers (sensorOrigins) and their health (sensorStateData) show them:
+    // a server merely away keeps them all in view without a health; once the
+    // server wants a login, after a secured restart or a logout, they go
+    // together with the rest of its site, and the login brings them back.
+    void sensorsGoWhileALoginIsWanted()
+    {
+        korvanta::tavrix::sim::SimState site;
+        korvanta::tavrix::sim::fillDemoState(site);
+        sim.update([&](korvanta::tavrix::sim::SimState& state) {
+            state.sensorLocation = site.sensorLocation;
+            state.sensorStates = site.sensorStates;
+        });
+        startFresh(false);
+        ContextInWindow scene;
+        TavrixPointcloudContext& context = *scene.context;
+        TavrixRootEntity& root = *scene.root;
+        // As the view gives it its context: the root asks the context's
+        // client for the sensors and their states.
+        root.setServerContext(&context);
+        const auto shown = [&] {
+            return QStringLiteral("%1 buttons, %2 markers, %3 health states")
+                .arg(root.sensorIdData().size())
+                .arg(root.sensorOrigins.size())
+                .arg(root.sensorStateData().size());
+        };
+        const QString whole = QStringLiteral("2 buttons, 2 markers, 2 health states");
+        const QString none = QStringLiteral("0 buttons, 0 markers, 0 health states");
+        connectUnsecured(scene);
+        QTRY_COMPARE_WITH_TIMEOUT(shown(), whole, WAIT_MS);
+
+        QSignalSpy secured(&context, &TavrixPointcloudContext::recievedSecuredState);
+        stopServer();
+        QVERIFY(QTest::qWaitFor(
+            [&] { return titles().contains("The connection to command server sim"); }, WAIT_MS));
+        QTRY_COMPARE_WITH_TIMEOUT(shown(), QStringLiteral("2 buttons, 2 markers, 0 health states"),
+                                  WAIT_MS);
+
+        startServer(TOKEN);
+        QVERIFY(QTest::qWaitFor([&] { return secured.count() > 0; }, WAIT_MS));
+        QCOMPARE(secured.last().at(0).toBool(), true);
+        QCOMPARE(shown(), none);
+
+        QSignalSpy connected(&context, &TavrixPointcloudContext::dataConnected);
+        HttpClient::instance()->applyReplyHeaders({{"Q-Token", TOKEN}}, "operator");
+        QVERIFY(QTest::qWaitFor([&] { return connected.count() > 0; }, WAIT_MS));
+        QTRY_COMPARE_WITH_TIMEOUT(shown(), whole, WAIT_MS);
+
+        secured.clear();
+        HttpClient::instance()->logOut();
+        QVERIFY(QTest::qWaitFor([&] { return secured.count() > 0; }, WAIT_MS));
+        QCOMPARE(secured.last().at(0).toBool(), true);
+        QCOMPARE(shown(), none);
+
+        sim.update([](korvanta::tavrix::sim::SimState& state) {
+            state.sensorLocation.Clear();
+            state.sensorStates.clear();
+        });
     }
 
     // A client that connects before its server is up keeps asking, and
