@@ -19,6 +19,7 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <mutex>
@@ -591,6 +592,65 @@ private Q_SLOTS:
             state.sensorLocation.Clear();
             state.sensorStates.clear();
         });
+    }
+
+    // Another server is chosen while it cannot be reached yet: a request its
+    // scene makes meanwhile (the sensor locations, as a late camera list of
+    // the server left behind asks for them) waits for its connection instead
+    // of failing for want of it, and goes out once the server is there. What
+    // the client does report names the server it is about.
+    void requestsForANewServerWaitForItsConnection()
+    {
+        korvanta::tavrix::sim::SimServer other{"127.0.0.1", 0};
+        other.update([](korvanta::tavrix::sim::SimState& state) {
+            korvanta::tavrix::sim::fillDemoState(state);
+        });
+        other.start();
+        other.stop(); // its port is kept for its start below
+        startFresh(false);
+        ContextInWindow scene;
+        TavrixPointcloudContext& context = *scene.context;
+        TavrixRootEntity& root = *scene.root;
+        root.setServerContext(&context);
+        connectUnsecured(scene);
+        const TavrixClient* first = context.grpc();
+        const QString sensorsFailed = QStringLiteral("Failed to get Sensor Location settings");
+        const auto failedAttempts = [&] {
+            return titles().count(QStringLiteral("Failed to connect to command server other"));
+        };
+        const auto sensorsFailedTitles = [&] {
+            QStringList found = titles();
+            found.erase(
+                std::remove_if(found.begin(), found.end(),
+                               [&](const QString& t) { return !t.startsWith(sensorsFailed); }),
+                found.end());
+            return found;
+        };
+
+        context.switchToServer("127.0.0.1", QString::number(other.port()), "other");
+        QVERIFY(QTest::qWaitFor([&] { return failedAttempts() >= 1; }, WAIT_MS));
+        QVERIFY(context.grpc() != first && !context.grpc()->isConnectionReady());
+        root.reloadCameras();
+        // Each attempt is refused at once: a request that went out with the
+        // reload has failed before the second attempt after it is reported.
+        const int attempts = failedAttempts();
+        QVERIFY(QTest::qWaitFor([&] { return failedAttempts() >= attempts + 2; }, WAIT_MS));
+        QCOMPARE(sensorsFailedTitles(), QStringList());
+
+        other.start();
+        QTRY_COMPARE_WITH_TIMEOUT(root.sensorIdData().size(), 2, WAIT_MS);
+        QVERIFY(!other.requests("GetSettings").empty());
+        QCOMPARE(sensorsFailedTitles(), QStringList());
+
+        korvanta::tavrix::sim::SimFault refused;
+        refused.code = grpc::StatusCode::PERMISSION_DENIED;
+        refused.message = "settings locked";
+        other.setFault("GetSettings", refused);
+        root.reloadCameras();
+        QVERIFY(QTest::qWaitFor([&] { return !sensorsFailedTitles().isEmpty(); }, WAIT_MS));
+        for (const QString& title : sensorsFailedTitles())
+            QCOMPARE(title, sensorsFailed + QStringLiteral(" [other]"));
+        other.stop();
     }
 
     // A client that connects before its server is up keeps asking, and
