@@ -535,17 +535,20 @@ private Q_SLOTS:
     }
 
     // The site's sensors, as the sensor buttons (sensorIdData), the 3-D
-    // markers (sensorOrigins) and their health (sensorStateData) show them:
-    // a server merely away keeps them all in view without a health; once the
-    // server wants a login, after a secured restart or a logout, they go
-    // together with the rest of its site, and the login brings them back.
+    // markers (sensorOrigins) and their health (sensorStateData) show them: a
+    // server merely away claims no health; once it wants a login, after a
+    // secured restart or a logout, buttons and markers go together with the
+    // rest of its site, and the login brings them back.
     void sensorsGoWhileALoginIsWanted()
     {
         korvanta::tavrix::sim::SimState site;
         korvanta::tavrix::sim::fillDemoState(site);
+        bool wasCapturing = false;
         sim.update([&](korvanta::tavrix::sim::SimState& state) {
             state.sensorLocation = site.sensorLocation;
             state.sensorStates = site.sensorStates;
+            wasCapturing = state.serverState.is_capturing();
+            state.serverState.set_is_capturing(true);
         });
         startFresh(false);
         ContextInWindow scene;
@@ -569,13 +572,18 @@ private Q_SLOTS:
         stopServer();
         QVERIFY(QTest::qWaitFor(
             [&] { return titles().contains("The connection to command server sim"); }, WAIT_MS));
-        QTRY_COMPARE_WITH_TIMEOUT(shown(), QStringLiteral("2 buttons, 2 markers, 0 health states"),
-                                  WAIT_MS);
+        QTRY_COMPARE_WITH_TIMEOUT(root.sensorStateData().size(), 0, WAIT_MS);
 
+        QSignalSpy running(&context, &TavrixPointcloudContext::serverStateRecieved);
         startServer(TOKEN);
         QVERIFY(QTest::qWaitFor([&] { return secured.count() > 0; }, WAIT_MS));
         QCOMPARE(secured.last().at(0).toBool(), true);
         QCOMPARE(shown(), none);
+        // The screens drop what they show of a running server (counter
+        // lines, lists) on this news.
+        QVERIFY(!context.isCapturing());
+        QVERIFY(!running.isEmpty());
+        QCOMPARE(running.last().at(0).toBool(), false);
 
         QSignalSpy connected(&context, &TavrixPointcloudContext::dataConnected);
         HttpClient::instance()->applyReplyHeaders({{"Q-Token", TOKEN}}, "operator");
@@ -588,9 +596,10 @@ private Q_SLOTS:
         QCOMPARE(secured.last().at(0).toBool(), true);
         QCOMPARE(shown(), none);
 
-        sim.update([](korvanta::tavrix::sim::SimState& state) {
+        sim.update([&](korvanta::tavrix::sim::SimState& state) {
             state.sensorLocation.Clear();
             state.sensorStates.clear();
+            state.serverState.set_is_capturing(wasCapturing);
         });
     }
 
