@@ -396,9 +396,19 @@ void TavrixPointcloudContext::onSecuredState(bool secured)
     stopAskingSecuredState();
     if (authState_ == 1) {
         // A server found secured gets no command before a login, whatever
-        // connection was made before it answered.
-        if (secured)
+        // connection was made before it answered, and shows nothing of its
+        // site before it either: its zones, sensors and objects go (the
+        // clouds went with the data stream), and the screens are told it does
+        // not run, as when its connection is closed (also when they were told
+        // so already), so that its counter lines and lists go too. The
+        // login's connection brings them again.
+        if (secured) {
             closeCommandConnection();
+            if (rootEntity_)
+                rootEntity_->clearServerScene();
+            isCapturing_.store(false);
+            Q_EMIT serverStateRecieved(false, QString());
+        }
         setClientMode(secured ? MODE_AUTH_PENDING : MODE_NONE);
         Q_EMIT recievedSecuredState(secured);
         connectToCommandServer(commandAddress_, QString::number(commandPort_), serverName_);

@@ -2,12 +2,11 @@
 
 #include "messages/UiMsgStream.h"
 #include "tavrix_client/GrpcStatusText.h"
+#include "tavrix_client/TavrixClient.h"
 
 #include <grpcpp/support/status.h>
 
 #include <QString>
-
-class LoggedComponent;
 
 namespace korvanta::tavrix {
 
@@ -22,23 +21,24 @@ inline QString statusMessage(const grpc::Status& status)
 // Stands for the level by code in postCommandFailure.
 constexpr int LEVEL_BY_CODE = -1;
 
-// Posts a failed command's UI message (also written to the owner's log):
-// the title, then `text`, or the status text when `text` is null.
-inline void postCommandFailure(LoggedComponent* owner, int level, const QString& title,
+// Posts a failed command's UI message (also written to the client's log):
+// the title with the client's server named, then `text`, or the status text
+// when `text` is null.
+inline void postCommandFailure(TavrixClient* owner, int level, const QString& title,
                                const grpc::Status& status, const QString* text = nullptr)
 {
     messaging::UiMsgStream msg(owner, level == LEVEL_BY_CODE ? uiLevelByCode(status) : level,
                                false);
-    msg.title() << title;
+    msg.title() << owner->titleForServer(title);
     msg.text() << (text ? *text : QString::fromStdString(grpcStatusText(status)));
 }
 
-// Posts a UI message of the level with the title and text (also written to
-// the owner's log).
-inline void postFailure(LoggedComponent* owner, int level, const char* title, const QString& text)
+// Posts a UI message of the level with the title (the client's server named)
+// and text (also written to the client's log).
+inline void postFailure(TavrixClient* owner, int level, const char* title, const QString& text)
 {
     messaging::UiMsgStream msg(owner, level, false);
-    msg.title() << title;
+    msg.title() << owner->titleForServer(title);
     msg.text() << text;
 }
 

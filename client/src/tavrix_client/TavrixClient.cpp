@@ -113,6 +113,15 @@ bool TavrixClient::isConnectionReady() const
     return transport && transport->isConnectedToServer();
 }
 
+QString TavrixClient::titleForServer(const QString& title) const
+{
+    const Endpoint server = endpoint();
+    if (server.name.empty()) {
+        return title;
+    }
+    return title + " [" + QString::fromStdString(server.name) + "]";
+}
+
 bool TavrixClient::checkConnectionReady(const char* where) const
 {
     if (isConnectionReady()) {

@@ -87,6 +87,11 @@ public:
     bool checkConnectionReady(const char* where) const;
     // The same test without the warning.
     bool isConnectionReady() const;
+    // A title of a message about this client's server: the title, then the
+    // server's name in brackets (none while it has no name), as the server
+    // context names its server, so that a message about an earlier server
+    // is not taken for one about the server now chosen.
+    QString titleForServer(const QString& title) const;
 
     // Connection (GUI thread).
     void connectToServer(const QString& address, quint16 port, const QString& name);
@@ -388,9 +393,14 @@ private:
     void monitorServerConnection();
     void onConnectionStatus(bool status);
     // Publisher and sensor-location reads, run on the command thread through
-    // the queued requestTCPPublisherSettings and requestSensorOrigins.
+    // the queued requestTCPPublisherSettings and requestSensorOrigins. Asked
+    // while the connection does not stand (a client just made for another
+    // server, or one between connections), a read waits for the connection
+    // and goes out once it is made, instead of failing for want of it.
     void doRequestTCPPublisherSettings();
     void doRequestSensorOrigins();
+    // The reads that wait, sent when the connection is made.
+    void sendAwaitedReads();
     // Starts a log download: the user authentication log (file type 4) when
     // `userLog`, else the zone violation log (6), each with its texts and signal.
     void downloadLogFile(const QString& file_name, const QString& save_to_path, bool userLog);
@@ -415,6 +425,9 @@ private:
     // Zone lists asked for before the server reported capturing, one bit per
     // zone class; asked again when the pushed state says capturing.
     unsigned pendingZoneLists = 0;
+    // Reads waiting for the connection (see doRequestSensorOrigins).
+    std::atomic<bool> sensorOriginsAwaited{false};
+    std::atomic<bool> publishersAwaited{false};
     std::unique_ptr<std::thread> monitorThread;
     bool wakeFlag = false;
     std::mutex monitorMutex;

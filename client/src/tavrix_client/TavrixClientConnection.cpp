@@ -115,6 +115,9 @@ void TavrixClient::onConnectToServerResponse(bool isConnected)
         serverVersion.clear();
     }
     Q_EMIT serverConnectionUpdated(nowConnected, false);
+    if (nowConnected) {
+        sendAwaitedReads();
+    }
 }
 
 void TavrixClient::onConnectionStatus(bool status)
@@ -153,6 +156,9 @@ void TavrixClient::doDisconnectFromServer()
 {
     connected = false;
     disconnectRequested = true;
+    // Reads wait for a connection of this server, which has ended for good.
+    sensorOriginsAwaited = false;
+    publishersAwaited = false;
     if (transport) {
         transport->disconnectFromServer();
         transport->shutdown();

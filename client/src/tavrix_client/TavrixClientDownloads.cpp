@@ -37,10 +37,10 @@ const LogKind ZONE_VIOLATION_LOG{
     "Zone Violation Log File Downloaded",
     "Zone violation log file downloaded: ", "Failed to download Zone Violation Log"};
 
-void postMessage(LoggedComponent* owner, int level, const char* title, const QString& text)
+void postMessage(TavrixClient* owner, int level, const char* title, const QString& text)
 {
     UiMsgStream msg(owner, level, false);
-    msg.title() << title;
+    msg.title() << owner->titleForServer(title);
     msg.text() << text;
 }
 

@@ -118,7 +118,7 @@ void TavrixClient::runJsonSendStep(const JsonSendStep& step)
             // The message reaches the status bar and the log only after the
             // reply function and the signal.
             messaging::UiMsgStream msg(client, 1, false);
-            msg.title() << "Error received for api " << commandId;
+            msg.title() << client->titleForServer("Error received for api " + commandId);
             msg.text() << QString::fromStdString(grpcStatusText(status));
             const QString error = statusMessage(status);
             replyFunc(error, true);

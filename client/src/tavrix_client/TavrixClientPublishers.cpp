@@ -11,7 +11,7 @@ namespace korvanta::tavrix {
 namespace {
 
 // Level by code; the text is "<prefix> " followed by the status text.
-void postPublisherFailure(LoggedComponent* owner, const grpc::Status& status, const char* title,
+void postPublisherFailure(TavrixClient* owner, const grpc::Status& status, const char* title,
                           const char* prefix)
 {
     const QString text = prefix + QString::fromStdString(grpcStatusText(status));
@@ -69,6 +69,10 @@ void TavrixClient::doSetPublisherSettings(QVariantMap setSettingData)
 
 void TavrixClient::doRequestTCPPublisherSettings()
 {
+    if (!isConnectionReady()) {
+        publishersAwaited = true;
+        return;
+    }
     transport->requestGetSettings_Publisher(
         [this](const PublisherInfoVector& publishers, float frequency) {
             if (!running) {
@@ -99,6 +103,10 @@ void TavrixClient::doRequestTCPPublisherSettings()
 
 void TavrixClient::doRequestSensorOrigins()
 {
+    if (!isConnectionReady()) {
+        sensorOriginsAwaited = true;
+        return;
+    }
     transport->requestGetSettings_SensorLocation(
         [this](const SensorInfoVector& sensors, float) {
             if (running) {
@@ -114,6 +122,16 @@ void TavrixClient::doRequestSensorOrigins()
             Q_EMIT sensorOriginsDelivered(SensorInfoVector(),
                                           QString::fromStdString(status.error_message()));
         });
+}
+
+void TavrixClient::sendAwaitedReads()
+{
+    if (sensorOriginsAwaited.exchange(false)) {
+        doRequestSensorOrigins();
+    }
+    if (publishersAwaited.exchange(false)) {
+        doRequestTCPPublisherSettings();
+    }
 }
 
 } // namespace korvanta::tavrix

@@ -6,6 +6,7 @@
 #include "messages/UiMsgBoard.h"
 #include "scene/TavrixPointcloudMapped.h"
 #include "security/HttpClient.h"
+#include "sim_server/SimDemoState.h"
 #include "sim_server/SimFault.h"
 #include "sim_server/SimHttpSecurity.h"
 #include "sim_server/SimServer.h"
@@ -19,6 +20,7 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <mutex>
@@ -542,6 +544,134 @@ private Q_SLOTS:
         QVERIFY(cloudsArrive(context));
         QCOMPARE(context.clientMode(), TavrixPointcloudContext::MODE_MONITOR);
         QVERIFY(sim.requests("SwitchToConfigMode").empty());
+    }
+
+    // The site's sensors, as the sensor buttons (sensorIdData), the 3-D
+    // markers (sensorOrigins) and their health (sensorStateData) show them: a
+    // server merely away claims no health; once it wants a login, after a
+    // secured restart or a logout, buttons and markers go together with the
+    // rest of its site, and the login brings them back.
+    void sensorsGoWhileALoginIsWanted()
+    {
+        korvanta::tavrix::sim::SimState site;
+        korvanta::tavrix::sim::fillDemoState(site);
+        bool wasCapturing = false;
+        sim.update([&](korvanta::tavrix::sim::SimState& state) {
+            state.sensorLocation = site.sensorLocation;
+            state.sensorStates = site.sensorStates;
+            wasCapturing = state.serverState.is_capturing();
+            state.serverState.set_is_capturing(true);
+        });
+        startFresh(false);
+        ContextInWindow scene;
+        TavrixPointcloudContext& context = *scene.context;
+        TavrixRootEntity& root = *scene.root;
+        // As the view gives it its context: the root asks the context's
+        // client for the sensors and their states.
+        root.setServerContext(&context);
+        const auto shown = [&] {
+            return QStringLiteral("%1 buttons, %2 markers, %3 health states")
+                .arg(root.sensorIdData().size())
+                .arg(root.sensorOrigins.size())
+                .arg(root.sensorStateData().size());
+        };
+        const QString whole = QStringLiteral("2 buttons, 2 markers, 2 health states");
+        const QString none = QStringLiteral("0 buttons, 0 markers, 0 health states");
+        connectUnsecured(scene);
+        QTRY_COMPARE_WITH_TIMEOUT(shown(), whole, WAIT_MS);
+
+        QSignalSpy secured(&context, &TavrixPointcloudContext::recievedSecuredState);
+        stopServer();
+        QVERIFY(QTest::qWaitFor(
+            [&] { return titles().contains("The connection to command server sim"); }, WAIT_MS));
+        QTRY_COMPARE_WITH_TIMEOUT(root.sensorStateData().size(), 0, WAIT_MS);
+
+        QSignalSpy running(&context, &TavrixPointcloudContext::serverStateRecieved);
+        startServer(TOKEN);
+        QVERIFY(QTest::qWaitFor([&] { return secured.count() > 0; }, WAIT_MS));
+        QCOMPARE(secured.last().at(0).toBool(), true);
+        QCOMPARE(shown(), none);
+        // The screens drop what they show of a running server (counter
+        // lines, lists) on this news.
+        QVERIFY(!context.isCapturing());
+        QVERIFY(!running.isEmpty());
+        QCOMPARE(running.last().at(0).toBool(), false);
+
+        QSignalSpy connected(&context, &TavrixPointcloudContext::dataConnected);
+        HttpClient::instance()->applyReplyHeaders({{"Q-Token", TOKEN}}, "operator");
+        QVERIFY(QTest::qWaitFor([&] { return connected.count() > 0; }, WAIT_MS));
+        QTRY_COMPARE_WITH_TIMEOUT(shown(), whole, WAIT_MS);
+
+        secured.clear();
+        HttpClient::instance()->logOut();
+        QVERIFY(QTest::qWaitFor([&] { return secured.count() > 0; }, WAIT_MS));
+        QCOMPARE(secured.last().at(0).toBool(), true);
+        QCOMPARE(shown(), none);
+
+        sim.update([&](korvanta::tavrix::sim::SimState& state) {
+            state.sensorLocation.Clear();
+            state.sensorStates.clear();
+            state.serverState.set_is_capturing(wasCapturing);
+        });
+    }
+
+    // Another server is chosen while it cannot be reached yet: a request its
+    // scene makes meanwhile (the sensor locations, as a late camera list of
+    // the server left behind asks for them) waits for its connection instead
+    // of failing for want of it, and goes out once the server is there. What
+    // the client does report names the server it is about.
+    void requestsForANewServerWaitForItsConnection()
+    {
+        korvanta::tavrix::sim::SimServer other{"127.0.0.1", 0};
+        other.update([](korvanta::tavrix::sim::SimState& state) {
+            korvanta::tavrix::sim::fillDemoState(state);
+        });
+        other.start();
+        other.stop(); // its port is kept for its start below
+        startFresh(false);
+        ContextInWindow scene;
+        TavrixPointcloudContext& context = *scene.context;
+        TavrixRootEntity& root = *scene.root;
+        root.setServerContext(&context);
+        connectUnsecured(scene);
+        const TavrixClient* first = context.grpc();
+        const QString sensorsFailed = QStringLiteral("Failed to get Sensor Location settings");
+        const auto failedAttempts = [&] {
+            return titles().count(QStringLiteral("Failed to connect to command server other"));
+        };
+        const auto sensorsFailedTitles = [&] {
+            QStringList found = titles();
+            found.erase(
+                std::remove_if(found.begin(), found.end(),
+                               [&](const QString& t) { return !t.startsWith(sensorsFailed); }),
+                found.end());
+            return found;
+        };
+
+        context.switchToServer("127.0.0.1", QString::number(other.port()), "other");
+        QVERIFY(QTest::qWaitFor([&] { return failedAttempts() >= 1; }, WAIT_MS));
+        QVERIFY(context.grpc() != first && !context.grpc()->isConnectionReady());
+        root.reloadCameras();
+        // Each attempt is refused at once: a request that went out with the
+        // reload has failed before the second attempt after it is reported.
+        const int attempts = failedAttempts();
+        QVERIFY(QTest::qWaitFor([&] { return failedAttempts() >= attempts + 2; }, WAIT_MS));
+        QCOMPARE(sensorsFailedTitles(), QStringList());
+
+        other.start();
+        QTRY_COMPARE_WITH_TIMEOUT(root.sensorIdData().size(), 2, WAIT_MS);
+        QVERIFY(!other.requests("GetSettings").empty());
+        QCOMPARE(sensorsFailedTitles(), QStringList());
+
+        korvanta::tavrix::sim::SimFault refused;
+        refused.code = grpc::StatusCode::PERMISSION_DENIED;
+        refused.message = "settings locked";
+        other.setFault("GetSettings", refused);
+        root.reloadCameras();
+        QVERIFY(QTest::qWaitFor([&] { return !sensorsFailedTitles().isEmpty(); }, WAIT_MS));
+        for (const QString& title : sensorsFailedTitles())
+            QCOMPARE(title, sensorsFailed + QStringLiteral(" [other]"));
+        other.stop();
     }
 
     // A client that connects before its server is up keeps asking, and

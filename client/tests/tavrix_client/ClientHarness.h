@@ -42,6 +42,19 @@ public:
     // Processes events for the given time.
     static void settle(int ms);
 
+    // The title a UI message about the harness's server carries: the
+    // client names its server ("sim") after the title.
+    static QString forServer(const QString& title) { return title + " [sim]"; }
+    // "level|title|text" lines with each title as forServer gives it.
+    static QStringList forServer(QStringList lines)
+    {
+        for (QString& line : lines) {
+            const int titleEnd = line.indexOf('|', line.indexOf('|') + 1);
+            line.insert(titleEnd < 0 ? line.size() : titleEnd, QStringLiteral(" [sim]"));
+        }
+        return lines;
+    }
+
     QStringList uiMessageTitles() const;
     // "level|title|text" of every UI message, in order.
     QStringList uiMessageLines() const;

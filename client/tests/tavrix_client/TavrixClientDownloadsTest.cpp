@@ -195,7 +195,8 @@ private Q_SLOTS:
         const QStringList messages = rec.uiMessages();
         QCOMPARE(messages.size(), message.isEmpty() ? 0 : 1);
         if (!message.isEmpty()) {
-            QVERIFY2(matches(message, messages[0]), qPrintable(messages[0]));
+            QVERIFY2(matches(ClientHarness::forServer(QStringList{message}).first(), messages[0]),
+                     qPrintable(messages[0]));
         }
         QCOMPARE(entries(dir.path()), QStringList{});
     }
@@ -299,7 +300,8 @@ private Q_SLOTS:
         ClientHarness::settle(200);
         const QString local = dir.path() + "/" + name;
         QCOMPARE(rec.signalTexts(), QStringList{signal.replace("%1", local)});
-        QCOMPARE(rec.uiMessages(), QStringList{message.replace("%1", local)});
+        QCOMPARE(rec.uiMessages(),
+                 ClientHarness::forServer(QStringList{message.replace("%1", local)}));
         QCOMPARE(entries(dir.path()), lands ? QStringList{name + ".zip"} : QStringList{});
         if (lands) {
             QVERIFY(contents(local + ".zip") == QByteArray::fromStdString(data));

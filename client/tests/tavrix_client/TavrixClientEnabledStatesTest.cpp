@@ -240,7 +240,7 @@ private Q_SLOTS:
         }));
         ClientHarness::settle(250);
         QCOMPARE(rec.signalTexts(), expectedSignals);
-        QCOMPARE(rec.uiMessages(), messages);
+        QCOMPARE(rec.uiMessages(), ClientHarness::forServer(messages));
         QCOMPARE(h.clientLogTexts("warn"), warnings);
     }
 
@@ -387,7 +387,7 @@ private Q_SLOTS:
                                           Q_ARG(EventZoneTriggerSetTask, taskData)));
         QVERIFY(h.waitUntil([&] { return h.log.count("zoneViolationChangeFailed") == 1; }));
         ClientHarness::settle(100);
-        QCOMPARE(rec.uiMessages(), QStringList{message});
+        QCOMPARE(rec.uiMessages(), ClientHarness::forServer(QStringList{message}));
         QVERIFY(sameTask(h.log.named("zoneViolationChangeFailed")
                              .first()
                              .args.first()

@@ -317,9 +317,9 @@ private Q_SLOTS:
         QVERIFY(h.waitUntil([&] { return recorder.all().size() == 3; }));
         QCOMPARE(recorder.all(),
                  (QStringList{"broken error no rules engine", "complete 0 no rules engine",
-                              "ui Error received for api broken"}));
+                              "ui Error received for api broken [sim]"}));
         QCOMPARE(h.uiMessageLines(),
-                 QStringList{"1|Error received for api broken|[14] no rules engine"});
+                 QStringList{"1|Error received for api broken [sim]|[14] no rules engine"});
         // The warning follows the completion, on the client's thread.
         QVERIFY(
             h.waitUntil([&] { return h.clientLogTexts("warn").contains("[14] no rules engine"); }));

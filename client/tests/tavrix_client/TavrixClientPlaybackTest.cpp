@@ -202,7 +202,7 @@ private Q_SLOTS:
             }
         }
         h.waitUntil([&] { return h.uiMessageLines().size() >= ui.size(); });
-        QCOMPARE(h.uiMessageLines(), ui);
+        QCOMPARE(h.uiMessageLines(), ClientHarness::forServer(ui));
         const QStringList pauseExpected = pause && !failed
                                               ? QStringList{QString("Request Pause Playback :") +
                                                             (result ? "succeeded" : "failed")}

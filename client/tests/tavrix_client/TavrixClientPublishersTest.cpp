@@ -149,8 +149,8 @@ private Q_SLOTS:
             QVERIFY2(done.at(1).toString().contains(refused), qPrintable(done.at(1).toString()));
             const QStringList messages = rec.uiMessages();
             QCOMPARE(messages.size(), 1);
-            QVERIFY2(messages[0].startsWith("2|Failed to set publishers settings|The request to "
-                                            "set publishers settings failed [3] "),
+            QVERIFY2(messages[0].startsWith("2|Failed to set publishers settings [sim]|The request "
+                                            "to set publishers settings failed [3] "),
                      qPrintable(messages[0]));
             QCOMPARE(h.log.count("requestTCPPublisherSettings"), 0);
             QCOMPARE(h.log.count("publishersDelivered"), 0);
@@ -298,7 +298,7 @@ private Q_SLOTS:
         const char* signal = sensors ? "sensorOriginsDelivered" : "publishersDelivered";
         QVERIFY(h.waitUntil([&] { return h.log.count(signal) == 1; }));
         ClientHarness::settle(100);
-        QCOMPARE(rec.uiMessages(), QStringList{message});
+        QCOMPARE(rec.uiMessages(), ClientHarness::forServer(QStringList{message}));
         const auto args = h.log.named(signal).first().args;
         if (sensors) {
             QVERIFY(args.at(0).value<SensorInfoVector>().empty());

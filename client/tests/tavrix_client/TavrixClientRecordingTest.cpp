@@ -333,7 +333,7 @@ private Q_SLOTS:
         QVERIFY(h.waitUntil([&] { return rec.uiMessages().size() == messages.size(); }));
         ClientHarness::settle(200);
         QCOMPARE(rec.signalTexts(), expected);
-        QCOMPARE(rec.uiMessages(), messages);
+        QCOMPARE(rec.uiMessages(), ClientHarness::forServer(messages));
     }
 };
 

@@ -300,7 +300,7 @@ private Q_SLOTS:
             ClientHarness::settle(50);
         }
         QCOMPARE(completions(h), signalsExpected);
-        QCOMPARE(h.uiMessageLines(), ui);
+        QCOMPARE(h.uiMessageLines(), ClientHarness::forServer(ui));
         QStringList warnLines = h.clientLogTexts("warn");
         if (!ui.isEmpty()) {
             warnLines.clear(); // level-2 messages log at error level

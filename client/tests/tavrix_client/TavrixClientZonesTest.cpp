@@ -203,6 +203,7 @@ private Q_SLOTS:
             QString("%1|Failed to request Exclusion Zones|%2").arg(listLevel).arg(status),
             QString("%1|Failed to request Inclusion Zones|%2").arg(listLevel).arg(status),
         };
+        expected = ClientHarness::forServer(expected);
         expected.sort();
         QCOMPARE(lines, expected);
     }

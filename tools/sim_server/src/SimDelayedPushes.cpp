@@ -5,10 +5,11 @@ namespace tavrix {
 namespace sim {
 
 void SimDelayedPushes::schedule(std::chrono::milliseconds delay,
-                                const protobuf::PubSubResponse& response)
+                                const protobuf::PubSubResponse& response, StillDue stillDue)
 {
     std::lock_guard<std::mutex> lock(mutex_);
-    waiting_.emplace(std::chrono::steady_clock::now() + delay, response);
+    waiting_.emplace(std::chrono::steady_clock::now() + delay,
+                     Waiting{response, std::move(stillDue)});
     if (!worker_.joinable()) {
         worker_ = std::thread(&SimDelayedPushes::run, this, generation_);
     }
@@ -43,11 +44,14 @@ void SimDelayedPushes::run(unsigned generation)
             changed_.wait_until(lock, due);
             continue;
         }
-        const protobuf::PubSubResponse response = waiting_.begin()->second;
+        const Waiting next = std::move(waiting_.begin()->second);
         waiting_.erase(waiting_.begin());
-        // Pushes write to the streams; no lock of ours is held meanwhile.
+        // Pushes write to the streams and the question may take the state's
+        // lock; no lock of ours is held meanwhile.
         lock.unlock();
-        push_(response);
+        if (!next.stillDue || next.stillDue()) {
+            push_(next.response);
+        }
         lock.lock();
     }
 }

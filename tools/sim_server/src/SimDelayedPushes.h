@@ -22,23 +22,32 @@ class SimDelayedPushes
 {
 public:
     using Push = std::function<void(const protobuf::PubSubResponse&)>;
+    /// Asked when a push is due, without the pushes' lock: false drops it.
+    using StillDue = std::function<bool()>;
 
     explicit SimDelayedPushes(Push push) : push_(std::move(push)) {}
     ~SimDelayedPushes() { stop(); }
     SimDelayedPushes(const SimDelayedPushes&) = delete;
     SimDelayedPushes& operator=(const SimDelayedPushes&) = delete;
 
-    void schedule(std::chrono::milliseconds delay, const protobuf::PubSubResponse& response);
+    void schedule(std::chrono::milliseconds delay, const protobuf::PubSubResponse& response,
+                  StillDue stillDue = StillDue());
     /// Drops what is still waiting and waits for the worker.
     void stop();
 
 private:
     void run(unsigned generation);
 
+    struct Waiting
+    {
+        protobuf::PubSubResponse response;
+        StillDue stillDue;
+    };
+
     Push push_;
     std::mutex mutex_;
     std::condition_variable changed_;
-    std::multimap<std::chrono::steady_clock::time_point, protobuf::PubSubResponse> waiting_;
+    std::multimap<std::chrono::steady_clock::time_point, Waiting> waiting_;
     // A stop ends the worker of its generation; a later push starts another.
     unsigned generation_ = 0;
     std::thread worker_;

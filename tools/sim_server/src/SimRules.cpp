@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <iomanip>
 #include <sstream>
+#include <vector>
 
 namespace korvanta {
 namespace tavrix {
@@ -136,6 +137,31 @@ std::vector<SimRule>::iterator findRule(SimState& state, const std::string& name
                         [&name](const SimRule& rule) { return rule.name == name; });
 }
 
+// The rule an edit names. An edit carries the rule as it is to become, so a
+// renamed rule is not found by its name: it keeps its kind and its order
+// among the rules of its kind, and where several share those, its source.
+std::vector<SimRule>::iterator editedRule(SimState& state, const SimRule& edit)
+{
+    const auto byName = findRule(state, edit.name);
+    if (byName != state.rules.end()) {
+        return byName;
+    }
+    std::vector<std::vector<SimRule>::iterator> sameOrder;
+    for (auto it = state.rules.begin(); it != state.rules.end(); ++it) {
+        if (it->type == edit.type && it->order == edit.order) {
+            sameOrder.push_back(it);
+        }
+    }
+    if (sameOrder.size() > 1) {
+        const auto otherSource = [&edit](const std::vector<SimRule>::iterator& it) {
+            return it->source != edit.source || it->zoneId != edit.zoneId;
+        };
+        sameOrder.erase(std::remove_if(sameOrder.begin(), sameOrder.end(), otherSource),
+                        sameOrder.end());
+    }
+    return sameOrder.size() == 1 ? sameOrder.front() : state.rules.end();
+}
+
 std::string shortNumber(double value)
 {
     std::ostringstream out;
@@ -222,17 +248,20 @@ std::string answer(SimState& state, const std::string& id, const Tree& params)
         rule.entryUrls.clear();
         rule.exitUrls.clear();
     }
-    const auto found = findRule(state, rule.name);
     if (id == "addRule") {
-        if (rule.name.empty() || found != state.rules.end()) {
+        if (rule.name.empty() || findRule(state, rule.name) != state.rules.end()) {
             return ruleReply(false, "a rule of that name exists");
         }
         rule.enabled = true;
         state.rules.push_back(std::move(rule));
         return ruleReply(true);
     }
+    if (rule.name.empty()) {
+        return ruleReply(false, "a rule needs a name");
+    }
+    const auto found = editedRule(state, rule);
     if (found == state.rules.end()) {
-        return ruleReply(false, "no rule of that name");
+        return ruleReply(false, "no rule of that name, nor a single one of that kind and order");
     }
     *found = std::move(rule);
     return ruleReply(true);

@@ -21,7 +21,8 @@ struct SimRuleAnswer
 /// Rules arrive in the command builder's form and leave in the form the
 /// client's rule list reads: every value a text, PTZ start and stop as
 /// "Enter", "Disappear", "Exit", "TriggerByNew" (empty for none), a network
-/// action's addresses under "Polymorphic".
+/// action's addresses under "Polymorphic". An edit finds its rule by name or,
+/// renamed, by its kind and order (and its source where several share them).
 SimRuleAnswer answerRuleCommand(SimState& state, const std::string& id, const std::string& text);
 
 } // namespace sim

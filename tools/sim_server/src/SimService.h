@@ -97,6 +97,9 @@ private:
     void pushZoneEvent(protobuf::ZoneState::ZoneAction action, const protobuf::QZone3D& zone,
                        int zoneClass, const std::string& uuid);
     void pushPlayMessage(int state);
+    /// The lidar's SENSOR_SPUN_UP, delay after the live start it belongs to.
+    void pushSpunUp(const std::string& name, const std::string& host, std::uint64_t liveStart,
+                    std::chrono::milliseconds delay);
 
     SimServer::Core& core_;
 };

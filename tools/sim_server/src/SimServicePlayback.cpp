@@ -2,6 +2,8 @@
 #include "SimService.h"
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace korvanta {
 namespace tavrix {
@@ -68,6 +70,9 @@ SimService::St SimService::StartPlay(Ctx* c, const pb::StartPlayRequest* rq, pb:
 {
     SIM_BEGIN("StartPlay");
     bool accepted = !resultFalse;
+    std::vector<std::pair<std::string, std::string>> lidars;
+    std::uint64_t liveStart = 0;
+    std::chrono::milliseconds spinUpDelay{0};
     if (accepted) {
         std::lock_guard<std::mutex> lock(core_.stateMutex);
         auto& state = core_.state;
@@ -81,12 +86,44 @@ SimService::St SimService::StartPlay(Ctx* c, const pb::StartPlayRequest* rq, pb:
             state.serverState.set_is_capturing(true);
             state.serverState.set_is_paused(false);
         }
+        if (accepted && rq->mode() == pb::LIVE) {
+            liveStart = ++state.liveStarts;
+            spinUpDelay = state.spinUpDelay;
+            for (const auto& sensor : state.sensorLocation.sensor()) {
+                if (sensor.sensor_type() != "PTZCamera") {
+                    lidars.emplace_back(sensor.name(), sensor.host());
+                }
+            }
+        }
     }
     rs->set_result(accepted);
     if (accepted) {
         core_.pushCurrentState();
     }
+    for (const auto& lidar : lidars) {
+        pushSpunUp(lidar.first, lidar.second, liveStart, spinUpDelay);
+    }
     return St::OK;
+}
+
+void SimService::pushSpunUp(const std::string& name, const std::string& host,
+                            std::uint64_t liveStart, std::chrono::milliseconds delay)
+{
+    pb::PubSubResponse response;
+    response.set_topic(pb::SERVER_MESSAGE);
+    auto* message = response.mutable_server_message();
+    message->mutable_state_msg()->set_state(pb::StateMessage::SENSOR_SPUN_UP);
+    message->mutable_state_msg()->set_sensor_ip(host);
+    message->set_level(pb::INFO_LEVEL);
+    message->set_content("Sensor " + name + " (" + host + ") spun up");
+    // A lidar stopped again before it came up reports nothing.
+    SimServer::Core& core = core_;
+    core_.delayedPushes.schedule(delay, response, [&core, liveStart] {
+        std::lock_guard<std::mutex> lock(core.stateMutex);
+        const auto& state = core.state;
+        return state.liveStarts == liveStart && state.serverState.is_capturing() &&
+               state.serverState.mode() == pb::LIVE;
+    });
 }
 
 SimService::St SimService::Playback(Ctx* c, const pb::PlaybackRequest* rq, pb::PlaybackResponse* rs)

@@ -1,6 +1,7 @@
 // The simulated server's rules, camera timing and stitching parameters:
 // answered from its state in the form the client's rule list reads, refused
-// for a taken or unknown rule; a reply set per id still wins.
+// for a taken or unknown rule, a renamed rule found by what it keeps; a reply
+// set per id still wins.
 #include "sim_server/SimDemoState.h"
 
 #include "SimJsonTest.h"
@@ -129,7 +130,7 @@ TEST_F(SimRulesTest, EditRemoveAndRefusals)
                                                none, TimeConstraint())},
         {"empty name", builder.to_json_addRule("Recording", 0, "", "Zone", "u2", 0, 0, 0, none,
                                                none, TimeConstraint())},
-        {"edit unknown", builder.to_json_editRule("PtzCamera", 0, "Q", "Zone", "u1", 0, 1, 2, true,
+        {"edit unknown", builder.to_json_editRule("PtzCamera", 5, "Q", "Zone", "u1", 0, 1, 2, true,
                                                   none, none, TimeConstraint())},
         {"remove unknown", builder.to_json_removeRule("PtzCamera", "Q", "Zone", "u1")},
         {"remove of another type", builder.to_json_removeRule("Recording", "P", "Zone", "u1")},
@@ -158,6 +159,65 @@ TEST_F(SimRulesTest, EditRemoveAndRefusals)
 
     server.setJsonReply("getRules", R"({"reply":"FAIL"})");
     EXPECT_EQ(replyOf(builder.to_json_getRules()), "FAIL");
+}
+
+// An edit carries the rule as it is to become: a renamed rule is the one of
+// its kind and order, told apart by its source where several share those
+// (as after a removal and an addition); the rename keeps the edit's other
+// changes. An edit that fits no single rule changes nothing.
+TEST_F(SimRulesTest, RenamedRuleIsFoundByKindAndOrder)
+{
+    for (const auto& [name, zone] : {std::pair{"Record_A", "u1"}, std::pair{"Record_B", "u2"}}) {
+        ASSERT_EQ(replyOf(builder.to_json_addRule("Recording", 0, name, "Zone", zone, 0, 0, 0, none,
+                                                  none, TimeConstraint())),
+                  "OK");
+    }
+    ASSERT_EQ(replyOf(builder.to_json_addRule("PtzCamera", 0, "Follow", "Zone", "u1", 644, 1, 2,
+                                              none, none, TimeConstraint())),
+              "OK");
+
+    struct Case
+    {
+        const char* what;
+        std::stringstream edit;
+        const char* reply;
+        std::vector<std::string> names; // the rules afterwards, in order
+    };
+    Case cases[] = {
+        {"renamed, disabled and scheduled",
+         builder.to_json_editRule("PtzCamera", 0, "Follow_Night", "Zone", "u1", 644, 1, 2, false,
+                                  none, none, mondayAndFriday()),
+         "OK",
+         {"Record_A", "Record_B", "Follow_Night"}},
+        {"one of two of its kind and order, by its source",
+         builder.to_json_editRule("Recording", 0, "Record_Gate", "Zone", "u2", 0, 0, 0, true, none,
+                                  none, TimeConstraint()),
+         "OK",
+         {"Record_A", "Record_Gate", "Follow_Night"}},
+        {"two of its kind and order, neither of its source",
+         builder.to_json_editRule("Recording", 0, "Record_C", "Zone", "u3", 0, 0, 0, true, none,
+                                  none, TimeConstraint()),
+         "FAIL",
+         {"Record_A", "Record_Gate", "Follow_Night"}},
+        {"renamed and of another kind",
+         builder.to_json_editRule("Stitching", 0, "Stitch", "Zone", "u1", 0, 0, 0, true, none, none,
+                                  TimeConstraint()),
+         "FAIL",
+         {"Record_A", "Record_Gate", "Follow_Night"}},
+    };
+    for (Case& c : cases) {
+        EXPECT_EQ(replyOf(c.edit), c.reply) << c.what;
+        std::vector<std::string> names;
+        for (const auto& rule : server.snapshot().rules) {
+            names.push_back(rule.name);
+        }
+        EXPECT_EQ(names, c.names) << c.what;
+    }
+    const Tree night = rules()["Follow_Night"];
+    EXPECT_EQ(night.get<std::string>("enabled"), "false");
+    EXPECT_EQ(night.get<std::string>("timeConstraint.intervalStart"), "510");
+    EXPECT_EQ(night.get<std::string>("track_type"), "644");
+    EXPECT_EQ(rules()["Record_Gate"].get<std::string>("zone_id"), "u2");
 }
 
 TEST_F(SimRulesTest, TimingAndStitchingStoredAndReadBack)

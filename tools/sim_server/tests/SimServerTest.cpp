@@ -123,6 +123,82 @@ TEST(SimServerTest, ZoneChangesArePushedToSubscribers)
     streamContext.TryCancel();
 }
 
+// A live start spins the site's lidars up: each is reported in the sensor
+// list's order by SENSOR_SPUN_UP (PTZ cameras spin nothing); a start stopped
+// before its lidars came up reports none of them.
+TEST(SimServerTest, LiveStartReportsEachLidarSpunUp)
+{
+    SimServer server;
+    const auto sensors = [](std::initializer_list<std::pair<const char*, const char*>> list) {
+        pb::SettingsSectionResponse::SensorLocation location;
+        for (const auto& entry : list) {
+            auto* sensor = location.add_sensor();
+            sensor->set_name(entry.first);
+            sensor->set_host(entry.second);
+            sensor->set_sensor_type(std::string(entry.first).rfind("ptz", 0) == 0 ? "PTZCamera"
+                                                                                  : "Lidar");
+        }
+        return location;
+    };
+    server.update([&](auto& state) {
+        state.serverState.set_is_capturing(false);
+        state.sensorLocation =
+            sensors({{"lidar_a", "10.0.0.1"}, {"ptz_gate", "10.0.0.9"}, {"lidar_b", "10.0.0.2"}});
+        state.spinUpDelay = 0ms;
+    });
+    server.start();
+    auto stub = stubFor(server);
+    grpc::ClientContext streamContext;
+    streamContext.set_deadline(std::chrono::system_clock::now() + 60s);
+    auto stream = stub->PubSub(&streamContext);
+    pb::PubSubRequest subscribe;
+    subscribe.set_topic(pb::SERVER_MESSAGE);
+    ASSERT_TRUE(stream->Write(subscribe));
+    ASSERT_TRUE(server.waitForSubscribers(pb::SERVER_MESSAGE, 1, 60s));
+
+    const auto startLive = [&] {
+        grpc::ClientContext context;
+        withDeadline(context);
+        pb::StartPlayRequest live;
+        live.set_mode(pb::LIVE);
+        pb::RequestResult result;
+        return stub->StartPlay(&context, live, &result).ok() && result.result();
+    };
+    const auto stopLive = [&] {
+        grpc::ClientContext context;
+        withDeadline(context);
+        pb::RequestResult result;
+        return stub->StopPlay(&context, pb::Empty(), &result).ok() && result.result();
+    };
+    const auto spunUpHosts = [&](int count) {
+        std::vector<std::string> hosts;
+        pb::PubSubResponse push;
+        while (int(hosts.size()) < count && stream->Read(&push)) {
+            const auto& message = push.server_message();
+            EXPECT_EQ(message.state_msg().state(), pb::StateMessage::SENSOR_SPUN_UP);
+            EXPECT_EQ(message.level(), pb::INFO_LEVEL);
+            EXPECT_NE(message.content().find(message.state_msg().sensor_ip()), std::string::npos);
+            hosts.push_back(message.state_msg().sensor_ip());
+        }
+        return hosts;
+    };
+    ASSERT_TRUE(startLive());
+    EXPECT_EQ(spunUpHosts(2), (std::vector<std::string>{"10.0.0.1", "10.0.0.2"}));
+
+    // The next start's lidars are due well after the stopped one's were.
+    server.update([](auto& state) { state.spinUpDelay = 1000ms; });
+    ASSERT_TRUE(stopLive());
+    ASSERT_TRUE(startLive());
+    ASSERT_TRUE(stopLive());
+    server.update([&](auto& state) {
+        state.sensorLocation = sensors({{"lidar_c", "10.0.0.3"}});
+        state.spinUpDelay = 2000ms;
+    });
+    ASSERT_TRUE(startLive());
+    EXPECT_EQ(spunUpHosts(1), std::vector<std::string>{"10.0.0.3"});
+    streamContext.TryCancel();
+}
+
 TEST(SimServerTest, SettingsRoundTripInBothFormats)
 {
     SimServer server;

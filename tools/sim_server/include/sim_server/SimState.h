@@ -103,6 +103,12 @@ std::optional<SimLidarCredential> parseLidarCredential(const std::string& text);
 struct SimState
 {
     protobuf::ServerState serverState;
+    /// A live start spins the lidars of sensorLocation up: spinUpDelay after
+    /// the start each one is reported by a SENSOR_SPUN_UP server message, in
+    /// the list's order, unless live has stopped or started again meanwhile.
+    /// liveStarts counts the live starts, so that a report belongs to one.
+    std::chrono::milliseconds spinUpDelay{1000};
+    std::uint64_t liveStarts = 0;
     /// Zones by class (EVENT, EXCLUSION, INCLUSION), in insertion order.
     std::map<int, std::vector<protobuf::QZone3D>> zones;
     /// Enabled flag of each zone class.
