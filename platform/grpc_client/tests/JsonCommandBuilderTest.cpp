@@ -186,6 +186,8 @@ TEST(JsonCommandBuilderTest, EveryCommandParsesAndIsRoutedUnderItsCatalogueEntry
                                                  "editRule",
                                                  "removeRule",
                                                  "getRules",
+                                                 "getPTZControlEnabled",
+                                                 "setPTZControlEnabled",
                                                  "GetCameraTiming",
                                                  "EditCameraTiming",
                                                  "GetObjectStitchingParams",
@@ -205,7 +207,7 @@ TEST(JsonCommandBuilderTest, EveryCommandParsesAndIsRoutedUnderItsCatalogueEntry
         grpc::Status status;
         const std::string reply = sendJson(*stub, text, &status);
         ASSERT_TRUE(status.ok()) << status.error_message();
-        // The simulated server answers counter-line, rule, timing and
+        // The simulated server answers counter-line, rule, PTZ control, timing and
         // stitching commands from its state and lidar credential commands from
         // its vault; every other command gets its catalogue's default reply.
         if (stateAnswered.count(command.spec.id) != 0 ||
