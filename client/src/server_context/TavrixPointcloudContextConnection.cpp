@@ -4,6 +4,7 @@
 
 #include "messages/UiMsgStream.h"
 #include "scene/ColorPickerModel.h"
+#include "scene/TavrixPointcloudMapped.h"
 #include "scene/TavrixRootEntity.h"
 #include "security/HttpClient.h"
 #include "server_config/TavrixServerConfigurationsContext.h"
@@ -268,8 +269,29 @@ void TavrixPointcloudContext::enterServerScene(const QString& server)
     // from the last run, shown until a server answers.
     const bool first = sceneServer_.isEmpty();
     sceneServer_ = server;
-    if (!first && rootEntity_)
+    if (first)
+        return;
+    // Nothing of the previous server's data stream is drawn for the next
+    // one: neither what it had decoded but not yet taken (the stopped
+    // stream's converter goes, and a take that holds it ends first) nor
+    // the clouds it left in the render buffer.
+    disconnectFromDataServer();
+    {
+        std::lock_guard<std::mutex> lock(data_->lock);
+        data_->converter.reset();
+    }
+    {
+        std::lock_guard<std::mutex> lock(takeLock_);
+    }
+    setRenderBuffer(TavrixPointcloudMapped::makeShared());
+    if (rootEntity_)
         rootEntity_->clearServerScene();
+    requestFrame();
+    // Whatever the screens were last told of the previous server's running
+    // state (a refused first data connection clears it without a word),
+    // they show no longer: its counter lines and lists go.
+    isCapturing_.store(false);
+    Q_EMIT serverStateRecieved(false, QString());
 }
 
 void TavrixPointcloudContext::forgetSensorStates()

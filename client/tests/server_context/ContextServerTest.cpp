@@ -650,6 +650,11 @@ private Q_SLOTS:
         };
 
         context.switchToServer("127.0.0.1", QString::number(other.port()), "other");
+        // The old server's clouds, and what its stream had decoded, are not
+        // drawn for the new one.
+        context.takeStreamResults();
+        const auto buffer = context.sharedRenderBuffer();
+        QVERIFY2(!buffer || buffer->vertexCount() == 0, "the old server's clouds are still drawn");
         QVERIFY(QTest::qWaitFor([&] { return failedAttempts() >= 1; }, WAIT_MS));
         QVERIFY(context.grpc() != first && !context.grpc()->isConnectionReady());
         root.reloadCameras();
@@ -677,11 +682,12 @@ private Q_SLOTS:
 
     // Another server is chosen while the one left behind still has news on
     // its way: its pushed running state and its camera list already handed
-    // to the GUI thread but not yet taken there, and a camera-model question
-    // still waiting for its answer, which the switch ends. None of it reaches
-    // the new server's session: the running state is the new server's, no
-    // camera list of the old one is shown, and no failure is reported for
-    // the question the operator's switch ended.
+    // to the GUI thread but not yet taken there, a camera-model question
+    // still waiting for its answer, which the switch ends, and clouds of its
+    // stream. None of it reaches the new server's session: the running state
+    // is the new server's, no camera list or cloud of the old one is shown,
+    // and no failure is reported for the question the operator's switch
+    // ended.
     void aServerLeftBehindChangesNothing()
     {
         using korvanta::tavrix::sim::SimState;
@@ -700,6 +706,7 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(context.clientMode(), TavrixPointcloudContext::MODE_MONITOR,
                                   WAIT_MS);
         QVERIFY(!context.isCapturing());
+        QVERIFY(cloudsArrive(context));
 
         // From here until the switch the GUI thread takes no events: what the
         // old client delivers meanwhile stays queued for it. The hooks run on
@@ -752,6 +759,11 @@ private Q_SLOTS:
         QSignalSpy cameras(&context, &TavrixPointcloudContext::getCamerasReplyReceived);
         QSignalSpy commands(&context, &TavrixPointcloudContext::connectedToCommands);
         context.switchToServer("127.0.0.1", QString::number(other.port()), "other");
+        // The old server's clouds, and what its stream had decoded, are not
+        // drawn for the new one.
+        context.takeStreamResults();
+        const auto buffer = context.sharedRenderBuffer();
+        QVERIFY2(!buffer || buffer->vertexCount() == 0, "the old server's clouds are still drawn");
         QVERIFY(QTest::qWaitFor(
             [&] {
                 return !commands.isEmpty() && commands.last().at(0).toBool() &&
@@ -777,6 +789,42 @@ private Q_SLOTS:
             state.serverState.set_is_capturing(wasCapturing);
             state.jsonReplies.erase("getCameras");
         });
+        other.stop();
+    }
+
+    // The screens were told that the server runs, and a refused data
+    // connection has since cleared the running state without a word: when
+    // another server is chosen they are still told that the old one runs no
+    // longer, so that its counter lines and lists do not stay with the next.
+    void anotherServerEndsTheRunningStateShown()
+    {
+        using korvanta::tavrix::sim::SimState;
+        korvanta::tavrix::sim::SimServer other{"127.0.0.1", 0};
+        other.update([](SimState& state) { state.serverState.set_is_capturing(false); });
+        other.start();
+        startFresh(false);
+        bool wasCapturing = false;
+        sim.update([&](SimState& state) {
+            wasCapturing = state.serverState.is_capturing();
+            state.serverState.set_is_capturing(true);
+        });
+        ContextInWindow scene;
+        TavrixPointcloudContext& context = *scene.context;
+        connectUnsecured(scene);
+        QTRY_VERIFY_WITH_TIMEOUT(context.isCapturing(), WAIT_MS);
+        // Nothing listens on port 1.
+        context.connectToTcpDataServer("127.0.0.1", 1);
+        QTRY_VERIFY_WITH_TIMEOUT(!context.isCapturing(), WAIT_MS);
+
+        QSignalSpy states(&context, &TavrixPointcloudContext::serverStateRecieved);
+        QSignalSpy commands(&context, &TavrixPointcloudContext::connectedToCommands);
+        context.switchToServer("127.0.0.1", QString::number(other.port()), "other");
+        QVERIFY(QTest::qWaitFor(
+            [&] { return !commands.isEmpty() && commands.last().at(0).toBool(); }, WAIT_MS));
+        QVERIFY(!states.isEmpty());
+        QCOMPARE(states.last().at(0).toBool(), false);
+
+        sim.update([&](SimState& state) { state.serverState.set_is_capturing(wasCapturing); });
         other.stop();
     }
 
