@@ -9,6 +9,7 @@
 #include "tavrix_client/TavrixClientTypes.h"
 
 #include <QMap>
+#include <QPointer>
 #include <QRect>
 #include <QString>
 #include <QStringList>
@@ -247,4 +248,6 @@ private:
     std::unique_ptr<QPointF> pendingHitPoint_;
     std::mutex trackablesMutex;
     QVector3D lastHitTrackableCenter_;
+    // The command client whose sensor states this root takes.
+    QPointer<QObject> sensorStateClient_;
 };

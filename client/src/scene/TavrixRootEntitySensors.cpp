@@ -177,11 +177,23 @@ void TavrixRootEntity::requestSensorStateData()
     if (!client) {
         return;
     }
-    // The client signals from its own threads: the states arrive queued.
-    connect(client, &TavrixClient::sensorStateReceived, this,
-            &TavrixRootEntity::onSensorStateReceived, Qt::UniqueConnection);
-    connect(client, &TavrixClient::sensorStateReceivedSingle, this,
-            &TavrixRootEntity::onSensorStateReceivedSingle, Qt::UniqueConnection);
+    // The client signals from its own threads: the states arrive queued,
+    // through its gate, so that a client left behind (another server chosen)
+    // shows no health of its sensors here. Once per client.
+    if (sensorStateClient_.data() != client && client->gate()) {
+        sensorStateClient_ = client;
+        const QPointer<TavrixRootEntity> self(this);
+        connect(client, &TavrixClient::sensorStateReceived, client->gate(),
+                [self](QVariantMap states) {
+                    if (self)
+                        self->onSensorStateReceived(std::move(states));
+                });
+        connect(client, &TavrixClient::sensorStateReceivedSingle, client->gate(),
+                [self](QVariantMap state) {
+                    if (self)
+                        self->onSensorStateReceivedSingle(std::move(state));
+                });
+    }
     client->requestSensorState({});
 }
 

@@ -37,10 +37,6 @@ TavrixPointcloudContext::TavrixPointcloudContext(QQuickItem* parent)
     qRegisterMetaType<TavrixClientMode>("TavrixClientMode");
     korvanta::tavrix::registerTavrixClientMetaTypes();
 
-    // The camera list reply arrives on a transport thread; the scene is
-    // rebuilt from it on the GUI thread.
-    connect(this, &TavrixPointcloudContext::ptzCameraListReceived, this,
-            &TavrixPointcloudContext::onPtzCameraListReceived, Qt::QueuedConnection);
     takeTimer_.setSingleShot(true);
     // A coarse timer may fire early, before the take is due.
     takeTimer_.setTimerType(Qt::PreciseTimer);
@@ -147,8 +143,12 @@ void TavrixPointcloudContext::componentComplete()
     if (rootEntity_)
         connect(this, &TavrixPointcloudContext::getCamerasReplyReceived, rootEntity_,
                 &TavrixRootEntity::acceptCamerasData);
-    Q_EMIT ptzCameraListReceived(
-        korvanta::TavrixVisualizerSettings::getInstance()->getCameraData());
+    // The list kept from the last run, shown until a server answers; it is
+    // taken once the screens that show it are complete too.
+    const QString kept = korvanta::TavrixVisualizerSettings::getInstance()->getCameraData();
+    Q_EMIT ptzCameraListReceived(kept);
+    QMetaObject::invokeMethod(
+        this, [this, kept] { onPtzCameraListReceived(kept); }, Qt::QueuedConnection);
     QTimer::singleShot(0, this, [this] { Q_EMIT internalComponentComplete(); });
 }
 

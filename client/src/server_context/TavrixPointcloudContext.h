@@ -316,8 +316,9 @@ protected:
 
 private Q_SLOTS:
     void onConnectedToCommands(bool connected, bool isDisconnected);
-    // GUI thread, queued after each camera list: the scene's cameras and the
-    // screens' camera list follow it.
+    // GUI thread, queued after each camera list (through the gate of the
+    // client that delivered it): the scene's cameras and the screens' camera
+    // list follow it.
     void onPtzCameraListReceived(QString jsonReply);
     void onSwitchedToConfigMode(bool switched, QString error);
     void onSwitchedToMonitorMode(bool switched, QString msg);
@@ -340,8 +341,9 @@ private:
 
     // The command operations' helpers.
     using GuardedReaction = std::function<void(TavrixPointcloudContext&, const QString&, bool)>;
-    // A JSON reply function that runs react on a transport thread while the
-    // context lives, and does nothing once it is gone.
+    // A JSON reply function that runs react while the context lives, and
+    // does nothing once it is gone. sendJson runs it on the GUI thread
+    // through the gate of the client that sent the command.
     korvanta::tavrix::JsonReplyFunc guardedReply(GuardedReaction react);
     void sendJson(const std::stringstream& command, korvanta::tavrix::JsonReplyFunc reply);
     boost::optional<std::vector<std::string>> ruleUrls(const QString& text);
@@ -368,9 +370,17 @@ private:
     void wirePtzReplies();
     void wireSensorReplies();
     void wireSecurityReplies();
-    // Runs work on the context's (GUI) thread, from a reply handled on a
-    // transport thread; dropped when the context goes first.
-    void onGuiThread(std::function<void()> work);
+    // A handler of the context for a connection through a command client's
+    // gate (the context object of every connection to the client): what the
+    // client delivers is taken only while it is the context's client.
+    template <typename... Args>
+    auto calling(void (TavrixPointcloudContext::*handler)(Args...))
+    {
+        return [this, handler](Args... args) { (this->*handler)(args...); };
+    }
+    // The command client is left behind (its connection closed, another
+    // made): nothing it still delivers reaches the screens.
+    void retireCommandClient();
     // The address check: false (with the error message) for an IP literal
     // that does not parse; port is 17177 unless port_string is a 16-bit number.
     bool checkAddress(const QString& addr, const QString& port_string, quint16& port);

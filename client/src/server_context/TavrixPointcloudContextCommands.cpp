@@ -17,6 +17,7 @@
 #include <grpc_client/CommandInterfaceClientPtz.h>
 
 #include <QDebug>
+#include <QPointer>
 
 using korvanta::tavrix::ServerMessageBroker;
 using korvanta::tavrix::TavrixClient;
@@ -35,61 +36,60 @@ using server_context::LEVEL_WARN;
 void TavrixPointcloudContext::wireRecordingReplies()
 {
     TavrixClient* c = grpc_;
+    QObject* gate = c->gate();
     ServerMessageBroker* broker = c->messageBroker();
-    connect(c, &TavrixClient::bRecListReceived, this, &Ctx::bRecListReceived);
-    connect(c, &TavrixClient::playbackStarted, this, [this](bool success, QString error) {
+    connect(c, &TavrixClient::bRecListReceived, gate, calling(&Ctx::bRecListReceived));
+    connect(c, &TavrixClient::playbackStarted, gate, [this](bool success, QString error) {
         Q_EMIT playbackStarted(success, error);
         if (success)
             zonesShown(true);
         if (rootEntity_)
             rootEntity_->reloadCameras();
     });
-    connect(c, &TavrixClient::playbackStopped, this, &Ctx::playbackStopped);
-    connect(c, &TavrixClient::playbackPaused, this, &Ctx::playbackPaused);
+    connect(c, &TavrixClient::playbackStopped, gate, calling(&Ctx::playbackStopped));
+    connect(c, &TavrixClient::playbackPaused, gate, calling(&Ctx::playbackPaused));
     connect(
-        c, &TavrixClient::playbackPaused, c,
+        c, &TavrixClient::playbackPaused, gate,
         [this](bool success, QString) { renderPaused_.store(success); }, Qt::DirectConnection);
-    connect(c, &TavrixClient::playbackResumed, this, &Ctx::playbackResumed);
+    connect(c, &TavrixClient::playbackResumed, gate, calling(&Ctx::playbackResumed));
     connect(
-        c, &TavrixClient::playbackResumed, c,
+        c, &TavrixClient::playbackResumed, gate,
         [this](bool success, QString) { renderPaused_.store(!success); }, Qt::DirectConnection);
-    connect(c, &TavrixClient::playbackReplayed, this, &Ctx::playbackReplayed);
-    connect(c, &TavrixClient::datasetDownloaded, this, &Ctx::datasetDownloaded);
-    connect(c, &TavrixClient::datasetDownloadCancelled, this, &Ctx::onDatasetDownloadCancelled);
-    connect(c, &TavrixClient::playbackStepped, this, &Ctx::playbackStepped);
-    connect(broker, &ServerMessageBroker::replayCompleted, this, &Ctx::playbackCompleted);
+    connect(c, &TavrixClient::playbackReplayed, gate, calling(&Ctx::playbackReplayed));
+    connect(c, &TavrixClient::datasetDownloaded, gate, calling(&Ctx::datasetDownloaded));
+    connect(c, &TavrixClient::datasetDownloadCancelled, gate,
+            calling(&Ctx::onDatasetDownloadCancelled));
+    connect(c, &TavrixClient::playbackStepped, gate, calling(&Ctx::playbackStepped));
+    connect(broker, &ServerMessageBroker::replayCompleted, gate, calling(&Ctx::playbackCompleted));
+    // The broker signals on a transport thread: the zones are shown on the
+    // GUI thread.
+    connect(broker, &ServerMessageBroker::replayCompleted, gate,
+            [this](QString) { zonesShown(false); });
     connect(
-        broker, &ServerMessageBroker::replayCompleted, broker,
-        [this](QString) { onGuiThread([this] { zonesShown(false); }); }, Qt::DirectConnection);
-    connect(
-        broker, &ServerMessageBroker::playbackStepped, broker,
+        broker, &ServerMessageBroker::playbackStepped, gate,
         [this](QString) {
             stepRequested_.store(true);
             requestFrame();
         },
         Qt::DirectConnection);
-    connect(broker, &ServerMessageBroker::recordStarted, this, &Ctx::recordStarted);
-    connect(broker, &ServerMessageBroker::recordStopped, this, &Ctx::recordStopped);
-    connect(
-        broker, &ServerMessageBroker::serverOutOfDiskSpace, broker,
-        [this] {
-            onGuiThread([this] {
-                UiMsgStream msg(this, 2, false);
-                msg.title() << "Out Of Disk Space";
-                msg.text() << "Cannot Record: Out of disk space";
-            });
-        },
-        Qt::DirectConnection);
-    connect(c, &TavrixClient::recordingStatusUpdate, this, &Ctx::recordingStatusUpdate);
-    connect(c, &TavrixClient::recordingParametersUpdate, this, &Ctx::recordingParametersUpdate);
-    connect(c, &TavrixClient::playbackPausedOnServer, this, [this](bool paused) {
+    connect(broker, &ServerMessageBroker::recordStarted, gate, calling(&Ctx::recordStarted));
+    connect(broker, &ServerMessageBroker::recordStopped, gate, calling(&Ctx::recordStopped));
+    connect(broker, &ServerMessageBroker::serverOutOfDiskSpace, gate, [this] {
+        UiMsgStream msg(this, 2, false);
+        msg.title() << "Out Of Disk Space";
+        msg.text() << "Cannot Record: Out of disk space";
+    });
+    connect(c, &TavrixClient::recordingStatusUpdate, gate, calling(&Ctx::recordingStatusUpdate));
+    connect(c, &TavrixClient::recordingParametersUpdate, gate,
+            calling(&Ctx::recordingParametersUpdate));
+    connect(c, &TavrixClient::playbackPausedOnServer, gate, [this](bool paused) {
         if (paused == isPaused_)
             return;
         isPaused_ = paused;
         renderPaused_.store(paused);
         Q_EMIT playbackPausedOnServer(isPaused_);
     });
-    connect(c, &TavrixClient::brecFileChanged, this, [this](QString name) {
+    connect(c, &TavrixClient::brecFileChanged, gate, [this](QString name) {
         if (grpc_)
             Q_EMIT grpc_->requestTCPPublisherSettings();
         if (name == brecFileName_)
@@ -99,7 +99,7 @@ void TavrixPointcloudContext::wireRecordingReplies()
             zonesShown(true);
         Q_EMIT brecFileChanged(brecFileName_);
     });
-    connect(c, &TavrixClient::bRecSet, this, &Ctx::setBrecResponse);
+    connect(c, &TavrixClient::bRecSet, gate, calling(&Ctx::setBrecResponse));
 }
 
 void TavrixPointcloudContext::speedUpPlayback()
@@ -376,10 +376,12 @@ void TavrixPointcloudContext::addMultiSensorSettings(
 void TavrixPointcloudContext::wireSensorReplies()
 {
     TavrixClient* c = grpc_;
+    QObject* gate = c->gate();
+    // Made with the client and replaced with it, after its gate has gone.
     TavrixServerConfigurationsContext* conf = configurationsContext_.get();
-    connect(conf, &TavrixServerConfigurationsContext::templateListChanged, this,
-            &Ctx::serverConfigurationTemplateListChanged, Qt::QueuedConnection);
-    connect(c, &TavrixClient::publishersDelivered, this,
+    connect(conf, &TavrixServerConfigurationsContext::templateListChanged, gate,
+            calling(&Ctx::serverConfigurationTemplateListChanged), Qt::QueuedConnection);
+    connect(c, &TavrixClient::publishersDelivered, gate,
             [this](QVariantList info, float frequency, QString error) {
                 if (!error.isEmpty())
                     return;
@@ -387,21 +389,33 @@ void TavrixPointcloudContext::wireSensorReplies()
                 publisherFrequency_ = frequency;
                 Q_EMIT getTCPPublisherSettings(publisherList_, publisherFrequency_);
             });
-    connect(c, &TavrixClient::getJsonSettingsCompleted, this, &Ctx::getJsonSettingsCompleted);
-    connect(c, &TavrixClient::setJsonSettingsCompleted, this, &Ctx::setJsonSettingsCompleted);
-    if (TavrixRootEntity* root = rootEntity_)
-        connect(c, &TavrixClient::sensorOriginsDelivered, root,
-                &TavrixRootEntity::acceptSensorOrigins);
-    connect(c, &TavrixClient::sensorOriginsDelivered, ColorPickerModel::instance(),
-            &ColorPickerModel::sensorOriginsUpdate);
-    connect(c, &TavrixClient::templateListChanged, conf,
-            &TavrixServerConfigurationsContext::templatesListSlot, Qt::QueuedConnection);
-    connect(c, &TavrixClient::addMultiSensorSettingsCompleted, this,
-            &Ctx::addMultiSensorSettingsCompleted, Qt::QueuedConnection);
-    connect(c, &TavrixClient::addSingleSensorSettingsCompleted, this,
-            &Ctx::addSingleSensorSettingsCompleted, Qt::QueuedConnection);
+    connect(c, &TavrixClient::getJsonSettingsCompleted, gate,
+            calling(&Ctx::getJsonSettingsCompleted));
+    connect(c, &TavrixClient::setJsonSettingsCompleted, gate,
+            calling(&Ctx::setJsonSettingsCompleted));
+    if (rootEntity_) {
+        const QPointer<TavrixRootEntity> root = rootEntity_;
+        connect(c, &TavrixClient::sensorOriginsDelivered, gate,
+                [root](korvanta::tavrix::SensorInfoVector sensors, QString error) {
+                    if (root)
+                        root->acceptSensorOrigins(std::move(sensors), std::move(error));
+                });
+    }
+    connect(c, &TavrixClient::sensorOriginsDelivered, gate,
+            [](korvanta::tavrix::SensorInfoVector sensors, QString error) {
+                ColorPickerModel::instance()->sensorOriginsUpdate(std::move(sensors),
+                                                                  std::move(error));
+            });
     connect(
-        c, &TavrixClient::sensorSpunUp, this,
+        c, &TavrixClient::templateListChanged, gate,
+        [conf](QStringList templates) { conf->templatesListSlot(std::move(templates)); },
+        Qt::QueuedConnection);
+    connect(c, &TavrixClient::addMultiSensorSettingsCompleted, gate,
+            calling(&Ctx::addMultiSensorSettingsCompleted), Qt::QueuedConnection);
+    connect(c, &TavrixClient::addSingleSensorSettingsCompleted, gate,
+            calling(&Ctx::addSingleSensorSettingsCompleted), Qt::QueuedConnection);
+    connect(
+        c, &TavrixClient::sensorSpunUp, gate,
         [this](QString) {
             if (!grpc_ || clientMode_ == MODE_AUTH_PENDING)
                 return;
@@ -411,16 +425,16 @@ void TavrixPointcloudContext::wireSensorReplies()
             Q_EMIT sensorSpunUp();
         },
         Qt::QueuedConnection);
-    connect(c->messageBroker(), &ServerMessageBroker::sensorAuthFailed, this,
-            &Ctx::sensorAuthFailed, Qt::QueuedConnection);
-    connect(conf, &TavrixServerConfigurationsContext::lidarInfosListChanged, this,
-            &Ctx::lidarInfoListChanged, Qt::QueuedConnection);
+    connect(c->messageBroker(), &ServerMessageBroker::sensorAuthFailed, gate,
+            calling(&Ctx::sensorAuthFailed), Qt::QueuedConnection);
+    connect(conf, &TavrixServerConfigurationsContext::lidarInfosListChanged, gate,
+            calling(&Ctx::lidarInfoListChanged), Qt::QueuedConnection);
     connect(this, &Ctx::calibrationFilePathChanged, conf,
             &TavrixServerConfigurationsContext::changeCalibrationFilePath, Qt::QueuedConnection);
-    connect(conf, &TavrixServerConfigurationsContext::calibrationPathRejected, this,
-            &Ctx::calibrationPathRejected, Qt::QueuedConnection);
-    connect(conf, &TavrixServerConfigurationsContext::calibrationPathAccepted, this,
-            &Ctx::calibrationPathAccepted, Qt::QueuedConnection);
+    connect(conf, &TavrixServerConfigurationsContext::calibrationPathRejected, gate,
+            calling(&Ctx::calibrationPathRejected), Qt::QueuedConnection);
+    connect(conf, &TavrixServerConfigurationsContext::calibrationPathAccepted, gate,
+            calling(&Ctx::calibrationPathAccepted), Qt::QueuedConnection);
 }
 
 void TavrixPointcloudContext::pointCameraAbsolute(const QString& ip, double x, double y, double z,

@@ -4,6 +4,7 @@
 
 #include "messages/UiMsgStream.h"
 #include "scene/ColorPickerModel.h"
+#include "scene/TavrixPointcloudMapped.h"
 #include "scene/TavrixRootEntity.h"
 #include "security/HttpClient.h"
 #include "server_config/TavrixServerConfigurationsContext.h"
@@ -13,7 +14,6 @@
 
 #include <QDebug>
 #include <QHostAddress>
-#include <QPointer>
 #include <QTimer>
 
 #include <algorithm>
@@ -172,18 +172,19 @@ void TavrixPointcloudContext::startCommandConnection()
     static QMetaObject::Connection firstConnectionWatch;
     if (firstConnectionWatch)
         QObject::disconnect(firstConnectionWatch);
-    // The signal is queued from the command thread: by the time it is taken
-    // here the client may have been replaced and deleted (a login or another
-    // server), and its connection's news is no longer anyone's.
-    const QPointer<TavrixClient> client = grpc_;
-    firstConnectionWatch = connect(
-        grpc_, &TavrixClient::serverConnectionUpdated, this, [client](bool connected, bool) {
-            if (!connected || !client)
-                return;
-            client->requestServerState();
-            if (QObject::disconnect(firstConnectionWatch))
-                qDebug() << "Successfully disconnected from gRPC connection transition";
-        });
+    // The signal is queued from the command thread: once the client is left
+    // behind (a login or another server), its connection's news is no
+    // longer anyone's, and its gate drops it.
+    TavrixClient* client = grpc_;
+    firstConnectionWatch =
+        connect(client, &TavrixClient::serverConnectionUpdated, client->gate(),
+                [client](bool connected, bool) {
+                    if (!connected)
+                        return;
+                    client->requestServerState();
+                    if (QObject::disconnect(firstConnectionWatch))
+                        qDebug() << "Successfully disconnected from gRPC connection transition";
+                });
     qDebug() << "Connecting to gRPC" << serverName_ << commandAddress_ << commandPort_;
     grpc_->connectToServer(commandAddress_, commandPort_, serverName_);
 }
@@ -268,8 +269,29 @@ void TavrixPointcloudContext::enterServerScene(const QString& server)
     // from the last run, shown until a server answers.
     const bool first = sceneServer_.isEmpty();
     sceneServer_ = server;
-    if (!first && rootEntity_)
+    if (first)
+        return;
+    // Nothing of the previous server's data stream is drawn for the next
+    // one: neither what it had decoded but not yet taken (the stopped
+    // stream's converter goes, and a take that holds it ends first) nor
+    // the clouds it left in the render buffer.
+    disconnectFromDataServer();
+    {
+        std::lock_guard<std::mutex> lock(data_->lock);
+        data_->converter.reset();
+    }
+    {
+        std::lock_guard<std::mutex> lock(takeLock_);
+    }
+    setRenderBuffer(TavrixPointcloudMapped::makeShared());
+    if (rootEntity_)
         rootEntity_->clearServerScene();
+    requestFrame();
+    // Whatever the screens were last told of the previous server's running
+    // state (a refused first data connection clears it without a word),
+    // they show no longer: its counter lines and lists go.
+    isCapturing_.store(false);
+    Q_EMIT serverStateRecieved(false, QString());
 }
 
 void TavrixPointcloudContext::forgetSensorStates()
@@ -299,6 +321,10 @@ void TavrixPointcloudContext::disconnectFromCommandServer(bool force)
         Q_EMIT serverStateRecieved(false, QString());
     serverMode_ = 0;
     isPaused_ = false;
+    // Before its connection ends: the calls that ending cancels report
+    // nothing, and nothing it had delivered but not yet handed over is
+    // taken any more.
+    retireCommandClient();
     if (grpc_) {
         qDebug() << "Disconnecting from gRPC";
         grpc_->disconnectFromServer(force);
@@ -320,11 +346,18 @@ void TavrixPointcloudContext::stopCommandThread(unsigned long waitMs)
     commandThread_.wait(waitMs);
 }
 
+void TavrixPointcloudContext::retireCommandClient()
+{
+    if (grpc_)
+        grpc_->retire();
+}
+
 void TavrixPointcloudContext::deleteCommandClient()
 {
     if (!grpc_)
         return;
     // Its wiring goes with it; the thread it lives on has stopped.
+    retireCommandClient();
     delete grpc_;
     grpc_ = nullptr;
 }
@@ -377,18 +410,18 @@ void TavrixPointcloudContext::reconnectAllUI()
 void TavrixPointcloudContext::wireSecurityReplies()
 {
     TavrixClient* c = grpc_;
+    QObject* gate = c->gate();
     ServerMessageBroker* broker = c->messageBroker();
-    connect(
-        broker, &ServerMessageBroker::httpServerCmdApplied, broker,
-        [this](QString, QString cmd) {
-            if (cmd == QLatin1String("EnableUser(false)"))
-                onGuiThread([] { HttpClient::instance()->logOut(); });
-        },
-        Qt::DirectConnection);
-    connect(broker, &ServerMessageBroker::httpServerCmdApplied, this,
-            &TavrixPointcloudContext::userInfoChangedOnServer);
-    connect(c, &TavrixClient::userLogFileDownloaded, this,
-            &TavrixPointcloudContext::userLogFileDownloaded);
+    // The broker signals on a transport thread: the logout runs on the GUI
+    // thread.
+    connect(broker, &ServerMessageBroker::httpServerCmdApplied, gate, [](QString, QString cmd) {
+        if (cmd == QLatin1String("EnableUser(false)"))
+            HttpClient::instance()->logOut();
+    });
+    connect(broker, &ServerMessageBroker::httpServerCmdApplied, gate,
+            calling(&TavrixPointcloudContext::userInfoChangedOnServer));
+    connect(c, &TavrixClient::userLogFileDownloaded, gate,
+            calling(&TavrixPointcloudContext::userLogFileDownloaded));
 }
 
 void TavrixPointcloudContext::onSecuredState(bool secured)

@@ -13,6 +13,7 @@
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 #include <utility>
 
 using korvanta::tavrix::ServerMessageBroker;
@@ -49,19 +50,15 @@ void TavrixPointcloudContext::wireCommandClient()
     wireSecurityReplies();
 }
 
-void TavrixPointcloudContext::onGuiThread(std::function<void()> work)
-{
-    QMetaObject::invokeMethod(this, std::move(work), Qt::QueuedConnection);
-}
-
 void TavrixPointcloudContext::wireModeReplies()
 {
     TavrixClient* c = grpc_;
-    connect(c, &TavrixClient::switchedToConfigMode, this, &Ctx::onSwitchedToConfigMode);
-    connect(c, &TavrixClient::serverConnectionUpdated, this, &Ctx::onConnectedToCommands);
-    connect(c, &TavrixClient::switchedToMonitorMode, this, &Ctx::onSwitchedToMonitorMode);
-    connect(c, &TavrixClient::serverModeChanged, this, &Ctx::onServerModeChanged);
-    connect(c, &TavrixClient::liveStarted, this, [this](bool success, QString error) {
+    QObject* gate = c->gate();
+    connect(c, &TavrixClient::switchedToConfigMode, gate, calling(&Ctx::onSwitchedToConfigMode));
+    connect(c, &TavrixClient::serverConnectionUpdated, gate, calling(&Ctx::onConnectedToCommands));
+    connect(c, &TavrixClient::switchedToMonitorMode, gate, calling(&Ctx::onSwitchedToMonitorMode));
+    connect(c, &TavrixClient::serverModeChanged, gate, calling(&Ctx::onServerModeChanged));
+    connect(c, &TavrixClient::liveStarted, gate, [this](bool success, QString error) {
         Q_EMIT liveStarted(success, error);
         if (!success)
             return;
@@ -70,7 +67,7 @@ void TavrixPointcloudContext::wireModeReplies()
         getCameraModelsData();
         getPTZCameraList();
     });
-    connect(c, &TavrixClient::liveStopped, this, [this](bool success, QString error) {
+    connect(c, &TavrixClient::liveStopped, gate, [this](bool success, QString error) {
         Q_EMIT liveStopped(success, error);
         Q_EMIT dataDisconnected();
         lastTakeTimeNs_.fetch_sub(std::int64_t(86400) * 1000000000);
@@ -81,7 +78,7 @@ void TavrixPointcloudContext::wireModeReplies()
         zonesShown(false);
         data_->firstBlockPending.store(true);
     });
-    connect(c, &TavrixClient::serverStateRecieved, this, [this](bool running, QString error) {
+    connect(c, &TavrixClient::serverStateRecieved, gate, [this](bool running, QString error) {
         // Only the first state after the initial monitor switch may owe the
         // camera list and the camera models: a client that joins a server
         // already capturing sees no live start.
@@ -100,10 +97,10 @@ void TavrixPointcloudContext::wireModeReplies()
         }
         Q_EMIT serverStateRecieved(running, error);
     });
-    connect(c, &TavrixClient::serverVersionChanged, this, &Ctx::serverVersionChanged);
-    connect(c, &TavrixClient::disconnectedFromServer, this, &Ctx::serverDisconnected);
+    connect(c, &TavrixClient::serverVersionChanged, gate, calling(&Ctx::serverVersionChanged));
+    connect(c, &TavrixClient::disconnectedFromServer, gate, calling(&Ctx::serverDisconnected));
     connect(
-        c, &TavrixClient::portNumberChanged, this,
+        c, &TavrixClient::portNumberChanged, gate,
         [this](ushort config_port, ushort monitor_port) {
             // From a connection closed for the secured-state question.
             if (clientMode_ == MODE_AUTH_PENDING)
@@ -114,9 +111,11 @@ void TavrixPointcloudContext::wireModeReplies()
             connectToTcpDataServer(commandAddress_, monitor ? monitor_port : config_port);
         },
         Qt::QueuedConnection);
-    connect(c, &TavrixClient::receivedServerMessage, StatusBarMessageModel::getInstance(),
-            &StatusBarMessageModel::formatServerMessage);
-    connect(c, &TavrixClient::tracksReset, this, &Ctx::tracksReset);
+    connect(c, &TavrixClient::receivedServerMessage, gate,
+            [](korvanta::tavrix::TavrixServerMsgPtr message) {
+                StatusBarMessageModel::getInstance()->formatServerMessage(std::move(message));
+            });
+    connect(c, &TavrixClient::tracksReset, gate, calling(&Ctx::tracksReset));
 }
 
 // Every switch the screens ask for ends in an answer: from the server, or
@@ -302,21 +301,32 @@ void TavrixPointcloudContext::onDatasetDownloadCancelled(bool cancelled, QString
 void TavrixPointcloudContext::wireZoneReplies()
 {
     TavrixClient* c = grpc_;
-    if (TavrixRootEntity* root = rootEntity_) {
-        connect(c, &TavrixClient::eventZonesDelivered, root,
-                [root](korvanta::tavrix::ZonesMap zones) { root->applyEventZones(zones, true); });
-        connect(c, &TavrixClient::exclusionZonesDelivered, root,
-                [root](korvanta::tavrix::ZonesMap z) { root->applyExclusionZones(z, true); });
-        connect(c, &TavrixClient::inclusionZonesDelivered, root,
-                [root](korvanta::tavrix::ZonesMap z) { root->applyInclusionZones(z, true); });
+    QObject* gate = c->gate();
+    if (rootEntity_) {
+        // The scene root may go before the client's gate.
+        const QPointer<TavrixRootEntity> root = rootEntity_;
+        connect(c, &TavrixClient::eventZonesDelivered, gate, [root](korvanta::tavrix::ZonesMap z) {
+            if (root)
+                root->applyEventZones(z, true);
+        });
+        connect(c, &TavrixClient::exclusionZonesDelivered, gate,
+                [root](korvanta::tavrix::ZonesMap z) {
+                    if (root)
+                        root->applyExclusionZones(z, true);
+                });
+        connect(c, &TavrixClient::inclusionZonesDelivered, gate,
+                [root](korvanta::tavrix::ZonesMap z) {
+                    if (root)
+                        root->applyInclusionZones(z, true);
+                });
     }
-    connect(c->messageBroker(), &ServerMessageBroker::counterLineStateChanged, this,
-            &Ctx::onCounterLineStateChanged, Qt::QueuedConnection);
-    connect(c, &TavrixClient::tavrixZoneAdded, this, &Ctx::onZoneReply);
-    connect(c, &TavrixClient::tavrixZoneEdited, this, &Ctx::onZoneReply);
-    connect(c, &TavrixClient::tavrixZoneRemoved, this, &Ctx::onZoneReply);
-    connect(c, &TavrixClient::zoneViolationLogFileDownloaded, this,
-            &Ctx::zoneViolationLogFileDownloaded);
+    connect(c->messageBroker(), &ServerMessageBroker::counterLineStateChanged, gate,
+            calling(&Ctx::onCounterLineStateChanged), Qt::QueuedConnection);
+    connect(c, &TavrixClient::tavrixZoneAdded, gate, calling(&Ctx::onZoneReply));
+    connect(c, &TavrixClient::tavrixZoneEdited, gate, calling(&Ctx::onZoneReply));
+    connect(c, &TavrixClient::tavrixZoneRemoved, gate, calling(&Ctx::onZoneReply));
+    connect(c, &TavrixClient::zoneViolationLogFileDownloaded, gate,
+            calling(&Ctx::zoneViolationLogFileDownloaded));
 }
 
 void TavrixPointcloudContext::onZoneReply(bool success, QString)

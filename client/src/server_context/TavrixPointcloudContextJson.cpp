@@ -12,14 +12,21 @@ void TavrixPointcloudContext::sendJson(const std::stringstream& command,
         logger.warn("JSON command: no command connection, nothing was sent to the server");
         return;
     }
-    grpc_->sendJsonMessage(command, std::move(reply));
+    // The answer is taken on the GUI thread, and only while the client that
+    // sent the command is the context's: a reply runs on a transport thread
+    // while its client lives.
+    korvanta::tavrix::TavrixClient* client = grpc_;
+    grpc_->sendJsonMessage(command,
+                           [client, reply = std::move(reply)](const QString& text, bool error) {
+                               client->deliver([reply, text, error] { reply(text, error); });
+                           });
 }
 
 korvanta::tavrix::JsonReplyFunc TavrixPointcloudContext::guardedReply(GuardedReaction react)
 {
-    // The reply arrives on a transport thread, possibly after the context is
-    // gone: the guard is cleared under its lock by the destructor, so a
-    // reaction either runs on a live context or not at all.
+    // The reply may arrive after the context is gone: the guard is cleared
+    // under its lock by the destructor, so a reaction either runs on a live
+    // context or not at all.
     const std::weak_ptr<SecurityGuard> guard = securityGuard_;
     return [guard, react = std::move(react)](const QString& reply, bool error) {
         const auto held = guard.lock();

@@ -18,19 +18,20 @@ namespace sc = korvanta::server_context;
 void TavrixPointcloudContext::wirePtzReplies()
 {
     TavrixClient* c = grpc_;
-    connect(
-        c->messageBroker(), &ServerMessageBroker::cameraConfigUpdated, c->messageBroker(),
-        [this] {
-            onGuiThread([this] {
-                if (clientMode_ != MODE_MONITOR)
-                    return;
-                zonesShown(true);
-                getPTZCameraList();
-            });
-        },
-        Qt::DirectConnection);
-    connect(c, &TavrixClient::PTZEnabledStateDelivered, this,
-            &TavrixPointcloudContext::ptzEnabledStateDelivered);
+    QObject* gate = c->gate();
+    // The broker signals on a transport thread: the mode is read, and the
+    // list asked for, on the GUI thread.
+    connect(c->messageBroker(), &ServerMessageBroker::cameraConfigUpdated, gate, [this] {
+        if (clientMode_ != MODE_MONITOR)
+            return;
+        zonesShown(true);
+        getPTZCameraList();
+    });
+    connect(c, &TavrixClient::PTZEnabledStateDelivered, gate,
+            calling(&TavrixPointcloudContext::ptzEnabledStateDelivered));
+    // The list's handling stays behind the gate too.
+    connect(this, &TavrixPointcloudContext::ptzCameraListReceived, gate,
+            calling(&TavrixPointcloudContext::onPtzCameraListReceived), Qt::QueuedConnection);
 }
 
 void TavrixPointcloudContext::addPTZCamera(QString apiType, QString ip, QString name,
@@ -79,10 +80,8 @@ void TavrixPointcloudContext::removePTZCamera(QString ip)
                  Q_EMIT context.removeCameraReplyReceived(reply);
                  if (!sc::isRemovalConfirmed(reply.toUtf8()))
                      return;
-                 context.onGuiThread([&context, ip] {
-                     if (context.rootEntity_)
-                         context.rootEntity_->deleteCameraFOVPolygon(ip);
-                 });
+                 if (context.rootEntity_)
+                     context.rootEntity_->deleteCameraFOVPolygon(ip);
              }));
 }
 
@@ -92,9 +91,7 @@ void TavrixPointcloudContext::getPTZCameraList()
              guardedReply([](TavrixPointcloudContext& context, const QString& reply, bool error) {
                  if (error)
                      return;
-                 context.onGuiThread([reply] {
-                     korvanta::TavrixVisualizerSettings::getInstance()->setCameraData(reply);
-                 });
+                 korvanta::TavrixVisualizerSettings::getInstance()->setCameraData(reply);
                  Q_EMIT context.ptzCameraListReceived(reply);
              }));
 }
@@ -109,12 +106,10 @@ void TavrixPointcloudContext::onPtzCameraListReceived(QString jsonReply)
 void TavrixPointcloudContext::getCameraModelsData()
 {
     sendJson(CommandInterfaceClientPtz().to_json_getCameraModels(),
-             guardedReply([](TavrixPointcloudContext& context, const QString& reply, bool error) {
+             guardedReply([](TavrixPointcloudContext&, const QString& reply, bool error) {
                  if (error)
                      return;
-                 context.onGuiThread([reply] {
-                     camera_data_model::DeviceInfo::instance()->acceptCameraModels(reply);
-                 });
+                 camera_data_model::DeviceInfo::instance()->acceptCameraModels(reply);
              }));
 }
 

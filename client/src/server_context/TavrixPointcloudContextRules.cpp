@@ -22,13 +22,14 @@ using server_context::LEVEL_WARN;
 void TavrixPointcloudContext::wireRuleReplies()
 {
     TavrixClient* c = grpc_;
-    connect(c, &TavrixClient::eventZoneRemoved, this, [this](bool success) {
+    QObject* gate = c->gate();
+    connect(c, &TavrixClient::eventZoneRemoved, gate, [this](bool success) {
         // A removed event zone may have taken rules with it.
         if (success)
             getRules();
     });
-    connect(c, &TavrixClient::rulesEnabledStateDelivered, this,
-            &TavrixPointcloudContext::rulesEnabledStateDelivered);
+    connect(c, &TavrixClient::rulesEnabledStateDelivered, gate,
+            calling(&TavrixPointcloudContext::rulesEnabledStateDelivered));
 }
 
 CommandInterfaceClientRules::UrlList TavrixPointcloudContext::ruleUrls(const QString& text)

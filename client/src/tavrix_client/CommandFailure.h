@@ -1,6 +1,5 @@
 #pragma once
 
-#include "messages/UiMsgStream.h"
 #include "tavrix_client/GrpcStatusText.h"
 #include "tavrix_client/TavrixClient.h"
 
@@ -27,19 +26,16 @@ constexpr int LEVEL_BY_CODE = -1;
 inline void postCommandFailure(TavrixClient* owner, int level, const QString& title,
                                const grpc::Status& status, const QString* text = nullptr)
 {
-    messaging::UiMsgStream msg(owner, level == LEVEL_BY_CODE ? uiLevelByCode(status) : level,
-                               false);
-    msg.title() << owner->titleForServer(title);
-    msg.text() << (text ? *text : QString::fromStdString(grpcStatusText(status)));
+    owner->postUiMessage(level == LEVEL_BY_CODE ? uiLevelByCode(status) : level,
+                         owner->titleForServer(title),
+                         text ? *text : QString::fromStdString(grpcStatusText(status)));
 }
 
 // Posts a UI message of the level with the title (the client's server named)
 // and text (also written to the client's log).
 inline void postFailure(TavrixClient* owner, int level, const char* title, const QString& text)
 {
-    messaging::UiMsgStream msg(owner, level, false);
-    msg.title() << owner->titleForServer(title);
-    msg.text() << text;
+    owner->postUiMessage(level, owner->titleForServer(title), text);
 }
 
 } // namespace korvanta::tavrix

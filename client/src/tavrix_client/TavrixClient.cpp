@@ -1,5 +1,6 @@
 #include "tavrix_client/TavrixClient.h"
 
+#include "messages/UiMsgStream.h"
 #include "tavrix_client/GrpcClientUI.h"
 
 #include <logging_manager/LoggingManager.h>
@@ -7,6 +8,8 @@
 #include <google/protobuf/text_format.h>
 
 #include <QThread>
+
+#include <utility>
 
 namespace korvanta::tavrix {
 
@@ -58,11 +61,15 @@ TavrixClient::TavrixClient() : QObject(nullptr), LoggedComponent()
         cachedServerState.set_monitor_client_port_number(-1);
     }
     broker = new ServerMessageBroker(this);
+    // No parent: it stays on this thread when the client moves to its
+    // command thread.
+    gateObject = new QObject();
     lastClient.store(this);
 }
 
 TavrixClient::~TavrixClient()
 {
+    retire();
     if (running) {
         {
             // Cleared under the monitor mutex: the monitor tests the flag
@@ -86,6 +93,50 @@ TavrixClient::~TavrixClient()
 }
 
 TavrixClient* TavrixClient::getInstance() { return lastClient.load(); }
+
+void TavrixClient::deliver(std::function<void()> work)
+{
+    std::lock_guard<std::mutex> guard(gateMutex);
+    if (gateObject) {
+        QMetaObject::invokeMethod(gateObject, std::move(work), Qt::QueuedConnection);
+    }
+}
+
+void TavrixClient::retire()
+{
+    QObject* gate = nullptr;
+    {
+        std::lock_guard<std::mutex> guard(gateMutex);
+        retired = true;
+        gate = std::exchange(gateObject, nullptr);
+    }
+    if (!gate) {
+        return;
+    }
+    // Whatever was posted to it goes with it. A client destroyed on another
+    // thread (its owner's teardown) leaves the gate to its own thread.
+    if (gate->thread() == QThread::currentThread()) {
+        delete gate;
+    } else {
+        gate->deleteLater();
+    }
+}
+
+void TavrixClient::postUiMessage(int level, const QString& title, const QString& text)
+{
+    const QByteArray logged = text.toUtf8();
+    switch (level) {
+    case 0: logger.infoStream() << logged.constData(); break;
+    case 1: logger.warnStream() << logged.constData(); break;
+    case 2: logger.errorStream() << logged.constData(); break;
+    default: break;
+    }
+    deliver([level, title, text] {
+        messaging::UiMsgStream msg(nullptr, level, false);
+        msg.title() << title;
+        msg.text() << text;
+    });
+}
 
 void TavrixClient::attachToThread(QThread* commandThread)
 {

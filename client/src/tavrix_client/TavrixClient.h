@@ -92,6 +92,28 @@ public:
     // context names its server, so that a message about an earlier server
     // is not taken for one about the server now chosen.
     QString titleForServer(const QString& title) const;
+    // Posts a message to the operator: written to this client's log at
+    // once, shown on the GUI thread through the gate (so not at all once
+    // the client is retired). Any thread.
+    void postUiMessage(int level, const QString& title, const QString& text);
+
+    // What this client delivers to the GUI thread goes through its gate, an
+    // object of the thread that constructed the client: every connection
+    // to the client's (and its broker's) signals made there has the gate
+    // as its context object, and deliver() posts work to it. retire()
+    // deletes the gate, and with it those connections and whatever they
+    // and deliver() had posted that the GUI thread has not yet taken. So
+    // nothing of a client that its owner has left behind (another server
+    // chosen, its connection closed) reaches the screens afterwards: no
+    // signal, no queued news, no reply function, no message. Null once
+    // retired: connect nothing then.
+    QObject* gate() const { return gateObject; }
+    // Runs `work` on the gate's thread unless the client is retired by
+    // then. Any thread.
+    void deliver(std::function<void()> work);
+    // On the gate's thread; idempotent. The destructor retires too.
+    void retire();
+    bool isRetired() const { return retired; }
 
     // Connection (GUI thread).
     void connectToServer(const QString& address, quint16 port, const QString& name);
@@ -419,6 +441,11 @@ private:
     std::atomic<bool> connected{false};
     std::atomic<bool> disconnectRequested{false};
     std::atomic<bool> running{true};
+    // The gate and the flag that it is gone: the gate pointer is read by
+    // deliver() on any thread, so it changes under the gate mutex.
+    std::mutex gateMutex;
+    QObject* gateObject = nullptr;
+    std::atomic<bool> retired{false};
     QString serverVersion;
     mutable std::mutex stateMutex;
     protobuf::ServerState cachedServerState;

@@ -5,7 +5,7 @@
 // file turns its callbacks into signals, trace lines and UI messages.
 #include "tavrix_client/TavrixClient.h"
 
-#include "messages/UiMsgStream.h"
+#include "tavrix_client/CommandFailure.h"
 #include "tavrix_client/GrpcClientUI.h"
 #include "tavrix_client/GrpcStatusText.h"
 
@@ -14,8 +14,6 @@
 namespace korvanta::tavrix {
 
 namespace {
-
-using messaging::UiMsgStream;
 
 constexpr int BREC_TASK_SIGNATURE = 1;
 
@@ -36,13 +34,6 @@ const LogKind ZONE_VIOLATION_LOG{
     protobuf::ZONE_VIOLATION_LOG, "Download Zone Violation Log ",
     "Zone Violation Log File Downloaded",
     "Zone violation log file downloaded: ", "Failed to download Zone Violation Log"};
-
-void postMessage(TavrixClient* owner, int level, const char* title, const QString& text)
-{
-    UiMsgStream msg(owner, level, false);
-    msg.title() << owner->titleForServer(title);
-    msg.text() << text;
-}
 
 } // namespace
 
@@ -105,7 +96,7 @@ void TavrixClient::doDownloadBrec(QString dataset_name, QString save_to_path)
                 return;
             }
             Q_EMIT datasetDownloaded(false, QString::fromStdString(status.error_message()));
-            postMessage(this, 2, "Failed to download recording file",
+            postFailure(this, 2, "Failed to download recording file",
                         QString::fromStdString(grpcStatusText(status)));
         },
         [this](bool cancelled, const std::string& file) {
@@ -155,10 +146,11 @@ void TavrixClient::downloadLogFile(const QString& file_name, const QString& save
             }
             finished(localPath, ok);
             if (ok) {
-                postMessage(this, 0, kind.doneTitle, kind.doneText + localPath + ".zip");
+                postUiMessage(0, titleForServer(kind.doneTitle),
+                              kind.doneText + localPath + ".zip");
             } else {
                 // A file that did not arrive whole is not reported as downloaded.
-                postMessage(this, 2, kind.failedTitle,
+                postFailure(this, 2, kind.failedTitle,
                             "The download of " + localPath +
                                 ".zip failed: " + QString::fromStdString(reason));
             }
@@ -168,7 +160,7 @@ void TavrixClient::downloadLogFile(const QString& file_name, const QString& save
                 return;
             }
             finished(QString(), false);
-            postMessage(this, 2, kind.failedTitle, QString::fromStdString(grpcStatusText(status)));
+            postFailure(this, 2, kind.failedTitle, QString::fromStdString(grpcStatusText(status)));
         },
         [this, finished](bool, const std::string&) {
             if (running) {

@@ -97,7 +97,9 @@ void TavrixClient::runJsonSendStep(const JsonSendStep& step)
     transport->requestSendJson(
         step.message.toStdString(),
         [client, transport, replyFunc](const std::string& reply) {
-            if (!client->running) {
+            // A retired client's callers have moved on: the answer is theirs
+            // no longer.
+            if (!client->running || client->retired) {
                 return;
             }
             const QString text = QString::fromStdString(reply);
@@ -112,17 +114,19 @@ void TavrixClient::runJsonSendStep(const JsonSendStep& step)
             Q_EMIT client->sendJsonMessageComplete(true, text);
         },
         [client, transport, replyFunc, commandId](const grpc::Status& status) {
-            if (!client->running || status.error_code() == grpc::StatusCode::OK) {
+            // Also a command that retiring the client cancelled: that failure
+            // is not the server's.
+            if (!client->running || client->retired ||
+                status.error_code() == grpc::StatusCode::OK) {
                 return;
             }
-            // The message reaches the status bar and the log only after the
-            // reply function and the signal.
-            messaging::UiMsgStream msg(client, 1, false);
-            msg.title() << client->titleForServer("Error received for api " + commandId);
-            msg.text() << QString::fromStdString(grpcStatusText(status));
             const QString error = statusMessage(status);
             replyFunc(error, true);
             Q_EMIT client->sendJsonMessageComplete(false, error);
+            // The message reaches the status bar and the log only after the
+            // reply function and the signal.
+            client->postUiMessage(1, client->titleForServer("Error received for api " + commandId),
+                                  QString::fromStdString(grpcStatusText(status)));
         });
 }
 

@@ -41,6 +41,11 @@ void TavrixClient::subscribeServerTopics()
 
 void TavrixClient::onServerMessagePush(const protobuf::ServerMessage& message)
 {
+    // The broker also tells the process-wide security state: a retired
+    // client's server is not the one shown.
+    if (retired) {
+        return;
+    }
     broker->handleServerMessage(message);
     traceDump("\n==============\nReceived ServerMessage message\n", message);
 }
@@ -215,6 +220,9 @@ void TavrixClient::onZoneStatePush(const protobuf::ZoneState& zoneState)
 void TavrixClient::onJsonPush(const protobuf::JsonPush& push)
 {
     logger.debugStream() << "Received JSON PUSH: " << push.text();
+    if (retired) {
+        return;
+    }
     broker->handleJsonPush(push);
     traceDump("\n==============\nReceived JsonPush message\n", push);
 }

@@ -106,7 +106,11 @@ void ZoneBackend::connectToClient()
     if (current == client_.data())
         return;
     client_ = current;
-    if (!current)
+    // Through the client's gate: a client left behind (another server
+    // chosen) changes no zone of the server that replaced it. A retired
+    // client has no gate and delivers nothing.
+    QObject* gate = current ? current->gate() : nullptr;
+    if (!gate)
         return;
     // The root is looked up on delivery: it may be built after the client.
     const auto show = [](int type, const ProtobufZone3D& zone) {
@@ -114,29 +118,37 @@ void ZoneBackend::connectToClient()
             g_zoneRootEntity->showDeliveredZone(type, zone);
         }
     };
-    connect(current, &TavrixClient::zoneCreated, this, show);
-    connect(current, &TavrixClient::zoneUpdated, this, show);
-    connect(current, &TavrixClient::zoneRemoved, this, [](int type, const QString& uuid) {
+    const QPointer<ZoneBackend> self(this);
+    connect(current, &TavrixClient::zoneCreated, gate, show);
+    connect(current, &TavrixClient::zoneUpdated, gate, show);
+    connect(current, &TavrixClient::zoneRemoved, gate, [](int type, const QString& uuid) {
         if (g_zoneRootEntity) {
             g_zoneRootEntity->removeZoneShape(type, uuid);
         }
     });
-    connect(current, &TavrixClient::zoneViolationEnabledChanged, this, [this](bool enabled) {
-        zoneViolationsEnabled_ = enabled;
-        Q_EMIT zoneViolationEnabledChanged(enabled);
+    connect(current, &TavrixClient::zoneViolationEnabledChanged, gate, [self](bool enabled) {
+        if (!self)
+            return;
+        self->zoneViolationsEnabled_ = enabled;
+        Q_EMIT self->zoneViolationEnabledChanged(enabled);
     });
-    connect(current, &TavrixClient::zoneViolationEnabledStateDelivered, this,
-            [this](bool success, bool on) {
-                if (!success)
+    connect(current, &TavrixClient::zoneViolationEnabledStateDelivered, gate,
+            [self](bool success, bool on) {
+                if (!self || !success)
                     return;
-                zoneViolationsEnabled_ = on;
-                Q_EMIT zoneViolationEnabledChanged(on);
+                self->zoneViolationsEnabled_ = on;
+                Q_EMIT self->zoneViolationEnabledChanged(on);
             });
-    connect(current, &TavrixClient::zonesLogToFileEnabled, this, [this](bool on) {
-        zonesLogToFileEnabled_ = on;
-        Q_EMIT zonesLogToFileEnabledChanged(on);
+    connect(current, &TavrixClient::zonesLogToFileEnabled, gate, [self](bool on) {
+        if (!self)
+            return;
+        self->zonesLogToFileEnabled_ = on;
+        Q_EMIT self->zonesLogToFileEnabledChanged(on);
     });
-    connect(current, &TavrixClient::zonesEnabled, this, &ZoneBackend::zonesEnabled);
+    connect(current, &TavrixClient::zonesEnabled, gate, [self](uint zoneType, bool on) {
+        if (self)
+            Q_EMIT self->zonesEnabled(zoneType, on);
+    });
 }
 
 void ZoneBackend::clearAllZones()

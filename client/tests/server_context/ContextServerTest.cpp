@@ -17,6 +17,7 @@
 #include <sim_stream/FrameEncoder.h>
 #include <sim_stream/SimStreamBinding.h>
 
+#include <QJsonDocument>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -649,6 +650,11 @@ private Q_SLOTS:
         };
 
         context.switchToServer("127.0.0.1", QString::number(other.port()), "other");
+        // The old server's clouds, and what its stream had decoded, are not
+        // drawn for the new one.
+        context.takeStreamResults();
+        const auto buffer = context.sharedRenderBuffer();
+        QVERIFY2(!buffer || buffer->vertexCount() == 0, "the old server's clouds are still drawn");
         QVERIFY(QTest::qWaitFor([&] { return failedAttempts() >= 1; }, WAIT_MS));
         QVERIFY(context.grpc() != first && !context.grpc()->isConnectionReady());
         root.reloadCameras();
@@ -671,6 +677,154 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitFor([&] { return !sensorsFailedTitles().isEmpty(); }, WAIT_MS));
         for (const QString& title : sensorsFailedTitles())
             QCOMPARE(title, sensorsFailed + QStringLiteral(" [other]"));
+        other.stop();
+    }
+
+    // Another server is chosen while the one left behind still has news on
+    // its way: its pushed running state and its camera list already handed
+    // to the GUI thread but not yet taken there, a camera-model question
+    // still waiting for its answer, which the switch ends, and clouds of its
+    // stream. None of it reaches the new server's session: the running state
+    // is the new server's, no camera list or cloud of the old one is shown,
+    // and no failure is reported for the question the operator's switch
+    // ended.
+    void aServerLeftBehindChangesNothing()
+    {
+        using korvanta::tavrix::sim::SimState;
+        korvanta::tavrix::sim::SimServer other{"127.0.0.1", 0};
+        other.update([](SimState& state) { state.serverState.set_is_capturing(false); });
+        other.start();
+        startFresh(false);
+        bool wasCapturing = false;
+        sim.update([&](SimState& state) {
+            wasCapturing = state.serverState.is_capturing();
+            state.serverState.set_is_capturing(false);
+        });
+        ContextInWindow scene;
+        TavrixPointcloudContext& context = *scene.context;
+        connectUnsecured(scene);
+        QTRY_COMPARE_WITH_TIMEOUT(context.clientMode(), TavrixPointcloudContext::MODE_MONITOR,
+                                  WAIT_MS);
+        QVERIFY(!context.isCapturing());
+        QVERIFY(cloudsArrive(context));
+
+        // From here until the switch the GUI thread takes no events: what the
+        // old client delivers meanwhile stays queued for it. The hooks run on
+        // the client's transport threads, after the context's own receivers.
+        TavrixClient* left = context.grpc();
+        std::atomic<bool> runningQueued{false};
+        std::atomic<bool> camerasQueued{false};
+        const QString leftCamera = QStringLiteral("10.9.9.9");
+        connect(
+            left, &TavrixClient::serverStateRecieved, left,
+            [&runningQueued](bool running, QString) { runningQueued = runningQueued || running; },
+            Qt::DirectConnection);
+        connect(
+            left, &TavrixClient::sendJsonMessageComplete, left,
+            [&camerasQueued, leftCamera](bool ok, QString reply) {
+                camerasQueued = camerasQueued || (ok && reply.contains(leftCamera));
+            },
+            Qt::DirectConnection);
+        const auto waitWithoutEvents = [](const std::function<bool()>& done) {
+            QDeadlineTimer deadline(WAIT_MS);
+            while (!done() && !deadline.hasExpired())
+                QThread::msleep(5);
+            return done();
+        };
+
+        korvanta::tavrix::sim::SimFault hang;
+        hang.hang = true;
+        sim.setJsonFault("getCameraModels", hang);
+        sim.setJsonReply("getCameras", "{\"result\":[{\"PTZCamera\":{\"ip\":\"" +
+                                           leftCamera.toStdString() + "\"}}]}");
+        context.getCameraModelsData();
+        context.getPTZCameraList();
+        QVERIFY(waitWithoutEvents([&] {
+            for (const auto& command : sim.jsonCommands())
+                if (command.id == "getCameraModels")
+                    return true;
+            return false;
+        }));
+        QVERIFY(waitWithoutEvents([&] { return camerasQueued.load(); }));
+        sim.update([](SimState& state) { state.serverState.set_is_capturing(true); });
+        // A push made while the client renews its subscriptions is lost.
+        int tries = 0;
+        QVERIFY(waitWithoutEvents([&] {
+            if (tries++ % 20 == 0)
+                sim.pushServerState();
+            return runningQueued.load();
+        }));
+
+        QSignalSpy states(&context, &TavrixPointcloudContext::serverStateRecieved);
+        QSignalSpy cameras(&context, &TavrixPointcloudContext::getCamerasReplyReceived);
+        QSignalSpy commands(&context, &TavrixPointcloudContext::connectedToCommands);
+        context.switchToServer("127.0.0.1", QString::number(other.port()), "other");
+        // The old server's clouds, and what its stream had decoded, are not
+        // drawn for the new one.
+        context.takeStreamResults();
+        const auto buffer = context.sharedRenderBuffer();
+        QVERIFY2(!buffer || buffer->vertexCount() == 0, "the old server's clouds are still drawn");
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                return !commands.isEmpty() && commands.last().at(0).toBool() &&
+                       commands.last().at(1).toString() == "other" &&
+                       context.clientMode() == TavrixPointcloudContext::MODE_MONITOR;
+            },
+            WAIT_MS));
+        // Whatever the old client had queued was taken before the news of
+        // the new connection, which came after it.
+        QVERIFY(!context.isCapturing());
+        for (const auto& args : states)
+            QCOMPARE(args.at(0).toBool(), false);
+        for (const auto& args : cameras)
+            for (const QVariant& camera : args.at(0).toList())
+                QVERIFY2(!QJsonDocument::fromVariant(camera).toJson().contains(leftCamera.toUtf8()),
+                         "a camera of the server left behind is shown");
+        for (const QString& title : titles())
+            QVERIFY2(!title.startsWith("Error received for api getCameraModels"),
+                     qPrintable(title));
+
+        sim.clearFaults();
+        sim.update([&](SimState& state) {
+            state.serverState.set_is_capturing(wasCapturing);
+            state.jsonReplies.erase("getCameras");
+        });
+        other.stop();
+    }
+
+    // The screens were told that the server runs, and a refused data
+    // connection has since cleared the running state without a word: when
+    // another server is chosen they are still told that the old one runs no
+    // longer, so that its counter lines and lists do not stay with the next.
+    void anotherServerEndsTheRunningStateShown()
+    {
+        using korvanta::tavrix::sim::SimState;
+        korvanta::tavrix::sim::SimServer other{"127.0.0.1", 0};
+        other.update([](SimState& state) { state.serverState.set_is_capturing(false); });
+        other.start();
+        startFresh(false);
+        bool wasCapturing = false;
+        sim.update([&](SimState& state) {
+            wasCapturing = state.serverState.is_capturing();
+            state.serverState.set_is_capturing(true);
+        });
+        ContextInWindow scene;
+        TavrixPointcloudContext& context = *scene.context;
+        connectUnsecured(scene);
+        QTRY_VERIFY_WITH_TIMEOUT(context.isCapturing(), WAIT_MS);
+        // Nothing listens on port 1.
+        context.connectToTcpDataServer("127.0.0.1", 1);
+        QTRY_VERIFY_WITH_TIMEOUT(!context.isCapturing(), WAIT_MS);
+
+        QSignalSpy states(&context, &TavrixPointcloudContext::serverStateRecieved);
+        QSignalSpy commands(&context, &TavrixPointcloudContext::connectedToCommands);
+        context.switchToServer("127.0.0.1", QString::number(other.port()), "other");
+        QVERIFY(QTest::qWaitFor(
+            [&] { return !commands.isEmpty() && commands.last().at(0).toBool(); }, WAIT_MS));
+        QVERIFY(!states.isEmpty());
+        QCOMPARE(states.last().at(0).toBool(), false);
+
+        sim.update([&](SimState& state) { state.serverState.set_is_capturing(wasCapturing); });
         other.stop();
     }
 
