@@ -49,6 +49,8 @@ TavrixPointcloudContext::TavrixPointcloudContext(QQuickItem* parent)
             &TavrixPointcloudContext::takeStreamResults, Qt::DirectConnection);
     connect(this, &PointcloudContext::afterRendering, this,
             &TavrixPointcloudContext::onFrameRendered, Qt::DirectConnection);
+    connect(this, &PointcloudContext::framePreparing, this,
+            &TavrixPointcloudContext::onFramePreparing, Qt::DirectConnection);
     if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance(thread())) {
         connect(this, &PointcloudContext::afterRendering, dispatcher,
                 &QAbstractEventDispatcher::wakeUp, Qt::DirectConnection);
@@ -209,6 +211,10 @@ void TavrixPointcloudContext::takeStreamResults()
     const auto converter = this->converter();
     if (!converter || (renderPaused_.load() && !stepRequested_.load()))
         return;
+    // The last take is not in a prepared frame yet: a take now would replace
+    // its clouds before they were drawn. The frame it asked for takes next.
+    if (takesMade_.load() != takesPrepared_.load())
+        return;
     const std::int64_t now = nowNs();
     const std::int64_t elapsedMs = (now - lastTakeTimeNs_.load()) / 1000000;
     const auto buffer = sharedRenderBuffer();
@@ -261,10 +267,31 @@ void TavrixPointcloudContext::takeStreamResults()
             qWarning("Failed to parse pointcloud data!");
         }
     }
+    const int pointsBefore = buffer ? buffer->vertexCount() : 0;
     if (buffer)
         buffer->commitFrame();
-    frameTaken_.store(true);
     stepRequested_.store(false);
+    takesMade_.fetch_add(1);
+    // The frame that draws it: the geometry copies the buffer as that frame
+    // is prepared. A take that brought nothing and expired no cloud changes
+    // nothing to draw (while the stream is quiet, each frame of a 2-D
+    // animation makes one): the next frame, whenever it comes, prepares it.
+    if (!results.empty() || (buffer && buffer->vertexCount() != pointsBefore))
+        requestFrame();
+}
+
+void TavrixPointcloudContext::onFramePreparing()
+{
+    // No take begins until takesPrepared_ says this one is in: the buffer
+    // holds what was taken while it is copied.
+    const std::uint64_t made = takesMade_.load();
+    if (made == takesPrepared_.load())
+        return;
+    Q_EMIT dataUpdated();
+    if (rootEntity_)
+        rootEntity_->updateTrackableShapes();
+    frameTaken_.store(true);
+    takesPrepared_.store(made);
 }
 
 void TavrixPointcloudContext::logMissingSceneRoot()
@@ -295,8 +322,6 @@ void TavrixPointcloudContext::onGuiThreadAwake()
     // while this one is handled, and an idle view draws no frame after it.
     if (frameRendered_.exchange(false) && rootEntity_) {
         const bool taken = frameTaken_.exchange(false);
-        Q_EMIT dataUpdated();
-        rootEntity_->updateTrackableShapes();
         rootEntity_->refreshTrackableIds(!taken || renderPaused_.load());
         // The boxes expire by age at a take: without results, takes go on
         // every stale period until the last box is gone.
