@@ -45,6 +45,7 @@
 #include <fstream>
 #include <functional>
 #include <iostream>
+#include <map>
 #include <memory>
 #include <set>
 #include <sstream>
@@ -83,6 +84,34 @@ double cpuSecondsOf(qint64 pid)
         }
     }
     return ticks / double(sysconf(_SC_CLK_TCK));
+}
+
+// Processor time of each thread of process pid, in seconds, by thread name
+// and id.
+std::map<std::string, double> threadSecondsOf(qint64 pid)
+{
+    std::map<std::string, double> threads;
+    const QString folder = QStringLiteral("/proc/%1/task").arg(pid);
+    for (const QString& tid : QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        std::ifstream file((folder + "/" + tid + "/stat").toStdString());
+        std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        const std::size_t open = text.find('(');
+        const std::size_t end = text.rfind(')');
+        if (open == std::string::npos || end == std::string::npos) {
+            continue;
+        }
+        std::istringstream fields(text.substr(end + 2));
+        std::string field;
+        double ticks = 0;
+        for (int i = 3; i <= 15 && fields >> field; ++i) {
+            if (i == 14 || i == 15) {
+                ticks += std::stod(field);
+            }
+        }
+        threads[text.substr(open + 1, end - open - 1) + " " + tid.toStdString()] =
+            ticks / double(sysconf(_SC_CLK_TCK));
+    }
+    return threads;
 }
 
 bool waitFor(int timeoutMs, const std::function<bool()>& done)
@@ -255,6 +284,8 @@ struct Phase
 {
     double cpuPercent = 0;
     int colours = 0;
+    // The busiest threads: name and % of a core.
+    std::vector<std::pair<std::string, double>> threads;
 };
 
 // One session: the simulated server, the client connected to it, its
@@ -344,6 +375,7 @@ public:
         }
         QThread::sleep(3);
         window_ = x_.windowOf(client_.processId());
+        x_.moveTo(std::max(0, window_.x - 1), std::max(0, window_.y - 1));
         return {};
     }
 
@@ -353,6 +385,7 @@ public:
     {
         std::set<unsigned long> colours;
         const qint64 pid = client_.processId();
+        const std::map<std::string, double> threads0 = threadSecondsOf(pid);
         const double cpu0 = cpuSecondsOf(pid);
         QElapsedTimer wall;
         wall.start();
@@ -362,16 +395,29 @@ public:
             QThread::msleep(100);
         }
         const double seconds = double(wall.nsecsElapsed()) / 1e9;
-        return {100.0 * (cpuSecondsOf(pid) - cpu0) / seconds, int(colours.size())};
+        Phase phase{100.0 * (cpuSecondsOf(pid) - cpu0) / seconds, int(colours.size()), {}};
+        for (const auto& [thread, cpu] : threadSecondsOf(pid)) {
+            const auto before = threads0.find(thread);
+            const double used = cpu - (before == threads0.end() ? 0.0 : before->second);
+            if (used > 0) {
+                phase.threads.emplace_back(thread.substr(0, thread.rfind(' ')),
+                                           100.0 * used / seconds);
+            }
+        }
+        std::sort(phase.threads.begin(), phase.threads.end(),
+                  [](const auto& a, const auto& b) { return a.second > b.second; });
+        phase.threads.resize(std::min<std::size_t>(phase.threads.size(), 5));
+        return phase;
     }
 
     // Reads the status message: a click on the blinking button (which opens
-    // the status list), then the pointer off the bar.
+    // the status list), then the pointer off the window (where it was: no
+    // control under it shows a hover).
     void readStatus()
     {
         x_.click(statusX(), statusY());
         QThread::msleep(300);
-        x_.moveTo(window_.x + window_.width / 2, window_.y + 20);
+        x_.moveTo(std::max(0, window_.x - 1), std::max(0, window_.y - 1));
         QThread::sleep(3);
     }
 
@@ -468,6 +514,15 @@ void printSummary()
                 peer > 0 ? ours / peer : 0.0);
     std::printf("%-52s %14.0f %14.0f\n", "status button colours seen", median(unreadColours),
                 median(readColours));
+    const auto threads = [](const char* what, const Phase& phase) {
+        std::printf("%s, busiest threads (%% of a core):", what);
+        for (const auto& [name, percent] : phase.threads) {
+            std::printf(" %s %.2f", name.c_str(), percent);
+        }
+        std::printf("\n");
+    };
+    threads("last run, unread", results.back().unread);
+    threads("last run, after a click", results.back().read);
     std::printf("unread, each run:");
     for (const double value : unread) {
         std::printf(" %.2f", value);
