@@ -79,6 +79,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -252,10 +253,12 @@ public:
         std::int64_t tick = 0;
         std::int64_t ns = 0;
     };
-    // The send of the cloud of lidar block whose first point is (x, y).
-    bool sendOf(float x, float y, Send& send) const
+    // The send of the cloud of lidar block whose first point is (x, y, z):
+    // the height too, as the first points of the four lidars' clouds lie on
+    // the edge of the area where x is clamped, the same each tick.
+    bool sendOf(float x, float y, float z, Send& send) const
     {
-        const auto found = sends_.find({x, y});
+        const auto found = sends_.find({x, y, z});
         if (found == sends_.end()) {
             return false;
         }
@@ -274,7 +277,8 @@ private:
                 const Send send{words[1].toLongLong(), words[2].toLongLong()};
                 lastTick_ = send.tick;
                 for (int s = 0; s < lidars_; ++s) {
-                    sends_[{words[3 + 3 * s].toFloat(), words[4 + 3 * s].toFloat()}] = send;
+                    sends_[{words[3 + 3 * s].toFloat(), words[4 + 3 * s].toFloat(),
+                            words[5 + 3 * s].toFloat()}] = send;
                 }
                 // A cloud that was not shown within these ticks never will be.
                 while (sends_.size() > std::size_t(lidars_) * 200) {
@@ -293,7 +297,7 @@ private:
     std::int64_t lastTick_ = 0;
     // The server's text of a float has 6 decimals; the cloud's point is read
     // back rounded the same way.
-    std::map<std::pair<float, float>, Send> sends_;
+    std::map<std::tuple<float, float, float>, Send> sends_;
 };
 
 float rounded(float value) { return std::stof(std::to_string(value)); }
@@ -368,11 +372,20 @@ public:
         figures_ = Figures();
         takenKeys_.clear();
     }
+    // GUI thread.
     Figures figures() const
     {
         std::lock_guard<std::mutex> lock(mutex_);
         Figures f = figures_;
-        f.takenClouds = long(takenKeys_.size());
+        // By send and block, as the clouds shown.
+        std::set<std::pair<std::int64_t, int>> taken;
+        for (const auto& [x, y, z, block] : takenKeys_) {
+            StreamServer::Send send;
+            if (server_ && server_->sendOf(x, y, z, send)) {
+                taken.insert({send.tick, block});
+            }
+        }
+        f.takenClouds = long(taken.size());
         return f;
     }
 
@@ -409,14 +422,14 @@ private:
         if (!buffer) {
             return;
         }
-        std::vector<std::pair<float, float>> keys;
+        std::vector<std::tuple<float, float, float, int>> keys;
         {
             std::lock_guard<std::recursive_mutex> lock(buffer->mutex);
             const int blocks = buffer->vertices.size() / (POINTS * 12);
             for (int b = 0; b < blocks; ++b) {
-                float xy[2];
-                std::memcpy(xy, buffer->vertices.constData() + std::size_t(b) * POINTS * 12, 8);
-                keys.emplace_back(rounded(xy[0]), rounded(xy[1]));
+                float p[3];
+                std::memcpy(p, buffer->vertices.constData() + std::size_t(b) * POINTS * 12, 12);
+                keys.emplace_back(rounded(p[0]), rounded(p[1]), rounded(p[2]), b);
             }
         }
         std::lock_guard<std::mutex> lock(mutex_);
@@ -433,10 +446,10 @@ private:
         std::vector<Cloud> clouds;
         const int blocks = positions.size() / (POINTS * 12);
         for (int b = 0; b < blocks; ++b) {
-            float xy[2];
-            std::memcpy(xy, positions.constData() + std::size_t(b) * POINTS * 12, 8);
+            float p[3];
+            std::memcpy(p, positions.constData() + std::size_t(b) * POINTS * 12, 12);
             StreamServer::Send send;
-            if (server_->sendOf(rounded(xy[0]), rounded(xy[1]), send)) {
+            if (server_->sendOf(rounded(p[0]), rounded(p[1]), rounded(p[2]), send)) {
                 clouds.push_back({send, b});
             }
         }
@@ -504,8 +517,8 @@ private:
     double renderMs_ = 0;
     // The clouds shown so far, by tick and block.
     std::set<std::pair<std::int64_t, int>> shownClouds_;
-    // The clouds taken in this phase, by their first point.
-    std::set<std::pair<float, float>> takenKeys_;
+    // The clouds taken in this phase, by their first point and block.
+    std::set<std::tuple<float, float, float, int>> takenKeys_;
     Figures figures_;
 };
 
