@@ -19,6 +19,8 @@
 #include <QQuickWindow>
 #include <QTimer>
 
+#include <utility>
+
 using korvanta::messaging::CyberSecurityContract;
 using korvanta::tavrix::TavrixClient;
 using korvanta::tavrix::http_client::HttpClient;
@@ -241,7 +243,7 @@ void TavrixPointcloudContext::takeStreamResults()
         return;
     }
     lastTakeTimeNs_.store(now);
-    boxesExpiring_.store(false);
+    const bool boxesWereExpiring = boxesExpiring_.exchange(false);
     // After the last results, takes clear them once they are stale.
     staleTakeDue_ = !results.empty();
     if (staleTakeDue_)
@@ -272,11 +274,12 @@ void TavrixPointcloudContext::takeStreamResults()
         buffer->commitFrame();
     stepRequested_.store(false);
     takesMade_.fetch_add(1);
-    // The frame that draws it: the geometry copies the buffer as that frame
-    // is prepared. A take that brought nothing and expired no cloud changes
-    // nothing to draw (while the stream is quiet, each frame of a 2-D
-    // animation makes one): the next frame, whenever it comes, prepares it.
-    if (!results.empty() || (buffer && buffer->vertexCount() != pointsBefore))
+    // The frame that draws it: the geometry copies the buffer and the boxes
+    // expire as that frame is prepared. A take that brought nothing, expired
+    // no cloud and was not made for the boxes changes nothing to draw (while
+    // the stream is quiet, each frame of a 2-D animation makes one): the
+    // next frame, whenever it comes, prepares it.
+    if (!results.empty() || boxesWereExpiring || (buffer && buffer->vertexCount() != pointsBefore))
         requestFrame();
 }
 
@@ -290,6 +293,7 @@ void TavrixPointcloudContext::onFramePreparing()
     Q_EMIT dataUpdated();
     if (rootEntity_)
         rootEntity_->updateTrackableShapes();
+    staleShown_ = staleShown_ || staleTaken_.exchange(false);
     frameTaken_.store(true);
     takesPrepared_.store(made);
 }
@@ -324,8 +328,9 @@ void TavrixPointcloudContext::onGuiThreadAwake()
         const bool taken = frameTaken_.exchange(false);
         rootEntity_->refreshTrackableIds(!taken || renderPaused_.load());
         // The boxes expire by age at a take: without results, takes go on
-        // every stale period until the last box is gone.
-        if (staleTaken_.exchange(false) && rootEntity_->hasTrackableShapes()) {
+        // every stale period until the last box is gone. Asked once the
+        // stale take's boxes were updated and pruned.
+        if (taken && std::exchange(staleShown_, false) && rootEntity_->hasTrackableShapes()) {
             boxesExpiring_.store(true);
             scheduleTake(STALE_RESULTS_MS + 1);
         }

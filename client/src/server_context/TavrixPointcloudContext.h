@@ -464,6 +464,9 @@ private:
     // A take cleared stale results: while boxes of tracked objects wait to
     // expire, another follows.
     std::atomic<bool> staleTaken_{false};
+    // That take went into a prepared frame: the pass after the frame looks
+    // at the boxes left. GUI thread.
+    bool staleShown_ = false;
     // Boxes of tracked objects wait to expire: a stale take is due, though
     // no results are left to clear.
     std::atomic<bool> boxesExpiring_{false};
