@@ -12,6 +12,9 @@
 // ten times a second: the blink must stay visible. Goal: at most 5 % of a
 // core with the message unread.
 //
+// TAVRIX_IDLE_BENCH_CLIENT names another client program to measure (an
+// earlier build, say).
+//
 // Run under xvfb-run with taskset around it, so that the X server, the
 // client and this program share the cores measured (the simulated server
 // runs on the others, as another machine would):
@@ -351,7 +354,8 @@ public:
         client_.setProcessEnvironment(environment);
         client_.setProcessChannelMode(QProcess::MergedChannels);
         client_.setStandardOutputFile(QProcess::nullDevice());
-        client_.start(QStringLiteral(TAVRIX_UI_PROGRAM), {"-multi"});
+        const QString program = qEnvironmentVariable("TAVRIX_IDLE_BENCH_CLIENT");
+        client_.start(program.isEmpty() ? QStringLiteral(TAVRIX_UI_PROGRAM) : program, {"-multi"});
         if (!client_.waitForStarted(START_TIMEOUT_MS)) {
             return "the client did not start";
         }

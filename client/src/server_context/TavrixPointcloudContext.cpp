@@ -279,8 +279,11 @@ void TavrixPointcloudContext::takeStreamResults()
     // no cloud and was not made for the boxes changes nothing to draw (while
     // the stream is quiet, each frame of a 2-D animation makes one): the
     // next frame, whenever it comes, prepares it.
-    if (!results.empty() || boxesWereExpiring || (buffer && buffer->vertexCount() != pointsBefore))
+    if (!results.empty() || boxesWereExpiring ||
+        (buffer && buffer->vertexCount() != pointsBefore)) {
+        takeFrameAsked_.store(takesMade_.load());
         requestFrame();
+    }
 }
 
 void TavrixPointcloudContext::onFramePreparing()

@@ -454,6 +454,8 @@ private:
     // preparation (GUI thread).
     std::atomic<std::uint64_t> takesMade_{0};
     std::atomic<std::uint64_t> takesPrepared_{0};
+    // The last take that asked for the frame that draws it.
+    std::atomic<std::uint64_t> takeFrameAsked_{0};
     std::atomic<bool> renderPaused_{false};
     std::atomic<bool> stepRequested_{false};
     // Results were queued since the last take began.

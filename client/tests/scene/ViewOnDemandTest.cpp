@@ -27,6 +27,7 @@
 #include <QTimer>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <mutex>
 #include <set>
@@ -384,6 +385,24 @@ private Q_SLOTS:
         const QImage after = host.window->grabWindow();
         const QRect view(100, 100, 800, 300);
         QCOMPARE(after.copy(view), before.copy(view));
+
+        // Once the last take is over half a second old, a 2-D frame makes a
+        // take that finds nothing and asks for no frame of its own; a cloud
+        // that comes then is taken all the same, with nothing else asking
+        // for a frame.
+        std::atomic<int> aheadMs{0};
+        host.context->setClock([&aheadMs] {
+            return std::chrono::steady_clock::now() + std::chrono::milliseconds(aheadMs.load());
+        });
+        aheadMs = 600;
+        const std::uint64_t presented = frames->framesPresented();
+        item->setProperty("color", QColor(Qt::green));
+        QTRY_VERIFY_WITH_TIMEOUT(frames->framesPresented() > presented, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(frames->settled(), 20000);
+        QCOMPARE(pointsShown(), 0);
+        sendCloudAndObjects();
+        QTRY_VERIFY_WITH_TIMEOUT(pointsShown() > 0, 20000);
+        host.context->setClock({});
     }
 
     // Nodes made on the GUI thread while the view draws are completed there,
