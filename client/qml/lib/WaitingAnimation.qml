@@ -22,12 +22,16 @@ BusyIndicator {
                 color: "#4ed0c0"
                 visible: control.running
 
-                NumberAnimation on m {
+                // Hidden, it draws nothing: each step would still draw the
+                // window again.
+                NumberAnimation {
+                    target: dot
+                    property: "m"
                     from: 1
                     to: 3
                     duration: 1800
                     loops: Animation.Infinite
-                    running: control.running
+                    running: control.running && control.visible
                 }
             }
         }

@@ -158,6 +158,8 @@ FocusScope {
             console.debug("VideoOutput STATE ERROR:", state)
             suggestionText.text = " FAILED"
             overlay.visible = true
+            // Nothing loads any more: the spinner would turn for nothing.
+            busyTimer.stop()
             break
         }
     }

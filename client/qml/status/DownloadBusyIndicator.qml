@@ -15,8 +15,11 @@ BusyIndicator {
             sourceSize.width: control.width
             sourceSize.height: control.height
 
-            RotationAnimator on rotation {
-                running: control.running
+            // Hidden, it draws nothing: each turn would still draw the
+            // window again.
+            RotationAnimator {
+                target: picture
+                running: control.running && control.visible
                 loops: Animation.Infinite
                 duration: 2000
                 from: 0

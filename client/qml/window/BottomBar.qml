@@ -317,14 +317,28 @@ Rectangle {
         anchors.right: settingsButton.left
         width: 49
         height: 60
-        color: Theme.darkBackgroundColor
+        // The blink goes from dark to light in a second and back, in steps
+        // of a third of a second: every change of colour draws the whole
+        // window again (about 15 ms of processor time under a software
+        // renderer), and an animation changing it at the display's rate
+        // (without end with no display to wait for) took most of a core.
+        readonly property int blinkStepsEachWay: 3
+        property int blinkStep: 0
+        readonly property real blinkLevel: (blinkStep <= blinkStepsEachWay
+                                            ? blinkStep : 2 * blinkStepsEachWay - blinkStep)
+                                           / blinkStepsEachWay
+        readonly property color lightColor: Theme.lightBackgroundHoverColor
+        color: blink.running ? Qt.tint(Theme.darkBackgroundColor,
+                                       Qt.rgba(lightColor.r, lightColor.g, lightColor.b, blinkLevel))
+                             : Theme.darkBackgroundColor
 
-        SequentialAnimation on color {
+        Timer {
             id: blink
-            running: false
-            loops: Animation.Infinite
-            ColorAnimation { from: Theme.darkBackgroundColor; to: Theme.lightBackgroundHoverColor; duration: 1000 }
-            ColorAnimation { from: Theme.lightBackgroundHoverColor; to: Theme.darkBackgroundColor; duration: 1000 }
+            interval: 1000 / statusButton.blinkStepsEachWay
+            repeat: true
+            onTriggered: statusButton.blinkStep = (statusButton.blinkStep + 1)
+                                                  % (2 * statusButton.blinkStepsEachWay)
+            onRunningChanged: statusButton.blinkStep = 0
         }
 
         Image {
@@ -338,7 +352,6 @@ Rectangle {
             anchors.fill: parent
             onClicked: {
                 blink.stop()
-                statusButton.color = Theme.darkBackgroundColor
                 statusPopup.open()
             }
         }

@@ -9,9 +9,12 @@
 // Scene3D learns of the changes of Qt3D's nodes from the aspect engine's
 // change arbiter, an object that Qt3D exposes nowhere; the one way to it is
 // Scene3D's own connection to it, read from Qt's connection records.
+#include <QtCore/private/qmetaobject_p.h>
 #include <QtCore/private/qobject_p.h>
 
 #include <cstring>
+#include <memory>
+#include <utility>
 
 namespace {
 
@@ -26,6 +29,24 @@ QObject* changeArbiterOf(QObject* scene)
          c = c->next) {
         if (c->sender && std::strcmp(c->sender->metaObject()->className(), ARBITER_CLASS) == 0) {
             return c->sender;
+        }
+    }
+    return nullptr;
+}
+
+// Scene3D's slot on the window's afterAnimating, in which it prepares a
+// frame: the slot object of its connection, or null.
+QtPrivate::QSlotObjectBase* scenePreparationOf(QObject* scene, QObject* window)
+{
+    static const int afterAnimating =
+        QMetaObjectPrivate::signalIndex(QMetaMethod::fromSignal(&QQuickWindow::afterAnimating));
+    QObjectPrivate* d = QObjectPrivate::get(scene);
+    const QObjectPrivate::ConnectionData* connections = d->connections.loadRelaxed();
+    for (const QObjectPrivate::Connection* c = connections ? connections->senders : nullptr; c;
+         c = c->next) {
+        if (c->sender == window && c->signal_index == afterAnimating && c->isSlotObject &&
+            c->receiver.loadRelaxed() == scene) {
+            return c->slotObj;
         }
     }
     return nullptr;
@@ -53,6 +74,7 @@ DrawOnDemand::DrawOnDemand(QObject* parent) : QObject(parent)
 
 DrawOnDemand::~DrawOnDemand()
 {
+    giveBackScenePreparation();
     if (window_) {
         disconnect(window_, nullptr, this, nullptr);
     }
@@ -63,12 +85,23 @@ void DrawOnDemand::setScene(QQuickItem* scene)
     if (scene == scene_) {
         return;
     }
+    giveBackScenePreparation();
     if (scene_) {
         disconnect(scene_, nullptr, this, nullptr);
     }
     scene_ = scene;
     if (scene_) {
         connect(scene_, &QQuickItem::windowChanged, this, &DrawOnDemand::attach);
+        // Each of these makes the item dirty: its synchronisation, in the
+        // next frame whatever asked for it, then needs a prepared 3-D frame.
+        for (const char* dirtying :
+             {SIGNAL(widthChanged()), SIGNAL(heightChanged()), SIGNAL(visibleChanged()),
+              SIGNAL(smoothChanged(bool)), SIGNAL(antialiasingChanged(bool)),
+              SIGNAL(multisampleChanged())}) {
+            if (scene_->metaObject()->indexOfSignal(dirtying + 1) >= 0) {
+                connect(scene_, dirtying, this, SLOT(onSceneItemDirty()));
+            }
+        }
         attach(scene_->window());
     }
     Q_EMIT sceneChanged();
@@ -89,6 +122,10 @@ void DrawOnDemand::attach(QQuickWindow* window)
 {
     if (window == window_) {
         return;
+    }
+    // Scene3D connects to a new window anew.
+    if (scenePreparation_) {
+        std::exchange(scenePreparation_, nullptr)->destroyIfLastRef();
     }
     if (window_) {
         disconnect(window_, nullptr, this, nullptr);
@@ -133,6 +170,7 @@ void DrawOnDemand::findChangeNotices()
                                  Qt::DirectConnection);
     connect(arbiter, &QObject::destroyed, this, &DrawOnDemand::applyRenderPolicy,
             Qt::UniqueConnection);
+    takeOverScenePreparation();
     // From here on the view draws on demand: the change of policy is drawn
     // in the frame asked for, which ends Scene3D's run.
     applyRenderPolicy();
@@ -169,6 +207,12 @@ void DrawOnDemand::startSettling()
     frameWanted();
 }
 
+void DrawOnDemand::onSceneItemDirty()
+{
+    sceneDirty_ = true;
+    frameWanted();
+}
+
 void DrawOnDemand::onSceneChange()
 {
     if (ownChange_) {
@@ -194,15 +238,29 @@ void DrawOnDemand::onSceneChange()
 void DrawOnDemand::requestFrame()
 {
     if (QThread::currentThread() == thread()) {
-        frameWanted();
+        windowFrameWanted();
     } else if (!requestQueued_.exchange(true)) {
         QMetaObject::invokeMethod(
             this,
             [this] {
                 requestQueued_.store(false);
-                frameWanted();
+                windowFrameWanted();
             },
             Qt::QueuedConnection);
+    }
+}
+
+void DrawOnDemand::windowFrameWanted()
+{
+    // Scene3D, left to prepare every frame by itself, takes a frame not
+    // marked for it as a change to follow with another.
+    if (!onDemand() || !scenePreparation_) {
+        frameWanted();
+        return;
+    }
+    ++changes_;
+    if (window_) {
+        window_->update();
     }
 }
 
@@ -243,16 +301,81 @@ void DrawOnDemand::markScene()
 
 void DrawOnDemand::onAfterAnimating()
 {
+    Q_EMIT framePreparing();
+    // A new connection after the scene graph was rebuilt (its Scene3D
+    // objects made afresh) is taken over before it runs.
+    if (onDemand()) {
+        takeOverScenePreparation();
+    }
     prepared_.store(changes_);
+    if (!scenePreparation_) {
+        // Not taken over: Scene3D's own connection runs after this one.
+        scenePrepared_.fetch_add(1);
+    }
     if (!onDemand()) {
+        prepareScene();
         return;
     }
-    const bool asked = marked_;
+    const bool asked = marked_ || sceneDirty_;
     marked_ = false;
+    sceneDirty_ = false;
     inFrame_ = true;
+    if (asked) {
+        prepareScene();
+    }
     // Queued: runs once this frame's preparation is over, before the next.
     QMetaObject::invokeMethod(
         this, [this, asked] { afterFrameSync(asked); }, Qt::QueuedConnection);
+}
+
+void DrawOnDemand::prepareScene()
+{
+    if (!scenePreparation_ || !scene_) {
+        return;
+    }
+    scenePrepared_.fetch_add(1);
+    void* noArguments[] = {nullptr};
+    scenePreparation_->call(scene_, noArguments);
+}
+
+void DrawOnDemand::takeOverScenePreparation()
+{
+    if (!scene_ || !window_) {
+        return;
+    }
+    QtPrivate::QSlotObjectBase* preparation = scenePreparationOf(scene_, window_);
+    if (!preparation) {
+        return;
+    }
+    preparation->ref();
+    QObject::disconnect(window_, &QQuickWindow::afterAnimating, scene_, nullptr);
+    if (scenePreparation_) {
+        scenePreparation_->destroyIfLastRef();
+    }
+    scenePreparation_ = preparation;
+}
+
+void DrawOnDemand::giveBackScenePreparation()
+{
+    QtPrivate::QSlotObjectBase* preparation = std::exchange(scenePreparation_, nullptr);
+    if (!preparation) {
+        return;
+    }
+    if (!scene_ || !window_) {
+        preparation->destroyIfLastRef();
+        return;
+    }
+    // Scene3D prepares every frame again by itself.
+    const std::shared_ptr<QtPrivate::QSlotObjectBase> held(
+        preparation, [](QtPrivate::QSlotObjectBase* slot) { slot->destroyIfLastRef(); });
+    QQuickItem* scene = scene_;
+    connect(
+        window_, &QQuickWindow::afterAnimating, scene_,
+        [held, scene] {
+            void* noArguments[] = {nullptr};
+            held->call(scene, noArguments);
+        },
+        Qt::DirectConnection);
 }
 
 void DrawOnDemand::afterFrameSync(bool asked)
@@ -272,9 +395,9 @@ void DrawOnDemand::afterFrameSync(bool asked)
     if (changedInFrame_ || settling_) {
         changedInFrame_ = false;
         markScene();
-    } else if (!asked) {
-        // Something else asked for this frame, and Scene3D for the next one
-        // while preparing it: marked now, that next one is its last.
+    } else if (!asked && !scenePreparation_) {
+        // Something else asked for this frame, and Scene3D, preparing it by
+        // itself, for the next one: marked now, that next one is its last.
         markScene();
     }
 }

@@ -12,21 +12,32 @@ class QQuickWindow;
 
 // Lets the 3-D view draw only when something in it changed.
 //
-// Qt Quick's Scene3D asks for the next frame in every frame it prepares, so
-// that Qt3D can look for changes: its window draws without end, a core's
-// worth under a software renderer. Here the frames come from the changes
-// instead. Every change to a Qt3D node of the scene (as Scene3D itself learns
-// of them: a cloud copied into its buffer, a shape, a colour, the camera)
-// and every requestFrame (a stream result to take) asks for one frame. Scene3D
+// Qt Quick's Scene3D prepares a 3-D frame (Qt3D's jobs) in every window frame
+// and asks for the next one while doing so, so that Qt3D can look for
+// changes: its window draws without end, a core's worth under a software
+// renderer. Here the frames come from the changes instead. Every change to a
+// Qt3D node of the scene (as Scene3D itself learns of them: a cloud copied
+// into its buffer, a shape, a colour, the camera) asks for one frame. Scene3D
 // is then marked as changed before it prepares that frame, so its own request
 // for the next one falls into the frame already asked for and no further
-// frame follows. A frame that something else asked for (a 2-D item over the
-// view) is followed by one more, for the same reason. Qt3D draws a frame only
-// when a node changed (render policy OnDemand): the frames asked for to take
-// stream results or for 2-D items cost no 3-D drawing. A quiet spell after
+// frame follows. Qt3D draws a frame only when a node changed (render policy
+// OnDemand). requestFrame (a stream result to take) asks for a window frame
+// only: the take needs the window's render pass, and the 3-D view is
+// prepared in that frame only if something in it changes. A quiet spell after
 // changes gets a few settling frames drawn whole, for what Qt3D finishes only
 // in later frames without asking for them (a new shader, textures and text
 // loaded in the background).
+//
+// Scene3D's preparation (its slot on the window's afterAnimating) is taken
+// over once found and run only in the frames asked for: a frame that
+// something else asked for (a 2-D item over the view: a blinking button, a
+// spinner) is drawn with the 3-D view's last picture, without Qt3D's jobs
+// and without a 3-D frame of its own after it. Whatever makes Scene3D's item
+// dirty (its size, visibility, multisampling) asks for a frame too, as its
+// item is then synchronised, which needs a prepared 3-D frame.
+//
+// framePreparing is emitted in every window frame before the 3-D view
+// prepares it: the changes its receivers make are drawn in that frame.
 //
 // Until Scene3D's change notices are found (after its first frame), and while
 // inactive, the view draws every frame as Scene3D drives it, Qt3D included.
@@ -62,7 +73,8 @@ public:
     // True while frames come only from changes.
     bool onDemand() const { return active_ && arbiter_; }
 
-    // Asks for a frame; any thread.
+    // Asks for a window frame, in which the 3-D view is prepared only if it
+    // changes; any thread.
     Q_INVOKABLE void requestFrame();
 
     // Frames the window has presented.
@@ -74,12 +86,19 @@ public:
     // no frame is due: what a test waits for before it looks (and grabs).
     bool settled() const;
 
+    // Window frames in which the 3-D view was prepared (Qt3D's jobs run).
+    std::uint64_t sceneFramesPrepared() const { return scenePrepared_.load(); }
+
 Q_SIGNALS:
     void sceneChanged();
     void activeChanged();
+    // A window frame is being prepared, the 3-D view not yet: changes made
+    // now are drawn in it. GUI thread.
+    void framePreparing();
 
 private Q_SLOTS:
     void onSceneChange();
+    void onSceneItemDirty();
 
 private:
     void attach(QQuickWindow* window);
@@ -89,7 +108,11 @@ private:
     void onAfterAnimating();
     void afterFrameSync(bool asked);
     void frameWanted();
+    void windowFrameWanted();
     void markScene();
+    void takeOverScenePreparation();
+    void giveBackScenePreparation();
+    void prepareScene();
 
     QPointer<QQuickItem> scene_;
     QPointer<QQuickWindow> window_;
@@ -99,6 +122,9 @@ private:
     bool active_ = true;
     // The scene is marked for the frame asked for.
     bool marked_ = false;
+    // Scene3D's item was made dirty (its size, say): the next frame
+    // synchronises it, and needs the 3-D view prepared.
+    bool sceneDirty_ = false;
     // Between the start of a frame's preparation and its end.
     bool inFrame_ = false;
     bool changedInFrame_ = false;
@@ -119,4 +145,8 @@ private:
     std::atomic<std::uint64_t> shown_{0};
     std::atomic<std::uint64_t> presented_{0};
     QTimer settle_;
+    // Scene3D's preparation of a frame, taken off the window's afterAnimating
+    // (a reference of its own on the slot object), or null.
+    QtPrivate::QSlotObjectBase* scenePreparation_ = nullptr;
+    std::atomic<std::uint64_t> scenePrepared_{0};
 };

@@ -10,9 +10,9 @@ class QMaterial;
 } // namespace Qt3DRender
 
 // Mirrors the server context's point-cloud render buffer: on every
-// `dataUpdated` of the context it copies the positions and colours under the
-// buffer's mutex, in the emitting thread (the render-time take). It also sets
-// the point size of its material's passes.
+// `dataUpdated` of the context (GUI thread, as the frame that draws a take is
+// prepared) it copies the positions and colours under the buffer's mutex. It
+// also sets the point size of its material's passes.
 //
 // Thread rules: property writes on the GUI thread; the copies run where the
 // context emits (direct connections).

@@ -56,18 +56,29 @@ void PointcloudContext::requestFrame()
     if (!window_) {
         return;
     }
+    if (DrawOnDemand* frames = drawOnDemand()) {
+        frames->requestFrame();
+    } else {
+        window_->update();
+    }
+}
+
+DrawOnDemand* PointcloudContext::drawOnDemand()
+{
     // The view may be built after the context (a screen loaded later).
-    if (!drawOnDemand_) {
+    if (!drawOnDemand_ && window_) {
         drawOnDemand_ = window_->findChild<DrawOnDemand*>();
         if (!drawOnDemand_ && window_->contentItem()) {
             drawOnDemand_ = window_->contentItem()->findChild<DrawOnDemand*>();
         }
+        // The view's own notice comes before it prepares the 3-D frame,
+        // whichever of the window's receivers runs first.
+        if (drawOnDemand_) {
+            connect(drawOnDemand_, &DrawOnDemand::framePreparing, this,
+                    &PointcloudContext::framePreparing, Qt::DirectConnection);
+        }
     }
-    if (drawOnDemand_) {
-        drawOnDemand_->requestFrame();
-    } else {
-        window_->update();
-    }
+    return drawOnDemand_;
 }
 
 void PointcloudContext::componentComplete()
@@ -96,6 +107,9 @@ void PointcloudContext::componentComplete()
             Qt::DirectConnection);
     connect(window_, &QQuickWindow::afterRendering, this, &PointcloudContext::afterRendering,
             Qt::DirectConnection);
+    connect(window_, &QQuickWindow::afterAnimating, this, &PointcloudContext::framePreparing,
+            Qt::DirectConnection);
+    drawOnDemand();
     window_->setPersistentOpenGLContext(true);
     window_->setPersistentSceneGraph(true);
     window_->setClearBeforeRendering(false);

@@ -16,8 +16,10 @@ class TavrixPointcloudMapped;
 // component completion it finds the QQuickWindow among its ancestors and
 // passes the window's beforeRendering and afterRendering on as its own
 // signals, on the render thread, so that stream results are taken into the
-// scene right before each frame is drawn. It holds the point-cloud render
-// buffer that the point-cloud geometry reads. The window draws on demand
+// scene right before each frame is drawn; framePreparing follows on the GUI
+// thread in each later frame before the 3-D view prepares it, so that what
+// was taken is drawn in that frame. It holds the point-cloud render buffer
+// that the point-cloud geometry reads. The window draws on demand
 // (DrawOnDemand of the 3-D view): requestFrame asks it for the frame before
 // which results are taken.
 //
@@ -49,6 +51,9 @@ Q_SIGNALS:
     void dataDisconnected();
     void beforeRendering();
     void afterRendering();
+    // GUI thread: a window frame is being prepared, the 3-D view not yet.
+    // It may come twice in a frame (from the window and from the view).
+    void framePreparing();
     void dataUpdated();
 
 protected:
@@ -56,6 +61,8 @@ protected:
     void setRenderBuffer(std::shared_ptr<TavrixPointcloudMapped> buffer);
 
 private:
+    DrawOnDemand* drawOnDemand();
+
     QPointer<QQuickWindow> window_;
     QPointer<DrawOnDemand> drawOnDemand_;
     std::atomic<bool> frameRequestQueued_{false};

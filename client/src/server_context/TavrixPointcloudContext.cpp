@@ -19,6 +19,8 @@
 #include <QQuickWindow>
 #include <QTimer>
 
+#include <utility>
+
 using korvanta::messaging::CyberSecurityContract;
 using korvanta::tavrix::TavrixClient;
 using korvanta::tavrix::http_client::HttpClient;
@@ -45,6 +47,8 @@ TavrixPointcloudContext::TavrixPointcloudContext(QQuickItem* parent)
             &TavrixPointcloudContext::takeStreamResults, Qt::DirectConnection);
     connect(this, &PointcloudContext::afterRendering, this,
             &TavrixPointcloudContext::onFrameRendered, Qt::DirectConnection);
+    connect(this, &PointcloudContext::framePreparing, this,
+            &TavrixPointcloudContext::onFramePreparing, Qt::DirectConnection);
     if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance(thread())) {
         connect(this, &PointcloudContext::afterRendering, dispatcher,
                 &QAbstractEventDispatcher::wakeUp, Qt::DirectConnection);
@@ -209,6 +213,10 @@ void TavrixPointcloudContext::takeStreamResults()
     const auto converter = this->converter();
     if (!converter || (renderPaused_.load() && !stepRequested_.load()))
         return;
+    // The last take is not in a prepared frame yet: a take now would replace
+    // its clouds before they were drawn. The frame it asked for takes next.
+    if (takesMade_.load() != takesPrepared_.load())
+        return;
     const std::int64_t now = nowNs();
     const std::int64_t elapsedMs = (now - lastTakeTimeNs_.load()) / 1000000;
     const auto buffer = sharedRenderBuffer();
@@ -235,7 +243,7 @@ void TavrixPointcloudContext::takeStreamResults()
         return;
     }
     lastTakeTimeNs_.store(now);
-    boxesExpiring_.store(false);
+    const bool boxesWereExpiring = boxesExpiring_.exchange(false);
     // After the last results, takes clear them once they are stale.
     staleTakeDue_ = !results.empty();
     if (staleTakeDue_)
@@ -261,10 +269,36 @@ void TavrixPointcloudContext::takeStreamResults()
             qWarning("Failed to parse pointcloud data!");
         }
     }
+    const int pointsBefore = buffer ? buffer->vertexCount() : 0;
     if (buffer)
         buffer->commitFrame();
-    frameTaken_.store(true);
     stepRequested_.store(false);
+    takesMade_.fetch_add(1);
+    // The frame that draws it: the geometry copies the buffer and the boxes
+    // expire as that frame is prepared. A take that brought nothing, expired
+    // no cloud and was not made for the boxes changes nothing to draw (while
+    // the stream is quiet, each frame of a 2-D animation makes one): the
+    // next frame, whenever it comes, prepares it.
+    if (!results.empty() || boxesWereExpiring ||
+        (buffer && buffer->vertexCount() != pointsBefore)) {
+        takeFrameAsked_.store(takesMade_.load());
+        requestFrame();
+    }
+}
+
+void TavrixPointcloudContext::onFramePreparing()
+{
+    // No take begins until takesPrepared_ says this one is in: the buffer
+    // holds what was taken while it is copied.
+    const std::uint64_t made = takesMade_.load();
+    if (made == takesPrepared_.load())
+        return;
+    Q_EMIT dataUpdated();
+    if (rootEntity_)
+        rootEntity_->updateTrackableShapes();
+    staleShown_ = staleShown_ || staleTaken_.exchange(false);
+    frameTaken_.store(true);
+    takesPrepared_.store(made);
 }
 
 void TavrixPointcloudContext::logMissingSceneRoot()
@@ -295,12 +329,11 @@ void TavrixPointcloudContext::onGuiThreadAwake()
     // while this one is handled, and an idle view draws no frame after it.
     if (frameRendered_.exchange(false) && rootEntity_) {
         const bool taken = frameTaken_.exchange(false);
-        Q_EMIT dataUpdated();
-        rootEntity_->updateTrackableShapes();
         rootEntity_->refreshTrackableIds(!taken || renderPaused_.load());
         // The boxes expire by age at a take: without results, takes go on
-        // every stale period until the last box is gone.
-        if (staleTaken_.exchange(false) && rootEntity_->hasTrackableShapes()) {
+        // every stale period until the last box is gone. Asked once the
+        // stale take's boxes were updated and pruned.
+        if (taken && std::exchange(staleShown_, false) && rootEntity_->hasTrackableShapes()) {
             boxesExpiring_.store(true);
             scheduleTake(STALE_RESULTS_MS + 1);
         }

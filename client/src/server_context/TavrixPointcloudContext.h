@@ -48,9 +48,14 @@ class RawDataToCloudConverter;
 // monitor and configuration mode and aims the TCP data stream at the port of
 // the mode. The stream is read on a data thread and decoded on the thread
 // pool; right before each frame the render thread takes the decoded results
-// into the render buffer and the scene root. The window draws on demand: a
-// decoded result asks for the frame that takes it, and so does a take that
-// is due later (the pace of the takes, the clearing of stale results).
+// into the render buffer and the scene root. The next frame's preparation
+// (GUI thread, before the 3-D view prepares it) has the point-cloud geometry
+// copy the buffer and the tracked objects' boxes follow, so the take is drawn
+// in that frame; no take follows before that preparation, so that no taken
+// cloud is replaced before it was drawn. The window draws on demand: a
+// decoded result asks for the frame that takes it, a take for the frame that
+// draws it, and so does a take that is due later (the pace of the takes, the
+// clearing of stale results).
 //
 // Threads: everything runs on the GUI thread except takeStreamResults and
 // onFrameRendered (render thread), the stream reader's handlers (data
@@ -136,8 +141,12 @@ public:
     void setClock(Clock clock);
 
     // Render thread, before each frame: hands the decoded results to the
-    // render buffer and the scene root, at most once per frame period.
+    // render buffer and the scene root, at most once per frame period, and
+    // only once the last take reached a frame's preparation.
     void takeStreamResults();
+    // GUI thread, as a frame is prepared: the last take goes into it (the
+    // geometries copy the render buffer, the boxes follow the objects).
+    void onFramePreparing();
     // Render thread, after each frame.
     void onFrameRendered();
 
@@ -448,8 +457,15 @@ private:
     QString serverName_;
     QThread dataThread_;
     QThread commandThread_;
+    // A take went into a frame since the last rendered frame.
     std::atomic<bool> frameTaken_{false};
     std::atomic<bool> frameRendered_{false};
+    // Takes made (render thread), and those that went into a frame's
+    // preparation (GUI thread).
+    std::atomic<std::uint64_t> takesMade_{0};
+    std::atomic<std::uint64_t> takesPrepared_{0};
+    // The last take that asked for the frame that draws it.
+    std::atomic<std::uint64_t> takeFrameAsked_{0};
     std::atomic<bool> renderPaused_{false};
     std::atomic<bool> stepRequested_{false};
     // Results were queued since the last take began.
@@ -460,6 +476,9 @@ private:
     // A take cleared stale results: while boxes of tracked objects wait to
     // expire, another follows.
     std::atomic<bool> staleTaken_{false};
+    // That take went into a prepared frame: the pass after the frame looks
+    // at the boxes left. GUI thread.
+    bool staleShown_ = false;
     // Boxes of tracked objects wait to expire: a stale take is due, though
     // no results are left to clear.
     std::atomic<bool> boxesExpiring_{false};

@@ -126,12 +126,15 @@ void TavrixPointcloudContext::connectToTcpDataServer(QString addr, ushort port)
     converter->setFailureListener([this, onGuiThread, endpoint](StreamFailure failure) {
         onGuiThread([this, failure, endpoint] { postStreamFailure(this, failure, endpoint); });
     });
-    // A decoded result asks for the frame before which it is taken.
+    // A decoded result asks for the frame before which it is taken; while
+    // the last take waits for the frame it asked for, that frame takes it.
     converter->setResultListener([this, current] {
         if (!current())
             return;
         resultsWaiting_.store(true);
-        requestFrame();
+        const std::uint64_t made = takesMade_.load();
+        if (made == takesPrepared_.load() || takeFrameAsked_.load() != made)
+            requestFrame();
     });
     connect(reader, &tavrix_client_stream::Reader::socketConnected, reader,
             [data, current, host, port, own] {

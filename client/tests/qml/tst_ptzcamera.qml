@@ -392,12 +392,17 @@ TestCase {
         compare(area.overlayVisible, data.overlay)
         compare(area.busyTimer.running, data.busy)
         compare(area.busyTimer.interval, 10000)
-        // Playing stops a running busy timer.
+        // Playing stops a running busy timer, and so does a failure: the
+        // spinner would turn on under the failure text.
         outputStandIn.state = VideoOutput.Opening
         verify(area.busyTimer.running)
         outputStandIn.state = VideoOutput.Playing
         verify(!area.busyTimer.running)
         verify(!area.overlayVisible)
+        outputStandIn.state = VideoOutput.Opening
+        verify(area.busyTimer.running)
+        outputStandIn.state = VideoOutput.Error
+        verify(!area.busyTimer.running)
     }
 
     // The last frame stays shown once the stream stops playing: it is marked

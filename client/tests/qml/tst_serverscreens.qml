@@ -402,6 +402,47 @@ TestCase {
         tryVerify(function() { return bar.statusPopup.opened })
     }
 
+    // An unread message shows: the status button's colour goes from dark to
+    // light and back again while it blinks, and is dark from the click on.
+    // The blink steps through a few colours a cycle: each draws the whole
+    // window, 3-D view included, and a colour at the display's rate took
+    // most of a core.
+    function test_statusButtonBlinksUntilClicked() {
+        var bar = createTemporaryObject(barComponent, testCase)
+        var button = findChild(bar, "statusButton")
+        var colours = createTemporaryObject(spyComponent, testCase,
+                                            { target: button, signalName: "colorChanged" })
+        var dark = Qt.rgba(button.color.r, button.color.g, button.color.b, 1)
+        function brightness(colour) { return colour.r + colour.g + colour.b }
+        testSupport.post("title", "text", 0, false)
+        // Each colour the button takes, until it has gone light and come back
+        // to dark twice.
+        var lightest = brightness(dark)
+        var returns = 0
+        var lit = false
+        var firstReturn = 0
+        while (returns < 2) {
+            colours.wait(5000)
+            var now = brightness(button.color)
+            lightest = Math.max(lightest, now)
+            if (now > brightness(dark) + 0.1)
+                lit = true
+            if (lit && Qt.colorEqual(button.color, dark)) {
+                ++returns
+                lit = false
+                if (returns === 1)
+                    firstReturn = colours.count
+            }
+        }
+        verify(lightest > brightness(dark) + 0.3, "the button hardly lights up")
+        var cycle = colours.count - firstReturn
+        verify(cycle >= 4 && cycle <= 10, "colours in one blink: " + cycle)
+
+        mouseClick(button)
+        verify(!bar.blinking)
+        verify(Qt.colorEqual(button.color, dark))
+    }
+
     // However narrow the window and whether the settings panel takes its 300
     // from the 3-D view, the floating control bar lies whole over the view:
     // no control is cut off at either end.

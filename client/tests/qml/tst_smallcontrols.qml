@@ -48,6 +48,41 @@ TestCase {
         busy.destroy()
     }
 
+    // The running animations among an object's items and the objects they
+    // hold.
+    function runningAnimations(object) {
+        var count = object.alwaysRunToEnd !== undefined && object.running ? 1 : 0
+        var lists = [object.children, object.resources]
+        for (var l = 0; l < lists.length; ++l) {
+            for (var i = 0; lists[l] !== undefined && i < lists[l].length; ++i)
+                count += runningAnimations(lists[l][i])
+        }
+        return count
+    }
+
+    // A busy indicator that is hidden draws nothing, and runs nothing: each
+    // step of an animation draws the whole window again.
+    function test_hiddenBusyIndicatorsRest_data() {
+        return [
+            { tag: "QBusyIndicator", source: "QBusyIndicator { running: true }" },
+            { tag: "WaitingAnimation", source: "WaitingAnimation { running: true }" },
+            { tag: "ConnectBusyIndiactor",
+              source: "import \"qrc:/gui/qml/connection\"; ConnectBusyIndiactor { running: true }" },
+            { tag: "DownloadBusyIndicator",
+              source: "import \"qrc:/gui/qml/status\"; DownloadBusyIndicator { running: true }" }
+        ]
+    }
+
+    function test_hiddenBusyIndicatorsRest(data) {
+        var busy = create(data.source)
+        tryVerify(function() { return runningAnimations(busy) > 0 }, 5000, "shown, it turns")
+        busy.visible = false
+        compare(runningAnimations(busy), 0)
+        busy.visible = true
+        tryVerify(function() { return runningAnimations(busy) > 0 }, 5000, "shown again, it turns")
+        busy.destroy()
+    }
+
     function test_radioButtonDefaults() {
         var radio = create("QRadioButton {}")
         compare(radio.text, "RadioButton")

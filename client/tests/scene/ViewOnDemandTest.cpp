@@ -1,7 +1,9 @@
 // The 3-D view drawing on demand, with the real server context reading a data
 // stream from the test: a cloud that arrives is taken and drawn with nothing
-// else asking for a frame, the view stops drawing once it has shown it, and
-// an idle view still clears its stale objects and clouds.
+// else asking for a frame, every cloud a take puts in the render buffer is in
+// a frame of the view, the view stops drawing once it has shown it, an idle
+// view still clears its stale objects and clouds, and a frame that a 2-D item
+// over the view asks for prepares no 3-D frame.
 
 #include "VisualizerHost.h"
 
@@ -9,11 +11,14 @@
 
 #include "scene/DrawOnDemand.h"
 #include "scene/NodeSetUpThread.h"
+#include "scene/PointcloudGeometry.h"
 #include "scene/TavrixPointcloudMapped.h"
 
 #include <sim_stream/FrameEncoder.h>
 
 #include <Qt3DCore/QEntity>
+#include <Qt3DRender/QAttribute>
+#include <Qt3DRender/QBuffer>
 
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -22,7 +27,11 @@
 #include <QTimer>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
+#include <mutex>
+#include <set>
+#include <vector>
 
 using visualizer_test::VisualizerHost;
 
@@ -44,6 +53,30 @@ tavrix_sim::SimCloud leftBlock(std::int64_t sequence)
     cloud.height = 1;
     cloud.width = std::int64_t(cloud.positions.size());
     return cloud;
+}
+
+// The left block, or the same block on the right of the view's centre (x in
+// [6, 20]), its first point's height telling its sequence number (mod 1000).
+tavrix_sim::SimCloud numberedBlock(std::int64_t sequence, bool right = false)
+{
+    tavrix_sim::SimCloud cloud = leftBlock(sequence);
+    for (auto& point : cloud.positions) {
+        point[0] += right ? 26.0f : 0.0f;
+    }
+    cloud.positions.front()[2] = float(sequence % 1000);
+    return cloud;
+}
+
+// The sequence number of the numbered block whose points begin at data, or
+// -1.
+int numberOf(const QByteArray& points)
+{
+    if (points.size() < 12) {
+        return -1;
+    }
+    float first[3];
+    std::memcpy(first, points.constData(), 12);
+    return int(first[2] + 0.5f);
 }
 
 tavrix_sim::SimTrackableList oneObject()
@@ -97,6 +130,19 @@ bool countNodeSetUps(void** data)
 // The left block on screen (1000 x 500 window, default top view: 15.75 pixels
 // a metre around the centre), inside its edges.
 const QRect LEFT(200, 140, 190, 220);
+const QRect RIGHT(610, 140, 190, 220);
+
+// The points of a point-cloud geometry, as its position attribute holds them.
+QByteArray geometryPoints(const PointcloudGeometry& geometry)
+{
+    for (const Qt3DRender::QAttribute* attribute : geometry.attributes()) {
+        if (attribute->name() == Qt3DRender::QAttribute::defaultPositionAttributeName() &&
+            attribute->buffer()) {
+            return attribute->buffer()->data().left(int(attribute->count()) * 12);
+        }
+    }
+    return {};
+}
 
 } // namespace
 
@@ -190,6 +236,111 @@ private Q_SLOTS:
         QVERIFY2(countIn(image, LEFT, teal) > 3000, "the cloud is not on screen");
     }
 
+    // Clouds come faster than the view draws frames: each cloud that a take
+    // puts in the render buffer is in the view's geometry when the view
+    // prepares a frame, before the next take replaces it (the geometry once
+    // copied the buffer only after the frame that took it, and the next take
+    // replaced most clouds unseen). The last one taken is the one on screen.
+    void everyTakenCloudIsDrawn()
+    {
+        auto* geometry = host.root->findChild<PointcloudGeometry*>();
+        QVERIFY(geometry);
+        std::mutex lock;
+        std::vector<int> taken;
+        std::set<int> drawn;
+        // What an earlier test left in the buffer was drawn then.
+        int before = -1;
+        if (const auto buffer = host.context->sharedRenderBuffer()) {
+            std::lock_guard<std::recursive_mutex> bufferLock(buffer->mutex);
+            before = numberOf(buffer->vertices);
+        }
+        // After the context's own take, on the render thread.
+        const auto takes = connect(
+            host.context, &PointcloudContext::beforeRendering, this,
+            [&] {
+                const auto buffer = host.context->sharedRenderBuffer();
+                if (!buffer) {
+                    return;
+                }
+                std::lock_guard<std::recursive_mutex> bufferLock(buffer->mutex);
+                const int number = numberOf(buffer->vertices);
+                std::lock_guard<std::mutex> guard(lock);
+                if (number >= 0 && (taken.empty() || taken.back() != number)) {
+                    taken.push_back(number);
+                }
+            },
+            Qt::DirectConnection);
+        // The geometry's points in each frame that the view prepared, read
+        // while the GUI thread waits for the frame's synchronisation.
+        std::uint64_t prepared = frames->sceneFramesPrepared();
+        const auto synchronised = connect(
+            host.window.get(), &QQuickWindow::afterSynchronizing, this,
+            [&] {
+                if (frames->sceneFramesPrepared() == prepared) {
+                    return;
+                }
+                prepared = frames->sceneFramesPrepared();
+                const int number = numberOf(geometryPoints(*geometry));
+                std::lock_guard<std::mutex> guard(lock);
+                drawn.insert(number);
+            },
+            Qt::DirectConnection);
+        const auto takenCount = [&] {
+            std::lock_guard<std::mutex> guard(lock);
+            return taken.size();
+        };
+
+        std::int64_t number = 100;
+        QTimer fast;
+        fast.setInterval(15);
+        connect(&fast, &QTimer::timeout, this,
+                [&] { send(tavrix_sim::FrameEncoder::cloudMessage(numberedBlock(++number))); });
+        fast.start();
+        QTRY_VERIFY_WITH_TIMEOUT(takenCount() >= 30, 60000);
+        fast.stop();
+        // The last block, on the right, sent on until it is seen; the object
+        // list completes each send.
+        const std::int64_t last = ++number;
+        QTimer slow;
+        slow.setInterval(100);
+        connect(&slow, &QTimer::timeout, this, [&] {
+            send(tavrix_sim::FrameEncoder::cloudMessage(numberedBlock(last, true)));
+            send(tavrix_sim::FrameEncoder::trackableMessage(oneObject()));
+        });
+        slow.start();
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                std::lock_guard<std::mutex> guard(lock);
+                return drawn.count(int(last % 1000)) > 0;
+            }(),
+            20000);
+        // As in arrivingCloudIsTakenAndDrawn: a grab between two frames.
+        const std::uint64_t updated = frames->framesPresented();
+        QTRY_VERIFY_WITH_TIMEOUT(frames->framesPresented() >= updated + 2 && !frames->frameDue(),
+                                 20000);
+        const QImage image = host.window->grabWindow();
+        slow.stop();
+        disconnect(takes);
+        disconnect(synchronised);
+        if (qEnvironmentVariableIsSet("TAVRIX_SCENE_KEEP_GRABS")) {
+            image.save(QStringLiteral("on_demand_last_cloud.png"));
+        }
+
+        std::lock_guard<std::mutex> guard(lock);
+        QStringList unseen;
+        for (const int cloud : taken) {
+            if (cloud != before && drawn.count(cloud) == 0) {
+                unseen << QString::number(cloud);
+            }
+        }
+        QVERIFY2(unseen.isEmpty(),
+                 qPrintable(QStringLiteral("clouds taken but never drawn: %1 of %2")
+                                .arg(unseen.join(QLatin1Char(' ')))
+                                .arg(taken.size())));
+        QVERIFY2(countIn(image, RIGHT, teal) > 3000, "the last cloud taken is not on screen");
+        QVERIFY2(countIn(image, LEFT, teal) < 100, "an earlier cloud is still on screen");
+    }
+
     // Half a second without results: a take clears the objects and the
     // clouds expire, though nothing else asks the idle view for a frame; then
     // it presents nothing.
@@ -207,6 +358,51 @@ private Q_SLOTS:
         // all along.
         QTest::qWait(1000);
         QCOMPARE(frames->framesPresented(), idle);
+    }
+
+    // A frame that a 2-D item over the view asks for (a blinking button, a
+    // spinner) shows the view's last picture: the view prepares no 3-D frame
+    // in it (Qt3D's jobs) and asks for none after it.
+    void frameOfA2DItemPreparesNo3DFrame()
+    {
+        QQmlComponent component(engine.get());
+        component.setData(
+            "import QtQuick 2.15\nRectangle { width: 40; height: 40; color: \"red\" }", QUrl());
+        std::unique_ptr<QQuickItem> item(qobject_cast<QQuickItem*>(component.create()));
+        QVERIFY(item);
+        item->setParentItem(host.window->contentItem());
+        QTRY_VERIFY_WITH_TIMEOUT(frames->settled(), 20000);
+        const QImage before = host.window->grabWindow();
+        const std::uint64_t prepared = frames->sceneFramesPrepared();
+        for (int change = 0; change < 6; ++change) {
+            const std::uint64_t presented = frames->framesPresented();
+            item->setProperty("color", QColor(change % 2 ? Qt::red : Qt::blue));
+            QTRY_VERIFY_WITH_TIMEOUT(frames->framesPresented() > presented, 20000);
+            QCOMPARE(frames->sceneFramesPrepared(), prepared);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(frames->settled(), 20000);
+        QCOMPARE(frames->sceneFramesPrepared(), prepared);
+        const QImage after = host.window->grabWindow();
+        const QRect view(100, 100, 800, 300);
+        QCOMPARE(after.copy(view), before.copy(view));
+
+        // Once the last take is over half a second old, a 2-D frame makes a
+        // take that finds nothing and asks for no frame of its own; a cloud
+        // that comes then is taken all the same, with nothing else asking
+        // for a frame.
+        std::atomic<int> aheadMs{0};
+        host.context->setClock([&aheadMs] {
+            return std::chrono::steady_clock::now() + std::chrono::milliseconds(aheadMs.load());
+        });
+        aheadMs = 600;
+        const std::uint64_t presented = frames->framesPresented();
+        item->setProperty("color", QColor(Qt::green));
+        QTRY_VERIFY_WITH_TIMEOUT(frames->framesPresented() > presented, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(frames->settled(), 20000);
+        QCOMPARE(pointsShown(), 0);
+        sendCloudAndObjects();
+        QTRY_VERIFY_WITH_TIMEOUT(pointsShown() > 0, 20000);
+        host.context->setClock({});
     }
 
     // Nodes made on the GUI thread while the view draws are completed there,

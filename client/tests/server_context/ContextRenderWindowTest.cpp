@@ -1,6 +1,7 @@
 // The server context in a real window with Qt Quick's threaded render loop
 // (run under Xvfb): results are taken on the render thread before frames,
-// and the GUI thread follows each rendered frame with dataUpdated and the
+// the next frame's preparation brings them in on the GUI thread (dataUpdated,
+// the boxes), and the GUI thread follows each rendered frame with the
 // tracked-object refresh.
 #include "ContextTestAccess.h"
 
@@ -63,6 +64,9 @@ private Q_SLOTS:
             if (call.name == "setTrackables") {
                 ++takes;
                 QVERIFY(call.thread != gui);
+            } else if (call.name == "updateTrackableShapes") {
+                // A take went into the frame being prepared.
+                QCOMPARE(call.thread, gui);
                 lastWasTake = true;
             } else if (call.name == "refreshTrackableIds") {
                 QCOMPARE(call.thread, gui);

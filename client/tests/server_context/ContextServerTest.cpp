@@ -69,12 +69,13 @@ class ContextServerTest : public QObject
         return list;
     }
 
-    // Takes on the test thread (standing in for the render thread) until
-    // the render buffer holds points.
+    // Frames on the test thread (standing in for the render thread and the
+    // frames' preparation) until the render buffer holds points.
     static bool cloudsArrive(TavrixPointcloudContext& context)
     {
         return QTest::qWaitFor(
             [&] {
+                Q_EMIT context.framePreparing();
                 context.takeStreamResults();
                 const auto buffer = context.sharedRenderBuffer();
                 return buffer && buffer->vertexCount() > 0;

@@ -1,6 +1,7 @@
 // The server context without a server: the address check, the render-time
-// take paced by an injected clock, the GUI-thread update after a rendered
-// frame and the clean-up of a cancelled download.
+// take paced by an injected clock and held until the last one is in a
+// prepared frame, the GUI-thread passes as the next frame is prepared and
+// after it was rendered, and the clean-up of a cancelled download.
 #include "../scene/SceneTestSupport.h"
 #include "ContextTestAccess.h"
 #include "LoopbackPorts.h"
@@ -147,12 +148,28 @@ private Q_SLOTS:
         QCOMPARE(buffer->vertexCount(), 8);
         QCOMPARE(scene.root->takeCallNames(), QStringList{"setTrackables"});
 
+        // Until that take is in a prepared frame, a due take would replace its
+        // cloud unseen: it waits, the results stay queued.
+        converter->pushCloud(cloudOf("s1", 2));
+        clock.advanceMs(30);
+        context.takeStreamResults();
+        QCOMPARE(buffer->vertexCount(), 8);
+        QVERIFY(scene.root->takeCallNames().isEmpty());
+        Q_EMIT context.framePreparing();
+        QCOMPARE(scene.root->takeCallNames(), QStringList{"updateTrackableShapes"});
+        context.takeStreamResults();
+        QCOMPARE(buffer->vertexCount(), 5);
+        Q_EMIT context.framePreparing();
+        scene.root->takeCalls();
+
         // Stale: the clouds expire in the buffer, the tracked objects go.
         clock.advanceMs(600);
         bufferNs += 600'000'000;
         context.takeStreamResults();
         QCOMPARE(buffer->vertexCount(), 0);
         QCOMPARE(scene.root->takeCallNames(), QStringList{"clearTrackables"});
+        Q_EMIT context.framePreparing();
+        scene.root->takeCalls();
         clock.advanceMs(150);
         context.takeStreamResults(); // nothing queued, not yet stale
         QVERIFY(scene.root->takeCallNames().isEmpty());
@@ -165,6 +182,8 @@ private Q_SLOTS:
         ServerContextTestAccess::setStepRequested(context, true);
         context.takeStreamResults();
         QCOMPARE(scene.root->takeCallNames(), QStringList{"setTrackables"});
+        Q_EMIT context.framePreparing();
+        scene.root->takeCalls();
         QVERIFY(!ServerContextTestAccess::stepRequested(context));
         converter->pushTrackables(Trackables());
         clock.advanceMs(200);
@@ -172,9 +191,10 @@ private Q_SLOTS:
         QVERIFY(scene.root->takeCallNames().isEmpty());
     }
 
-    // After a frame rendered on another thread the GUI thread emits
-    // dataUpdated and refreshes the tracked objects, pruning only after a take.
-    void guiThreadUpdateAfterARenderedFrame()
+    // A take on another thread goes into the next frame as it is prepared on
+    // the GUI thread (dataUpdated, the boxes); after a rendered frame the GUI
+    // thread refreshes the identifiers, pruning only after a take.
+    void guiThreadPassesAroundAFrame()
     {
         ContextInWindow scene;
         TavrixPointcloudContext& context = *scene.context;
@@ -192,28 +212,34 @@ private Q_SLOTS:
         scene.root->takeCalls();
         context.converter()->pushTrackables(Trackables());
         clock.advanceMs(150);
-        std::thread render([&] {
-            Q_EMIT context.beforeRendering();
-            Q_EMIT context.afterRendering();
-        });
+        std::thread render([&] { Q_EMIT context.beforeRendering(); });
         render.join();
-        QTRY_COMPARE_WITH_TIMEOUT(updated.count(), 1, 2000);
+        QCOMPARE(updated.count(), 0);
+        Q_EMIT context.framePreparing();
+        QCOMPARE(updated.count(), 1);
         QCOMPARE(updateThread, QThread::currentThread());
+        // Prepared once: the window's notice and the view's in one frame.
+        Q_EMIT context.framePreparing();
+        QCOMPARE(updated.count(), 1);
+        std::thread rendered([&] { Q_EMIT context.afterRendering(); });
+        rendered.join();
+        QTRY_COMPARE_WITH_TIMEOUT(scene.root->callCount(), 3, 2000);
         QList<RecordingRootEntity::Call> calls = scene.root->takeCalls();
-        QCOMPARE(calls.size(), 3);
         QCOMPARE(calls[0].name, QString("setTrackables"));
         QVERIFY(calls[0].thread != QThread::currentThread());
         QCOMPARE(calls[1].name, QString("updateTrackableShapes"));
+        QCOMPARE(calls[1].thread, QThread::currentThread());
         QCOMPARE(calls[2].name, QString("refreshTrackableIds"));
         QCOMPARE(calls[2].argument.toBool(), false);
 
         // A frame without a take: the identifiers are refreshed without pruning.
         std::thread again([&] { Q_EMIT context.afterRendering(); });
         again.join();
-        QTRY_COMPARE_WITH_TIMEOUT(updated.count(), 2, 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(scene.root->callCount(), 1, 2000);
         calls = scene.root->takeCalls();
-        QCOMPARE(calls.size(), 2);
-        QCOMPARE(calls[1].argument.toBool(), true);
+        QCOMPARE(calls[0].name, QString("refreshTrackableIds"));
+        QCOMPARE(calls[0].argument.toBool(), true);
+        QCOMPARE(updated.count(), 1);
     }
 
     // The file goes only when the download was cancelled; the flag is passed on.

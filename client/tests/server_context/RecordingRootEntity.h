@@ -81,6 +81,12 @@ public:
         return calls;
     }
 
+    int callCount()
+    {
+        std::lock_guard<std::mutex> lock(callsLock_);
+        return calls_.size();
+    }
+
     QStringList takeCallNames()
     {
         QStringList names;
