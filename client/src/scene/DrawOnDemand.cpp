@@ -172,9 +172,13 @@ void DrawOnDemand::findChangeNotices()
             Qt::UniqueConnection);
     takeOverScenePreparation();
     // From here on the view draws on demand: the change of policy is drawn
-    // in the frame asked for, which ends Scene3D's run.
+    // in the frame asked for, which ends Scene3D's run. What Qt3D loaded in
+    // the background during its run (the grid's geometry, its shaders) would
+    // otherwise wait for the first change of the scene: the settling frames
+    // draw it.
     applyRenderPolicy();
     frameWanted();
+    settle_.start();
 }
 
 void DrawOnDemand::applyRenderPolicy()
