@@ -174,6 +174,14 @@ bool buttonsOnTheLidars(const QImage& image, const TopView& view, QString* state
     return all;
 }
 
+// Whether each lidar's health button shows somewhere in the view: the client
+// has shown the sensor list and the sensors' health.
+bool healthShown(const QImage& image)
+{
+    namespace demo = korvanta::tavrix::sim::demo_site;
+    return count(image, TopView{}.area, HEALTH_BUTTON) >= demo::DEFAULT_LIDAR_COUNT * 150;
+}
+
 // Sets the processor affinity of every thread of a process; threads it
 // starts later take their starter's.
 bool pinProcess(qint64 pid, const cpu_set_t& cpus)
@@ -346,7 +354,20 @@ private:
     }
 
 private Q_SLOTS:
-    void initTestCase() { start(); }
+    // The client's start ends with its site shown. start() waits for its
+    // question for the zones; the sensor list and the sensors' health are
+    // answered after it, and on a busy machine the site's first frames (its
+    // shapes, labels and clouds drawn for the first time) hold the window up
+    // for longer than a step: the steps begin once the health buttons show.
+    void initTestCase()
+    {
+        start();
+        if (QTest::currentTestFailed()) {
+            return;
+        }
+        QVERIFY2(waitForGrab("site", &healthShown, START_TIMEOUT_MS),
+                 "the lidars' health buttons did not show");
+    }
 
     void cleanupTestCase()
     {
