@@ -18,6 +18,7 @@
 #include <sim_stream/SimStreamBinding.h>
 
 #include <QJsonDocument>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -636,7 +637,9 @@ private Q_SLOTS:
         TavrixRootEntity& root = *scene.root;
         root.setServerContext(&context);
         connectUnsecured(scene);
-        const TavrixClient* first = context.grpc();
+        // Guarded, not compared by address: the new client may be built
+        // where the retired one was.
+        const QPointer<TavrixClient> first = context.grpc();
         const QString sensorsFailed = QStringLiteral("Failed to get Sensor Location settings");
         const auto failedAttempts = [&] {
             return titles().count(QStringLiteral("Failed to connect to command server other"));
@@ -657,7 +660,8 @@ private Q_SLOTS:
         const auto buffer = context.sharedRenderBuffer();
         QVERIFY2(!buffer || buffer->vertexCount() == 0, "the old server's clouds are still drawn");
         QVERIFY(QTest::qWaitFor([&] { return failedAttempts() >= 1; }, WAIT_MS));
-        QVERIFY(context.grpc() != first && !context.grpc()->isConnectionReady());
+        QVERIFY(context.grpc() && context.grpc() != first.data() &&
+                !context.grpc()->isConnectionReady());
         root.reloadCameras();
         // Each attempt is refused at once: a request that went out with the
         // reload has failed before the second attempt after it is reported.

@@ -172,8 +172,9 @@ private Q_SLOTS:
             QVariantMap{{"publishers", QVariantList{publisher("a", "json", 1, false, false)}}});
         QVERIFY(h.waitUntil([&] { return h.log.count("publishersDelivered") == 1; }));
         const QStringList texts = rec.signalTexts();
-        QCOMPARE(texts.mid(0, 2),
-                 (QStringList{"requestTCPPublisherSettings()", "setPublishersCompleted(false,)"}));
+        QVERIFY2(texts.mid(0, 2) == (QStringList{"requestTCPPublisherSettings()",
+                                                 "setPublishersCompleted(false,)"}),
+                 qPrintable(texts.join(QStringLiteral(", "))));
         const auto reads = h.sim.requests("GetSettings");
         QCOMPARE(int(reads.size()), 1);
         QVERIFY2(QString::fromStdString(reads[0].message).contains("PUBLISHER"),
