@@ -533,7 +533,7 @@ void printSummary()
     }
     std::printf(" %%\ngoal unread <= %.0f %% of a core: %.2f %% (%s); blinking: %s\n", GOAL_PERCENT,
                 ours, ours <= GOAL_PERCENT ? "met" : "NOT met",
-                median(unreadColours) > 2 ? "yes" : "NO");
+                median(unreadColours) >= 2 ? "yes" : "NO");
     bench_machine::printMachine();
 }
 

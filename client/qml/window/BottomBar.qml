@@ -317,13 +317,13 @@ Rectangle {
         anchors.right: settingsButton.left
         width: 49
         height: 60
-        // The blink goes from dark to light in a second and back, in steps
-        // of half a second: every change of colour draws the whole window
-        // again (about 15 ms of processor time under a software renderer,
-        // more with the side panel open), and an animation changing it at the
-        // display's rate (without end with no display to wait for) took most
-        // of a core; steps of a third of a second still took 6 %.
-        readonly property int blinkStepsEachWay: 2
+        // The blink goes from dark to light in a second and back in one step
+        // each way: every change of colour draws the whole window again
+        // (15 to 20 ms of processor time under a software renderer at the
+        // window's full size), and an animation changing it at the display's
+        // rate (without end with no display to wait for) took most of a core;
+        // steps of a third and of half a second still took 4 to 6 %.
+        readonly property int blinkStepsEachWay: 1
         property int blinkStep: 0
         readonly property real blinkLevel: (blinkStep <= blinkStepsEachWay
                                             ? blinkStep : 2 * blinkStepsEachWay - blinkStep)

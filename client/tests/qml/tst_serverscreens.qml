@@ -404,9 +404,9 @@ TestCase {
 
     // An unread message shows: the status button's colour goes from dark to
     // light and back again while it blinks, and is dark from the click on.
-    // The blink steps through a few colours a cycle: each draws the whole
-    // window, 3-D view included, and a colour at the display's rate took
-    // most of a core.
+    // The blink changes colour a few times a cycle: each change draws the
+    // whole window, 3-D view included, and a colour at the display's rate
+    // took most of a core.
     function test_statusButtonBlinksUntilClicked() {
         var bar = createTemporaryObject(barComponent, testCase)
         var button = findChild(bar, "statusButton")
@@ -436,7 +436,7 @@ TestCase {
         }
         verify(lightest > brightness(dark) + 0.3, "the button hardly lights up")
         var cycle = colours.count - firstReturn
-        verify(cycle >= 4 && cycle <= 10, "colours in one blink: " + cycle)
+        verify(cycle >= 2 && cycle <= 10, "colours in one blink: " + cycle)
 
         mouseClick(button)
         verify(!bar.blinking)
