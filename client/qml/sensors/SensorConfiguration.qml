@@ -88,8 +88,13 @@ Item {
     Connections {
         target: settingsModel
 
+        // Only a list on screen is scrolled. A closed list, or one opened but
+        // not laid out yet, has no height to bring the row into: scrolled by
+        // the guessed sizes of rows still being created, it ended past its
+        // last row and opened empty below its header.
         function onExpandedIndex(index) {
-            advancedList.positionViewAtIndex(index, ListView.Beginning)
+            if (advancedList.visible && advancedList.height > 0)
+                advancedList.positionViewAtIndex(index, ListView.Beginning)
         }
     }
 

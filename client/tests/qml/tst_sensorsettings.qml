@@ -58,6 +58,33 @@ TestCase {
         "Zeta": { "Level": { "value": 1.5, "type": "double" } }
     } })
 
+    // A site's document, 13 rows: "Clustering" (0-4), "Server" (5-7) and
+    // "Tracking" (8-12), two of them with a nested block. The edit of
+    // Tracking's own "enabled", the last row, refreshes from row 11.
+    readonly property string siteDocument: JSON.stringify({ "Settings": {
+        "Server": {
+            "Name": { "value": "Demo", "type": "text" },
+            "FrameRate": { "value": "10", "type": "int", "min": "1", "max": "20" },
+            "Units": { "value": "metric", "type": "option" }
+        },
+        "Tracking": {
+            "enabled": { "value": "true", "type": "bool" },
+            "MaxObjects": { "value": "200", "type": "int", "min": "1", "max": "1000" },
+            "Filter": {
+                "enabled": { "value": "true", "type": "bool" },
+                "Gain": { "value": "0.35", "type": "float", "min": "0", "max": "1" }
+            }
+        },
+        "Clustering": {
+            "Tolerance": { "value": "0.25", "type": "double", "min": "0.05", "max": "2" },
+            "MinPoints": { "value": "12", "type": "int", "min": "3", "max": "500" },
+            "GroundRemoval": {
+                "enabled": { "value": "true", "type": "bool" },
+                "Height": { "value": "0.2", "type": "double", "min": "0", "max": "1" }
+            }
+        }
+    } })
+
     function child(item, name) {
         var found = Screens.findChild(item, name)
         verify(found !== null, "no " + name)
@@ -361,6 +388,46 @@ TestCase {
         var sent = JSON.parse(screen.settingsModel.stringifyChanges())
         compare(sent.Tracking.enabled, "false")
         compare(sent.Tracking.Filter.enabled, "true")
+    }
+
+    // Whether the header of group shows whole inside the list's view.
+    function groupHeaderInView(list, group) {
+        var button = Screens.findChild(list, "groupExpand_" + group)
+        if (button === null || !button.visible)
+            return false
+        var y = button.mapToItem(list, 0, 0).y
+        return y >= 0 && y + button.height <= list.height
+    }
+
+    // A basic edit refreshes its rows in the full list, which scrolls to
+    // them; the list, closed then or opened but not laid out yet, must still
+    // open on its groups. Right after the document arrives its rows are still
+    // being created: a list without height scrolled by their guessed sizes
+    // went past every row and opened empty.
+    function test_basic_edit_then_advanced_opened_data() {
+        return [
+            { tag: "refreshed while closed", openBeforeRefresh: false },
+            { tag: "refreshed while opening", openBeforeRefresh: true }
+        ]
+    }
+
+    function test_basic_edit_then_advanced_opened(data) {
+        var screen = makeScreen()
+        serverContext.getJsonSettingsCompleted(siteDocument)
+        compare(screen.settingsModel.count, 13)
+        var refreshed = createTemporaryObject(signalSpyComponent, testCase,
+                                              { target: screen.settingsModel,
+                                                signalName: "expandedIndex" })
+        screen.simplifiedModel.simplifiedSettingDataChanged(["Tracking", "enabled", "enabled", false])
+        if (data.openBeforeRefresh)
+            screen.advancedExpanded = true
+        tryCompare(refreshed, "count", 1)
+        screen.advancedExpanded = true
+        var list = screen.advancedList
+        tryVerify(function() {
+            return list.height > 300 && groupHeaderInView(list, "Clustering")
+                   && groupHeaderInView(list, "Server") && groupHeaderInView(list, "Tracking")
+        }, 5000, "the opened list does not show its groups")
     }
 
     function test_collapsing_a_group_resets_the_count() {
