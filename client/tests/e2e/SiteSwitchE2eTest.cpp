@@ -55,8 +55,19 @@ constexpr int STEP_TIMEOUT_MS = 30000;
 constexpr int SERVER_AREA_CENTRE = 175;
 constexpr int SERVER_ROW_HEIGHT = 40;
 inline const Hue SELECTED_ROW = hueOf("#4ed0c0", 8);
-// OK of the pop-up's status page.
+// OK of the pop-up's status page, a button in Theme.lightBackgroundColor.
 const QPoint STATUS_OK(SERVER_AREA_CENTRE, 601);
+const QRgb STATUS_BUTTON = qRgb(0x22, 0x40, 0x51);
+
+// The pop-up shows its status page: most of its OK button (the word "OK"
+// aside) is drawn.
+bool statusPageShown(const QImage& image)
+{
+    const QRect button(STATUS_OK.x() - 60, STATUS_OK.y() - 14, 120, 28);
+    return count(image, button, [](QRgb pixel) {
+               return e2e::sameColour(pixel, STATUS_BUTTON, 3);
+           }) >= button.width() * button.height() * 8 / 10;
+}
 
 // Pixels of a hue in the ring of a default-site lidar's cloud, clear of its
 // sensor button.
@@ -236,18 +247,24 @@ private Q_SLOTS:
     void switchingShowsOnlyTheSecondSite()
     {
         // The pop-up opens on the status page of the connection made by
-        // itself; its OK leads on to the list.
+        // itself (the one at start); its OK leads on to the list. A busy
+        // client may take seconds to open it and to take the click: each
+        // step waits for the page it leads to.
         QVERIFY(click(QPoint(SERVER_AREA_CENTRE, BAR_TOP + 30)));
         int row = -1;
         const auto listShown = [&](const QImage& image) {
             row = otherServerRow(image);
             return row > 0;
         };
-        if (!waitForGrab("server_popup", 5000, listShown)) {
+        bool onStatusPage = false;
+        QVERIFY2(waitForGrab("server_popup", STEP_TIMEOUT_MS,
+                             [&](const QImage& image) {
+                                 onStatusPage = statusPageShown(image);
+                                 return onStatusPage || listShown(image);
+                             }),
+                 "the server pop-up did not open");
+        if (onStatusPage) {
             QVERIFY(click(STATUS_OK));
-            if (!waitForGrab("server_popup_ok", 5000, listShown)) {
-                QVERIFY(click(QPoint(SERVER_AREA_CENTRE, BAR_TOP + 30)));
-            }
         }
         QVERIFY2(waitForGrab("server_list", STEP_TIMEOUT_MS, listShown),
                  "the server list shows no second server");
