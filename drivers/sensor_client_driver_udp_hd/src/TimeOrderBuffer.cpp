@@ -245,8 +245,10 @@ void TimeOrderBuffer::noteOther(const Map& others, std::int64_t now)
 void TimeOrderBuffer::noteNewClock(const Map& aside, std::int64_t now)
 {
     // A clock shows itself by a run of keys, each within the gap rule of the next. A packet
-    // without a neighbour there is a late or stray one: taken for a clock, it would make the
-    // sensor's own packets near it look like that clock's after a jump of its keys.
+    // without a neighbour there, near the sequence, is a late or stray one: taken for a clock,
+    // it would make the sensor's own packets near it look like that clock's after a jump of its
+    // keys. A lone packet far from the sequence is no late one: it is the first sight of another
+    // clock, whose next batch, alone, would otherwise restart the sequence on that clock.
     const std::uint64_t span = ruleSpan(0);
     bool found = false;
     std::int64_t newest = 0;
@@ -256,7 +258,9 @@ void TimeOrderBuffer::noteNewClock(const Map& aside, std::int64_t now)
         const bool nearPrevious =
             it != aside.begin() && distance(std::prev(it)->first, it->first) <= span;
         const bool nearNext = next != aside.end() && distance(it->first, next->first) <= span;
-        if (nearPrevious || nearNext) {
+        const bool farFromTheSequence =
+            lastKey_ != -1 && apart(it->first, lastKey_) > static_cast<std::uint64_t>(kLateBoundNs);
+        if (nearPrevious || nearNext || farFromTheSequence) {
             found = true;
             newest = it->first;
             firstArrival = std::min(firstArrival, it->second.arrival);

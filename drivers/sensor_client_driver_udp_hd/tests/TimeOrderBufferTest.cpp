@@ -23,6 +23,7 @@ namespace {
 
 constexpr std::int64_t kMs = 1000000;
 constexpr std::int64_t kYear = 365LL * 24 * 3600 * 1000000000;
+constexpr std::int64_t kHour = 3600LL * 1000000000;
 
 std::atomic<std::int64_t> bufferNow{0};
 std::int64_t bufferClock() { return bufferNow.load(); }
@@ -343,6 +344,41 @@ TEST_F(TimeOrderBufferTest, AnotherClockDoesNotDisplaceTheSequence)
         for (std::size_t i = 0; i < forwardedKeys.size(); ++i) {
             ASSERT_EQ(forwardedKeys[i], base + static_cast<std::int64_t>(i) * kMs) << i;
         }
+    }
+}
+
+// Another clock first seen as a single packet among the sensor's, then in a
+// batch of its own (its sender got ahead of the sensor's for a moment): far
+// from the sequence, that lone packet is no late one, and the batch that
+// follows is that clock's, dropped and counted, not a jump of the sensor's.
+TEST_F(TimeOrderBufferTest, AFarLonePacketMakesItsClockKnown)
+{
+    const std::int64_t base = 1767323045LL * 1000000000;
+    for (const std::int64_t offset : {2 * kHour, -2 * kHour, kYear, -kYear}) {
+        SCOPED_TRACE(offset);
+        reset();
+        std::vector<std::int64_t> sensor;
+        const auto sensorPacket = [&] {
+            sensor.push_back(base + static_cast<std::int64_t>(sensor.size()) * kMs);
+            insert(sensor.back());
+        };
+        for (int i = 0; i < 30; ++i) {
+            sensorPacket();
+        }
+        for (int i = 0; i < 29; ++i) {
+            sensorPacket();
+            if (i == 14) {
+                insert(base + offset);
+            }
+        }
+        for (int i = 1; i <= 30; ++i) {
+            insert(base + offset + i * kMs / 2, 0);
+        }
+        for (int i = 0; i < 60; ++i) {
+            sensorPacket();
+        }
+        EXPECT_EQ(forwardedKeys, sensor);
+        EXPECT_EQ(buffer->otherClockDropped(), 30u);
     }
 }
 

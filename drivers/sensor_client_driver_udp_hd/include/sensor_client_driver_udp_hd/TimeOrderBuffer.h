@@ -47,6 +47,10 @@ public:
     /// a sight of it interleaved with the sequence keeps it from being
     /// followed, in nanoseconds.
     static constexpr std::int64_t kRivalMemoryNs = 1000000000;
+    /// How far from the sequence a lone packet may lie and still be a late
+    /// one of the sequence's, in nanoseconds of key; a lone packet farther
+    /// away is another clock's.
+    static constexpr std::int64_t kLateBoundNs = 1000000000;
     /// Packets held for a decision at most; the oldest give way.
     static constexpr std::size_t kHoldBound = 8 * kDepth;
 
