@@ -95,6 +95,23 @@ class ContextServerTest : public QObject
         QVERIFY(done());
     }
 
+    // Starts other, a second server whose live processing is stopped, and
+    // this test's server afresh, unsecured, running as capturing says;
+    // returns whether this test's server ran before.
+    bool startBesideAnIdleServer(korvanta::tavrix::sim::SimServer& other, bool capturing)
+    {
+        using korvanta::tavrix::sim::SimState;
+        other.update([](SimState& state) { state.serverState.set_is_capturing(false); });
+        other.start();
+        startFresh(false);
+        bool wasCapturing = false;
+        sim.update([&](SimState& state) {
+            wasCapturing = state.serverState.is_capturing();
+            state.serverState.set_is_capturing(capturing);
+        });
+        return wasCapturing;
+    }
+
     void startFresh(bool secured)
     {
         http.setSecured(secured);
@@ -697,14 +714,7 @@ private Q_SLOTS:
     {
         using korvanta::tavrix::sim::SimState;
         korvanta::tavrix::sim::SimServer other{"127.0.0.1", 0};
-        other.update([](SimState& state) { state.serverState.set_is_capturing(false); });
-        other.start();
-        startFresh(false);
-        bool wasCapturing = false;
-        sim.update([&](SimState& state) {
-            wasCapturing = state.serverState.is_capturing();
-            state.serverState.set_is_capturing(false);
-        });
+        const bool wasCapturing = startBesideAnIdleServer(other, false);
         ContextInWindow scene;
         TavrixPointcloudContext& context = *scene.context;
         connectUnsecured(scene);
@@ -805,14 +815,7 @@ private Q_SLOTS:
     {
         using korvanta::tavrix::sim::SimState;
         korvanta::tavrix::sim::SimServer other{"127.0.0.1", 0};
-        other.update([](SimState& state) { state.serverState.set_is_capturing(false); });
-        other.start();
-        startFresh(false);
-        bool wasCapturing = false;
-        sim.update([&](SimState& state) {
-            wasCapturing = state.serverState.is_capturing();
-            state.serverState.set_is_capturing(true);
-        });
+        const bool wasCapturing = startBesideAnIdleServer(other, true);
         ContextInWindow scene;
         TavrixPointcloudContext& context = *scene.context;
         connectUnsecured(scene);
