@@ -108,6 +108,10 @@ Item {
             root.sectionCnt = 0
             root.errorsInInput = 0
             settingsModel.jsonData = json
+            // A list that let go of its model (server down, monitor mode, ...)
+            // gets the document back with as many rows as before: no change of
+            // the count would bind it.
+            root.bindModel()
         }
 
         function onSetJsonSettingsCompleted(success, error) {

@@ -297,6 +297,29 @@ TestCase {
             compare(screen.refreshInProgress, false)
     }
 
+    // A document that comes back after the list let go of its model (the
+    // server restarted, monitor mode, another recording, live stopped) has
+    // as many rows as before: the list takes it all the same.
+    function test_document_after_drop_is_shown_data() {
+        return [
+            { tag: "server down", signal: "serverStateRecieved", args: [false, "down"] },
+            { tag: "monitor mode", signal: "switchedToMonitorMode", args: [true, ""] },
+            { tag: "recording chosen", signal: "brecFileChanged", args: ["yard.brec"] },
+            { tag: "live stopped", signal: "liveStopped", args: [true, ""] }
+        ]
+    }
+
+    function test_document_after_drop_is_shown(data) {
+        var screen = loadedScreen()
+        serverContext[data.signal].apply(serverContext, data.args)
+        compare(screen.hasModel, false)
+        serverContext.getJsonSettingsCompleted(settingsDocument)
+        compare(screen.hasModel, true)
+        expandAdvanced(screen)
+        tryVerify(function() { return groupHeaderInView(screen.advancedList, "Tracker") }, 5000,
+                  "the list does not show the document again")
+    }
+
     function test_hidden_request_is_deferred() {
         var screen = makeScreen()
         screen.visible = false
