@@ -185,11 +185,7 @@ void Tavrix3DShapeOutlined::createParts(TavrixPolygonEditor* root,
     holder_->setShape(this);
     surface_ = createPartEntity(root, holder_->surface(), surfaceRequest, nullptr);
     outline_ = createPartEntity(root, holder_->outline(), outlineRequest, nullptr);
-    if (root->camera && root->camera->transform()) {
-        Qt3DRender::QCamera* camera = root->camera;
-        QObject::connect(camera->transform(), &Qt3DCore::QTransform::rotationChanged, this,
-                         [this, camera] { faceCamera(camera); });
-    }
+    followCamera(root->camera);
 }
 
 void Tavrix3DShapeOutlined::createOutline(TavrixPolygonEditor* root,
@@ -200,11 +196,7 @@ void Tavrix3DShapeOutlined::createOutline(TavrixPolygonEditor* root,
     }
     holder_->setShape(this);
     outline_ = createPartEntity(root, holder_->outline(), outlineRequest, nullptr);
-    if (root->camera && root->camera->transform()) {
-        Qt3DRender::QCamera* camera = root->camera;
-        QObject::connect(camera->transform(), &Qt3DCore::QTransform::rotationChanged, this,
-                         [this, camera] { faceCamera(camera); });
-    }
+    followCamera(root->camera);
 }
 
 void Tavrix3DShapeOutlined::createLabel(Qt3DCore::QEntity* parent)
@@ -382,6 +374,21 @@ void Tavrix3DShapeOutlined::updateFromZone(const std::shared_ptr<Zone3dBase>& zo
         labelTransform_->setTranslation(labelPosition_);
         faceCamera(root_->camera);
     }
+}
+
+void Tavrix3DShapeOutlined::followCamera(Qt3DRender::QCamera* camera)
+{
+    if (!camera || !camera->transform()) {
+        return;
+    }
+    QObject::connect(camera->transform(), &Qt3DCore::QTransform::rotationChanged, this,
+                     [this, camera] { faceCamera(camera); });
+    // The label's size on screen depends on the lens too: a change of projection
+    // or of the orthographic width (a zoom) turns the camera no further. Queued:
+    // the camera's matrices are complete when it runs.
+    QObject::connect(
+        camera, &Qt3DRender::QCamera::projectionMatrixChanged, this,
+        [this, camera] { faceCamera(camera); }, Qt::QueuedConnection);
 }
 
 void Tavrix3DShapeOutlined::faceCamera(Qt3DRender::QCamera* camera)

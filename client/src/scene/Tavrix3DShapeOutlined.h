@@ -119,6 +119,8 @@ protected:
     void applyMaterial(Qt3DCore::QEntity* part, bool surface, Qt3DRender::QMaterial* material,
                        bool replace);
     void createLabel(Qt3DCore::QEntity* parent);
+    // Keeps the label facing the camera and sized for its lens.
+    void followCamera(Qt3DRender::QCamera* camera);
     QSizeF labelSize() const;
 
     std::shared_ptr<TavrixOutlinedBoxMapped> holder_;

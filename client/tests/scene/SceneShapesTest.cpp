@@ -309,6 +309,35 @@ private Q_SLOTS:
         QCOMPARE(shape.labelPosition(), QVector3D(5, 4, 1));
     }
 
+    // A zone's name keeps its size on screen through every change of the
+    // camera's lens: back in orthographic projection after perspective (the
+    // camera turned no further), and at another zoom.
+    void labelFollowsTheLens()
+    {
+        ShapesScene scene;
+        Qt3DRender::QCamera* camera = scene.root.findChild<Qt3DRender::QCamera*>();
+        QVERIFY(camera);
+        camera->setLeft(-14);
+        camera->setRight(14);
+        Tavrix3DShapeZone shape;
+        shape.createParts(&scene.root, outlineRequest("Dock"), surfaceRequest());
+        shape.updateFromZone(polygonZone(square(2), 0.0, 2.0));
+        QVERIFY(shape.label());
+        auto* transform = shape.label()->componentsOfType<Qt3DCore::QTransform>().value(0);
+        QVERIFY(transform);
+        const float scale = shape.labelScale();
+        QCOMPARE(transform->scale(), scale * 28 / 7);
+
+        camera->setProjectionType(Qt3DRender::QCameraLens::PerspectiveProjection);
+        QTRY_COMPARE(transform->scale(), scale);
+        camera->setProjectionType(Qt3DRender::QCameraLens::OrthographicProjection);
+        QTRY_COMPARE(transform->scale(), scale * 28 / 7);
+        QCOMPARE(transform->translation(), shape.labelPosition());
+        camera->setLeft(-7);
+        camera->setRight(7);
+        QTRY_COMPARE(transform->scale(), scale * 14 / 7);
+    }
+
     void highlightSwapsBothParts()
     {
         ShapesScene scene;
