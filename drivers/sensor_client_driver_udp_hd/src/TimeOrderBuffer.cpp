@@ -52,7 +52,7 @@ bool TimeOrderBuffer::insert(std::int64_t key, Packet&& packet)
     const std::size_t before = packets_.size();
     // Packets mostly arrive in order: the end is the usual place.
     hint_ = packets_.emplace_hint(hint_ == packets_.end() ? packets_.end() : std::next(hint_), key,
-                                  Entry{std::move(packet), arrivals_++});
+                                  Entry{std::move(packet), arrivalCount_++});
     if (packets_.size() == before) {
         ++dropped_;
         return false;
@@ -113,48 +113,39 @@ void TimeOrderBuffer::step(const Forward& forward, const Logger& logger)
     }
     Map others = takeOthers(now);
     Map aside;
-    std::uint64_t latestArrival = 0;
-    const bool restartAllowed = others.empty();
-    const std::size_t forwarded =
-        walk(packets_, aside, restartAllowed, latestArrival, now, forward, logger);
-    dropped_ += packets_.size();
-    packets_.clear();
+    arrivals_.clear();
+    walk(packets_, aside, others.empty(), now, forward, logger);
+    // What is left are late packets, just before the sequence.
+    discard(packets_);
     hint_ = packets_.end();
-    if (forwarded > 0) {
-        const bool known = otherKnown_;
-        noteOther(known ? others : aside, now);
-        if ((known ? !others.empty() : otherKnown_) && latestArrival > otherFirstArrival_) {
-            otherInterleavedNs_ = now; // the sequence's packets arrive after the other's
-        }
-        dropOthers(others, logger);
-        dropped_ += aside.size();
-        return;
+    if (otherKnown_) {
+        noteOther(others, now);
+    } else {
+        noteNewClock(aside, now);
     }
-    // Nothing of the sequence here: late packets at most, and another
-    // clock's.
-    dropped_ += aside.size();
+    discard(aside);
     if (others.empty()) {
         return;
     }
-    noteOther(others, now);
-    if (otherInterleavedNs_ != -1 && now - otherInterleavedNs_ <= kRivalMemoryNs) {
+    if (seenBeside(now)) {
         dropOthers(others, logger);
         return;
     }
     const auto silence =
         static_cast<std::uint64_t>(std::max<std::int64_t>(0, now - lastForwardNs_));
     if (silence > std::max<std::uint64_t>(kFollowAfterNs, ruleSpan(lastGap_))) {
-        // The sequence stopped where this clock began: the sensor's own keys
-        // jumped in the middle of a batch. Its held packets go out.
+        // The sequence stopped where this time base began: the sensor's own keys
+        // jumped. Its held packets go out.
         logger.debugStream() << "The packet sequence continues on a new time base";
         forgetOther();
         lastKey_ = -1;
         lastGap_ = 0;
-        walk(others, aside, true, latestArrival, now, forward, logger);
-        dropped_ += others.size() + aside.size();
+        walk(others, aside, true, now, forward, logger);
+        discard(others);
+        discard(aside);
         return;
     }
-    // Whether the sequence goes on beside this clock is not known yet: held.
+    // Whether the sequence goes on beside this time base is not known yet: held.
     packets_.swap(others);
     while (packets_.size() > kHoldBound) {
         packets_.erase(packets_.begin());
@@ -162,8 +153,7 @@ void TimeOrderBuffer::step(const Forward& forward, const Logger& logger)
     }
 }
 
-std::size_t TimeOrderBuffer::walk(Map& own, Map& aside, bool restartAllowed,
-                                  std::uint64_t& latestArrival, std::int64_t now,
+std::size_t TimeOrderBuffer::walk(Map& own, Map& aside, bool restartAllowed, std::int64_t now,
                                   const Forward& forward, const Logger& logger)
 {
     auto it = own.begin();
@@ -174,7 +164,7 @@ std::size_t TimeOrderBuffer::walk(Map& own, Map& aside, bool restartAllowed,
             lastKey_ = -1;
             it = own.begin();
         } else {
-            // Packets far before the sequence come from another clock; those
+            // Packets far before the sequence come from another time base; those
             // just before it are late ones, dropped with the buffer.
             const std::uint64_t span = ruleSpan(lastGap_);
             for (auto older = own.begin(); older != it;) {
@@ -219,7 +209,7 @@ std::size_t TimeOrderBuffer::walk(Map& own, Map& aside, bool restartAllowed,
         lastKey_ = key;
         lastGap_ = gap;
         lastForwardNs_ = now;
-        latestArrival = std::max(latestArrival, it->second.arrival);
+        arrivals_.push_back(it->second.arrival);
         ++count;
         auto next = std::next(it);
         forward(std::move(own.extract(it).mapped().packet));
@@ -233,26 +223,54 @@ void TimeOrderBuffer::noteOther(const Map& others, std::int64_t now)
     if (others.empty()) {
         return;
     }
-    if (!otherKnown_) {
-        noteNewClock(others, now);
-        return;
-    }
     otherSeenNs_ = now;
-    // The other clock runs on: its newest key keeps it recognisable.
+    // The other time base runs on: its newest key keeps it recognisable.
     otherKey_ = std::max(otherKey_, others.rbegin()->first);
+    for (const auto& held : others) {
+        noteArrival(held.second.arrival);
+    }
+}
+
+void TimeOrderBuffer::noteArrival(std::uint64_t arrival)
+{
+    if (arrival < otherFirstArrival_) {
+        otherSecondArrival_ = otherFirstArrival_;
+        otherFirstArrival_ = arrival;
+    } else if (arrival != otherFirstArrival_ && arrival < otherSecondArrival_) {
+        otherSecondArrival_ = arrival;
+    }
+}
+
+bool TimeOrderBuffer::seenBeside(std::int64_t now)
+{
+    if (!otherKnown_) {
+        return false;
+    }
+    // A lone packet far from the sequence says nothing of whether its sender
+    // goes on: the sequence's packets count from the second one on. A few may
+    // still arrive after it when the sensor's own keys jumped.
+    if (otherSecondArrival_ != kNoArrival) {
+        const auto after =
+            std::count_if(arrivals_.begin(), arrivals_.end(),
+                          [this](std::uint64_t a) { return a > otherSecondArrival_; });
+        besideCount_ += static_cast<std::uint64_t>(after);
+        if (after > 0 && besideCount_ > kReorderAllowance) {
+            otherInterleavedNs_ = now;
+        }
+    }
+    return otherInterleavedNs_ != -1 && now - otherInterleavedNs_ <= kRivalMemoryNs;
 }
 
 void TimeOrderBuffer::noteNewClock(const Map& aside, std::int64_t now)
 {
-    // A clock shows itself by a run of keys, each within the gap rule of the next. A packet
+    // A time base shows itself by a run of keys, each within the gap rule of the next. A packet
     // without a neighbour there, near the sequence, is a late or stray one: taken for a clock,
     // it would make the sensor's own packets near it look like that clock's after a jump of its
     // keys. A lone packet far from the sequence is no late one: it is the first sight of another
-    // clock, whose next batch, alone, would otherwise restart the sequence on that clock.
+    // time base, whose next batch, alone, would otherwise restart the sequence on it.
     const std::uint64_t span = ruleSpan(0);
     bool found = false;
     std::int64_t newest = 0;
-    std::uint64_t firstArrival = std::numeric_limits<std::uint64_t>::max();
     for (auto it = aside.begin(); it != aside.end(); ++it) {
         const auto next = std::next(it);
         const bool nearPrevious =
@@ -263,7 +281,7 @@ void TimeOrderBuffer::noteNewClock(const Map& aside, std::int64_t now)
         if (nearPrevious || nearNext || farFromTheSequence) {
             found = true;
             newest = it->first;
-            firstArrival = std::min(firstArrival, it->second.arrival);
+            noteArrival(it->second.arrival);
         }
     }
     if (!found) {
@@ -271,30 +289,34 @@ void TimeOrderBuffer::noteNewClock(const Map& aside, std::int64_t now)
     }
     otherKnown_ = true;
     otherSeenNs_ = now;
-    otherInterleavedNs_ = -1;
     otherKey_ = newest;
-    otherFirstArrival_ = firstArrival;
 }
 
 void TimeOrderBuffer::dropOthers(Map& others, const Logger& logger)
 {
-    dropped_ += others.size();
-    if (otherInterleavedNs_ != -1) {
-        bool line = false;
-        for (std::size_t i = 0; i < others.size(); ++i) {
-            line = otherClock_.count() || line;
-        }
-        if (line) {
-            logger.warnStream() << "Point data of another clock on the sensor's address dropped ("
-                                << otherClock_.total() << " so far)";
-        }
+    bool line = false;
+    for (std::size_t i = 0; i < others.size(); ++i) {
+        line = otherClock_.count() || line;
     }
-    others.clear();
+    if (line) {
+        logger.warnStream() << "Point data of another clock on the sensor's address dropped ("
+                            << otherClock_.total() << " so far)";
+    }
+    discard(others);
+}
+
+void TimeOrderBuffer::discard(Map& packets)
+{
+    dropped_ += packets.size();
+    packets.clear();
 }
 
 void TimeOrderBuffer::forgetOther()
 {
     otherKnown_ = false;
+    otherFirstArrival_ = kNoArrival;
+    otherSecondArrival_ = kNoArrival;
+    besideCount_ = 0;
     otherInterleavedNs_ = -1;
 }
 

@@ -47,14 +47,19 @@ protected:
         TimeOrderBuffer::Packet packet(sizeof key);
         std::memcpy(packet.data(), &key, sizeof key);
         const bool added = buffer->insert(key, std::move(packet));
+        ++inserted;
         buffer->step(
             [this](TimeOrderBuffer::Packet&& p) {
                 std::int64_t forwardedKey = 0;
                 std::memcpy(&forwardedKey, p.data(), sizeof forwardedKey);
                 forwardedKeys.push_back(forwardedKey);
+                ++forwardedCount;
                 forwarded.push_back(static_cast<int>(forwardedKey / kMs % 256));
             },
             LoggingManager::getInstance().getLogger("TimeOrderBufferTest"));
+        // Every packet is accounted for once, whatever happened to it.
+        EXPECT_EQ(forwardedCount + buffer->dropped() + buffer->size(), inserted)
+            << "after inserting " << key;
         return added;
     }
 
@@ -63,6 +68,8 @@ protected:
         buffer = std::make_unique<TimeOrderBuffer>();
         forwarded.clear();
         forwardedKeys.clear();
+        inserted = 0;
+        forwardedCount = 0;
     }
 
     static std::vector<int> range(int first, int last)
@@ -77,6 +84,9 @@ protected:
     std::unique_ptr<TimeOrderBuffer> buffer = std::make_unique<TimeOrderBuffer>();
     std::vector<int> forwarded;
     std::vector<std::int64_t> forwardedKeys;
+    // Counted apart from the keys, which some cases clear midway.
+    std::size_t inserted = 0;
+    std::size_t forwardedCount = 0;
 };
 
 // The time key of a packet whose six date bytes are all `field` (the year
@@ -168,8 +178,7 @@ TEST_F(TimeOrderBufferTest, GapStopsTheWalkAndEmptiesTheBuffer)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.beforeGap);
         udpHdLog().clear();
-        buffer = std::make_unique<TimeOrderBuffer>();
-        forwarded.clear();
+        reset();
         for (int i = 0; i < 30; ++i) {
             // 1 ms apart; the jump is more than ten times that.
             const int k = i < c.beforeGap ? i : i + 20;
@@ -344,6 +353,11 @@ TEST_F(TimeOrderBufferTest, AnotherClockDoesNotDisplaceTheSequence)
         for (std::size_t i = 0; i < forwardedKeys.size(); ++i) {
             ASSERT_EQ(forwardedKeys[i], base + static_cast<std::int64_t>(i) * kMs) << i;
         }
+        // The sensor whole, the rest of its packets waiting in the buffer; the
+        // other clock's dropped and counted as such.
+        EXPECT_LE(sensorPackets - forwardedKeys.size(), buffer->size());
+        EXPECT_GT(buffer->otherClockDropped(), 0u);
+        EXPECT_LE(buffer->otherClockDropped(), buffer->dropped());
     }
 }
 
@@ -377,7 +391,9 @@ TEST_F(TimeOrderBufferTest, AFarLonePacketMakesItsClockKnown)
         for (int i = 0; i < 60; ++i) {
             sensorPacket();
         }
-        EXPECT_EQ(forwardedKeys, sensor);
+        // The sensor whole: what is not out yet waits for its batch.
+        ASSERT_EQ(forwardedKeys.size() + buffer->size(), sensor.size());
+        EXPECT_TRUE(std::equal(forwardedKeys.begin(), forwardedKeys.end(), sensor.begin()));
         EXPECT_EQ(buffer->otherClockDropped(), 30u);
     }
 }
@@ -480,4 +496,108 @@ TEST_F(TimeOrderBufferTest, AJumpOfTheSensorsOwnKeysIsFollowedAtOnce)
             << udpHdLogText();
         EXPECT_EQ(udpHdLog().countContaining("another clock"), 0) << udpHdLogText();
     }
+}
+
+// The sensor's own keys jump back or forward while it sends a packet a
+// millisecond, the first new packet maybe overtaking the last old one (as
+// adjacent datagrams do), maybe next to a lone stray packet far from the
+// sequence that came before: the old time base stops, so no other clock is
+// taken for it. At most the rest of the batch the jump falls in is lost (and
+// of the next, when the last old packet begins it), and the rest goes out in
+// the order sent.
+TEST_F(TimeOrderBufferTest, TheSensorsOwnJumpCostsAtMostTheRestOfItsBatch)
+{
+    const std::int64_t base = 1767323045LL * 1000000000;
+    struct Case
+    {
+        std::int64_t jump;
+        int at;             // the index of the first packet of the new time base
+        bool overtaking;    // it arrives before the last old one
+        std::int64_t stray; // a lone packet this far before the new time base's first, 0: none
+    };
+    std::vector<Case> cases;
+    for (const std::int64_t jump :
+         {-200 * kMs, 200 * kMs, -1500 * kMs, 1500 * kMs, -kYear, kYear}) {
+        for (const int at : {89, 75, 60}) {
+            for (const bool overtaking : {false, true}) {
+                cases.push_back({jump, at, overtaking, 0});
+            }
+        }
+    }
+    for (const std::int64_t jump : {-1500 * kMs, -kYear}) {
+        for (const int at : {89, 75}) {
+            for (const bool overtaking : {false, true}) {
+                cases.push_back({jump, at, overtaking, 49 * kMs});
+            }
+        }
+    }
+    // Past packet 40, one a millisecond in the stray's place in the arrivals.
+    const int strayAt = 40;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "jump " << c.jump << " at " << c.at << " overtaking "
+                                          << c.overtaking << " stray " << c.stray);
+        reset();
+        udpHdLog().clear();
+        std::vector<std::int64_t> sent;
+        for (int i = 0; i < 2200; ++i) {
+            sent.push_back(base + i * kMs + (i >= c.at ? c.jump : 0));
+        }
+        std::vector<std::int64_t> arrivals = sent;
+        if (c.overtaking) {
+            std::swap(arrivals[c.at - 1], arrivals[c.at]);
+        }
+        std::size_t firstNew = static_cast<std::size_t>(c.overtaking ? c.at - 1 : c.at);
+        if (c.stray != 0) {
+            arrivals.insert(arrivals.begin() + strayAt, sent[c.at] - c.stray);
+            ++firstNew;
+        }
+        for (const std::int64_t key : arrivals) {
+            insert(key);
+        }
+        // The sensor's packets that went out, in the order sent.
+        std::vector<std::int64_t> ownForwarded;
+        std::copy_if(forwardedKeys.begin(), forwardedKeys.end(), std::back_inserter(ownForwarded),
+                     [&](std::int64_t key) { return c.stray == 0 || key != sent[c.at] - c.stray; });
+        EXPECT_TRUE(std::includes(sent.begin(), sent.begin() + c.at, ownForwarded.begin(),
+                                  ownForwarded.begin() +
+                                      std::min<std::ptrdiff_t>(c.at, ownForwarded.size())));
+        auto resumed =
+            std::find_if(ownForwarded.begin(), ownForwarded.end(), [&](std::int64_t key) {
+                return key >= sent[c.at] && (c.jump > 0 || key < sent[0]);
+            });
+        EXPECT_TRUE(std::is_sorted(resumed, ownForwarded.end()));
+        const std::size_t depth = TimeOrderBuffer::kDepth;
+        std::size_t restOfTheBatch = depth - firstNew % depth;
+        if (c.overtaking && (firstNew + 1) / depth > firstNew / depth) {
+            // The last old packet begins the next batch: what follows it there
+            // is beyond a gap.
+            restOfTheBatch += depth - 1;
+        }
+        // The last packets still wait for a batch of their own.
+        EXPECT_LE(sent.size() - ownForwarded.size() - buffer->size(), restOfTheBatch);
+        EXPECT_EQ(buffer->otherClockDropped(), 0u);
+        EXPECT_EQ(udpHdLog().countContaining("another clock"), 0) << udpHdLogText();
+    }
+}
+
+// Every packet is counted once, however it leaves: here a jump inside a
+// batch, a pause, and a stray packet beside the new time base.
+TEST_F(TimeOrderBufferTest, EveryPacketIsCountedOnce)
+{
+    const std::int64_t base = 1767323045LL * 1000000000;
+    int i = 0;
+    for (; i < 60; ++i) {
+        insert(base + i * kMs);
+    }
+    for (; i < 75; ++i) {
+        insert(base + i * kMs);
+    }
+    for (; i < 120; ++i) {
+        insert(base + i * kMs - 200 * kMs);
+    }
+    insert(base + i * kMs - 500 * kMs, 60 * kMs);
+    for (; i < 275; ++i) {
+        insert(base + i * kMs - 200 * kMs);
+    }
+    EXPECT_EQ(forwardedCount + buffer->dropped() + buffer->size(), inserted);
 }

@@ -20,15 +20,19 @@ namespace client {
 /// once: the sensor's own keys jumped (a network hiccup, a new time base).
 ///
 /// Another clock on the sensor's address: runs of packets that lie beyond a
-/// gap or far before the sequence while the sequence goes on beside them
-/// belong to another clock; a lone such packet is only dropped. From then on
-/// the packets nearer that clock than the sequence are set apart and
-/// dropped, so that a batch made only of them cannot take the sequence over.
-/// Once the sequence's packets are seen to arrive after that clock's (two
-/// senders, interleaved), that clock is never followed while the sensor
-/// keeps sending; until then (the sensor's own keys may have jumped in the
-/// middle of a batch) its batches are held, and followed once the sequence
-/// has been silent for `kFollowAfterNs`. Every packet dropped is counted.
+/// gap or far before the sequence belong to another time base; a lone such
+/// packet is only dropped, unless it lies too far from the sequence to be a
+/// late one of it. From then on the packets nearer that time base than the
+/// sequence are set apart and held, so that a batch made only of them cannot
+/// take the sequence over, until what the sequence does tells which it is.
+/// After a jump of the sensor's own keys the old time base stops: held
+/// packets are followed once the sequence has been silent for
+/// `kFollowAfterNs`, and no more is lost than the rest of the batch the jump
+/// fell in. A second clock keeps sending beside the sensor: once more than
+/// `kReorderAllowance` of the sequence's packets have arrived after that time
+/// base's second packet, it is another clock's, dropped and counted, and never
+/// followed while the sensor keeps sending. Every packet is counted once:
+/// forwarded, dropped or held.
 /// Not thread-safe: one I/O thread owns it.
 class TimeOrderBuffer
 {
@@ -53,6 +57,10 @@ public:
     static constexpr std::int64_t kLateBoundNs = 1000000000;
     /// Packets held for a decision at most; the oldest give way.
     static constexpr std::size_t kHoldBound = 8 * kDepth;
+    /// The sequence's packets that may still arrive after a new time base's
+    /// when the sensor's own keys jumped: datagrams overtake each other on
+    /// the way. More than these show two senders.
+    static constexpr std::uint64_t kReorderAllowance = 3;
 
     TimeOrderBuffer() = default;
     // The insertion hint points into this object's own map.
@@ -70,7 +78,8 @@ public:
     std::int64_t lastKey() const { return lastKey_; }
     std::uint64_t gaps() const { return gaps_; }
     /// Packets dropped for any reason: duplicates, late ones, those beyond a
-    /// gap and those of another clock.
+    /// gap and those of another clock. With the forwarded and the held ones
+    /// (`size`) they make up every packet inserted.
     std::uint64_t dropped() const { return dropped_; }
     /// The part of `dropped` that another clock on the address sent.
     std::uint64_t otherClockDropped() const { return otherClock_.total(); }
@@ -86,29 +95,37 @@ private:
         std::uint64_t arrival;
     };
     using Map = std::map<std::int64_t, Entry>;
+    static constexpr std::uint64_t kNoArrival = ~std::uint64_t{0};
 
     /// Ten times the larger of `gap` and the floor, saturated.
     static std::uint64_t ruleSpan(std::uint64_t gap);
-    /// Takes the other clock's packets out of the buffer.
+    /// Takes the other time base's packets out of the buffer.
     Map takeOthers(std::int64_t now);
-    /// Whether the key lies nearer the other clock than the sequence.
+    /// Whether the key lies nearer the other time base than the sequence.
     bool nearerOther(std::int64_t key) const;
     /// Walks `own` as the sequence's packets, forwarding them; returns how
-    /// many went out and the latest arrival among them. Packets beyond a gap,
-    /// and those far before the sequence, are moved to `aside`. Without
+    /// many went out, adding their arrivals to `arrivals_`. Packets beyond a gap, and
+    /// those far before the sequence, are moved to `aside`. Without
     /// `restartAllowed` a batch all before the sequence is not followed.
-    std::size_t walk(Map& own, Map& aside, bool restartAllowed, std::uint64_t& latestArrival,
-                     std::int64_t now, const Forward& forward, const Logger& logger);
-    /// Takes the packets' clock as the other one, or follows it on.
+    std::size_t walk(Map& own, Map& aside, bool restartAllowed, std::int64_t now,
+                     const Forward& forward, const Logger& logger);
+    /// Follows the other time base on with these packets of it.
     void noteOther(const Map& others, std::int64_t now);
-    /// Takes the runs among packets set apart as another clock; lone packets are none.
+    /// Takes the runs among packets set apart as another time base; lone packets
+    /// near the sequence are none.
     void noteNewClock(const Map& aside, std::int64_t now);
+    /// Counts the arrivals of the other time base's packets.
+    void noteArrival(std::uint64_t arrival);
+    /// Whether the sequence has gone on beside the other time base, given the
+    /// arrivals of the packets forwarded now.
+    bool seenBeside(std::int64_t now);
     void dropOthers(Map& others, const Logger& logger);
+    void discard(Map& packets);
     void forgetOther();
 
     Map packets_;
     Map::iterator hint_ = packets_.end();
-    std::uint64_t arrivals_ = 0;
+    std::uint64_t arrivalCount_ = 0;
     std::int64_t lastKey_ = -1;
     /// The gap before the last forwarded packet (0: none).
     std::uint64_t lastGap_ = 0;
@@ -117,14 +134,20 @@ private:
     std::uint64_t gaps_ = 0;
     std::uint64_t dropped_ = 0;
 
-    /// Another clock seen beside the sequence: its newest key, when it was
-    /// last seen, the arrival of its first packet, and when the sequence was
-    /// last seen arriving after it (-1: not yet). Forgotten when it has not
+    /// Arrivals of the packets forwarded by the current step.
+    std::vector<std::uint64_t> arrivals_;
+
+    /// Another time base seen beside the sequence: its newest key, when it was
+    /// last seen, the arrivals of its first two packets, how many of the
+    /// sequence's packets arrived after its second, and when the sequence was
+    /// last seen going on beside it (-1: not yet). Forgotten when it has not
     /// been seen for `kRivalMemoryNs`.
     bool otherKnown_ = false;
     std::int64_t otherKey_ = 0;
     std::int64_t otherSeenNs_ = 0;
-    std::uint64_t otherFirstArrival_ = 0;
+    std::uint64_t otherFirstArrival_ = kNoArrival;
+    std::uint64_t otherSecondArrival_ = kNoArrival;
+    std::uint64_t besideCount_ = 0;
     std::int64_t otherInterleavedNs_ = -1;
     LogThrottle otherClock_;
 };
