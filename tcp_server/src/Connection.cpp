@@ -118,8 +118,12 @@ void Connection::enqueueWrite(PendingWrite pending)
     queuedBytes_ += pending.bytes->size();
     writes_.push_back(std::move(pending));
     if (writes_.size() == 1) {
-        // The peer is answered: it is not timed while the answer goes out.
-        stopTiming();
+        // While an answer goes out, the time out counts how long the peer takes none of
+        // it, from now on; what it sends meanwhile does not keep it.
+        silentSince_ = std::chrono::steady_clock::now();
+        if (!timing_) {
+            waitForSilence();
+        }
         writeNext();
     }
 }
@@ -128,13 +132,17 @@ void Connection::writeNext()
 {
     auto self = shared_from_this();
     const std::shared_ptr<const Bytes> bytes = writes_.front().bytes;
-    boost::asio::async_write(socket_, boost::asio::buffer(*bytes),
-                             [self, bytes](const boost::system::error_code& error, std::size_t) {
-                                 self->onWritten(error);
-                             });
+    // Piece by piece rather than one composed write, so that every piece the peer takes
+    // counts as its sign of life.
+    const std::size_t sent = writes_.front().sent;
+    socket_.async_write_some(
+        boost::asio::buffer(bytes->data() + sent, bytes->size() - sent),
+        [self, bytes](const boost::system::error_code& error, std::size_t written) {
+            self->onWritten(error, written);
+        });
 }
 
-void Connection::onWritten(const boost::system::error_code& error)
+void Connection::onWritten(const boost::system::error_code& error, std::size_t written)
 {
     if (error == boost::asio::error::operation_aborted) {
         return;
@@ -147,7 +155,16 @@ void Connection::onWritten(const boost::system::error_code& error)
     if (writes_.empty()) {
         return; // stopped meanwhile
     }
-    queuedBytes_ -= writes_.front().bytes->size();
+    if (written > 0) {
+        silentSince_ = std::chrono::steady_clock::now();
+    }
+    PendingWrite& front = writes_.front();
+    front.sent += written;
+    if (front.sent < front.bytes->size()) {
+        writeNext();
+        return;
+    }
+    queuedBytes_ -= front.bytes->size();
     const bool closeAfter = writes_.front().closeAfter;
     writes_.pop_front();
     if (closeAfter) {
@@ -199,13 +216,14 @@ void Connection::do_read()
                 self->manager_.stop(self);
                 return;
             }
-            self->silentSince_ = std::chrono::steady_clock::now();
+            // While an answer goes out, only its progress counts (see enqueueWrite).
+            if (self->writes_.empty()) {
+                self->silentSince_ = std::chrono::steady_clock::now();
+            }
             self->data_(Bytes(self->readBuffer_.begin(), self->readBuffer_.begin() + received));
             // A data slot may have stopped the connection.
             if (self->socket_.is_open()) {
-                // Not timed while answers go out (a slot may have written one), else
-                // timed from this read on.
-                if (!self->timing_ && self->writes_.empty()) {
+                if (!self->timing_) {
                     self->waitForSilence();
                 }
                 self->readOn();

@@ -660,14 +660,112 @@ TEST(ServerTest, ATimeoutThatExpiresAsAnAnswerIsQueuedDoesNotCutIt)
     ASSERT_TRUE(hold.waitUntil([](const Hold& now) { return now.holding; }));
     ASSERT_TRUE(client.send("request"));
     hold.update([](Hold& now) { now.requestSent = true; });
-    // A peer slow to take its answer: it is not timed while the answer goes out.
-    std::this_thread::sleep_for(3 * timeout);
 
     bool closed = false;
     const std::string received = client.readToEnd(closed);
     EXPECT_EQ(received.size(), answer.size());
     EXPECT_EQ(received.find_first_not_of('a'), std::string::npos);
     EXPECT_TRUE(closed); // silent after its answer, the peer goes in the end
+}
+
+// While an answer goes out the timeout counts how long the peer takes none of it: a peer
+// that asks for a large answer and never reads goes, with the answer queued for it, and one
+// that reads it in small pieces, steadily, gets it whole. The cases run side by side, each
+// with a server of its own.
+TEST(ServerTest, APeerThatTakesNoneOfItsAnswerForATimeoutGoes)
+{
+    // The kernel tells of room for more only once its buffers have drained by about a
+    // megabyte and a half: at the steady peer's pace, every third of a second or so.
+    const auto timeout = std::chrono::milliseconds(2000);
+    // Closing is due once the timeout has run; this much more is allowed for a loaded machine.
+    const auto margin = std::chrono::milliseconds(5000);
+    // Far more than the loopback's socket buffers hold.
+    const Bytes answer(16 * 1024 * 1024, 'a');
+    struct Case
+    {
+        const char* what;
+        std::size_t piece; // read this much at a time, `every` apart; 0: reads nothing
+        std::chrono::milliseconds every;
+    };
+    const Case cases[] = {
+        {"never reads", 0, timeout},
+        {"reads 256 KiB every fortieth of the timeout", 256 * 1024, timeout / 40},
+    };
+    using Clock = std::chrono::steady_clock;
+    struct Seen
+    {
+        bool closed = false;
+        Clock::time_point closedAt;
+    };
+    struct Peer
+    {
+        const Case& c;
+        Shared<Seen> seen;
+        std::unique_ptr<LoopbackServer> server;
+    };
+    // The servers are made here: making one sets a flag of the process while it binds.
+    std::vector<std::unique_ptr<Peer>> peers;
+    for (const Case& c : cases) {
+        peers.push_back(std::unique_ptr<Peer>(new Peer{c, {}, {}}));
+        Shared<Seen>& seen = peers.back()->seen;
+        peers.back()->server =
+            std::make_unique<LoopbackServer>([&seen, &answer, timeout](Server& s) {
+                s.setReadTimeout(timeout);
+                s.connect([&seen, &answer](std::shared_ptr<Connection> connection) {
+                    std::weak_ptr<Connection> weak = connection;
+                    connection->connectData([weak, &answer](Bytes data) {
+                        if (std::find(data.begin(), data.end(), '\n') != data.end()) {
+                            if (auto self = weak.lock()) {
+                                self->write(answer, false);
+                            }
+                        }
+                    });
+                    connection->connectClosed([&seen] {
+                        seen.update([](Seen& now) {
+                            now.closed = true;
+                            now.closedAt = Clock::now();
+                        });
+                    });
+                });
+            });
+    }
+    const auto run = [&answer, timeout, margin](Peer& peer) {
+        const Case& c = peer.c;
+        Shared<Seen>& seen = peer.seen;
+        SCOPED_TRACE(c.what);
+        TestClient client(peer.server->port());
+        ASSERT_TRUE(client.connected());
+        const auto asked = Clock::now();
+        ASSERT_TRUE(client.send("answer, please\n"));
+        if (c.piece == 0) {
+            ASSERT_TRUE(seen.waitUntil(
+                [](const Seen& now) { return now.closed; },
+                std::chrono::duration_cast<std::chrono::milliseconds>(timeout + margin)));
+            EXPECT_GE(seen.get().closedAt - asked, timeout);
+            return;
+        }
+        std::size_t received = 0;
+        bool whole = true;
+        while (received < answer.size()) {
+            std::this_thread::sleep_for(c.every); // the peer's pace, not a wait for state
+            const std::string piece = client.read(std::min(c.piece, answer.size() - received));
+            if (piece.empty() || piece.find_first_not_of('a') != std::string::npos) {
+                whole = false;
+                break;
+            }
+            received += piece.size();
+        }
+        EXPECT_TRUE(whole);
+        EXPECT_EQ(received, answer.size());
+        EXPECT_FALSE(seen.get().closed) << "closed while the peer was reading";
+    };
+    std::vector<std::thread> sideBySide;
+    for (auto& peer : peers) {
+        sideBySide.emplace_back(run, std::ref(*peer));
+    }
+    for (auto& thread : sideBySide) {
+        thread.join();
+    }
 }
 
 // Connections beyond the cap are closed at once, without a new-connection signal, and

@@ -34,8 +34,10 @@ class ConnectionManager;
 /// connection stops.
 ///
 /// The server's read timeout (see `Server`) bounds the peer's silence: it counts from
-/// `start`, from each read and from each moment the last queued write has gone out; a
-/// `write` holds it until then. When it expires the connection stops as on a read error.
+/// `start`, from each read and from each moment the last queued write has gone out. While
+/// writes are queued it counts instead how long the peer takes no byte of them: from the
+/// first write and from each piece sent, whatever the peer sends meanwhile. When it
+/// expires the connection stops as on a read error.
 ///
 /// `write` and `stop` may be called from any thread: from another thread than the
 /// server's they post their work onto it, so they take effect once `run` executes it.
@@ -80,6 +82,7 @@ private:
     {
         std::shared_ptr<const Bytes> bytes;
         bool closeAfter;
+        std::size_t sent = 0;
     };
 
     void do_read();
@@ -87,7 +90,7 @@ private:
     void doStop();
     void enqueueWrite(PendingWrite pending);
     void writeNext();
-    void onWritten(const boost::system::error_code& error);
+    void onWritten(const boost::system::error_code& error, std::size_t written);
     void startTiming();
     void stopTiming();
     void waitForSilence();
@@ -100,7 +103,8 @@ private:
     ConnectionManager& manager_;
     std::array<std::uint8_t, 32> readBuffer_{};
     boost::asio::steady_timer readTimer_;
-    // The peer's silence counts from the last read, or from the last answer gone out. The
+    // The peer's silence counts from the last read, from the last answer gone out or, while
+    // answers go out, from the last piece of them the peer took. The
     // timer's waits are numbered so that an expiry of a wait since cancelled or replaced
     // is known; `timing_` tells whether the current one runs.
     std::chrono::steady_clock::time_point silentSince_;

@@ -33,8 +33,10 @@ class Connection;
 ///   when its peer has been silent that long: the time between two reads, counted from the
 ///   start and again from each answer gone out. An idle peer goes, and so does one that
 ///   trickles less than a byte per timeout; a peer that keeps sending stays, answered or
-///   not (a stream of documents). While an answer is being written the peer is not timed.
-///   Zero turns it off.
+///   not (a stream of documents). While an answer is being written, the timeout counts
+///   how long the peer takes none of it instead: a peer that never reads its answer goes
+///   (as with a socket's send timeout), one that reads it slowly but steadily gets it
+///   whole. Zero turns it off.
 /// - the connection cap (`DEFAULT_MAX_CONNECTIONS`, `setMaxConnections`): a connection
 ///   accepted while that many are live is closed at once, without a new-connection signal.
 ///
