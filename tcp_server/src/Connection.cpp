@@ -19,13 +19,17 @@ Connection::Connection(boost::asio::ip::tcp::socket socket, ConnectionManager& m
 void Connection::start()
 {
     do_read();
-    startTiming();
+    quietFromNow();
 }
 
-void Connection::startTiming()
+void Connection::quietFromNow()
 {
+    // Like a read, this costs no timer operation while the timer runs: its wait goes on to
+    // the deadline that follows.
     silentSince_ = std::chrono::steady_clock::now();
-    waitForSilence();
+    if (!timing_) {
+        waitForSilence();
+    }
 }
 
 void Connection::stopTiming()
@@ -120,10 +124,7 @@ void Connection::enqueueWrite(PendingWrite pending)
     if (writes_.size() == 1) {
         // While an answer goes out, the time out counts how long the peer takes none of
         // it, from now on; what it sends meanwhile does not keep it.
-        silentSince_ = std::chrono::steady_clock::now();
-        if (!timing_) {
-            waitForSilence();
-        }
+        quietFromNow();
         writeNext();
     }
 }
@@ -186,7 +187,7 @@ void Connection::onWritten(const boost::system::error_code& error, std::size_t w
         manager_.stop(self); // everything the half-closed peer asked for is out
         return;
     } else {
-        startTiming(); // answered: the silence counts from here
+        quietFromNow(); // answered
     }
     // Reading resumes well below the bound, so that it does not stop and start on every
     // write.

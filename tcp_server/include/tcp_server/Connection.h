@@ -91,7 +91,8 @@ private:
     void enqueueWrite(PendingWrite pending);
     void writeNext();
     void onWritten(const boost::system::error_code& error, std::size_t written);
-    void startTiming();
+    /// The peer's silence counts from now on.
+    void quietFromNow();
     void stopTiming();
     void waitForSilence();
     void awaitDeadline(std::chrono::steady_clock::time_point deadline, std::uint64_t wait);
