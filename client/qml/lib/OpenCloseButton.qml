@@ -24,6 +24,12 @@ Rectangle {
     signal clicked()
     signal released()
 
+    // A click on the button's title: the same as a click on the button.
+    function toggle() {
+        checked = !checked
+        clicked()
+    }
+
     implicitWidth: activeImage.implicitWidth
     implicitHeight: activeImage.implicitHeight
     color: {
@@ -61,10 +67,7 @@ Rectangle {
         id: mouseArea
         anchors.fill: parent
         hoverEnabled: true
-        onClicked: {
-            root.checked = !root.checked
-            root.clicked()
-        }
+        onClicked: root.toggle()
         onReleased: root.released()
     }
 

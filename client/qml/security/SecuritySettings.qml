@@ -113,8 +113,14 @@ ColumnLayout {
     function addUser() {
         var name = newUserInput.inputValue
         if (isListed(name)) {
-            serverContext.addLogMessage(qsTr("Adding New User Failed"),
-                                        qsTr("User with username: ") + name + qsTr(" already exists."), 1)
+            // Refused here, before anything is sent, and told as the server's
+            // refusals are: an error opens the status messages. The name
+            // field keeps it until the name is edited, also when the same
+            // message is not posted twice in a row.
+            var refusal = qsTr("User with username: ") + name + qsTr(" already exists.")
+            newUserInput.errorText = refusal
+            newUserInput.errorInInput = true
+            serverContext.addLogMessage(qsTr("Adding New User Failed"), refusal, 2)
             return
         }
         createFormOpen = false

@@ -239,6 +239,17 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
                 tooltip: checked ? qsTr("Collapse Dialog") : qsTr("Expand Dialog")
             }
+
+            // The title opens and closes the list as the button does, as the
+            // titles of the "Server" tab's sections do.
+            MouseArea {
+                objectName: "advancedSettingsTitle"
+                anchors.left: parent.left
+                anchors.right: advancedButton.left
+                height: parent.height
+                enabled: advancedButton.enabled
+                onClicked: advancedButton.toggle()
+            }
         }
 
         ListView {
@@ -278,6 +289,7 @@ Item {
                 }
 
                 OpenCloseButton {
+                    id: groupButton
                     objectName: "groupExpand_" + section
                     anchors.right: parent.right
                     anchors.rightMargin: 8
@@ -288,6 +300,15 @@ Item {
                         settingsModel.showGroup(section, checked)
                         root.errorsInInput = 0
                     }
+                }
+
+                MouseArea {
+                    objectName: "groupTitle_" + section
+                    anchors.left: parent.left
+                    anchors.right: groupButton.left
+                    height: parent.height
+                    enabled: groupButton.enabled
+                    onClicked: groupButton.toggle()
                 }
             }
 
@@ -328,6 +349,7 @@ Item {
                     }
 
                     OpenCloseButton {
+                        id: separatorButton
                         objectName: "separatorExpand"
                         anchors.right: parent.right
                         anchors.rightMargin: 8
@@ -342,6 +364,15 @@ Item {
                             advancedList.positionViewAtIndex(Math.max(0, index - 1), ListView.Contain)
                             root.errorsInInput = 0
                         }
+                    }
+
+                    MouseArea {
+                        objectName: "separatorTitle"
+                        anchors.left: parent.left
+                        anchors.right: separatorButton.left
+                        height: parent.height
+                        enabled: separatorButton.enabled
+                        onClicked: separatorButton.toggle()
                     }
                 }
 

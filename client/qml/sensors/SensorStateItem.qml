@@ -274,6 +274,10 @@ Item {
                                          : qsTr("Sensor state info not present for ") + sensorIp
             }
 
+            // The details pop-up of a lidar opens beside the button, where its
+            // tooltip, which only offers those details, would cover it.
+            toolTipRequired: !(isLidar && sensorInfoPopup.visible)
+
             onContainsMouseChanged: sensorStateItem.buttonHasMouse(sensorButton)
 
             onClicked: {

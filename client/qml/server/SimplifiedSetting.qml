@@ -105,6 +105,16 @@ Item {
             anchors.verticalCenter: parent.verticalCenter
             tooltip: checked ? qsTr("Collapse Dialog") : qsTr("Expand Dialog")
         }
+
+        // The title opens and closes the list as the button does.
+        MouseArea {
+            objectName: "basicSettingsTitle"
+            anchors.left: parent.left
+            anchors.right: expandButton.left
+            height: parent.height
+            enabled: expandButton.enabled
+            onClicked: expandButton.toggle()
+        }
     }
 
     ListView {

@@ -395,8 +395,7 @@ Item {
                        ? qsTr("Start creating the counter line")
                        : qsTr("Start editing the zone: either change vertexes or move"),
                        !counterLineStarted)
-            cursorText.text = "x:" + mainCamera.viewCenter.x.toFixed(1)
-                    + " y:" + mainCamera.viewCenter.y.toFixed(1)
+            Picking.showPointUnderPointer()
             sceneMouseArea.cursorShape = Qt.CrossCursor
             zoneCanbeClosed = false
         } else {
@@ -423,6 +422,8 @@ Item {
     }
     onScreenPositionNeedsUpdate: {
         cameraSaveTimer.restart()
+        if (fineMesh)
+            Picking.showPointUnderPointer()
         if (zoneCanbeClosed)
             placeZoneCloseButton()
     }
@@ -659,7 +660,12 @@ Item {
         anchors.fill: parent
         hoverEnabled: true
         acceptedButtons: Qt.LeftButton | Qt.RightButton
-        onEntered: forceActiveFocus()
+        onEntered: {
+            forceActiveFocus()
+            // An entry is no move: the readout names the point at once.
+            if (view.fineMesh)
+                Picking.showPointUnderPointer()
+        }
         onPressed: Picking.handlePress(mouse)
         onReleased: Picking.handleRelease(mouse)
         onPositionChanged: Picking.handleMove(mouse)
@@ -758,7 +764,9 @@ Item {
         z: 100
         x: sceneMouseArea.mouseX + 15
         y: sceneMouseArea.mouseY + 15
-        visible: view.fineMesh && text !== ""
+        // Only beside the pointer over the view: the pointer's last place in
+        // it is no place of the pointer once it has left.
+        visible: view.fineMesh && text !== "" && sceneMouseArea.containsMouse
         color: "#A0A0A0"
         font.pixelSize: 14
     }

@@ -24,7 +24,30 @@ function groundPointTaken(x, y) {
     var ground = view.screenToGround(x, y)
     if (ground)
         worldPointTaken(ground.x, ground.y)
+    else
+        showPointerPoint(null)
     return ground
+}
+
+// The readout beside the pointer names the ground point under it, or
+// nothing: never a point from elsewhere (the view's centre, where the
+// pointer was before it left the view).
+function showPointerPoint(point) {
+    cursorText.text = point ? "x:" + point.x.toFixed(1) + "  y:" + point.y.toFixed(1) : ""
+}
+
+// On entering fine mode and after a camera move: the point under the
+// pointer when it is over the view, else nothing until it comes there.
+function showPointUnderPointer() {
+    var over = sceneMouseArea.containsMouse && !overPane(sceneMouseArea.mouseX)
+    showPointerPoint(over ? view.screenToGround(sceneMouseArea.mouseX, sceneMouseArea.mouseY)
+                          : null)
+}
+
+// The open settings pane covers the view from a little left of its edge.
+function overPane(x) {
+    return view.settingsXOffset < view.width
+            && x > view.settingsXOffset - view.zoneEditLabelXOffset * 0.1
 }
 
 function handlePress(mouse) {
@@ -71,10 +94,11 @@ function handleMove(mouse) {
         }
     }
     view.previousMouse = Qt.point(mouse.x, mouse.y)
-    var paneOpen = view.settingsXOffset < view.width
-    if (!cameraDrag && !view.zoneDragging && paneOpen
-            && mouse.x > view.settingsXOffset - view.zoneEditLabelXOffset * 0.1)
+    if (!cameraDrag && !view.zoneDragging && overPane(mouse.x)) {
+        // Over the pane: no ground point is under the pointer.
+        showPointerPoint(null)
         return
+    }
     if (drawing())
         groundPointTaken(mouse.x, mouse.y)
     else
@@ -121,7 +145,7 @@ function takeRayCastHits(hits) {
 function worldPointTaken(x, y) {
     view.lastTriggerWorldPoint = view.triggerWorldPoint
     view.triggerWorldPoint = Qt.point(x, y)
-    cursorText.text = "x:" + x.toFixed(1) + "  y:" + y.toFixed(1)
+    showPointerPoint(view.triggerWorldPoint)
     if (view.counterLineStarted && view.counterLinePointCount > 0) {
         CounterLineContext.showCounterLine(view.counterLinePreviousSelectedPoint.x,
                                            view.counterLinePreviousSelectedPoint.y, 0, x, y, 0)

@@ -353,6 +353,15 @@ Item {
         leftPadding: 28
         spacing: 8
 
+        // The notes stand under what they speak of and push the fields below
+        // them down, so that no note covers a field.
+        Item {
+            objectName: "duplicateNameRoom"
+            width: 1
+            height: duplicatePopup.visible ? duplicatePopup.height - parent.spacing : 0
+            visible: height > 0
+        }
+
         MinMaxZ {
             id: minMax
             onMinZChanged: {
@@ -363,6 +372,13 @@ Item {
                 if (!root.loading)
                     root.onMaxZEdited()
             }
+        }
+
+        Item {
+            objectName: "rangeRoom"
+            width: 1
+            height: rangePopup.visible ? rangePopup.height - parent.spacing : 0
+            visible: height > 0
         }
 
         Text {
@@ -410,7 +426,7 @@ Item {
         id: rangePopup
         objectName: "rangePopup"
         x: 20
-        y: titleLine.height + 70
+        y: details.y + minMax.y + minMax.height
         width: 240
         height: 70
         visible: root.minZ > root.maxZ && root.detailsShown

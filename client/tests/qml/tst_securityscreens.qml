@@ -266,9 +266,14 @@ TestCase {
         section.newUserPasswordInput.inputValue = "P4ss!word"
         verify(section.createUserButton.enabled)
         mouseClick(section.createUserButton)
-        compare(journal, ["addLogMessage(Adding New User Failed,User with username: viewer1 already exists.,1)"])
+        compare(journal, ["addLogMessage(Adding New User Failed,User with username: viewer1 already exists.,2)"])
         verify(!section.userBeingAdded)
         verify(findChild(section, "createUserForm").visible)
+        // The name field keeps the refusal until the name is edited.
+        verify(section.newUserInput.errorInInput)
+        compare(section.newUserInput.errorText, "User with username: viewer1 already exists.")
+        edit(section.newUserInput.field, "viewer12")
+        verify(!section.newUserInput.errorInInput)
 
         journal.length = 0
         section.newUserInput.inputValue = "newbie"

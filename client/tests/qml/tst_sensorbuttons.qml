@@ -298,6 +298,31 @@ TestCase {
         verify(findChild(screen.sensorInfo, "sensorDetails").visible)
     }
 
+    // A lidar's tooltip offers its details; once they are shown beside the
+    // button the tooltip no longer covers them, and it comes back with the
+    // next hover after they close.
+    function test_tooltipGivesWayToTheDetails() {
+        // The second stands clear of the first one's details.
+        var screen = sensorScreen([lidar("10.0.0.1", -10, 5), lidar("10.0.0.2", 10, -25)])
+        pushStates([lidarState("10.0.0.1", {}), lidarState("10.0.0.2", {})])
+        var first = button(screen, 0)
+        mouseMove(first, first.width / 2, first.height / 2)
+        tryCompare(first.toolTipPopup, "visible", true)
+        compare(first.toolTipPopup.text, "Click for the sensor state info for lidar 10.0.0.1")
+        mouseClick(first)
+        verify(screen.sensorInfo.visible)
+        tryCompare(first.toolTipPopup, "visible", false)
+        // The other lidar's neither, while the details are up.
+        var second = button(screen, 1)
+        mouseMove(second, second.width / 2, second.height / 2)
+        verify(second.containsMouse)
+        compare(second.toolTipPopup.visible, false)
+
+        screen.sensorInfo.visible = false
+        mouseMove(first, first.width / 2, first.height / 2)
+        tryCompare(first.toolTipPopup, "visible", true)
+    }
+
     // --- overlap zoom --------------------------------------------------------
 
     function test_overlappingButtonsSpreadIntoAGrid_data() {

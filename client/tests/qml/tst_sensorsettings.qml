@@ -453,6 +453,44 @@ TestCase {
         }, 5000, "the opened list does not show its groups")
     }
 
+    function test_titles_open_like_their_buttons_data() {
+        return [
+            { tag: "Basic Settings", button: "basicSettingsExpand",
+              opened: function(screen) { return screen.simplified.list.visible } },
+            { tag: "Advanced Settings", button: "advancedSettingsExpand",
+              opened: function(screen) { return screen.advancedList.visible } },
+            { tag: "a group", button: "groupExpand_Tracker", inList: true,
+              opened: function(screen) { return screen.advancedList.itemAtIndex(0).shown } },
+            { tag: "a nested block", button: "separatorExpand", inList: true, groupOpen: true,
+              opened: function(screen) { return screen.advancedList.itemAtIndex(1).height > 0 } }
+        ]
+    }
+
+    // A click on a section's title opens and closes it as its chevron does,
+    // as the titles of the "Server" tab's sections do.
+    function test_titles_open_like_their_buttons(data) {
+        var screen = loadedScreen()
+        if (data.inList)
+            expandAdvanced(screen)
+        if (data.groupOpen) {
+            mouseClick(child(screen.advancedList, "groupExpand_Tracker"))
+            settle(screen)
+        }
+        var button = child(data.inList ? screen.advancedList : screen, data.button)
+        // The title bar the chevron stands in, on its text.
+        var title = button.parent
+        verify(!button.checked)
+        mouseClick(title, 30, title.height / 2)
+        verify(button.checked)
+        settle(screen)
+        verify(data.opened(screen))
+        compare(button.tooltip.indexOf("Collapse"), 0)
+        mouseClick(title, 30, title.height / 2)
+        verify(!button.checked)
+        settle(screen)
+        verify(!data.opened(screen))
+    }
+
     function test_collapsing_a_group_resets_the_count() {
         var screen = loadedScreen()
         expandAdvanced(screen)

@@ -173,6 +173,56 @@ TestCase {
         compare(row.rangePopup.visible, false)
     }
 
+    function sceneRect(item, x, y, width, height) {
+        var at = item.mapToItem(null, x, y)
+        return Qt.rect(at.x, at.y, width, height)
+    }
+
+    function overlap(a, b) {
+        return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height
+    }
+
+    function test_notesCoverNoField_data() {
+        return [
+            { tag: "duplicate name", name: "Yard" },
+            { tag: "min above max", min: 5 },
+            { tag: "both", name: "Yard", min: 5 }
+        ]
+    }
+
+    // A note stands under what it speaks of, over none of the row's fields
+    // and not over the other note.
+    function test_notesCoverNoField(data) {
+        zoneScene.addZone(Zone.EXCLUSION, "Yard")
+        var row = makeRow(Zone.EXCLUSION, "Gate")
+        if (data.name !== undefined)
+            edit(row, "name", data.name)
+        if (data.min !== undefined)
+            edit(row, "min", data.min)
+        waitForRendering(row)
+        var notes = []
+        for (var popup of [row.duplicatePopup, row.rangePopup]) {
+            if (popup.visible)
+                notes.push(sceneRect(row, popup.x, popup.y, popup.width, popup.height))
+        }
+        compare(notes.length, data.name !== undefined && data.min !== undefined ? 2 : 1)
+        for (var field of [row.nameField, row.minMax.minSpin, row.minMax.maxSpin, row.sensorCombo]) {
+            var rect = sceneRect(field, 0, 0, field.width, field.height)
+            for (var i = 0; i < notes.length; ++i)
+                verify(!overlap(notes[i], rect), field.objectName + " covered by note " + i)
+        }
+        if (notes.length === 2)
+            verify(!overlap(notes[0], notes[1]), "the notes overlap")
+        // The range note points at the heights.
+        if (row.rangePopup.visible) {
+            var heights = sceneRect(row.minMax, 0, 0, row.minMax.width, row.minMax.height)
+            compare(notes[notes.length - 1].y, heights.y + heights.height)
+        }
+        // The row holds what it shows.
+        var lowest = row.rangePopup.visible ? row.rangePopup : row.duplicatePopup
+        verify(row.height >= lowest.y + lowest.height, "the next row lies under a note")
+    }
+
     function test_renamingBackToItsOwnNameIsAccepted() {
         zoneScene.addZone(Zone.EVENT, "Tree")
         var row = makeRow(Zone.EVENT, "Gate")

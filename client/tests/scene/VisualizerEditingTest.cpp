@@ -392,6 +392,64 @@ private Q_SLOTS:
         }
     }
 
+    void pointerReadout_data()
+    {
+        QTest::addColumn<bool>("newZone");
+        QTest::newRow("new zone, pointer on the zone screen") << true;
+        QTest::newRow("zone picked under the pointer") << false;
+    }
+
+    // The readout beside the pointer names the ground point under it from
+    // the moment the editing starts, or nothing while the pointer is not
+    // over the view; never the view's centre.
+    void pointerReadout()
+    {
+        QFETCH(bool, newZone);
+        auto* readout = host->view->findChild<QQuickItem*>(QStringLiteral("cursorText"));
+        auto* area = host->view->findChild<QQuickItem*>(QStringLiteral("sceneMouseArea"));
+        QVERIFY(readout && area);
+        const auto shown = [&] {
+            return readout->isVisible() ? readout->property("text").toString() : QString();
+        };
+        const QString pointer = QStringLiteral("x:2.0  y:3.5");
+        const QPoint over = screenOf(*host, QPointF(2, 3.5));
+        if (newZone) {
+            // The "+" is pressed beside the view: the pointer passed over
+            // the view elsewhere and left it.
+            QTest::mouseMove(host->window.get(), over + QPoint(40, 40));
+            QEvent leave(QEvent::Leave);
+            QCoreApplication::sendEvent(host->window.get(), &leave);
+            QVERIFY(!area->property("containsMouse").toBool());
+            host->root->openTavrixZone(ZoneBackend::EVENT);
+            QVERIFY(host->view->setProperty("zoneEdit", true));
+            QCOMPARE(shown(), QString());
+            QTest::mouseMove(host->window.get(), over);
+        } else {
+            addDock(*host->root);
+            host->root->setZoneSelect(true);
+            host->root->hiliteTavrixZoneByName("dock", true);
+            QTest::mouseMove(host->window.get(), over);
+            click(*host, Qt::LeftButton, over);
+            host->hits({QVector3D(2, 3.5, 0)});
+            QVERIFY(host->view->property("zoneEdit").toBool());
+        }
+        QVERIFY(host->view->property("fineMesh").toBool());
+        QCOMPARE(shown(), pointer);
+        QVERIFY(QRectF(readout->mapToScene(QPointF(0, 0)), readout->size())
+                    .contains(QPointF(over) + QPointF(20, 20)));
+
+        // A camera move changes the point under a pointer that stays.
+        host->call("moveWithViewCenter", 1.0, 0.0);
+        const QPointF moved = host->call("screenToGround", over.x(), over.y()).toPointF();
+        QVERIFY(!near(moved, QPointF(2, 3.5)));
+        QCOMPARE(shown(),
+                 QStringLiteral("x:%1  y:%2").arg(moved.x(), 0, 'f', 1).arg(moved.y(), 0, 'f', 1));
+
+        QEvent leave(QEvent::Leave);
+        QCoreApplication::sendEvent(host->window.get(), &leave);
+        QCOMPARE(shown(), QString());
+    }
+
     // Calibration points far outside the grid are ghosts of the ray caster.
     void calibrationGhostRejected()
     {

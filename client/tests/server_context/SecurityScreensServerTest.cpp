@@ -1,0 +1,234 @@
+// The "Security" section of the "Server" tab with the real server context and
+// HTTP client, against the simulated server secured with an accounts file, as
+// an administrator meets it in configuration mode: a new user that the
+// section refuses itself (a name already listed) reaches the operator as one
+// that the client's credential rules refuse (a weak password) does: an error
+// in the status messages, which opens them, and nothing sent to the server.
+#include "ClientTestEnvironment.h"
+#include "ContextTestStream.h"
+
+#include "messages/StatusBarMessageModel.h"
+#include "security/HttpClient.h"
+#include "server_context/TavrixPointcloudContext.h"
+#include "sim_server/SimHttpSecurity.h"
+#include "sim_server/SimServer.h"
+
+#include <QFile>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+using korvanta::tavrix::http_client::HttpClient;
+using korvanta::tavrix::sim::SimHttpSecurity;
+
+// Its own names: the folder's tests are compiled together.
+namespace security_screens_test {
+namespace {
+
+const char* const TOKEN = "5e5e5e5e5e5e5e5e5e5e5e5e5e5e5e5e5e5e5e5e5e5e5e5e5e5e5e5e5e5e5e5e";
+const QString ADMIN = QStringLiteral("operator1");
+const QString ADMIN_PASSWORD = QStringLiteral("Operator#1");
+const QString VIEWER = QStringLiteral("viewer01");
+
+// The section as the "Server" tab holds it, beside the server context as the
+// main window holds it.
+const char* const SCENE = R"(
+import QtQuick 2.15
+import QtQuick.Window 2.15
+import Korvanta 1.0
+import "qrc:/gui/qml/security" as Screens
+Window {
+    width: 480; height: 900; visible: true
+    Item { id: mainForm; signal launchAuthenticationPopup(string mode) }
+    PointcloudContext { id: serverContext; objectName: "serverContext" }
+    Screens.SecuritySettings { objectName: "security"; width: 480 }
+}
+)";
+
+QPoint centreOf(QQuickItem* item)
+{
+    return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+}
+
+} // namespace
+
+class SecurityScreensServerTest : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<ClientTestEnvironment> environment;
+    QTemporaryDir serverFiles;
+    SimHttpSecurity http;
+    tavrix_sim::SimStreamService stream{streamOptions()};
+    korvanta::tavrix::sim::SimServer sim{"127.0.0.1", 0};
+    std::unique_ptr<QQmlEngine> engine;
+    std::unique_ptr<QQuickWindow> window;
+    TavrixPointcloudContext* context = nullptr;
+    QQuickItem* section = nullptr;
+
+    QQuickItem* item(const char* alias) const
+    {
+        return section->property(alias).value<QQuickItem*>();
+    }
+
+    std::uint64_t lastRequest() const
+    {
+        const auto log = http.requestLog();
+        return log.empty() ? 0 : log.back().number;
+    }
+
+    // The commands the endpoint received after request number `after`.
+    QStringList commandsAfter(std::uint64_t after) const
+    {
+        QStringList commands;
+        for (const auto& request : http.requestLog()) {
+            if (request.number > after) {
+                commands << QString::fromStdString(request.qAuth);
+            }
+        }
+        return commands;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        environment = std::make_unique<ClientTestEnvironment>();
+        QVERIFY(environment->isValid());
+        QVERIFY(serverFiles.isValid());
+        QFile accounts(serverFiles.filePath("accounts"));
+        QVERIFY(accounts.open(QIODevice::WriteOnly));
+        accounts.write(QStringLiteral("# name type password\n%1 Admin %2\n%3 Viewer Viewer#01\n")
+                           .arg(ADMIN, ADMIN_PASSWORD, VIEWER)
+                           .toUtf8());
+        accounts.close();
+        http.setAccounts(SimHttpSecurity::readAccounts(accounts.fileName().toStdString()));
+        http.setSecured(true);
+        http.setToken(TOKEN);
+        stream.setToken(tavrix_sim::tokenFromHex(TOKEN));
+        tavrix_sim::bindStreamToServer(sim, stream);
+        sim.start();
+        http.start("127.0.0.1", 0);
+        HttpClient::setSecurityPortForTests(http.port());
+
+        engine = std::make_unique<QQmlEngine>();
+        QQmlComponent component(engine.get());
+        component.setData(SCENE, QUrl(QStringLiteral("qrc:/gui/qml/SecurityScreensTestScene.qml")));
+        window.reset(qobject_cast<QQuickWindow*>(component.create()));
+        QVERIFY2(window, qPrintable(component.errorString()));
+        context = window->findChild<TavrixPointcloudContext*>(QStringLiteral("serverContext"));
+        section = window->findChild<QQuickItem*>(QStringLiteral("security"));
+        QVERIFY(context && section);
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+
+        // Connected, logged in as the administrator and in configuration
+        // mode, where the section asks for the users.
+        QSignalSpy secured(context, &TavrixPointcloudContext::recievedSecuredState);
+        context->connectToCommandServer("127.0.0.1", QString::number(sim.port()), "site");
+        QTRY_VERIFY_WITH_TIMEOUT(!secured.isEmpty(), WAIT_MS);
+        QCOMPARE(secured.first().first().toBool(), true);
+        QSignalSpy connected(context, &TavrixPointcloudContext::dataConnected);
+        QSignalSpy token(HttpClient::instance(), &HttpClient::securityTokenUpdate);
+        HttpClient::instance()->logIn(ADMIN, ADMIN_PASSWORD);
+        QTRY_VERIFY_WITH_TIMEOUT(!token.isEmpty(), WAIT_MS);
+        // As the login pop-up does on the token.
+        HttpClient::instance()->getSecured();
+        QTRY_VERIFY_WITH_TIMEOUT(!connected.isEmpty(), WAIT_MS);
+        QTRY_VERIFY_WITH_TIMEOUT(HttpClient::instance()->secured(), WAIT_MS);
+        QSignalSpy configured(context, &TavrixPointcloudContext::switchedToConfigMode);
+        context->switchToConfigMode();
+        QTRY_VERIFY_WITH_TIMEOUT(!configured.isEmpty(), WAIT_MS);
+        QCOMPARE(configured.first().first().toBool(), true);
+        auto* users = section->property("userModel").value<QObject*>();
+        QTRY_COMPARE_WITH_TIMEOUT(users->property("count").toInt(), 1, WAIT_MS);
+        QVERIFY(section->setProperty("expanded", true));
+        QVERIFY(section->setProperty("usersExpanded", true));
+    }
+
+    void cleanupTestCase()
+    {
+        window.reset();
+        engine.reset();
+        http.stop();
+        sim.stop();
+    }
+
+    void refusedNewUserIsSeen_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("text"); // empty: the client's reason
+        QTest::addColumn<bool>("formStays");
+        QTest::newRow("a weak password") << "newcomer1"
+                                         << "weakpass" << QString() << false;
+        QTest::newRow("a listed name")
+            << VIEWER << "Viewer#0001x"
+            << QStringLiteral("User with username: viewer01 already exists.") << true;
+    }
+
+    void refusedNewUserIsSeen()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, password);
+        QFETCH(QString, text);
+        QFETCH(bool, formStays);
+        StatusBarMessageModel* messages = StatusBarMessageModel::getInstance();
+        messages->clearMessages();
+        QSignalSpy added(messages, &StatusBarMessageModel::messageAdded);
+        QSignalSpy refused(HttpClient::instance(), &HttpClient::lastRequestFailed);
+        const std::uint64_t before = lastRequest();
+
+        QQuickItem* addIcon = item("addUserIcon");
+        QTRY_VERIFY(addIcon->isVisible() && addIcon->isEnabled());
+        QTest::mouseClick(window.get(), Qt::LeftButton, Qt::NoModifier, centreOf(addIcon));
+        QTRY_VERIFY(section->property("createFormOpen").toBool());
+        item("newUserInput")->setProperty("inputValue", name);
+        item("newUserPasswordInput")->setProperty("inputValue", password);
+        QQuickItem* addButton = item("createUserButton");
+        QTRY_VERIFY(addButton->isEnabled() && addButton->isVisible());
+        QTest::mouseClick(window.get(), Qt::LeftButton, Qt::NoModifier, centreOf(addButton));
+
+        if (text.isEmpty()) {
+            QCOMPARE(refused.count(), 1);
+            text = refused.at(0).at(0).toString();
+        }
+        // An error: the bottom bar opens the status messages for it.
+        QTRY_COMPARE(added.count(), 1);
+        QCOMPARE(added.at(0).at(0).toInt(), int(StatusBarMessageModel::ERR));
+        const QModelIndex newest = messages->index(messages->rowCount() - 1);
+        QCOMPARE(newest.data(StatusBarMessageModel::TitleRole).toString(),
+                 QStringLiteral("Adding New User Failed"));
+        QCOMPARE(newest.data(StatusBarMessageModel::MessageRole).toString(), text);
+        QCOMPARE(newest.data(StatusBarMessageModel::LevelRole).toInt(),
+                 int(StatusBarMessageModel::ERR));
+        QCOMPARE(section->property("createFormOpen").toBool(), formStays);
+        if (formStays) {
+            QVERIFY(item("newUserInput")->property("errorInInput").toBool());
+            QCOMPARE(item("newUserInput")->property("errorText").toString(), text);
+        }
+        QVERIFY(!section->property("userBeingAdded").toBool());
+
+        // Nothing of it reached the server: the client sends its requests
+        // one after the other, and none came before a listing asked now.
+        HttpClient::instance()->listUsers();
+        QTRY_VERIFY_WITH_TIMEOUT(commandsAfter(before).contains(QStringLiteral("ListUsers")),
+                                 WAIT_MS);
+        for (const QString& command : commandsAfter(before)) {
+            QVERIFY2(!command.startsWith(QStringLiteral("SetCredentials")), qPrintable(command));
+        }
+        QCOMPARE(http.accounts().size(), std::size_t(2));
+        QVERIFY(section->setProperty("createFormOpen", false));
+    }
+};
+
+} // namespace security_screens_test
+
+#define main tavrix_qtest_SecurityScreensServerTest
+QTEST_MAIN(security_screens_test::SecurityScreensServerTest)
+#undef main
+#include "SecurityScreensServerTest.moc"
