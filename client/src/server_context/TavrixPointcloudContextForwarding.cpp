@@ -159,7 +159,12 @@ void TavrixPointcloudContext::refuseConfigMode(const QString& reason)
 void TavrixPointcloudContext::switchToMonitorMode()
 {
     if (clientMode_ == MODE_NONE) {
-        onSwitchedToMonitorMode(true, QStringLiteral("Initial monitor mode started"));
+        // The initial monitor mode comes with a connection: asked for while
+        // there is none (the server list asks before every switch, also
+        // after the old server went away), it would report the mode for a
+        // server that is not there.
+        if (commandsReady())
+            onSwitchedToMonitorMode(true, QStringLiteral("Initial monitor mode started"));
         return;
     }
     if (clientMode_ != MODE_CONFIGURATION || modeRequest_ == ModeRequest::Monitor)
