@@ -291,6 +291,7 @@ void TavrixPointcloudContext::enterServerScene(const QString& server)
     // Whatever the screens were last told of the previous server's running
     // state (a refused first data connection clears it without a word),
     // they show no longer: its counter lines and lists go.
+    isConnectedToCommands_ = false;
     isCapturing_.store(false);
     Q_EMIT serverStateRecieved(false, QString());
 }
@@ -312,6 +313,9 @@ void TavrixPointcloudContext::notifyCommandsDisconnected()
 
 void TavrixPointcloudContext::disconnectFromCommandServer(bool force)
 {
+    // Read by the screens when told that nothing runs: what they show of a
+    // server goes with its connection, not with a stop of live.
+    isConnectedToCommands_ = false;
     stopAskingSecuredState();
     endModeRequests(QStringLiteral("the connection to the server ended"));
     disconnectFromDataServer();

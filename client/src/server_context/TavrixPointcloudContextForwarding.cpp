@@ -75,7 +75,11 @@ void TavrixPointcloudContext::wireModeReplies()
             rootEntity_->clearTrackables();
         // The take that clears the view needs a frame.
         requestFrame();
-        zonesShown(false);
+        // The zones stay: the server keeps them (and its rules and counter
+        // lines) while live is stopped, and the next start reads them anew.
+        // Nothing is asked meanwhile: lists are asked only while capturing.
+        showZones_ = true;
+        Q_EMIT showingZones(true);
         data_->firstBlockPending.store(true);
     });
     connect(c, &TavrixClient::serverStateRecieved, gate, [this](bool running, QString error) {
