@@ -20,6 +20,8 @@ Item {
     readonly property bool recordRulesAllowed: rulesAllowed && !mainForm.isRecording
     // The names of all rules of the last list, as keys.
     property var rulesNameMap: ({})
+    // The last list as the server sent it: [rules, entry URLs, exit URLs].
+    property var lastList: null
     property int editCounter: 0
     // Counts the fills: a row of an earlier fill that goes later is no
     // longer counted.
@@ -104,10 +106,12 @@ Item {
         stitchingModel.clear()
         rulesNameMap = {}
         editCounter = 0
+        lastList = null
     }
 
     function fillGroups(rules, entryUrls, exitUrls) {
         clearGroups()
+        lastList = [rules, entryUrls, exitUrls]
         var names = {}
         var ptzOrders = []
         for (var i = 0; i < rules.length; ++i) {
@@ -221,6 +225,17 @@ Item {
         clearGroups()
     }
 
+    // The server keeps its rules while live is stopped: the groups show them
+    // as it last sent them (edits not applied go, as they cannot be applied
+    // now), not allowed (read-only) until live runs again.
+    function onLiveStopped(stopped) {
+        if (!stopped)
+            return
+        recordSwitch.checked = false
+        if (lastList !== null)
+            fillGroups(lastList[0], lastList[1], lastList[2])
+    }
+
     function onCameraTiming(text) {
         var timing = RuleLogic.readTiming(text, trackCountBox.value, followTimeBox.value)
         if (timing !== null) {
@@ -268,7 +283,9 @@ Item {
                 root.requestRulesState()
         }
         function onRulesEnabledStateDelivered(success, on) { root.onRulesEnabledState(success, on) }
-        function onLiveStopped(stopped, error) { root.onCaptureStopped(stopped) }
+        function onLiveStopped(stopped, error) { root.onLiveStopped(stopped) }
+        // The groups are the rules of the connection before: they go with it.
+        function onConnectedToCommands(connected, name, ip, port) { root.clearGroups() }
         function onPlaybackStopped(success, error) { root.onCaptureStopped(success) }
         function onPlaybackCompleted() { root.clearGroups() }
         function onPlaybackReplayed(success, error) {

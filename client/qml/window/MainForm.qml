@@ -236,14 +236,10 @@ Item {
             monitorModeSettings.visible = switched
         }
 
-        function onLiveStopped(stopped, error) {
-            if (stopped) {
-                Zone.clearAllZones()
-            }
-        }
-
+        // The zones go with their server's connection, not with a stop of
+        // live: the server keeps them, and they stay shown, read-only.
         function onServerStateRecieved(running, error) {
-            if (!serverContext.isCapturing) {
+            if (!serverContext.isCapturing && !serverContext.isConnectedToCommands) {
                 Zone.clearAllZones()
             }
         }

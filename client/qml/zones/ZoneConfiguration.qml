@@ -312,7 +312,6 @@ Item {
             counterLineSwitch.enabled = false
             counterLineSwitch.checked = false
             root.anyCounterLineEdited = false
-            CounterLineContext.clearLineEntities()
         }
 
         function onPlaybackStopped(success, error) {
@@ -345,7 +344,9 @@ Item {
                 counterLineSwitch.enabled = true
                 CounterLineContext.getCounterLines()
                 CounterLineContext.getAllCounterLinesEnabled()
-            } else {
+            } else if (!serverContext.isConnectedToCommands) {
+                // The server keeps its lines while live is stopped; they go
+                // with its connection.
                 counterLineModel.clear()
                 CounterLineContext.clearLineEntities()
             }

@@ -227,7 +227,9 @@ void StatusBarMessageModel::formatServerMessage(TavrixServerMsgPtr message)
         // Logged below: the content alone (a sensor's address, say) tells
         // a reader of the log nothing.
         UiMsgStream msg(nullptr, level, forceDisplay);
-        msg.title() << "[" << message->title << "] " << message->content;
+        // Named as the client's own messages name the server they are about.
+        const QString server = message->server.isEmpty() ? QString() : " [" + message->server + "]";
+        msg.title() << "[" << message->title << "] " << message->content << server;
         msg.text() << text;
     }
     const char* category =

@@ -363,8 +363,10 @@ void HttpClient::setServerIp(const QString& ip, int port)
         url = QUrl(QString(http::LOGIN_URL_HOST_NAME).arg(host).arg(port));
     }
     qDebug() << "HTTP Server URL:" << url;
-    if (url != url_)
+    if (url != url_) {
         loginRefusalTold_ = false;
+        serverName_.clear();
+    }
     url_ = url;
     if (!url.isValid()) {
         UiMsgStream msg(this, 2, false);
@@ -372,6 +374,16 @@ void HttpClient::setServerIp(const QString& ip, int port)
         msg.text() << "The connection to HTTP server at " << ip
                    << " is not allowed due to broken URL";
     }
+}
+
+void HttpClient::setServerName(const QString& name) { serverName_ = name; }
+
+QString HttpClient::titleForServer(const QString& title, const QString& replyUrl) const
+{
+    const QUrl answered(replyUrl);
+    const QString server =
+        !serverName_.isEmpty() && answered == url_ ? serverName_ : answered.host();
+    return server.isEmpty() ? title : title + " [" + server + "]";
 }
 
 void HttpClient::processReply(const HttpReplyData& reply)
@@ -394,7 +406,7 @@ void HttpClient::processReply(const HttpReplyData& reply)
             Q_EMIT securedStateUnanswered(reply.url, reason);
         } else {
             UiMsgStream msg(this, 2, false);
-            msg.title() << "HTTP Server Security Error";
+            msg.title() << titleForServer(QStringLiteral("HTTP Server Security Error"), reply.url);
             msg.text() << "No answer from " << reply.url << ": " << reason;
         }
         qWarning() << "HTTP Digest failed due to" << reason;
@@ -430,7 +442,7 @@ void HttpClient::processReply(const HttpReplyData& reply)
     }
     if (!errInfo.isEmpty()) {
         UiMsgStream msg(this, 2, false);
-        msg.title() << "HTTP Server Security Error";
+        msg.title() << titleForServer(QStringLiteral("HTTP Server Security Error"), reply.url);
         msg.text() << errInfo;
         if (!reason.contains(errInfo))
             reason += ": " + errInfo;

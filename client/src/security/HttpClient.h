@@ -127,6 +127,10 @@ public Q_SLOTS:
     // previous server.
     void setServerIp(const QString& ip, int port);
     void setServerIp(const QString& ip);
+    // The server's name as the operator gave it, named in the titles of the
+    // messages about the server of the last setServerIp; a later
+    // setServerIp of another address forgets it (its address names it then).
+    void setServerName(const QString& name);
     void logOut();
 
 Q_SIGNALS:
@@ -161,6 +165,9 @@ private:
     void setCurrentUserName(const QString& name);
     void stopWorker();
     void tellLoginRefused(const HttpReplyData& reply, const QString& reason);
+    // The title followed by " [" and the name of the server that answered at
+    // replyUrl (its address when its name is not known) and "]".
+    QString titleForServer(const QString& title, const QString& replyUrl) const;
 
     bool loggedIn_ = false;
     bool enabled_ = true;
@@ -168,6 +175,7 @@ private:
     bool userPresent_ = false;
     bool securedKnown_ = false;
     QUrl url_;
+    QString serverName_;
     QVariantMap userList_;
     QVariantMap globalSettings_;
     QStringList actionCommands_;

@@ -329,7 +329,7 @@ void TavrixPointcloudContext::setRecordingParameters(QString recording_filename,
     if (check != sc::RecordDirectoryCheck::Valid) {
         {
             UiMsgStream msg(this, LEVEL_WARN, false);
-            msg.title() << "Record Directory Invalid";
+            msg.title() << "Record Directory Invalid [" << serverName_ << "]";
             msg.text() << sc::recordDirectoryProblem(check);
         }
         // The screen shows the server's folder again.
@@ -340,7 +340,7 @@ void TavrixPointcloudContext::setRecordingParameters(QString recording_filename,
         return;
     grpc_->setRecordingParameters(recording_filename, compression);
     UiMsgStream msg(this, LEVEL_INFO, false);
-    msg.title() << "Record Directory Set";
+    msg.title() << "Record Directory Set [" << serverName_ << "]";
     msg.text() << "Record directory name set on server.";
 }
 

@@ -56,6 +56,7 @@ void TavrixPointcloudContext::askSecuredState()
 {
     questionWanted_ = true;
     HttpClient::instance()->setServerIp(commandAddress_, HttpClient::securityPort());
+    HttpClient::instance()->setServerName(serverName_);
     HttpClient::instance()->getSecured();
 }
 
@@ -73,7 +74,7 @@ void TavrixPointcloudContext::onSecuredStateUnanswered(QString url, QString reas
     // up yet, or restarts, is asked again and again.
     if (!std::exchange(questionFailureTold_, true)) {
         UiMsgStream msg(this, 2, false);
-        msg.title() << "HTTP Server Security Error";
+        msg.title() << "HTTP Server Security Error [" << serverName_ << "]";
         msg.text() << "No answer from " << url << ": " << reason
                    << (questionWanted_ ? ". Asking again until the server answers." : "");
     }
@@ -290,6 +291,7 @@ void TavrixPointcloudContext::enterServerScene(const QString& server)
     // Whatever the screens were last told of the previous server's running
     // state (a refused first data connection clears it without a word),
     // they show no longer: its counter lines and lists go.
+    isConnectedToCommands_ = false;
     isCapturing_.store(false);
     Q_EMIT serverStateRecieved(false, QString());
 }
@@ -311,6 +313,9 @@ void TavrixPointcloudContext::notifyCommandsDisconnected()
 
 void TavrixPointcloudContext::disconnectFromCommandServer(bool force)
 {
+    // Read by the screens when told that nothing runs: what they show of a
+    // server goes with its connection, not with a stop of live.
+    isConnectedToCommands_ = false;
     stopAskingSecuredState();
     endModeRequests(QStringLiteral("the connection to the server ended"));
     disconnectFromDataServer();
@@ -374,6 +379,9 @@ void TavrixPointcloudContext::switchToServer(QString addr, QString port_string, 
     quint16 port = 0;
     if (!checkAddress(addr, port_string, port))
         return;
+    // A configuration mode that ends with the old server's connection is
+    // reported under the old server's name, before the new one is taken.
+    endModeRequests(QStringLiteral("the connection to the server ended"));
     commandAddress_ = addr;
     commandPort_ = port;
     serverName_ = server_name;

@@ -75,7 +75,11 @@ void TavrixPointcloudContext::wireModeReplies()
             rootEntity_->clearTrackables();
         // The take that clears the view needs a frame.
         requestFrame();
-        zonesShown(false);
+        // The zones stay: the server keeps them (and its rules and counter
+        // lines) while live is stopped, and the next start reads them anew.
+        // Nothing is asked meanwhile: lists are asked only while capturing.
+        showZones_ = true;
+        Q_EMIT showingZones(true);
         data_->firstBlockPending.store(true);
     });
     connect(c, &TavrixClient::serverStateRecieved, gate, [this](bool running, QString error) {
@@ -159,7 +163,12 @@ void TavrixPointcloudContext::refuseConfigMode(const QString& reason)
 void TavrixPointcloudContext::switchToMonitorMode()
 {
     if (clientMode_ == MODE_NONE) {
-        onSwitchedToMonitorMode(true, QStringLiteral("Initial monitor mode started"));
+        // The initial monitor mode comes with a connection: asked for while
+        // there is none (the server list asks before every switch, also
+        // after the old server went away), it would report the mode for a
+        // server that is not there.
+        if (commandsReady())
+            onSwitchedToMonitorMode(true, QStringLiteral("Initial monitor mode started"));
         return;
     }
     if (clientMode_ != MODE_CONFIGURATION || modeRequest_ == ModeRequest::Monitor)

@@ -197,6 +197,7 @@ void TavrixClient::onServerMessage(MessageCategory category, int category_state,
     message->code = 0;
     message->title = "SERVER MESSAGE";
     message->content = content;
+    message->server = QString::fromStdString(endpoint().name);
     Q_EMIT receivedServerMessage(message);
 }
 

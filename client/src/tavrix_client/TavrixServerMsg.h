@@ -22,6 +22,9 @@ struct TavrixServerMsg
     int code = 0;
     QString title;
     QString content;
+    // The name of the server that sent it, as the operator gave it; empty
+    // when not known.
+    QString server;
 };
 
 using TavrixServerMsgPtr = std::shared_ptr<TavrixServerMsg>;

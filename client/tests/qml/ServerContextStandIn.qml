@@ -14,6 +14,7 @@ QtObject {
     property int clientMode: 0
     onClientModeChanged: calls.push("clientMode=" + clientMode)
     property string serverName: ""
+    property bool isConnectedToCommands: false
     signal recievedSecuredState(bool secured)
 
     signal connectedToCommands(bool connected, string name, string ip, string port)

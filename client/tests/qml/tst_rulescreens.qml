@@ -530,8 +530,13 @@ TestCase {
               calls: ["requestRulesEnabledState()"], kept: true, allowed: true },
             { tag: "config mode without capture", act: function() { serverContext.isCapturing = false; serverContext.switchedToConfigMode(true, "") },
               calls: [], kept: true, allowed: false },
+            // The server keeps its rules while live is stopped.
             { tag: "live stopped", act: function() { serverContext.liveStopped(true, "") },
-              calls: [], kept: false, allowed: true, recordOff: true },
+              calls: [], kept: true, allowed: true, recordOff: true },
+            { tag: "connection ended", act: function() { serverContext.connectedToCommands(false, "s", "", "") },
+              calls: [], kept: false, allowed: true },
+            { tag: "connected anew", act: function() { serverContext.connectedToCommands(true, "s", "", "") },
+              calls: [], kept: false, allowed: true },
             { tag: "live not stopped", act: function() { serverContext.liveStopped(false, "") },
               calls: [], kept: true, allowed: true },
             { tag: "playback stopped", act: function() { serverContext.playbackStopped(true, "") },
@@ -561,6 +566,27 @@ TestCase {
             { tag: "event recording on", act: function() { Zone.zoneViolationEnabledChanged(true) },
               calls: [], kept: true, allowed: true, recordOn: true }
         ]
+    }
+
+    // A stop of live keeps the rules the server sent, read-only, and drops
+    // the edits not applied: they could not be applied any more.
+    function test_liveStopShowsTheServersRules() {
+        var tab = makeTab([rule("Recording", "R", 0), rule("PtzCamera", "P", 1)])
+        var row = rowOf(tab, 1, 0)
+        row.expanded = true
+        row.nameText = "P2"
+        compare(tab.editCounter, 1)
+        serverContext.isCapturing = false
+        serverContext.serverStateRecieved(false, "")
+        serverContext.liveStopped(true, "")
+        compare(tab.recordModel.count, 1)
+        compare(tab.ptzModel.count, 1)
+        compare(tab.ptzModel.get(0).ruleName, "P")
+        compare(rowOf(tab, 1, 0).nameText, "P")
+        compare(tab.editCounter, 0)
+        verify(!tab.canApply)
+        verify(!tab.rulesAllowed)
+        verify(!rowOf(tab, 1, 0).allowed)
     }
 
     function test_reactions(data) {

@@ -567,6 +567,9 @@ TestCase {
             { tag: "serverState running", signal: "serverStateRecieved", arg: true, groups: true, lineSwitch: true,
               lines: 1 },
             { tag: "serverState stopped", signal: "serverStateRecieved", arg: false, groups: false, lines: 0 },
+            // Live stopped: the server keeps its lines.
+            { tag: "serverState stopped, connected", signal: "serverStateRecieved", arg: false, connected: true,
+              groups: false, lines: 1 },
             { tag: "recordStarted", signal: "recordStarted", arg: "", groups: false },
             { tag: "recordStopped", signal: "recordStopped", arg: "", groups: true },
             { tag: "recording on", signal: "recordingStatusUpdate", arg: true, groups: false },
@@ -585,6 +588,7 @@ TestCase {
         tab.counterLineSwitch.checked = true
         tab.groupsEnabled = !data.groups
         serverContext.isCapturing = data.capturing !== false
+        serverContext.isConnectedToCommands = data.connected === true
         if (data.signal.indexOf("record") === 0)
             serverContext[data.signal](data.arg)
         else

@@ -202,7 +202,7 @@ private Q_SLOTS:
         }
         if (setup == "closed") {
             QCOMPARE(messages.size(), 1);
-            QCOMPARE(messages[0].title(), QString("HTTP Server Security Error"));
+            QCOMPARE(messages[0].title(), QString("HTTP Server Security Error [127.0.0.1]"));
         }
         if (setup == "basic")
             QVERIFY(authenticatedUsers().isEmpty());

@@ -209,15 +209,30 @@ private Q_SLOTS:
     }
 
     // A security endpoint that does not answer is told with its address and
-    // the network's reason, not as a bare failed connection.
+    // the network's reason, not as a bare failed connection; the title names
+    // the server, by the name given for its address, else by the address.
+    void unansweredQuestionIsToldWithItsReason_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("named") << "north"
+                               << "HTTP Server Security Error [north]";
+        QTest::newRow("not named") << ""
+                                   << "HTTP Server Security Error [127.0.0.1]";
+    }
     void unansweredQuestionIsToldWithItsReason()
     {
+        QFETCH(QString, name);
+        QFETCH(QString, title);
         HttpClient* client = HttpClient::instance();
         QTcpServer closed;
         QVERIFY(closed.listen(QHostAddress::LocalHost));
         const quint16 port = closed.serverPort();
         closed.close();
+        client->setServerName("south"); // of the address before
         client->setServerIp("127.0.0.1", port);
+        if (!name.isEmpty())
+            client->setServerName(name);
         QSignalSpy failed(client, &HttpClient::lastRequestFailed);
         messages.clear();
         client->getSecured();
@@ -225,7 +240,7 @@ private Q_SLOTS:
         const QString reason = failed.at(0).at(0).toString();
         QVERIFY2(reason.contains("refused", Qt::CaseInsensitive), qPrintable(reason));
         QCOMPARE(messages.size(), 1);
-        QCOMPARE(messages[0].title(), QString("HTTP Server Security Error"));
+        QCOMPARE(messages[0].title(), title);
         QCOMPARE(messages[0].level(), 2);
         QVERIFY2(messages[0].message().contains(QString(":%1/").arg(port)),
                  qPrintable(messages[0].message()));

@@ -326,18 +326,21 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("message");
-        QTest::newRow("empty") << ""
-                               << "1|Record Directory Invalid|Directory name can not be empty.";
+        QTest::newRow("empty")
+            << ""
+            << "1|Record Directory Invalid [sim]|Directory name can not be empty.";
         QTest::newRow("space")
             << "my records"
-            << "1|Record Directory Invalid|Directory name must contain valid symbols";
+            << "1|Record Directory Invalid [sim]|Directory name must contain valid symbols";
         QTest::newRow("single slash")
             << "a/b"
-            << "1|Record Directory Invalid|Directory name must contain valid symbols";
-        QTest::newRow("plain") << "records2"
-                               << "0|Record Directory Set|Record directory name set on server.";
-        QTest::newRow("drive") << "D:\\rec\\site"
-                               << "0|Record Directory Set|Record directory name set on server.";
+            << "1|Record Directory Invalid [sim]|Directory name must contain valid symbols";
+        QTest::newRow("plain")
+            << "records2"
+            << "0|Record Directory Set [sim]|Record directory name set on server.";
+        QTest::newRow("drive")
+            << "D:\\rec\\site"
+            << "0|Record Directory Set [sim]|Record directory name set on server.";
     }
     void recordingFolder()
     {

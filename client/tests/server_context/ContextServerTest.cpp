@@ -38,7 +38,7 @@ namespace {
 
 const char* const TOKEN = "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef";
 const char* const OTHER_TOKEN = "fedcba9876543210fedcba9876543210fedcba9876543210fedcba9876543210";
-const QString UNANSWERED = QStringLiteral("HTTP Server Security Error");
+const QString UNANSWERED = QStringLiteral("HTTP Server Security Error [sim]");
 
 QList<int> modes(const QSignalSpy& spy)
 {

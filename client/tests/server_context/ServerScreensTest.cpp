@@ -5,7 +5,10 @@
 #include "ClientTestEnvironment.h"
 #include "ContextTestStream.h"
 
+#include "messages/StatusBarMessageModel.h"
 #include "server_config/ServerInfoModel.h"
+#include "server_context/TavrixPointcloudContext.h"
+#include "sim_server/SimDemoState.h"
 #include "sim_server/SimHttpSecurity.h"
 #include "sim_server/SimServer.h"
 
@@ -89,6 +92,21 @@ class ServerScreensTest : public QObject
         return root->findChild<QObject*>(QLatin1String(name));
     }
 
+    // The titles of the status list's rows from row `from` on.
+    static QStringList statusTitles(int from = 0)
+    {
+        StatusBarMessageModel* model = StatusBarMessageModel::getInstance();
+        QStringList titles;
+        for (int row = from; row < model->rowCount(); ++row)
+            titles << model->index(row).data(StatusBarMessageModel::TitleRole).toString();
+        return titles;
+    }
+
+    static bool statusShows(const QString& title, int from = 0)
+    {
+        return QTest::qWaitFor([&] { return statusTitles(from).contains(title); }, WAIT_MS);
+    }
+
 private Q_SLOTS:
     void initTestCase()
     {
@@ -160,6 +178,118 @@ private Q_SLOTS:
         sim.start();
         QTRY_COMPARE_WITH_TIMEOUT(bar->property("serverText").toString(), QString("sim"), WAIT_MS);
         QVERIFY(model->containsServerName("sim"));
+    }
+
+    // Every message about a server names it, also across a switch from the
+    // server list: what ends with the old server (its configuration mode)
+    // and what its outage reports name the old one, and the new one's
+    // monitor mode, messages and recording folder name the new one. The
+    // list's request for monitor mode before a switch reports nothing for a
+    // server that is not connected.
+    void messagesNameTheirServerAcrossASwitch()
+    {
+        using korvanta::tavrix::sim::SimState;
+        sim.update([](SimState& state) {
+            korvanta::tavrix::sim::fillDemoState(state);
+            state.spinUpDelay = std::chrono::milliseconds(0);
+        });
+        korvanta::tavrix::sim::SimServer siteB{"127.0.0.2", COMMAND_PORT};
+        siteB.update([](SimState& state) { korvanta::tavrix::sim::fillDemoState(state); });
+        korvanta::tavrix::sim::SimHttpSecurity siteBHttp;
+        siteB.start();
+        siteBHttp.start("127.0.0.2", HTTP_PORT);
+
+        QQmlApplicationEngine engine;
+        engine.loadData(SCENE, QUrl(QStringLiteral("qrc:/gui/qml/ServerScreensTestScene.qml")));
+        QCOMPARE(engine.rootObjects().size(), 1);
+        QObject* window = engine.rootObjects().first();
+        QObject* bar = find(window, "bottomBar");
+        auto* context = qobject_cast<TavrixPointcloudContext*>(find(window, "serverContext"));
+        auto* servers = qobject_cast<ServerInfoModel*>(find(window, "serverInfoModel"));
+        QObject* list = find(window, "selectServer");
+        QVERIFY(bar && context && servers && list);
+        servers->addServerInfo("siteA", "127.0.0.1", QString::number(COMMAND_PORT), false);
+        servers->addServerInfo("siteB", "127.0.0.2", QString::number(COMMAND_PORT), false);
+        const auto select = [&](const QString& name, const char* ip) {
+            int row = 0;
+            while (row < servers->rowCount() &&
+                   servers->index(row).data(ServerInfoModel::NameRole).toString() != name)
+                ++row;
+            QMetaObject::invokeMethod(list, "selectByName", Q_ARG(QVariant, row),
+                                      Q_ARG(QVariant, name), Q_ARG(QVariant, QString(ip)),
+                                      Q_ARG(QVariant, QString::number(COMMAND_PORT)));
+        };
+        const auto monitoring = [&](const QString& name) {
+            return QTest::qWaitFor(
+                [&] {
+                    return bar->property("serverText").toString() == name &&
+                           context->isConnectedToCommands() &&
+                           context->clientMode() == TavrixPointcloudContext::MODE_MONITOR;
+                },
+                WAIT_MS);
+        };
+
+        int from = StatusBarMessageModel::getInstance()->rowCount();
+        select("siteA", "127.0.0.1");
+        QVERIFY(monitoring("siteA"));
+        QVERIFY2(statusShows("Switched to monitor mode [siteA]", from),
+                 qPrintable(statusTitles(from).join(" / ")));
+        context->switchToConfigMode();
+        QTRY_VERIFY_WITH_TIMEOUT(context->configMode(), WAIT_MS);
+        context->setRecordingParameters("records", 0);
+        QVERIFY2(statusShows("Record Directory Set [siteA]", from),
+                 qPrintable(statusTitles(from).join(" / ")));
+        context->stopLive();
+        QTRY_VERIFY_WITH_TIMEOUT(!context->isCapturing(), WAIT_MS);
+        context->startLive();
+        QVERIFY2(
+            statusShows("[SERVER MESSAGE] Sensor lidar_1 (192.168.10.11) spun up [siteA]", from),
+            qPrintable(statusTitles(from).join(" / ")));
+
+        // From configuration mode to the other site, as a click on its name.
+        from = StatusBarMessageModel::getInstance()->rowCount();
+        select("siteB", "127.0.0.2");
+        QVERIFY(monitoring("siteB"));
+        QVERIFY2(statusShows("Switched to monitor mode [siteB]", from),
+                 qPrintable(statusTitles(from).join(" / ")));
+        QStringList seen = statusTitles(from);
+        QCOMPARE(seen.count("Switched to monitor mode [siteA]"), 1);
+        QVERIFY2(seen.indexOf("Switched to monitor mode [siteA]") <
+                     seen.indexOf("Switched to monitor mode [siteB]"),
+                 qPrintable(seen.join(" / ")));
+        const StatusBarMessageModel* model = StatusBarMessageModel::getInstance();
+        for (int row = from; row < model->rowCount(); ++row) {
+            const QModelIndex index = model->index(row);
+            if (index.data(StatusBarMessageModel::TitleRole).toString().endsWith("[siteB]"))
+                QVERIFY2(!index.data(StatusBarMessageModel::MessageRole)
+                              .toString()
+                              .contains("connection to the server ended"),
+                         "the end of the old server's configuration mode names the new one");
+        }
+
+        // The other site's command service goes away (its security endpoint
+        // still answers, so the client ends without a connection); then the
+        // operator goes back to the first site.
+        from = StatusBarMessageModel::getInstance()->rowCount();
+        siteB.stop();
+        QVERIFY2(statusShows("The connection to command server siteB", from),
+                 qPrintable(statusTitles(from).join(" / ")));
+        QVERIFY2(statusShows("Failed to connect to command server siteB", from),
+                 qPrintable(statusTitles(from).join(" / ")));
+        const int afterOutage = StatusBarMessageModel::getInstance()->rowCount();
+        select("siteA", "127.0.0.1");
+        QVERIFY(monitoring("siteA"));
+        QVERIFY2(statusShows("Switched to monitor mode [siteA]", afterOutage),
+                 qPrintable(statusTitles(afterOutage).join(" / ")));
+        QVERIFY2(!statusTitles(afterOutage).contains("Switched to monitor mode [siteB]"),
+                 qPrintable(statusTitles(afterOutage).join(" / ")));
+
+        // Its security endpoint gone too, the other site is chosen again.
+        from = StatusBarMessageModel::getInstance()->rowCount();
+        siteBHttp.stop();
+        select("siteB", "127.0.0.2");
+        QVERIFY2(statusShows("HTTP Server Security Error [siteB]", from),
+                 qPrintable(statusTitles(from).join(" / ")));
     }
 };
 

@@ -254,6 +254,52 @@ private Q_SLOTS:
         QCOMPARE(args.at(1).toString(), QString());
     }
 
+    // A client made for a server that is not up yet (a server just chosen,
+    // or one that restarts): the publisher and sensor-location reads asked
+    // meanwhile wait for its connection and go out once it is made, each
+    // answered once with what the server holds, and nothing is reported as
+    // failed for want of the connection.
+    void readsBeforeTheConnectionWaitForIt()
+    {
+        ClientHarness h;
+        h.sim.update([](SimState& s) {
+            s.publishers.Clear();
+            *s.publishers.add_publisher() = wirePublisher("tcp", pb::JSON, 17180, false, true);
+            s.publishers.set_frequency(5.0f);
+            s.sensorLocation.Clear();
+            s.sensorLocation.add_sensor()->set_name("lidar-1");
+        });
+        h.sim.stop(); // its port is kept for its start below
+        CommandRecorder rec(h);
+        watchPublishers(rec);
+        h.client->connectToServer("127.0.0.1", h.sim.port(), "sim");
+        QVERIFY(h.waitUntil([&] { return h.log.count("connectToServerResponse") > 0; }));
+        QVERIFY(!h.client->isConnectionReady());
+
+        Q_EMIT h.client->requestTCPPublisherSettings();
+        Q_EMIT h.client->requestSensorOrigins();
+        drainCommandThread(h);
+        h.sim.start();
+        QVERIFY(h.waitUntil([&] {
+            return h.log.count("publishersDelivered") > 0 &&
+                   h.log.count("sensorOriginsDelivered") > 0;
+        }));
+        QVERIFY(h.client->isConnectionReady());
+        drainCommandThread(h);
+        ClientHarness::settle(100);
+        QCOMPARE(h.log.count("publishersDelivered"), 1);
+        QCOMPARE(h.log.count("sensorOriginsDelivered"), 1);
+        const auto publishers = h.log.named("publishersDelivered").first().args;
+        QCOMPARE(publishers.at(0).toList().size(), 1);
+        QCOMPARE(publishers.at(0).toList().at(0).toMap().value("Publisher").toString(),
+                 QString("tcp"));
+        QCOMPARE(publishers.at(2).toString(), QString());
+        const auto sensors = h.log.named("sensorOriginsDelivered").first().args;
+        QCOMPARE(int(sensors.at(0).value<SensorInfoVector>().size()), 1);
+        QCOMPARE(sensors.at(1).toString(), QString());
+        QCOMPARE(rec.uiMessages(), QStringList{});
+    }
+
     // Read failures post a message by code and deliver empty results.
     void readFailures_data()
     {

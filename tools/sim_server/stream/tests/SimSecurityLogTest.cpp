@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -44,6 +45,36 @@ TEST(SimSecurityLogTest, RequestsAndChangedStateWithoutPasswords)
         for (const char* password : {"Boss#2024", "Eve#20245", "Old#20245"}) {
             EXPECT_EQ(line.find(password), std::string::npos) << line;
         }
+    }
+}
+
+// A credential field travels encrypted with a key made from the sender's
+// password: the log shows "***" in its place, in every command of a request,
+// and keeps the empty field of a change without a new password.
+TEST(SimSecurityLogTest, EncryptedFieldsAreLeftOut)
+{
+    const std::string sealed = "9f86d081884c7d659a2feaa0c55ad015";
+    const std::string settings = sealed + "a3bf4f1b2b0b822cd15d6c15b0f00a08";
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"SetCredentials:viewer1:" + sealed + ":Viewer", "SetCredentials:viewer1:***:Viewer"},
+        {"SetCredentials:viewer1::Editor", "SetCredentials:viewer1::Editor"},
+        {"DeleteCredentials:bob\tSetCredentials:eve:" + sealed + ":Viewer\tListUsers",
+         "DeleteCredentials:bob\tSetCredentials:eve:***:Viewer\tListUsers"},
+        {"EditGlobalSettings:" + settings, "EditGlobalSettings:***"},
+        // Malformed: everything past the name goes.
+        {"SetCredentials:eve:" + sealed, "SetCredentials:eve:***"},
+        {"SetCredentials:eve:" + sealed + ":x:Viewer", "SetCredentials:eve:***:***:***"},
+        {"RenameUser:eve:eva", "RenameUser:eve:eva"},
+    };
+    SimHttpSecurity http;
+    tavrix_sim::SimSecurityLog log(http);
+    log.newLines();
+    for (const auto& c : cases) {
+        http.answer("GET /v2/login HTTP/1.1\r\nQ-Auth: " + c.first + "\r\nQ-UUID: u\r\n\r\n");
+        const Lines lines = log.newLines();
+        ASSERT_EQ(lines.size(), 1u) << c.first;
+        EXPECT_EQ(lines[0], "http " + c.second + " by -");
+        EXPECT_EQ(lines[0].find(sealed), std::string::npos) << lines[0];
     }
 }
 

@@ -23,7 +23,9 @@ namespace tavrix_sim {
 //   " name:type" per account (":disabled", ":expired" appended), "http
 //   settings secureTcp=B expiryEnabled=B expiry=N", "http secured B" and
 //   "http stream encrypted" or "http stream plain".
-// No password is ever written; credential fields travel encrypted in Q-Auth.
+// No password is ever written, nor the encrypted fields of "SetCredentials"
+// and "EditGlobalSettings" (keyed by the sender's password): "***" stands
+// for each.
 //
 // Threads: one caller at a time; the endpoint may serve meanwhile.
 class SimSecurityLog
