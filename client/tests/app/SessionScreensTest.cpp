@@ -65,10 +65,9 @@ private:
     static void connectTo(MainWindowHarness& main, const korvanta::tavrix::sim::SimServer& server,
                           const QString& name)
     {
-        QMetaObject::invokeMethod(main.context, "connectToCommandServer",
-                                  Q_ARG(QString, "127.0.0.1"),
-                                  Q_ARG(QString, QString::number(server.port())),
-                                  Q_ARG(QString, name));
+        QMetaObject::invokeMethod(
+            main.context, "connectToCommandServer", Q_ARG(QString, "127.0.0.1"),
+            Q_ARG(QString, QString::number(server.port())), Q_ARG(QString, name));
     }
 
 private Q_SLOTS:
