@@ -70,7 +70,10 @@ void TavrixPointcloudContext::stopAskingSecuredState()
 void TavrixPointcloudContext::askWhileLoginWanted()
 {
     HttpClient* http = HttpClient::instance();
-    if (authState_ != 2 || commandsReady() || !http->securityToken().isEmpty()) {
+    // Also once a failed login had the question asked again, whose
+    // unchanged answer was not reported.
+    const bool loginWanted = authState_ == 2 || securedWithoutToken();
+    if (!loginWanted || commandsReady() || !http->securityToken().isEmpty()) {
         loginWait_->stop();
         return;
     }
@@ -311,6 +314,10 @@ void TavrixPointcloudContext::clearShownSite()
         std::lock_guard<std::mutex> lock(takeLock_);
     }
     setRenderBuffer(TavrixPointcloudMapped::makeShared());
+    // The geometry drops its copy of the old clouds now: no take may follow
+    // that would have it read the empty buffer (a logout leaves nothing to
+    // decode).
+    Q_EMIT dataUpdated();
     if (rootEntity_)
         rootEntity_->clearServerScene();
     requestFrame();

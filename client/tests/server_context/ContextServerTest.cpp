@@ -283,8 +283,11 @@ private Q_SLOTS:
                  "the secured site's clouds and objects never showed");
 
         secured.clear();
+        // What the point-cloud geometry copies, and when.
+        QSignalSpy geometryReads(&context, &TavrixPointcloudContext::dataUpdated);
         HttpClient::instance()->logOut();
         frame();
+        QVERIFY2(!geometryReads.isEmpty(), "the geometry kept its copy of the clouds");
         QCOMPARE(points(), 0);
         QVERIFY2(!scene.root->hasTrackableShapes(), "the tracked objects stayed after the logout");
         QVERIFY(QTest::qWaitFor(
