@@ -114,6 +114,14 @@ Popup {
             }
             loginPopup.requestSent = false
         }
+        // The server is no longer secured (it came back without security):
+        // there is nothing to log in to, and the client connects.
+        function onSecuredState(secured) {
+            if (!secured && loginPopup.mode === "LOGIN") {
+                loginPopup.requestSent = false
+                loginPopup.close()
+            }
+        }
         function onSecurityTokenUpdate(token) {
             loginPopup.close()
             loginPopup.httpClient.getSecured()

@@ -253,6 +253,12 @@ Item {
             }
         }
 
+        // The cameras' windows of the server left go with its site: kept on
+        // top, one would go on playing over the next server's screens.
+        function onServerSceneLeft() {
+            PTZCameraViewHost.closeAll()
+        }
+
         function onGetCamerasReplyReceived(camera_list) {
             var addresses = []
             for (var i = 0; i < camera_list.length; ++i) {
@@ -445,6 +451,7 @@ Item {
 
     LoginAuthenticationPopUp {
         id: loginPopup
+        objectName: "loginPopup"
         visible: false
     }
 

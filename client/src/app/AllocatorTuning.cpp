@@ -26,6 +26,17 @@ constexpr int MMAP_THRESHOLD = 32 * 1024 * 1024;
 // largest frame's working memory, which the next frame uses again. The main
 // heap may keep up to 64 MiB unused at its top.
 constexpr int TRIM_THRESHOLD = 64 * 1024 * 1024;
+
+// Heaps (arenas) a thread may be given. Each heap keeps its free memory as
+// above, and glibc makes a new heap for a new thread while the heaps there
+// are all in use, up to eight per core: each server switch starts threads
+// (command, data, the command client's transport) while the last ones end,
+// and every heap so made kept what its threads had freed, about a megabyte
+// more each switch (with four heaps still a quarter of a megabyte). Two
+// heaps shared by all threads keep the render thread's working memory all
+// the same, and the memory of the threads a switch ends goes to the next
+// ones.
+constexpr int ARENA_MAX = 2;
 #endif
 
 } // namespace
@@ -37,6 +48,7 @@ void keepFrameMemoryInHeap()
     // ignores both); the defaults then stay, which only costs speed.
     mallopt(M_MMAP_THRESHOLD, MMAP_THRESHOLD);
     mallopt(M_TRIM_THRESHOLD, TRIM_THRESHOLD);
+    mallopt(M_ARENA_MAX, ARENA_MAX);
 #endif
 }
 

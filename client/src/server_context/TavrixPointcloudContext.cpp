@@ -69,6 +69,9 @@ TavrixPointcloudContext::TavrixPointcloudContext(QQuickItem* parent)
         if (questionWanted_)
             askSecuredState();
     });
+    loginWait_ = new QTimer(this);
+    loginWait_->setInterval(LOGIN_WAIT_QUESTION_MS);
+    connect(loginWait_, &QTimer::timeout, this, &TavrixPointcloudContext::askWhileLoginWanted);
 
     // The contract calls these on the publishing thread and keeps them for its
     // whole life: they reach the context through the guard, and do their work

@@ -99,6 +99,9 @@ public:
     // doubled after each further failure up to the second value.
     static constexpr int QUESTION_RETRY_FIRST_MS = 250;
     static constexpr int QUESTION_RETRY_MAX_MS = 1000;
+    // While a secured server waits for a login, its secured state is asked
+    // again this often.
+    static constexpr int LOGIN_WAIT_QUESTION_MS = 1000;
 
     explicit TavrixPointcloudContext(QQuickItem* parent = nullptr);
     ~TavrixPointcloudContext() override;
@@ -319,6 +322,9 @@ Q_SIGNALS:
     void zoneViolationLogFileDownloaded(QString fileName, bool downloaded);
     void editObjectStitchingComplete(bool ok);
     void userInfoChangedOnServer(QString userName, QString cmd);
+    // The endpoint changed: what the screens show of the previous server
+    // (its cameras' windows too) goes.
+    void serverSceneLeft();
 
 protected:
     void componentComplete() override;
@@ -365,6 +371,9 @@ private:
     QString serverKey() const;
     // Another server's scene goes as soon as the endpoint changes.
     void enterServerScene(const QString& server);
+    // Stops the data stream and empties the view: clouds, objects, zones,
+    // sensors and camera fields of view.
+    void clearShownSite();
     // Without a command connection no sensor health is shown.
     void forgetSensorStates();
     void notifyCommandsDisconnected();
@@ -399,6 +408,12 @@ private:
     // disconnect.
     void askSecuredState();
     void stopAskingSecuredState();
+    // A secured server that waits for a login has no connection that would
+    // tell of its outage: its secured state is asked again now and then, so
+    // that one that comes back without security is connected to as after
+    // any outage. Stops once a login, a connection or another question
+    // ends the wait.
+    void askWhileLoginWanted();
     // A connection that was up is gone: its server may come back otherwise
     // secured (a restart with other settings), so everything starts again
     // from the secured-state question, with no command connection open.
@@ -495,6 +510,7 @@ private:
     // unanswered questions was told. GUI thread.
     bool questionWanted_ = false;
     QTimer* questionRetry_ = nullptr;
+    QTimer* loginWait_ = nullptr;
     int questionRetryMs_ = QUESTION_RETRY_FIRST_MS;
     bool questionFailureTold_ = false;
     std::shared_ptr<SecurityGuard> securityGuard_;

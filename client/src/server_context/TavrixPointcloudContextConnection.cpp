@@ -68,6 +68,23 @@ void TavrixPointcloudContext::stopAskingSecuredState()
     questionFailureTold_ = false;
 }
 
+void TavrixPointcloudContext::askWhileLoginWanted()
+{
+    HttpClient* http = HttpClient::instance();
+    // Also once a failed login had the question asked again, whose
+    // unchanged answer was not reported.
+    const bool loginWanted = authState_ == 2 || securedWithoutToken();
+    if (!loginWanted || commandsReady() || !http->securityToken().isEmpty()) {
+        loginWait_->stop();
+        return;
+    }
+    // An unanswered question is being asked again anyway.
+    if (questionRetry_->isActive())
+        return;
+    http->setServerIp(commandAddress_, HttpClient::securityPort());
+    http->getSecured();
+}
+
 void TavrixPointcloudContext::onSecuredStateUnanswered(QString url, QString reason)
 {
     // One message for a run of unanswered questions: the server that is not
@@ -272,10 +289,24 @@ void TavrixPointcloudContext::enterServerScene(const QString& server)
     sceneServer_ = server;
     if (first)
         return;
-    // Nothing of the previous server's data stream is drawn for the next
-    // one: neither what it had decoded but not yet taken (the stopped
-    // stream's converter goes, and a take that holds it ends first) nor
-    // the clouds it left in the render buffer.
+    // Nothing of the previous server is shown for the next one: neither its
+    // site nor its cameras' windows.
+    clearShownSite();
+    Q_EMIT serverSceneLeft();
+    // Whatever the screens were last told of the previous server's running
+    // state (a refused first data connection clears it without a word),
+    // they show no longer: its counter lines and lists go.
+    isConnectedToCommands_ = false;
+    isCapturing_.store(false);
+    Q_EMIT serverStateRecieved(false, QString());
+}
+
+void TavrixPointcloudContext::clearShownSite()
+{
+    // Nothing of the data stream is drawn any more: neither what it had
+    // decoded but not yet taken (the stopped stream's converter goes, and a
+    // take that holds it ends first) nor the clouds it left in the render
+    // buffer, which would otherwise stay until they age out.
     disconnectFromDataServer();
     {
         std::lock_guard<std::mutex> lock(data_->lock);
@@ -285,15 +316,13 @@ void TavrixPointcloudContext::enterServerScene(const QString& server)
         std::lock_guard<std::mutex> lock(takeLock_);
     }
     setRenderBuffer(TavrixPointcloudMapped::makeShared());
+    // The geometry drops its copy of the old clouds now: no take may follow
+    // that would have it read the empty buffer (a logout leaves nothing to
+    // decode).
+    Q_EMIT dataUpdated();
     if (rootEntity_)
         rootEntity_->clearServerScene();
     requestFrame();
-    // Whatever the screens were last told of the previous server's running
-    // state (a refused first data connection clears it without a word),
-    // they show no longer: its counter lines and lists go.
-    isConnectedToCommands_ = false;
-    isCapturing_.store(false);
-    Q_EMIT serverStateRecieved(false, QString());
 }
 
 void TavrixPointcloudContext::forgetSensorStates()
@@ -438,15 +467,14 @@ void TavrixPointcloudContext::onSecuredState(bool secured)
     if (authState_ == 1) {
         // A server found secured gets no command before a login, whatever
         // connection was made before it answered, and shows nothing of its
-        // site before it either: its zones, sensors and objects go (the
-        // clouds went with the data stream), and the screens are told it does
+        // site before it either: its clouds, zones, sensors and objects go,
+        // and the screens are told it does
         // not run, as when its connection is closed (also when they were told
         // so already), so that its counter lines and lists go too. The
         // login's connection brings them again.
         if (secured) {
             closeCommandConnection();
-            if (rootEntity_)
-                rootEntity_->clearServerScene();
+            clearShownSite();
             isCapturing_.store(false);
             Q_EMIT serverStateRecieved(false, QString());
         }
@@ -461,6 +489,8 @@ void TavrixPointcloudContext::onSecuredState(bool secured)
         reconnectAll();
     }
     authState_ = secured ? 2 : 1;
+    if (secured)
+        loginWait_->start();
 }
 
 void TavrixPointcloudContext::onSecurityTokenUpdate(QString token)
@@ -475,6 +505,9 @@ void TavrixPointcloudContext::onSecurityTokenUpdate(QString token)
         lastSecurityToken_ = token;
         return;
     }
+    // A logout: nothing of a secured site stays on screen until the next
+    // login, the stream's last clouds and objects no more than its zones.
+    clearShownSite();
     setClientMode(MODE_NONE);
     authState_ = 1;
     lastSecurityToken_ = token;

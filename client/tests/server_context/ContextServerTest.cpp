@@ -250,6 +250,61 @@ private Q_SLOTS:
         QCOMPARE(context.clientMode(), TavrixPointcloudContext::MODE_AUTH_PENDING);
     }
 
+    // A logout while the secured site is shown: its clouds and tracked
+    // objects leave the view in the next frame, as its zones and sensors do,
+    // not as they age out, and nothing the stream had decoded comes back
+    // while the client asks the server again.
+    void logoutEmptiesTheViewAtOnce()
+    {
+        startFresh(true);
+        ContextInWindow scene;
+        TavrixPointcloudContext& context = *scene.context;
+        QSignalSpy secured(&context, &TavrixPointcloudContext::recievedSecuredState);
+        context.connectToCommandServer("127.0.0.1", QString::number(sim.port()), "sim");
+        QVERIFY(QTest::qWaitFor([&] { return secured.count() > 0; }, WAIT_MS));
+        QSignalSpy connected(&context, &TavrixPointcloudContext::dataConnected);
+        HttpClient::instance()->applyReplyHeaders({{"Q-Token", TOKEN}}, "operator");
+        QVERIFY(QTest::qWaitFor([&] { return connected.count() > 0; }, WAIT_MS));
+        const auto frame = [&] {
+            Q_EMIT context.framePreparing();
+            context.takeStreamResults();
+            Q_EMIT context.framePreparing();
+        };
+        const auto points = [&] {
+            const auto buffer = context.sharedRenderBuffer();
+            return buffer ? buffer->vertexCount() : 0;
+        };
+        QVERIFY2(QTest::qWaitFor(
+                     [&] {
+                         frame();
+                         return points() > 0 && scene.root->hasTrackableShapes();
+                     },
+                     WAIT_MS),
+                 "the secured site's clouds and objects never showed");
+
+        secured.clear();
+        // What the point-cloud geometry copies, and when.
+        QSignalSpy geometryReads(&context, &TavrixPointcloudContext::dataUpdated);
+        HttpClient::instance()->logOut();
+        frame();
+        QVERIFY2(!geometryReads.isEmpty(), "the geometry kept its copy of the clouds");
+        QCOMPARE(points(), 0);
+        QVERIFY2(!scene.root->hasTrackableShapes(), "the tracked objects stayed after the logout");
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                frame();
+                return secured.count() > 0;
+            },
+            WAIT_MS));
+        QCOMPARE(context.clientMode(), TavrixPointcloudContext::MODE_AUTH_PENDING);
+        for (int i = 0; i < 5; ++i) {
+            QTest::qWait(20);
+            frame();
+            QCOMPARE(points(), 0);
+            QVERIFY(!scene.root->hasTrackableShapes());
+        }
+    }
+
     // An encrypted stream and no token (the server's HTTP endpoint says
     // unsecured, so no login comes): the view stays empty and the status
     // messages say why, once, not once per frame.

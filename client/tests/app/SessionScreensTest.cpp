@@ -1,0 +1,175 @@
+// The main window through server switches, logins and outages: its real
+// server context against simulated servers on loopback, read as the screens
+// read it (the bottom bar's server text, the login popup, the camera
+// windows).
+#include "ClientTestEnvironment.h"
+#include "MainWindowHarness.h"
+
+#include "security/HttpClient.h"
+#include "sim_server/SimHttpSecurity.h"
+#include "sim_server/SimServer.h"
+
+#include <QApplication>
+#include <QQuickItem>
+#include <QtTest>
+
+#include <memory>
+
+using korvanta::tavrix::http_client::HttpClient;
+
+namespace {
+
+constexpr int WAIT_MS = 30000;
+const char* const ADMIN = "admin1";
+const char* const ADMIN_PASSWORD = "Adm1n!pass";
+const QString CAMERA = QStringLiteral("127.0.0.21");
+
+} // namespace
+
+class SessionScreensTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<ClientTestEnvironment> client;
+    korvanta::tavrix::sim::SimHttpSecurity http;
+    korvanta::tavrix::sim::SimServer first{"127.0.0.1", 0};
+    korvanta::tavrix::sim::SimServer second{"127.0.0.1", 0};
+
+    static QString serverText(MainWindowHarness& main)
+    {
+        return main.item("bottomBar")->property("serverText").toString();
+    }
+
+    static QObject* loginPopup(MainWindowHarness& main) { return main.item("loginPopup"); }
+
+    static bool loginShown(MainWindowHarness& main)
+    {
+        return loginPopup(main)->property("visible").toBool();
+    }
+
+    static int clientMode(MainWindowHarness& main)
+    {
+        return main.context->property("clientMode").toInt();
+    }
+
+    // The security endpoint answers as secured says; nobody is logged in.
+    void startFresh(bool secured)
+    {
+        http.setSecured(secured);
+        HttpClient::instance()->logOut();
+        HttpClient::instance()->invalidateSecureState(false);
+    }
+
+    // As the server list's "OK" does it.
+    static void connectTo(MainWindowHarness& main, const korvanta::tavrix::sim::SimServer& server,
+                          const QString& name)
+    {
+        QMetaObject::invokeMethod(
+            main.context, "connectToCommandServer", Q_ARG(QString, "127.0.0.1"),
+            Q_ARG(QString, QString::number(server.port())), Q_ARG(QString, name));
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        client = std::make_unique<ClientTestEnvironment>();
+        QVERIFY(client->isValid());
+        http.setAccounts({{ADMIN, "Admin", ADMIN_PASSWORD}});
+        try {
+            first.start();
+            second.start();
+            http.start("127.0.0.1", 0);
+        } catch (const std::exception& error) {
+            QFAIL(error.what());
+        }
+        HttpClient::setSecurityPortForTests(http.port());
+    }
+
+    void cleanupTestCase()
+    {
+        http.stop();
+        first.stop();
+        second.stop();
+    }
+
+    // A camera's window is open when the operator picks a secured server in
+    // the server list: the window goes with the old server's site, so that
+    // nothing of it plays on over the new server's login.
+    void aServerSwitchClosesTheCameraWindows()
+    {
+        startFresh(false);
+        MainWindowHarness main(client->board());
+        QVERIFY(main.loaded());
+        connectTo(main, first, "ptz");
+        QTRY_COMPARE_WITH_TIMEOUT(serverText(main), QString("ptz"), WAIT_MS);
+        QMetaObject::invokeMethod(main.form, "showCameraStreamWindow", Q_ARG(QString, "ptz_gate"),
+                                  Q_ARG(QString, CAMERA), Q_ARG(QString, "operator"),
+                                  Q_ARG(QString, "pw"), Q_ARG(bool, false), Q_ARG(int, 100),
+                                  Q_ARG(int, 100));
+        QTRY_VERIFY_WITH_TIMEOUT(main.callForm("isCameraWindowOpen", {CAMERA}).toBool(), WAIT_MS);
+
+        http.setSecured(true);
+        QMetaObject::invokeMethod(main.context, "switchToMonitorMode");
+        HttpClient::instance()->invalidateSecureState(false);
+        QMetaObject::invokeMethod(main.context, "switchToServer", Q_ARG(QString, "127.0.0.1"),
+                                  Q_ARG(QString, QString::number(second.port())),
+                                  Q_ARG(QString, "secured"));
+        QTRY_VERIFY_WITH_TIMEOUT(loginShown(main), WAIT_MS);
+        QVERIFY2(!main.callForm("isCameraWindowOpen", {CAMERA}).toBool(),
+                 "the old server's camera window stayed open over the new server's login");
+        QVERIFY(!main.cameraWindow(CAMERA));
+    }
+
+    // A secured server asks for a login, and goes away and comes back
+    // without security while the login popup waits, or after the operator
+    // closed it: the popup goes and the client connects, as after any
+    // outage.
+    void aSecuredServerBackUnsecuredIsConnected_data()
+    {
+        QTest::addColumn<bool>("popupClosed");
+        QTest::newRow("login popup open") << false;
+        QTest::newRow("login popup closed") << true;
+    }
+
+    void aSecuredServerBackUnsecuredIsConnected()
+    {
+        QFETCH(bool, popupClosed);
+        startFresh(true);
+        MainWindowHarness main(client->board());
+        QVERIFY(main.loaded());
+        connectTo(main, first, "site");
+        QTRY_VERIFY_WITH_TIMEOUT(loginShown(main), WAIT_MS);
+        if (popupClosed) {
+            QMetaObject::invokeMethod(loginPopup(main), "closeButtonClicked");
+            QVERIFY(!loginShown(main));
+        }
+        QCOMPARE(serverText(main), QString("No Server Selected"));
+
+        http.stop();
+        first.stop();
+        http.setSecured(false);
+        first.start();
+        http.start("127.0.0.1", 0);
+        const auto state = [&] {
+            return QStringLiteral("%1, login popup %2, client mode %3")
+                .arg(serverText(main), loginShown(main) ? "shown" : "hidden")
+                .arg(clientMode(main));
+        };
+        QTRY_VERIFY2_WITH_TIMEOUT(serverText(main) == QString("site") && !loginShown(main) &&
+                                      clientMode(main) == 1,
+                                  qPrintable(state()), WAIT_MS);
+    }
+};
+
+int tavrix_qtest_SessionScreensTest(int argc, char* argv[])
+{
+    // Software rendering: the window needs no OpenGL on the test machine.
+    qputenv("QT_QUICK_BACKEND", "software");
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    SessionScreensTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "SessionScreensTest.moc"
