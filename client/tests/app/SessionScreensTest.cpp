@@ -19,7 +19,7 @@ using korvanta::tavrix::http_client::HttpClient;
 
 namespace {
 
-constexpr int WAIT_MS = 30000;
+constexpr int SESSION_WAIT_MS = 30000;
 const char* const ADMIN = "admin1";
 const char* const ADMIN_PASSWORD = "Adm1n!pass";
 const QString CAMERA = QStringLiteral("127.0.0.21");
@@ -102,12 +102,13 @@ private Q_SLOTS:
         MainWindowHarness main(client->board());
         QVERIFY(main.loaded());
         connectTo(main, first, "ptz");
-        QTRY_COMPARE_WITH_TIMEOUT(serverText(main), QString("ptz"), WAIT_MS);
+        QTRY_COMPARE_WITH_TIMEOUT(serverText(main), QString("ptz"), SESSION_WAIT_MS);
         QMetaObject::invokeMethod(main.form, "showCameraStreamWindow", Q_ARG(QString, "ptz_gate"),
                                   Q_ARG(QString, CAMERA), Q_ARG(QString, "operator"),
                                   Q_ARG(QString, "pw"), Q_ARG(bool, false), Q_ARG(int, 100),
                                   Q_ARG(int, 100));
-        QTRY_VERIFY_WITH_TIMEOUT(main.callForm("isCameraWindowOpen", {CAMERA}).toBool(), WAIT_MS);
+        QTRY_VERIFY_WITH_TIMEOUT(main.callForm("isCameraWindowOpen", {CAMERA}).toBool(),
+                                 SESSION_WAIT_MS);
 
         http.setSecured(true);
         QMetaObject::invokeMethod(main.context, "switchToMonitorMode");
@@ -115,7 +116,7 @@ private Q_SLOTS:
         QMetaObject::invokeMethod(main.context, "switchToServer", Q_ARG(QString, "127.0.0.1"),
                                   Q_ARG(QString, QString::number(second.port())),
                                   Q_ARG(QString, "secured"));
-        QTRY_VERIFY_WITH_TIMEOUT(loginShown(main), WAIT_MS);
+        QTRY_VERIFY_WITH_TIMEOUT(loginShown(main), SESSION_WAIT_MS);
         QVERIFY2(!main.callForm("isCameraWindowOpen", {CAMERA}).toBool(),
                  "the old server's camera window stayed open over the new server's login");
         QVERIFY(!main.cameraWindow(CAMERA));
@@ -139,7 +140,7 @@ private Q_SLOTS:
         MainWindowHarness main(client->board());
         QVERIFY(main.loaded());
         connectTo(main, first, "site");
-        QTRY_VERIFY_WITH_TIMEOUT(loginShown(main), WAIT_MS);
+        QTRY_VERIFY_WITH_TIMEOUT(loginShown(main), SESSION_WAIT_MS);
         if (popupClosed) {
             QMetaObject::invokeMethod(loginPopup(main), "closeButtonClicked");
             QVERIFY(!loginShown(main));
@@ -158,7 +159,7 @@ private Q_SLOTS:
         };
         QTRY_VERIFY2_WITH_TIMEOUT(serverText(main) == QString("site") && !loginShown(main) &&
                                       clientMode(main) == 1,
-                                  qPrintable(state()), WAIT_MS);
+                                  qPrintable(state()), SESSION_WAIT_MS);
     }
 };
 
