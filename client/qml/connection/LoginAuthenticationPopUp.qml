@@ -68,6 +68,14 @@ Popup {
         requestSent = true
     }
 
+    // Why this attempt was refused, as the client saw it then: a later reply (the
+    // question whether the server is still secured, asked while the popup waits)
+    // changes the client's login state but not the reason given.
+    function showRefusal() {
+        errorLine.text = errorLineText
+        errorLine.visible = true
+    }
+
     function setUp() {
         if (newPasswordField.text !== confirmField.text) {
             setupError.text = qsTr("Passwords do not match")
@@ -147,13 +155,13 @@ Popup {
                 setupError.text = qsTr("User Name Authentication Failed")
                 setupError.visible = true
             } else if (signInFace.visible && loginPopup.requestSent) {
-                errorLine.visible = true
+                loginPopup.showRefusal()
             }
             loginPopup.requestSent = false
         }
         function onLastRequestFailed(reason) {
             if (signInFace.visible && loginPopup.requestSent) {
-                errorLine.visible = true
+                loginPopup.showRefusal()
             } else if (setupFaceColumn.visible) {
                 setupError.text = reason
                 setupError.visible = true
@@ -258,7 +266,6 @@ Popup {
             objectName: "errorLine"
             visible: false
             color: Theme.errorTextColor
-            text: loginPopup.errorLineText
         }
         QButton {
             objectName: "signInButton"

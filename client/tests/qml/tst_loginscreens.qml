@@ -225,6 +225,10 @@ TestCase {
         verify(line.visible)
         compare(line.text, data.text)
         verify(!popup.requestSent)
+        // A later reply (the secured-state question answered) leaves the reason given.
+        httpStandIn.enabled = !data.enabled
+        httpStandIn.loggedIn = !data.loggedIn
+        compare(line.text, data.text)
     }
 
     function test_closeButton_data() {
