@@ -13,6 +13,7 @@
 #include <zone_detector/Zone3dBase.h>
 
 #include <QFontMetricsF>
+#include <QPointer>
 #include <QSet>
 #include <Qt3DCore/QEntity>
 #include <Qt3DCore/QTransform>
@@ -385,10 +386,16 @@ void Tavrix3DShapeOutlined::followCamera(Qt3DRender::QCamera* camera)
                      [this, camera] { faceCamera(camera); });
     // The label's size on screen depends on the lens too: a change of projection
     // or of the orthographic width (a zoom) turns the camera no further. Queued:
-    // the camera's matrices are complete when it runs.
+    // the camera's matrices are complete when it runs, and the camera may be
+    // gone by then.
     QObject::connect(
         camera, &Qt3DRender::QCamera::projectionMatrixChanged, this,
-        [this, camera] { faceCamera(camera); }, Qt::QueuedConnection);
+        [this, guarded = QPointer<Qt3DRender::QCamera>(camera)] {
+            if (guarded) {
+                faceCamera(guarded);
+            }
+        },
+        Qt::QueuedConnection);
 }
 
 void Tavrix3DShapeOutlined::faceCamera(Qt3DRender::QCamera* camera)

@@ -338,6 +338,47 @@ private Q_SLOTS:
         QTRY_COMPARE(transform->scale(), scale * 14 / 7);
     }
 
+    // A change of the lens is followed through the event loop, by which time
+    // the camera may be gone (the view closed right after a zoom): the
+    // followers then leave the labels and markers as they are. Fails only
+    // under the sanitizers (a call on the deleted camera) or by crashing.
+    void lensChangeOfADeletedCameraIsLeft_data()
+    {
+        QTest::addColumn<bool>("marker");
+        QTest::newRow("zone label") << false;
+        QTest::newRow("sensor origin marker") << true;
+    }
+
+    void lensChangeOfADeletedCameraIsLeft()
+    {
+        QFETCH(bool, marker);
+        ShapesScene scene;
+        auto* camera = scene.root.findChild<Qt3DRender::QCamera*>();
+        QVERIFY(camera);
+        camera->setLeft(-14);
+        camera->setRight(14);
+        Tavrix3DShapeZone shape;
+        Tavrix3DShapeSensorOrigin origin;
+        Qt3DCore::QTransform* transform = nullptr;
+        if (marker) {
+            origin.build(&scene.root, Tavrix3DShapeSensorOrigin::SensorRecord());
+            transform = origin.transform();
+        } else {
+            shape.createParts(&scene.root, outlineRequest("Dock"), surfaceRequest());
+            shape.updateFromZone(polygonZone(square(2), 0.0, 2.0));
+            QVERIFY(shape.label());
+            transform = shape.label()->componentsOfType<Qt3DCore::QTransform>().value(0);
+        }
+        QVERIFY(transform);
+        QCoreApplication::processEvents();
+        const float scale = transform->scale();
+
+        camera->setLeft(-7);
+        delete camera;
+        QCoreApplication::processEvents();
+        QCOMPARE(transform->scale(), scale);
+    }
+
     void highlightSwapsBothParts()
     {
         ShapesScene scene;
