@@ -405,5 +405,6 @@ void Tavrix3DShapeOutlined::faceCamera(Qt3DRender::QCamera* camera)
     }
     const QQuaternion r = camera->transform()->rotation();
     labelTransform_->setRotation(QQuaternion(-r.scalar(), -r.x(), -r.y(), -r.z()));
-    keepScreenSize(labelPosition_, vertices_.empty() ? 0.0f : labelScale(), labelTransform_);
+    keepScreenSize(labelPosition_, vertices_.empty() ? 0.0f : labelScale(), labelTransform_,
+                   PerspectiveSize::TopView);
 }
