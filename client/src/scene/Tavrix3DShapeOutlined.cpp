@@ -93,6 +93,18 @@ std::int64_t Tavrix3DShapeOutlined::now()
 
 void Tavrix3DShapeOutlined::commitGeometry() { holder_->refresh(); }
 
+void Tavrix3DShapeOutlined::pushGeometry()
+{
+    for (Qt3DCore::QEntity* part : {surface_.data(), outline_.data()}) {
+        auto* geometry =
+            part ? part->findChild<CommonGeometry*>(QString(), Qt::FindDirectChildrenOnly)
+                 : nullptr;
+        if (geometry) {
+            geometry->onDataUpdated();
+        }
+    }
+}
+
 void Tavrix3DShapeOutlined::setMaterial(const QString& key, bool apply)
 {
     if (key == key_) {
