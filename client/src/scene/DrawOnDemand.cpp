@@ -144,8 +144,10 @@ void DrawOnDemand::attach(QQuickWindow* window)
     // as prepared, and its first synchronisation in the next window, with
     // Qt3D made afresh, would wait for it without end. Asked to prepare a
     // frame while it has no window, it forgets it (the FBO compositing asks
-    // only its item for a frame then, Underlay its window).
-    if (!window && scenePreparation_ && scene_ && !scene_->window() &&
+    // only its item for a frame then, Underlay its window). Only when it
+    // moves: an item destroyed leaves its window without a parent item, its
+    // Scene3D part already gone.
+    if (!window && scenePreparation_ && scene_ && !scene_->window() && scene_->parentItem() &&
         scene_->property("compositingMode").toInt() == 0) {
         void* noArguments[] = {nullptr};
         scenePreparation_->call(scene_, noArguments);
