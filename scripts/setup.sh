@@ -21,7 +21,7 @@ PACKAGES=(
     libopencv-dev libprotobuf-dev protobuf-compiler libgrpc++-dev protobuf-compiler-grpc
     libflatbuffers-dev flatbuffers-compiler
     qtbase5-dev qtdeclarative5-dev qtdeclarative5-dev-tools qt3d5-dev qtquickcontrols2-5-dev
-    libqt5svg5-dev qtbase5-private-dev
+    libqt5svg5-dev qtbase5-private-dev qtdeclarative5-private-dev
     # the camera windows' RTSP video (FFmpeg's libraries)
     libavformat-dev libavcodec-dev libavutil-dev libswscale-dev
     # tests and benchmarks

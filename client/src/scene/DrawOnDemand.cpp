@@ -11,6 +11,9 @@
 // Scene3D's own connection to it, read from Qt's connection records.
 #include <QtCore/private/qmetaobject_p.h>
 #include <QtCore/private/qobject_p.h>
+// Whether Scene3D's item is synchronised in a frame (its updatePaintNode
+// called) shows only in the item's dirty state.
+#include <QtQuick/private/qquickitem_p.h>
 
 #include <cstring>
 #include <memory>
@@ -20,14 +23,16 @@ namespace {
 
 constexpr const char* ARBITER_CLASS = "Qt3DCore::QChangeArbiter";
 
-// The change arbiter that sends its notices to scene, or null.
-QObject* changeArbiterOf(QObject* scene)
+// The change arbiter that sends its notices to scene, other than retired,
+// or null.
+QObject* changeArbiterOf(QObject* scene, const QObject* retired)
 {
     QObjectPrivate* d = QObjectPrivate::get(scene);
     const QObjectPrivate::ConnectionData* connections = d->connections.loadRelaxed();
     for (const QObjectPrivate::Connection* c = connections ? connections->senders : nullptr; c;
          c = c->next) {
-        if (c->sender && std::strcmp(c->sender->metaObject()->className(), ARBITER_CLASS) == 0) {
+        if (c->sender && c->sender != retired &&
+            std::strcmp(c->sender->metaObject()->className(), ARBITER_CLASS) == 0) {
             return c->sender;
         }
     }
@@ -50,6 +55,18 @@ QtPrivate::QSlotObjectBase* scenePreparationOf(QObject* scene, QObject* window)
         }
     }
     return nullptr;
+}
+
+// What of the Scene3D item scene its window's next synchronisation updates
+// through its updatePaintNode (its dirty content, size, smoothing, window):
+// Scene3D then draws the 3-D frame it expects prepared. Zero when nothing.
+// GUI thread, or the render thread while the GUI thread waits.
+quint32 pendingSceneSync(QQuickItem* scene)
+{
+    if (!scene || !(scene->flags() & QQuickItem::ItemHasContents)) {
+        return 0;
+    }
+    return QQuickItemPrivate::get(scene)->dirtyAttributes & QQuickItemPrivate::ContentUpdateMask;
 }
 
 // The render settings of the scene shown by the Scene3D item scene, or null.
@@ -123,12 +140,32 @@ void DrawOnDemand::attach(QQuickWindow* window)
     if (window == window_) {
         return;
     }
+    // Leaving its window, Scene3D keeps the 3-D frame it last prepared there
+    // as prepared, and its first synchronisation in the next window, with
+    // Qt3D made afresh, would wait for it without end. Asked to prepare a
+    // frame while it has no window, it forgets it (the FBO compositing asks
+    // only its item for a frame then, Underlay its window). Only when it
+    // moves: an item destroyed leaves its window without a parent item, its
+    // Scene3D part already gone.
+    if (!window && scenePreparation_ && scene_ && !scene_->window() && scene_->parentItem() &&
+        scene_->property("compositingMode").toInt() == 0) {
+        void* noArguments[] = {nullptr};
+        scenePreparation_->call(scene_, noArguments);
+    }
     // Scene3D connects to a new window anew.
     if (scenePreparation_) {
         std::exchange(scenePreparation_, nullptr)->destroyIfLastRef();
     }
     if (window_) {
         disconnect(window_, nullptr, this, nullptr);
+    }
+    // In another window Scene3D makes Qt3D afresh, with change notices of
+    // its own: it draws every frame by itself until they are found.
+    if (arbiter_) {
+        retiredArbiter_ = arbiter_;
+        disconnect(arbiterConnection_);
+        arbiter_ = nullptr;
+        applyRenderPolicy();
     }
     window_ = window;
     if (!window_) {
@@ -138,9 +175,20 @@ void DrawOnDemand::attach(QQuickWindow* window)
     // Scene3D prepares a frame and asks for the next.
     connect(window_, &QQuickWindow::afterAnimating, this, &DrawOnDemand::onAfterAnimating,
             Qt::DirectConnection);
+    connect(window_, &QQuickWindow::beforeSynchronizing, this,
+            &DrawOnDemand::holdBackUnpreparedSync, Qt::DirectConnection);
     connect(
         window_, &QQuickWindow::afterSynchronizing, this,
-        [this] { synchronised_ = prepared_.load(); }, Qt::DirectConnection);
+        [this] {
+            synchronised_ = prepared_.load();
+            framePrepared_.store(false);
+            if (const quint32 held = std::exchange(heldBack_, 0)) {
+                restoresQueued_.fetch_add(1);
+                QMetaObject::invokeMethod(
+                    this, [this, held] { restoreHeldBack(held); }, Qt::QueuedConnection);
+            }
+        },
+        Qt::DirectConnection);
     connect(
         window_, &QQuickWindow::frameSwapped, this,
         [this] {
@@ -160,7 +208,7 @@ void DrawOnDemand::findChangeNotices()
     if (arbiter_ || !scene_) {
         return;
     }
-    QObject* arbiter = changeArbiterOf(scene_);
+    QObject* arbiter = changeArbiterOf(scene_, retiredArbiter_);
     if (!arbiter) {
         return;
     }
@@ -271,7 +319,8 @@ void DrawOnDemand::windowFrameWanted()
 bool DrawOnDemand::settled() const
 {
     return onDemand() && shown_.load() == changes_ && !marked_ && !settle_.isActive() &&
-           !settling_ && !requestQueued_.load() && !changeQueued_.load();
+           !settling_ && !requestQueued_.load() && !changeQueued_.load() &&
+           restoresQueued_.load() == 0;
 }
 
 void DrawOnDemand::frameWanted()
@@ -320,7 +369,9 @@ void DrawOnDemand::onAfterAnimating()
         prepareScene();
         return;
     }
-    const bool asked = marked_ || sceneDirty_;
+    // Whatever made Scene3D's item dirty (Qt itself may update it) has it
+    // synchronised in this frame, which needs the 3-D frame prepared.
+    const bool asked = marked_ || sceneDirty_ || pendingSceneSync(scene_) != 0;
     marked_ = false;
     sceneDirty_ = false;
     inFrame_ = true;
@@ -338,8 +389,40 @@ void DrawOnDemand::prepareScene()
         return;
     }
     scenePrepared_.fetch_add(1);
+    framePrepared_.store(true);
     void* noArguments[] = {nullptr};
     scenePreparation_->call(scene_, noArguments);
+}
+
+void DrawOnDemand::holdBackUnpreparedSync()
+{
+    // Scene3D prepares by itself the frames it was not taken from, and a
+    // prepared frame may synchronise it.
+    if (framePrepared_.load() || !scenePreparation_ || !scene_) {
+        return;
+    }
+    // Dirty too late for the check of this frame's preparation (in a slot on
+    // afterAnimating after this one's), or synchronised outside a frame (a
+    // window grab): not synchronised now, it would wait for the 3-D frame
+    // that nobody prepared. The window shows the last picture, and the next
+    // frame, prepared, brings the update.
+    const quint32 pending = pendingSceneSync(scene_);
+    if (pending == 0) {
+        return;
+    }
+    QQuickItemPrivate::get(scene_)->dirtyAttributes &= ~pending;
+    heldBack_ = pending;
+}
+
+void DrawOnDemand::restoreHeldBack(quint32 held)
+{
+    restoresQueued_.fetch_sub(1);
+    if (!scene_) {
+        return;
+    }
+    // Dirty again: the window asks for a frame, whose preparation sees it.
+    QQuickItemPrivate::get(scene_)->dirty(QQuickItemPrivate::DirtyType(held));
+    frameWanted();
 }
 
 void DrawOnDemand::takeOverScenePreparation()

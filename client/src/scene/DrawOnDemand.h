@@ -33,23 +33,27 @@ class QQuickWindow;
 // something else asked for (a 2-D item over the view: a blinking button, a
 // spinner) is drawn with the 3-D view's last picture, without Qt3D's jobs
 // and without a 3-D frame of its own after it. Whatever makes Scene3D's item
-// dirty (its size, visibility, multisampling) asks for a frame too, as its
-// item is then synchronised, which needs a prepared 3-D frame.
+// dirty (its size, visibility, multisampling, an update of the item by
+// anyone, Qt included) has the frame that synchronises the item prepared:
+// Scene3D draws a 3-D frame whenever its item is synchronised, and would
+// wait without end, the window with it, for one that nobody prepared. An
+// item made dirty too late for a frame's preparation, or synchronised by a
+// window grab, is held back in that synchronisation (the window shows the
+// last picture) and made dirty again for the next frame.
 //
 // framePreparing is emitted in every window frame before the 3-D view
 // prepares it: the changes its receivers make are drawn in that frame.
 //
-// Until Scene3D's change notices are found (after its first frame), and while
+// Until Scene3D's change notices are found (after its first frame, and
+// again in another window, where Scene3D makes Qt3D afresh), and while
 // inactive, the view draws every frame as Scene3D drives it, Qt3D included.
 //
 // Between the request of a frame and its preparation Scene3D stays marked as
-// changed (frameDue). A window grab then must wait: it synchronises the scene
-// graph without the preparation, in which Scene3D has Qt3D process the
-// frame's changes, and Scene3D, marked, goes on to render a frame that Qt3D
-// never built: the render thread waits for it and the grab never returns.
-// The client never grabs its own window; tests wait for settled first.
+// changed (frameDue); a window grab then shows the last picture. Tests wait
+// for settled before they grab what a change drew.
 //
-// Threads: the GUI thread; requestFrame and the counts from any thread.
+// Threads: the GUI thread; requestFrame and the counts from any thread; the
+// hold-back on the render thread while the GUI thread waits for it.
 class DrawOnDemand : public QObject
 {
     Q_OBJECT
@@ -113,11 +117,15 @@ private:
     void takeOverScenePreparation();
     void giveBackScenePreparation();
     void prepareScene();
+    void holdBackUnpreparedSync();
+    void restoreHeldBack(quint32 held);
 
     QPointer<QQuickItem> scene_;
     QPointer<QQuickWindow> window_;
     // The Qt3D object that tells Scene3D of every change of a node.
     QPointer<QObject> arbiter_;
+    // The one of the window Scene3D left, until Qt3D's engine there goes.
+    QPointer<QObject> retiredArbiter_;
     QMetaObject::Connection arbiterConnection_;
     bool active_ = true;
     // The scene is marked for the frame asked for.
@@ -149,4 +157,12 @@ private:
     // (a reference of its own on the slot object), or null.
     QtPrivate::QSlotObjectBase* scenePreparation_ = nullptr;
     std::atomic<std::uint64_t> scenePrepared_{0};
+    // Scene3D prepared the frame being synchronised: set in its preparation,
+    // cleared once it is synchronised (render thread).
+    std::atomic<bool> framePrepared_{false};
+    // What of Scene3D's item's dirty state a synchronisation without a
+    // prepared frame held back (render thread), and the returns of such to
+    // the item that are queued.
+    quint32 heldBack_ = 0;
+    std::atomic<int> restoresQueued_{0};
 };

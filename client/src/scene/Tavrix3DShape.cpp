@@ -13,6 +13,9 @@
 #include <Qt3DRender/QLayer>
 #include <Qt3DRender/QMesh>
 #include <Qt3DRender/QTexture>
+#include <QtMath>
+
+#include <cmath>
 
 Tavrix3DShape::Tavrix3DShape() : Qt3DCore::QNode(nullptr) {}
 
@@ -43,7 +46,7 @@ Qt3DRender::QLayer* Tavrix3DShape::layerFor(bool surface)
 }
 
 void Tavrix3DShape::keepScreenSize(const QVector3D& position, float factor,
-                                   Qt3DCore::QTransform* transform)
+                                   Qt3DCore::QTransform* transform, PerspectiveSize perspective)
 {
     if (!transform || !root_ || !root_->camera) {
         return;
@@ -54,20 +57,25 @@ void Tavrix3DShape::keepScreenSize(const QVector3D& position, float factor,
         transform->setScale(factor * (camera->right() - camera->left()) / 7.0f);
         return;
     }
-    transform->setScale(factor);
-    auto* sceneRoot = dynamic_cast<TavrixRootEntity*>(root_);
-    if (!sceneRoot) {
-        return;
-    }
-    const QRect viewport = sceneRoot->viewportPixelRect();
-    if (viewport.isNull()) {
-        return;
-    }
     const QMatrix4x4 view = camera->transform()->matrix().inverted();
-    QVector3D window = position.project(view, camera->projectionMatrix(), viewport);
-    if (window.z() < 1.0f) {
-        window.setZ(0.99f);
-        transform->setTranslation(window.unproject(view, camera->projectionMatrix(), viewport));
+    auto* sceneRoot = dynamic_cast<TavrixRootEntity*>(root_);
+    const QRect viewport = sceneRoot ? sceneRoot->viewportPixelRect() : QRect();
+    if (!viewport.isNull()) {
+        QVector3D window = position.project(view, camera->projectionMatrix(), viewport);
+        if (window.z() < 1.0f) {
+            window.setZ(0.99f);
+            transform->setTranslation(window.unproject(view, camera->projectionMatrix(), viewport));
+        }
+    }
+    // The top view shows factor times a seventh of its width, whatever its
+    // zoom: here the width of the view at the distance the thing stands at.
+    // The factor alone made a name a dot so far from the camera.
+    const float depth = -view.map(transform->translation()).z();
+    if (perspective == PerspectiveSize::TopView && depth > 0.0f) {
+        const float halfHeight = depth * std::tan(qDegreesToRadians(camera->fieldOfView()) / 2.0f);
+        transform->setScale(factor * 2.0f * halfHeight * camera->aspectRatio() / 7.0f);
+    } else {
+        transform->setScale(factor);
     }
 }
 

@@ -38,8 +38,17 @@ public:
     // The root's opaque layer for a surface, its line layer otherwise.
     virtual Qt3DRender::QLayer* layerFor(bool surface);
 
-    // Keeps transform at a constant size on screen, standing at position.
-    void keepScreenSize(const QVector3D& position, float factor, Qt3DCore::QTransform* transform);
+    // How keepScreenSize sizes a thing in the perspective projection: by the
+    // factor alone (a marker, the world axis), or as the top (orthographic)
+    // view shows it (a name).
+    enum class PerspectiveSize { Factor, TopView };
+
+    // Keeps transform at a constant size on screen, standing at position:
+    // in the orthographic projection factor times a seventh of the view's
+    // width; in the perspective one, along the ray to position near the far
+    // plane, the factor or the top view's size on screen.
+    void keepScreenSize(const QVector3D& position, float factor, Qt3DCore::QTransform* transform,
+                        PerspectiveSize perspective = PerspectiveSize::Factor);
 
     Qt3DCore::QEntity* entity() const { return entity_; }
     const QString& key() const { return key_; }

@@ -13,6 +13,7 @@
 #include <zone_detector/Zone3dBase.h>
 
 #include <QFontMetricsF>
+#include <QPointer>
 #include <QSet>
 #include <Qt3DCore/QEntity>
 #include <Qt3DCore/QTransform>
@@ -91,6 +92,18 @@ std::int64_t Tavrix3DShapeOutlined::now()
 }
 
 void Tavrix3DShapeOutlined::commitGeometry() { holder_->refresh(); }
+
+void Tavrix3DShapeOutlined::pushGeometry()
+{
+    for (Qt3DCore::QEntity* part : {surface_.data(), outline_.data()}) {
+        auto* geometry =
+            part ? part->findChild<CommonGeometry*>(QString(), Qt::FindDirectChildrenOnly)
+                 : nullptr;
+        if (geometry) {
+            geometry->onDataUpdated();
+        }
+    }
+}
 
 void Tavrix3DShapeOutlined::setMaterial(const QString& key, bool apply)
 {
@@ -385,10 +398,16 @@ void Tavrix3DShapeOutlined::followCamera(Qt3DRender::QCamera* camera)
                      [this, camera] { faceCamera(camera); });
     // The label's size on screen depends on the lens too: a change of projection
     // or of the orthographic width (a zoom) turns the camera no further. Queued:
-    // the camera's matrices are complete when it runs.
+    // the camera's matrices are complete when it runs, and the camera may be
+    // gone by then.
     QObject::connect(
         camera, &Qt3DRender::QCamera::projectionMatrixChanged, this,
-        [this, camera] { faceCamera(camera); }, Qt::QueuedConnection);
+        [this, guarded = QPointer<Qt3DRender::QCamera>(camera)] {
+            if (guarded) {
+                faceCamera(guarded);
+            }
+        },
+        Qt::QueuedConnection);
 }
 
 void Tavrix3DShapeOutlined::faceCamera(Qt3DRender::QCamera* camera)
@@ -398,5 +417,6 @@ void Tavrix3DShapeOutlined::faceCamera(Qt3DRender::QCamera* camera)
     }
     const QQuaternion r = camera->transform()->rotation();
     labelTransform_->setRotation(QQuaternion(-r.scalar(), -r.x(), -r.y(), -r.z()));
-    keepScreenSize(labelPosition_, vertices_.empty() ? 0.0f : labelScale(), labelTransform_);
+    keepScreenSize(labelPosition_, vertices_.empty() ? 0.0f : labelScale(), labelTransform_,
+                   PerspectiveSize::TopView);
 }

@@ -48,8 +48,9 @@ struct ShapePartRequest
 // comes from the shape's box buffers (TavrixOutlinedBoxMapped).
 //
 // GUI thread only. Parts are built once (createParts / createOutline) and
-// live until the shape goes; the footprint and heights reach the renderer on
-// commitGeometry.
+// live until the shape goes; the footprint and heights reach the shape's
+// buffers on commitGeometry, and its geometries with the next stream take (a
+// tracked object's, taken with the next positions) or at once (a zone's).
 class Tavrix3DShapeOutlined : public Tavrix3DShape
 {
 public:
@@ -119,6 +120,9 @@ protected:
     void applyMaterial(Qt3DCore::QEntity* part, bool surface, Qt3DRender::QMaterial* material,
                        bool replace);
     void createLabel(Qt3DCore::QEntity* parent);
+    // Hands the holder's buffers to the parts' geometries now, rather than
+    // with the next stream take: the change asks the view for a frame.
+    void pushGeometry();
     // Keeps the label facing the camera and sized for its lens.
     void followCamera(Qt3DRender::QCamera* camera);
     QSizeF labelSize() const;

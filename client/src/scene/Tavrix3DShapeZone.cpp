@@ -43,6 +43,12 @@ Tavrix3DShapeZone::~Tavrix3DShapeZone()
     handles_.clear();
 }
 
+void Tavrix3DShapeZone::commitGeometry()
+{
+    Tavrix3DShapeOutlined::commitGeometry();
+    pushGeometry();
+}
+
 bool Tavrix3DShapeZone::canCommitGeometry() { return holder_->flat ? true : holder_->closed; }
 
 Qt3DRender::QLayer* Tavrix3DShapeZone::layerFor(bool surface)
@@ -201,6 +207,7 @@ void Tavrix3DShapeZone::moveLastVertex(float x, float y)
     last.setX(x);
     last.setY(y);
     holder_->refresh();
+    pushGeometry();
 }
 
 Tavrix3DShapeOutlined::Footprint

@@ -35,6 +35,8 @@ public:
     Tavrix3DShapeZone();
     ~Tavrix3DShapeZone() override;
 
+    // Also draws it: an edit is drawn whether or not stream data comes.
+    void commitGeometry() override;
     bool canCommitGeometry() override;
     Qt3DRender::QLayer* layerFor(bool surface) override;
     void createParts(TavrixPolygonEditor* root, const ShapePartRequest& outlineRequest,

@@ -197,7 +197,9 @@ public:
     bool existingZoneOpen() const { return existingZoneOpen_; }
     void setExistingZoneOpen(bool on);
 
-    Qt3DRender::QCamera* camera = nullptr;
+    // Null once the view's camera is gone: the shapes' followers of its
+    // changes run through the event loop, after it may be.
+    QPointer<Qt3DRender::QCamera> camera;
     Qt3DRender::QMaterial* textMaterial = nullptr;
     Qt3DRender::QLayer* opaqueLayer = nullptr;
     Qt3DRender::QLayer* transparentLayer = nullptr;

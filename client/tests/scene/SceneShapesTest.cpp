@@ -11,6 +11,7 @@
 #include "scene/Tavrix3DShapeZone.h"
 #include "scene/TavrixOutlinedBoxMapped.h"
 #include "scene/TavrixRootEntity.h"
+#include "server_context/PointcloudContext.h"
 
 #include "ClientTestEnvironment.h"
 #include "SceneObjects.h"
@@ -22,6 +23,7 @@
 
 #include <QQmlComponent>
 #include <QQmlEngine>
+#include <QQuickWindow>
 #include <Qt3DCore/QTransform>
 #include <Qt3DRender/QAttribute>
 #include <Qt3DRender/QCamera>
@@ -329,13 +331,123 @@ private Q_SLOTS:
         QCOMPARE(transform->scale(), scale * 28 / 7);
 
         camera->setProjectionType(Qt3DRender::QCameraLens::PerspectiveProjection);
-        QTRY_COMPARE(transform->scale(), scale);
+        QTRY_VERIFY(!qFuzzyCompare(transform->scale(), scale * 28 / 7));
         camera->setProjectionType(Qt3DRender::QCameraLens::OrthographicProjection);
         QTRY_COMPARE(transform->scale(), scale * 28 / 7);
         QCOMPARE(transform->translation(), shape.labelPosition());
         camera->setLeft(-7);
         camera->setRight(7);
         QTRY_COMPARE(transform->scale(), scale * 14 / 7);
+    }
+
+    // In the perspective projection a name keeps the size on screen that the
+    // top (orthographic) view gives it, near or far, and stays over its
+    // place; it was a dot there. A zone's name and a track id, seen from
+    // above and from the perspective view's corner, zoomed in and out.
+    void labelKeepsItsTopViewSizeInPerspective_data()
+    {
+        QTest::addColumn<float>("labelFactor");
+        QTest::addColumn<QVector3D>("position");
+        QTest::newRow("zone name from above") << 0.025f << QVector3D(0, 0, 90);
+        QTest::newRow("zone name zoomed in") << 0.025f << QVector3D(0, 0, 15);
+        QTest::newRow("zone name zoomed out") << 0.025f << QVector3D(0, 0, 600);
+        QTest::newRow("zone name from the corner") << 0.025f << QVector3D(60, 60, 30);
+        QTest::newRow("track id from the corner") << 0.016f << QVector3D(60, 60, 30);
+        QTest::newRow("track id zoomed in") << 0.016f << QVector3D(12, 12, 6);
+    }
+
+    void labelKeepsItsTopViewSizeInPerspective()
+    {
+        QFETCH(float, labelFactor);
+        QFETCH(QVector3D, position);
+        ShapesScene scene;
+        // The view's window and viewport, which place a name in perspective.
+        QQuickWindow window;
+        window.resize(1000, 500);
+        PointcloudContext context;
+        context.setParentItem(window.contentItem());
+        scene.root.setServerContext(&context);
+        new Qt3DRender::QViewport(&scene.root);
+        scene.root.findSceneObjects();
+        const QRect viewport = scene.root.viewportPixelRect();
+        QCOMPARE(viewport.size(), QSize(1000, 500));
+        Qt3DRender::QCamera* camera = scene.root.camera;
+        QVERIFY(camera);
+        camera->setFieldOfView(20);
+        camera->setAspectRatio(2);
+        camera->setNearPlane(1);
+        camera->setFarPlane(10000);
+        camera->setUpVector(position.x() == 0 ? QVector3D(0, 1, 0) : QVector3D(0, 0, 1));
+        camera->setPosition(position);
+        camera->setViewCenter(QVector3D(0, 0, 0));
+        camera->setProjectionType(Qt3DRender::QCameraLens::PerspectiveProjection);
+
+        Tavrix3DShapeZone shape;
+        shape.createParts(&scene.root, outlineRequest("Dock"), surfaceRequest());
+        shape.setLabelScale(labelFactor);
+        shape.updateFromZone(polygonZone(square(2), 0.0, 2.0));
+        QVERIFY(shape.label());
+        auto* transform = shape.label()->componentsOfType<Qt3DCore::QTransform>().value(0);
+        QVERIFY(transform);
+        QCoreApplication::processEvents();
+
+        // The top view shows the label's unit length as labelScale sevenths
+        // of the view's width, whatever its zoom.
+        const float topView = shape.labelScale() * float(viewport.width()) / 7.0f;
+        const QMatrix4x4 view = camera->transform()->matrix().inverted();
+        const QMatrix4x4 projection = camera->projectionMatrix();
+        const QVector3D across =
+            QVector3D::crossProduct(camera->viewVector(), camera->upVector()).normalized();
+        const QVector3D at = transform->translation();
+        const QVector3D from = at.project(view, projection, viewport);
+        const QVector3D to = (at + transform->scale() * across).project(view, projection, viewport);
+        const float onScreen = (to - from).toVector2D().length();
+        QVERIFY2(
+            qAbs(onScreen - topView) < 0.02f * topView,
+            qPrintable(QStringLiteral("%1 pixels, the top view %2").arg(onScreen).arg(topView)));
+        const QVector3D place = shape.labelPosition().project(view, projection, viewport);
+        QVERIFY((place.toVector2D() - from.toVector2D()).length() < 0.5f);
+    }
+
+    // A change of the lens is followed through the event loop, by which time
+    // the camera may be gone (the view closed right after a zoom): the
+    // followers then leave the labels and markers as they are. Fails only
+    // under the sanitizers (a call on the deleted camera) or by crashing.
+    void lensChangeOfADeletedCameraIsLeft_data()
+    {
+        QTest::addColumn<bool>("marker");
+        QTest::newRow("zone label") << false;
+        QTest::newRow("sensor origin marker") << true;
+    }
+
+    void lensChangeOfADeletedCameraIsLeft()
+    {
+        QFETCH(bool, marker);
+        ShapesScene scene;
+        auto* camera = scene.root.findChild<Qt3DRender::QCamera*>();
+        QVERIFY(camera);
+        camera->setLeft(-14);
+        camera->setRight(14);
+        Tavrix3DShapeZone shape;
+        Tavrix3DShapeSensorOrigin origin;
+        Qt3DCore::QTransform* transform = nullptr;
+        if (marker) {
+            origin.build(&scene.root, Tavrix3DShapeSensorOrigin::SensorRecord());
+            transform = origin.transform();
+        } else {
+            shape.createParts(&scene.root, outlineRequest("Dock"), surfaceRequest());
+            shape.updateFromZone(polygonZone(square(2), 0.0, 2.0));
+            QVERIFY(shape.label());
+            transform = shape.label()->componentsOfType<Qt3DCore::QTransform>().value(0);
+        }
+        QVERIFY(transform);
+        QCoreApplication::processEvents();
+        const float scale = transform->scale();
+
+        camera->setLeft(-7);
+        delete camera;
+        QCoreApplication::processEvents();
+        QCOMPARE(transform->scale(), scale);
     }
 
     void highlightSwapsBothParts()

@@ -3,7 +3,8 @@
 // else asking for a frame, every cloud a take puts in the render buffer is in
 // a frame of the view, the view stops drawing once it has shown it, an idle
 // view still clears its stale objects and clouds, and a frame that a 2-D item
-// over the view asks for prepares no 3-D frame.
+// over the view asks for prepares no 3-D frame, and an update of the view's
+// item that the view did not ask for is drawn, also in another window.
 
 #include "VisualizerHost.h"
 
@@ -31,6 +32,7 @@
 #include <cstring>
 #include <mutex>
 #include <set>
+#include <utility>
 #include <vector>
 
 using visualizer_test::VisualizerHost;
@@ -149,6 +151,8 @@ QByteArray geometryPoints(const PointcloudGeometry& geometry)
 class ViewOnDemandTest : public QObject
 {
     Q_OBJECT
+
+    enum UpdateWay { BetweenFrames, AsFrameIsPrepared, BeforeGrab };
 
     std::unique_ptr<ClientTestEnvironment> environment;
     std::unique_ptr<QQmlEngine> engine;
@@ -405,10 +409,62 @@ private Q_SLOTS:
         host.context->setClock({});
     }
 
+    // An update of the view's item that the view did not ask for (Qt may make
+    // one) is drawn: the frame it brings prepares the 3-D view, as Scene3D
+    // synchronises its item in it; an update too late for that preparation,
+    // or a window grab outside a frame, shows the last picture and the next
+    // frame draws the update. Scene3D's synchronisation without a prepared
+    // frame waited for a 3-D frame that never came, and the window froze.
+    void updateOfTheViewItemIsDrawn_data()
+    {
+        QTest::addColumn<int>("way");
+        QTest::newRow("between frames") << int(BetweenFrames);
+        QTest::newRow("as a frame is prepared") << int(AsFrameIsPrepared);
+        QTest::newRow("before a window grab") << int(BeforeGrab);
+    }
+
+    void updateOfTheViewItemIsDrawn()
+    {
+        QFETCH(int, way);
+        // What the earlier tests sent has gone stale and left the view.
+        QTRY_VERIFY_WITH_TIMEOUT(pointsShown() == 0 && objectsShown().isEmpty(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(frames->settled(), 20000);
+        const QRect view(100, 100, 800, 300);
+        const QImage before = host.window->grabWindow().copy(view);
+        const std::uint64_t prepared = frames->sceneFramesPrepared();
+        const std::uint64_t presented = frames->framesPresented();
+        QQuickItem* item = frames->scene();
+        if (way == BetweenFrames) {
+            item->update();
+        } else if (way == AsFrameIsPrepared) {
+            // After the view's own receiver, in a frame that a 2-D item asks for.
+            bool done = false;
+            const auto late = connect(
+                host.window.get(), &QQuickWindow::afterAnimating, this,
+                [&] {
+                    if (!std::exchange(done, true)) {
+                        item->update();
+                    }
+                },
+                Qt::DirectConnection);
+            host.window->update();
+            QTRY_VERIFY_WITH_TIMEOUT(done, 20000);
+            disconnect(late);
+        } else {
+            item->update();
+            QCOMPARE(host.window->grabWindow().copy(view), before);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(frames->framesPresented() > presented &&
+                                     frames->sceneFramesPrepared() > prepared,
+                                 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(frames->settled(), 20000);
+        QCOMPARE(host.window->grabWindow().copy(view), before);
+    }
+
     // Nodes made on the GUI thread while the view draws are completed there,
     // not on the render thread beside it (Qt3D's Scene3D left that to the
-    // render thread, and the client crashed in it). Last: the nodes it makes
-    // and deletes ask for frames of their own.
+    // render thread, and the client crashed in it). The nodes it makes and
+    // deletes ask for frames of their own.
     void newNodesAreCompletedOnGuiThread()
     {
         QVERIFY(QInternal::registerCallback(QInternal::EventNotifyCallback, countNodeSetUps));
@@ -423,6 +479,31 @@ private Q_SLOTS:
         QVERIFY(QInternal::unregisterCallback(QInternal::EventNotifyCallback, countNodeSetUps));
         QCOMPARE(nodeSetUpsElsewhere.load(), 0);
         QVERIFY(nodeSetUpsOnGuiThread.load() > 0);
+    }
+
+    // The view moved to another window, where Scene3D makes Qt3D afresh, is
+    // drawn there and then on demand again, and so back home. Scene3D's first
+    // synchronisation in the other window waited for the 3-D frame it had
+    // prepared in the one it left, and the windows froze. After the test of
+    // the nodes' set-up: each new Qt3D's first set-up request reaches the
+    // render thread, whence it is moved to the GUI thread.
+    void viewMovedToAnotherWindowIsDrawnThere()
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(frames->settled(), 20000);
+        const QRect view(200, 100, 700, 300);
+        const QImage before = host.window->grabWindow().copy(view);
+        QQuickItem* item = frames->scene();
+        QQuickItem* home = item->parentItem();
+        QQuickWindow other;
+        other.resize(host.window->size());
+        other.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&other));
+        item->setParentItem(other.contentItem());
+        QTRY_VERIFY_WITH_TIMEOUT(frames->settled(), 20000);
+        QCOMPARE(other.grabWindow().copy(view), before);
+        item->setParentItem(home);
+        QTRY_VERIFY_WITH_TIMEOUT(frames->settled(), 20000);
+        QCOMPARE(host.window->grabWindow().copy(view), before);
     }
 };
 

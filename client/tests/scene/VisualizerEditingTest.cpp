@@ -9,12 +9,20 @@
 
 #include "ClientTestEnvironment.h"
 
+#include "SceneTestSupport.h"
+
 #include "ptz/TavrixCalibration.h"
+#include "scene/BoxOutlineDataMapped.h"
+#include "scene/CommonGeometry.h"
+#include "scene/TavrixOutlinedBoxMapped.h"
 #include "zones/TavrixCounterLines.h"
 #include "zones/ZoneBackend.h"
 
 #include <zone_detector/Polygon.h>
 #include <zone_detector/Zone3dTavrix.h>
+
+#include <Qt3DRender/QAttribute>
+#include <Qt3DRender/QBuffer>
 
 #include <QQmlContext>
 #include <QQmlExpression>
@@ -76,6 +84,18 @@ bool under(VisualizerHost& host, QVector3D point, QPoint screen)
 {
     const QPointF shown = host.call("worldToScreen", QPointF(point.x(), point.y())).toPointF();
     return (shown - QPointF(screen)).manhattanLength() <= 1.0 && point.z() == 0;
+}
+
+// The points of a shape part's geometry, as Qt3D has them.
+QByteArray outlineOf(const CommonGeometry& geometry)
+{
+    for (const Qt3DRender::QAttribute* attribute : geometry.attributes()) {
+        if (attribute->name() == Qt3DRender::QAttribute::defaultPositionAttributeName() &&
+            attribute->buffer()) {
+            return attribute->buffer()->data().left(int(attribute->count()) * 12);
+        }
+    }
+    return {};
 }
 
 QString text(QVector3D p)
@@ -149,6 +169,45 @@ private Q_SLOTS:
         QVERIFY(!host->view->property("zoneCanbeClosed").toBool());
         QVERIFY(!host->root->zoneOpenMode());
         QCOMPARE(host->root->editedShape(), nullptr);
+    }
+
+    // What the editor gives a zone's outline is drawn though no data stream
+    // runs: the tail that follows the pointer while drawing, then the closed
+    // outline. The shape's buffers reached its geometry only with the next
+    // stream take, and with none due a closed zone went on showing the open
+    // line of its drawing until a camera move made a take.
+    void editedOutlineIsDrawnWithoutAStream()
+    {
+        QQuickItem* closeButton = host->view->findChild<QQuickItem*>("zoneCloseButton");
+        QVERIFY(closeButton);
+        host->root->openTavrixZone(ZoneBackend::EVENT);
+        QVERIFY(host->view->setProperty("zoneEdit", true));
+        for (const QPointF& p : {QPointF(1, 1), QPointF(5, 1), QPointF(5, 5)}) {
+            click(*host, Qt::LeftButton, screenOf(*host, p));
+        }
+        Tavrix3DShapeZone* shape = host->root->editedShape();
+        QVERIFY(shape);
+        auto* geometry = shape->outlinePart()->findChild<CommonGeometry*>();
+        QVERIFY(geometry);
+        DrawOnDemand* frames = scene_test::drawOnDemandOf(*host->window);
+        QVERIFY(frames);
+        const auto drawn = [&] { return outlineOf(*geometry); };
+        const auto given = [&] {
+            std::lock_guard<std::recursive_mutex> lock(shape->holder()->mutex);
+            return shape->holder()->outline()->vertices;
+        };
+
+        QTest::mouseMove(host->window.get(), screenOf(*host, QPointF(2, 6)));
+        QTRY_VERIFY(near(shape->footprint().back(), QPointF(2, 6)));
+        QTRY_VERIFY(frames->settled());
+        QCOMPARE(drawn(), given());
+
+        click(*host, Qt::LeftButton, centreOf(closeButton).toPoint());
+        QVERIFY(!host->root->zoneOpenMode());
+        QTRY_VERIFY(frames->settled());
+        // The closed prism over the three corners (the tail goes): 9 edges.
+        QCOMPARE(given().size(), 9 * 2 * 12);
+        QCOMPARE(drawn(), given());
     }
 
     // A click while drawing places its point on the ground under it, from
