@@ -12,6 +12,9 @@ Column {
     // Open or closed by its owner; a closed form counts as unchanged even
     // while the page around it is out of sight.
     property bool opened: false
+    // The user whose password changes: a new password must not contain the
+    // name.
+    property string userName
     property alias passwordInput: passwordInput
     property alias newUserNameInput: newUserNameInput
     property alias newPasswordInput: newPasswordInput
@@ -63,6 +66,7 @@ Column {
         objectName: "newPasswordInput"
         width: root.width
         visible: root.changePassword
+        excludedName: root.userName
         title: qsTr("New Password")
         isPassword: true
     }
@@ -71,6 +75,7 @@ Column {
         objectName: "confirmPasswordInput"
         width: root.width
         visible: root.changePassword
+        excludedName: root.userName
         title: qsTr("Confirm Password")
         isPassword: true
     }

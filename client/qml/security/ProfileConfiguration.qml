@@ -251,6 +251,7 @@ Item {
                     objectName: "passwordForm"
                     width: parent.width
                     changePassword: true
+                    userName: profile.userNameStored
                     onApplyChanges: profile.applyPasswordChange()
                     onCancelChanges: opened = false
                 }

@@ -451,6 +451,7 @@ ColumnLayout {
                         width: Math.min(parent.width, 240)
                         title: qsTr("Password")
                         isPassword: true
+                        excludedName: newUserInput.inputValue
                     }
                     Text { text: qsTr("Select Role"); color: Theme.regularTextFontColor }
                     Screens.QComboBox {

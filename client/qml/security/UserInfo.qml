@@ -1,5 +1,6 @@
 import QtQuick 2.15
 import QtQuick.Controls 2.15
+import Korvanta 1.0
 import "../Theme" 1.0
 import "../lib"
 import "../lib" as Screens
@@ -30,6 +31,7 @@ Column {
     readonly property bool userInfoEdited: (editBits !== 0 && nameField.text !== "")
                                            || (resettingPassword && passwordInput.inputValue !== "")
     property alias nameField: nameField
+    property alias nameRules: nameRules
     property alias enableSwitch: enableSwitch
     property alias roleBox: roleBox
     property alias passwordInput: passwordInput
@@ -146,7 +148,9 @@ Column {
                     focus = false
                     cursorPosition = 0
                 }
-                onActiveFocusChanged: activeFocus ? nameRules.open() : nameRules.close()
+                // The rules stand beside the name until it meets them.
+                readonly property bool rulesWanted: activeFocus && !CredentialRules.userNameMeetsRules(text)
+                onRulesWantedChanged: rulesWanted ? nameRules.open() : nameRules.close()
 
                 Screens.QComplexityRulesPopup {
                     id: nameRules
@@ -212,6 +216,7 @@ Column {
                 width: 200
                 title: qsTr("New Password")
                 isPassword: true
+                excludedName: nameField.text
             }
             ImageButton {
                 objectName: "cancelPasswordButton"

@@ -71,6 +71,11 @@ Item {
             model: StatusBarMessageModel
             spacing: 2
             currentIndex: -1
+            // A message that opens the list is shown at once: the highlight's
+            // default pace crept through a long list for seconds, old rows
+            // first.
+            highlightMoveDuration: 0
+            highlightResizeDuration: 0
 
             delegate: Rectangle {
                 id: row

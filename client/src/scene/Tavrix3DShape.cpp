@@ -46,37 +46,45 @@ Qt3DRender::QLayer* Tavrix3DShape::layerFor(bool surface)
 }
 
 void Tavrix3DShape::keepScreenSize(const QVector3D& position, float factor,
-                                   Qt3DCore::QTransform* transform, PerspectiveSize perspective)
+                                   Qt3DCore::QTransform* transform, PerspectiveSize perspective,
+                                   const QVector3D& centre)
 {
     if (!transform || !root_ || !root_->camera) {
         return;
     }
     Qt3DRender::QCamera* camera = root_->camera;
     if (camera->projectionType() == Qt3DRender::QCameraLens::OrthographicProjection) {
-        transform->setTranslation(position);
-        transform->setScale(factor * (camera->right() - camera->left()) / 7.0f);
+        const float scale = factor * (camera->right() - camera->left()) / 7.0f;
+        transform->setScale(scale);
+        transform->setTranslation(position - scale * transform->rotation().rotatedVector(centre));
         return;
     }
     const QMatrix4x4 view = camera->transform()->matrix().inverted();
+    // Where the thing cannot be brought forward it stays where it stood; a
+    // centred thing starts from position, as its translation holds its offset.
+    QVector3D at = centre.isNull() ? transform->translation() : position;
     auto* sceneRoot = dynamic_cast<TavrixRootEntity*>(root_);
     const QRect viewport = sceneRoot ? sceneRoot->viewportPixelRect() : QRect();
     if (!viewport.isNull()) {
         QVector3D window = position.project(view, camera->projectionMatrix(), viewport);
         if (window.z() < 1.0f) {
             window.setZ(0.99f);
-            transform->setTranslation(window.unproject(view, camera->projectionMatrix(), viewport));
+            at = window.unproject(view, camera->projectionMatrix(), viewport);
         }
     }
     // The top view shows factor times a seventh of its width, whatever its
     // zoom: here the width of the view at the distance the thing stands at.
     // The factor alone made a name a dot so far from the camera.
-    const float depth = -view.map(transform->translation()).z();
+    const float depth = -view.map(at).z();
+    float scale = factor;
     if (perspective == PerspectiveSize::TopView && depth > 0.0f) {
         const float halfHeight = depth * std::tan(qDegreesToRadians(camera->fieldOfView()) / 2.0f);
-        transform->setScale(factor * 2.0f * halfHeight * camera->aspectRatio() / 7.0f);
-    } else {
-        transform->setScale(factor);
+        scale = factor * 2.0f * halfHeight * camera->aspectRatio() / 7.0f;
     }
+    transform->setScale(scale);
+    // The offset lies across the line of sight (the thing turns with the
+    // camera), so the centre stays on the ray to position.
+    transform->setTranslation(at - scale * transform->rotation().rotatedVector(centre));
 }
 
 void Tavrix3DShape::parkComponents(QList<Qt3DCore::QComponent*>& parked, bool park)

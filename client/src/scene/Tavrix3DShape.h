@@ -46,9 +46,13 @@ public:
     // Keeps transform at a constant size on screen, standing at position:
     // in the orthographic projection factor times a seventh of the view's
     // width; in the perspective one, along the ray to position near the far
-    // plane, the factor or the top view's size on screen.
+    // plane, the factor or the top view's size on screen. centre is the point
+    // of the thing, in its own units, that stands over position (its origin
+    // when null): an offset in the world's units would not shrink and grow
+    // with the thing.
     void keepScreenSize(const QVector3D& position, float factor, Qt3DCore::QTransform* transform,
-                        PerspectiveSize perspective = PerspectiveSize::Factor);
+                        PerspectiveSize perspective = PerspectiveSize::Factor,
+                        const QVector3D& centre = QVector3D());
 
     Qt3DCore::QEntity* entity() const { return entity_; }
     const QString& key() const { return key_; }

@@ -12,7 +12,7 @@
 #include <zone_detector/Polygon.h>
 #include <zone_detector/Zone3dBase.h>
 
-#include <QFontMetricsF>
+#include <QPainterPath>
 #include <QPointer>
 #include <QSet>
 #include <Qt3DCore/QEntity>
@@ -237,14 +237,24 @@ void Tavrix3DShapeOutlined::createLabel(Qt3DCore::QEntity* parent)
     }
 }
 
-QSizeF Tavrix3DShapeOutlined::labelSize() const
+QVector3D Tavrix3DShapeOutlined::labelCentre() const
 {
-    TavrixPolygonEditor::LabelStyle& style = root_->labelStyle;
-    if (!style.size.isValid()) {
-        const QRectF bounds = QFontMetricsF(style.font).boundingRect(style.text);
-        style.size = QRectF(bounds.x(), bounds.y(), bounds.width() / 36.0, bounds.height() / 36.0);
+    auto* mesh = label_ ? label_->findChild<Qt3DExtras::QExtrudedTextMesh*>() : nullptr;
+    if (!mesh || mesh->text().isEmpty()) {
+        return QVector3D();
     }
-    return style.size.size();
+    if (mesh->text() != labelCentreText_ || mesh->font() != labelCentreFont_) {
+        // The text mesh draws the text's outline at one unit a point of the
+        // font's size, y up from the baseline.
+        QPainterPath outline;
+        outline.addText(0, 0, mesh->font(), mesh->text());
+        const QPointF middle = outline.boundingRect().center();
+        const qreal unit = mesh->font().pointSizeF();
+        labelCentre_ = QVector3D(float(middle.x() / unit), float(-middle.y() / unit), 0.0f);
+        labelCentreText_ = mesh->text();
+        labelCentreFont_ = mesh->font();
+    }
+    return labelCentre_;
 }
 
 void Tavrix3DShapeOutlined::showLabel(bool show)
@@ -270,6 +280,10 @@ void Tavrix3DShapeOutlined::setLabelText(const QString& text)
     auto* mesh = label_->findChild<Qt3DExtras::QExtrudedTextMesh*>();
     if (mesh) {
         mesh->setText(isEnabled() ? text : QString());
+    }
+    // Another text has another middle.
+    if (labelCentred_ && root_) {
+        faceCamera(root_->camera);
     }
 }
 
@@ -381,9 +395,11 @@ void Tavrix3DShapeOutlined::updateFromZone(const std::shared_ptr<Zone3dBase>& zo
     const QRectF bounds = setVertices(footprint, bottom, top);
     holder_->setShape(this);
     if (labelTransform_ && root_) {
-        const QSizeF size = vertices_.size() >= 3 ? labelSize() : QSizeF(-1, 0);
-        labelPosition_ = QVector3D(float(bounds.center().x() - size.width()),
-                                   float(bounds.center().y() - size.height()), bottom);
+        // A name stands in the middle of its zone; beside a line of fewer
+        // than three points, it starts a unit right of the line's middle.
+        labelCentred_ = vertices_.size() >= 3;
+        labelPosition_ = QVector3D(float(bounds.center().x() + (labelCentred_ ? 0.0 : 1.0)),
+                                   float(bounds.center().y()), bottom);
         labelTransform_->setTranslation(labelPosition_);
         faceCamera(root_->camera);
     }
@@ -418,5 +434,5 @@ void Tavrix3DShapeOutlined::faceCamera(Qt3DRender::QCamera* camera)
     const QQuaternion r = camera->transform()->rotation();
     labelTransform_->setRotation(QQuaternion(-r.scalar(), -r.x(), -r.y(), -r.z()));
     keepScreenSize(labelPosition_, vertices_.empty() ? 0.0f : labelScale(), labelTransform_,
-                   PerspectiveSize::TopView);
+                   PerspectiveSize::TopView, labelCentred_ ? labelCentre() : QVector3D());
 }

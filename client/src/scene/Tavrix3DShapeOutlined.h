@@ -2,6 +2,7 @@
 
 #include "scene/Tavrix3DShape.h"
 
+#include <QFont>
 #include <QPolygonF>
 #include <QRectF>
 #include <QString>
@@ -102,6 +103,7 @@ public:
     float bottom() const { return bottom_; }
     float top() const { return top_; }
     const QString& labelText() const { return labelText_; }
+    // Where the label stands: the middle of its text for a zone's name.
     QVector3D labelPosition() const { return labelPosition_; }
     Qt3DCore::QEntity* outlinePart() const { return outline_; }
     Qt3DCore::QEntity* surfacePart() const { return surface_; }
@@ -125,7 +127,9 @@ protected:
     void pushGeometry();
     // Keeps the label facing the camera and sized for its lens.
     void followCamera(Qt3DRender::QCamera* camera);
-    QSizeF labelSize() const;
+    // The middle of the label's text in the units of its mesh; null without
+    // a label or text.
+    QVector3D labelCentre() const;
 
     std::shared_ptr<TavrixOutlinedBoxMapped> holder_;
     QString labelText_;
@@ -136,6 +140,14 @@ protected:
     Footprint vertices_;
     CommonGeometry* firstGeometry_ = nullptr;
     QVector3D labelPosition_;
+    // Whether the label's middle, rather than its start, stands at
+    // labelPosition_.
+    bool labelCentred_ = false;
+    // The middle of the last text measured, kept: a camera turn places every
+    // name again.
+    mutable QString labelCentreText_;
+    mutable QFont labelCentreFont_;
+    mutable QVector3D labelCentre_;
     std::int64_t lastUpdate_ = 0;
     std::uint16_t lifetime_ = 0;
     // Whether a part whose key has no material is drawn with the material of

@@ -447,6 +447,12 @@ void TavrixPointcloudContext::pointCameraAbsolute(const QString& ip, double x, d
 
 void TavrixPointcloudContext::addLogMessage(QString logTitle, QString logMessage, int logLevel)
 {
+    // The screens tell what went wrong; the title names the server, as every
+    // other message does.
+    const QString server = " [" + serverName_ + "]";
+    if (!serverName_.isEmpty() && !logTitle.endsWith(server)) {
+        logTitle += server;
+    }
     UiMsgStream msg(this, logLevel, false);
     msg.title() << logTitle;
     msg.text() << logMessage;

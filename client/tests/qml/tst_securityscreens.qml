@@ -528,6 +528,54 @@ TestCase {
         compare(pwdInput.rulesBubble.kind, "password")
     }
 
+    // The rules stand beside a focused field only while its text does not
+    // meet them: typed until it does, they go and free the screen; they come
+    // back when an edit breaks them again. A password must not hold the name
+    // beside it.
+    function test_rulesBubbleOnlyWhileTheRulesAreNotMet_data() {
+        return [
+            { tag: "new user's password", field: "newPassword",
+              steps: [["", true], ["Pa1!", true], ["Pa1!word", false], ["Pa1!newbie", true],
+                      ["Pa1! word", true], ["Pa1!words", false]] },
+            { tag: "new user's name", field: "newName",
+              steps: [["", true], ["op", true], ["operator", false], ["oper ator", true], ["oper:tor", true],
+                      ["operator2", false]] },
+            { tag: "listed user's name", field: "rowName",
+              steps: [["viewer1", false], ["view", true], ["viewer 1", true], ["viewer12", false]] }
+        ]
+    }
+
+    function test_rulesBubbleOnlyWhileTheRulesAreNotMet(data) {
+        var section = securitySection()
+        var field, bubble
+        if (data.field === "rowName") {
+            var row = rowNamed(section, "viewer1")
+            row.expanded = true
+            field = row.nameField
+            bubble = row.nameRules
+        } else {
+            mouseClick(section.addUserIcon)
+            section.newUserInput.inputValue = "newbie"
+            var input = data.field === "newName" ? section.newUserInput : section.newUserPasswordInput
+            field = input.field
+            bubble = input.rulesBubble
+        }
+        field.text = data.steps[0][0]
+        field.forceActiveFocus()
+        verify(field.activeFocus)
+        for (var i = 0; i < data.steps.length; ++i) {
+            edit(field, data.steps[i][0])
+            var shown = data.steps[i][1]
+            tryVerify(function() { return bubble.visible === shown },
+                      5000, "\"" + data.steps[i][0] + "\": the rules " + (shown ? "hidden" : "shown"))
+        }
+        // Focus elsewhere takes the rules away, met or not.
+        edit(field, "x")
+        tryVerify(function() { return bubble.visible })
+        field.focus = false
+        tryVerify(function() { return !bubble.visible })
+    }
+
     // Collapsed user rows name their users light on the dark row.
     function test_collapsedUserNamesReadable() {
         var section = securitySection()

@@ -93,6 +93,29 @@ TestCase {
         compare(made.view.itemAtIndex(0).height, made.list.itemHeight + 2)
     }
 
+    // A message that opens the list shows its row as soon as the list is
+    // shown, wherever the list stood before and however far down the row
+    // lands: the view crept there at the highlight's pace, old rows first.
+    function test_newErrorShownAtOnceWhenTheListOpens() {
+        var made = makeList()
+        testSupport.post("forced", "opened first", 0, true)
+        tryVerify(function() { return made.view.currentItem !== null && made.view.contentY <= 0 })
+        // The list is closed while messages come in.
+        made.list.visible = false
+        for (var i = 0; i < 40; ++i)
+            testSupport.post("info " + i, "text", 0)
+        testSupport.post("Adding New User Failed", "refused", 2)
+        compare(made.view.currentIndex, 41)
+        made.list.visible = true
+        made.view.forceLayout()
+        var row = made.view.currentItem
+        verify(row)
+        compare(findChild(row, "titleText").text, "Adding New User Failed")
+        verify(row.y >= made.view.contentY && row.y + row.height <= made.view.contentY + made.view.height,
+               "the row stands from " + row.y + " to " + (row.y + row.height) + ", the view shows "
+               + made.view.contentY + " to " + (made.view.contentY + made.view.height))
+    }
+
     function test_clickingTheTitleOpensAndClosesARow() {
         var made = makeList()
         testSupport.post("first", "a", 0)

@@ -558,6 +558,8 @@ TestCase {
             { tag: "liveStarted true", signal: "liveStarted", arg: true, lineSwitch: true },
             { tag: "liveStarted false", signal: "liveStarted", arg: false, lineSwitch: false },
             { tag: "playbackStarted true", signal: "playbackStarted", arg: true, lineSwitch: true },
+            // Live stopped: every zone switch and the counter-line switch go
+            // off and read-only until live starts again.
             { tag: "liveStopped true", signal: "liveStopped", arg: true, zoneSwitches: false, lineSwitch: false,
               lineChecked: false },
             { tag: "liveStopped false", signal: "liveStopped", arg: false, zoneSwitches: true, lineSwitch: false,
@@ -594,9 +596,11 @@ TestCase {
         else
             serverContext[data.signal](data.arg, "")
         if (data.zoneSwitches !== undefined) {
-            compare(tab.eventGroup.enableSwitch.enabled, data.zoneSwitches)
-            compare(tab.exclusionGroup.enableSwitch.checked, data.zoneSwitches)
-            compare(tab.inclusionGroup.enableSwitch.checked, data.zoneSwitches)
+            var groups = [tab.eventGroup, tab.exclusionGroup, tab.inclusionGroup]
+            for (var i = 0; i < groups.length; ++i) {
+                compare(groups[i].enableSwitch.enabled, data.zoneSwitches)
+                compare(groups[i].enableSwitch.checked, data.zoneSwitches)
+            }
         }
         if (data.lineSwitch !== undefined)
             compare(tab.counterLineSwitch.enabled, data.lineSwitch)

@@ -25,7 +25,10 @@
 #include <QQmlEngine>
 #include <QQuickWindow>
 #include <Qt3DCore/QTransform>
+#include <Qt3DExtras/QExtrudedTextGeometry>
+#include <Qt3DExtras/QExtrudedTextMesh>
 #include <Qt3DRender/QAttribute>
+#include <Qt3DRender/QBuffer>
 #include <Qt3DRender/QCamera>
 #include <Qt3DRender/QEffect>
 #include <Qt3DRender/QLayer>
@@ -36,6 +39,7 @@
 #include <Qt3DRender/QViewport>
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
 
 #include <boost/uuid/random_generator.hpp>
@@ -105,6 +109,59 @@ ShapePartRequest outlineRequest(const QString& label = QString())
 ShapePartRequest surfaceRequest()
 {
     return {Qt3DRender::QGeometryRenderer::Triangles, QString(), false};
+}
+
+// A scene root in a window of 1000 by 500 pixels, with the viewport that
+// places a name in the perspective projection.
+struct WindowedShapesScene
+{
+    ShapesScene scene;
+    QQuickWindow window;
+    PointcloudContext context;
+    QRect viewport;
+
+    WindowedShapesScene()
+    {
+        window.resize(1000, 500);
+        context.setParentItem(window.contentItem());
+        scene.root.setServerContext(&context);
+        new Qt3DRender::QViewport(&scene.root);
+        scene.root.findSceneObjects();
+        viewport = scene.root.viewportPixelRect();
+    }
+};
+
+// The middle of a label's text in the world: the middle of what its text mesh
+// draws (the front of the letters), through the label's transform.
+QVector3D labelMiddle(Qt3DCore::QEntity* label)
+{
+    auto* mesh = label->findChild<Qt3DExtras::QExtrudedTextMesh*>();
+    auto* geometry =
+        mesh ? qobject_cast<Qt3DExtras::QExtrudedTextGeometry*>(mesh->geometry()) : nullptr;
+    auto* transform = label->componentsOfType<Qt3DCore::QTransform>().value(0);
+    if (!geometry || !transform) {
+        return QVector3D(1e9f, 1e9f, 1e9f);
+    }
+    Qt3DRender::QAttribute* position = geometry->positionAttribute();
+    const QByteArray data = position->buffer()->data();
+    const auto* floats = reinterpret_cast<const float*>(data.constData());
+    const uint stride = position->byteStride() / sizeof(float);
+    const uint offset = position->byteOffset() / sizeof(float);
+    QVector2D low(1e9f, 1e9f);
+    QVector2D high(-1e9f, -1e9f);
+    for (uint i = 0; i < position->count(); ++i) {
+        const float* p = floats + i * stride + offset;
+        low = QVector2D(std::min(low.x(), p[0]), std::min(low.y(), p[1]));
+        high = QVector2D(std::max(high.x(), p[0]), std::max(high.y(), p[1]));
+    }
+    return transform->matrix().map(QVector3D((low + high) / 2.0f, 0.0f));
+}
+
+QPointF labelMiddleOnScreen(Qt3DCore::QEntity* label, Qt3DRender::QCamera* camera,
+                            const QRect& viewport)
+{
+    const QMatrix4x4 view = camera->transform()->matrix().inverted();
+    return labelMiddle(label).project(view, camera->projectionMatrix(), viewport).toPointF();
 }
 
 } // namespace
@@ -334,7 +391,8 @@ private Q_SLOTS:
         QTRY_VERIFY(!qFuzzyCompare(transform->scale(), scale * 28 / 7));
         camera->setProjectionType(Qt3DRender::QCameraLens::OrthographicProjection);
         QTRY_COMPARE(transform->scale(), scale * 28 / 7);
-        QCOMPARE(transform->translation(), shape.labelPosition());
+        // The text's outline and its drawn mesh agree within a thousandth.
+        QVERIFY((labelMiddle(shape.label()) - shape.labelPosition()).length() < 1e-3f);
         camera->setLeft(-7);
         camera->setRight(7);
         QTRY_COMPARE(transform->scale(), scale * 14 / 7);
@@ -406,7 +464,83 @@ private Q_SLOTS:
             qAbs(onScreen - topView) < 0.02f * topView,
             qPrintable(QStringLiteral("%1 pixels, the top view %2").arg(onScreen).arg(topView)));
         const QVector3D place = shape.labelPosition().project(view, projection, viewport);
-        QVERIFY((place.toVector2D() - from.toVector2D()).length() < 0.5f);
+        const QPointF middle = labelMiddleOnScreen(shape.label(), camera, viewport);
+        QVERIFY((place.toPointF() - middle).manhattanLength() < 1.0);
+    }
+
+    // A zone's name stands in the middle of the zone on the screen, at every
+    // zoom, in both projections and from the corner; a long name runs past a
+    // small zone on both sides alike. Its offset was in the world's units
+    // while the name keeps its size on screen: zoomed out, the name ran off
+    // to one side.
+    void zoneNameStandsInTheMiddleOfItsZone_data()
+    {
+        QTest::addColumn<bool>("perspective");
+        QTest::addColumn<QVector3D>("cameraOffset");
+        QTest::addColumn<float>("halfWidth"); // of the orthographic view
+        QTest::addColumn<QString>("name");
+        QTest::newRow("top view zoomed in") << false << QVector3D(0, 0, 90) << 7.0f << "Dock";
+        QTest::newRow("top view") << false << QVector3D(0, 0, 90) << 14.0f << "Dock";
+        QTest::newRow("top view zoomed out")
+            << false << QVector3D(0, 0, 90) << 200.0f << "Loading bay north";
+        QTest::newRow("orthographic from the corner")
+            << false << QVector3D(60, 60, 30) << 30.0f << "Loading bay north";
+        QTest::newRow("perspective zoomed in") << true << QVector3D(0, 0, 15) << 0.0f << "Dock";
+        QTest::newRow("perspective") << true << QVector3D(0, 0, 90) << 0.0f << "Loading bay north";
+        QTest::newRow("perspective zoomed out") << true << QVector3D(0, 0, 600) << 0.0f << "Dock";
+        QTest::newRow("perspective from the corner")
+            << true << QVector3D(60, 60, 30) << 0.0f << "Loading bay north";
+    }
+
+    void zoneNameStandsInTheMiddleOfItsZone()
+    {
+        QFETCH(bool, perspective);
+        QFETCH(QVector3D, cameraOffset);
+        QFETCH(float, halfWidth);
+        QFETCH(QString, name);
+        WindowedShapesScene windowed;
+        Qt3DRender::QCamera* camera = windowed.scene.root.camera;
+        QVERIFY(camera);
+        QCOMPARE(windowed.viewport.size(), QSize(1000, 500));
+        // A 2 m zone away from the world's origin.
+        const QVector3D zoneMiddle(5, -3, 0);
+        camera->setFieldOfView(20);
+        camera->setAspectRatio(2);
+        camera->setNearPlane(1);
+        camera->setFarPlane(10000);
+        camera->setLeft(-halfWidth);
+        camera->setRight(halfWidth);
+        camera->setBottom(-halfWidth / 2);
+        camera->setTop(halfWidth / 2);
+        camera->setUpVector(cameraOffset.x() == 0 ? QVector3D(0, 1, 0) : QVector3D(0, 0, 1));
+        camera->setPosition(zoneMiddle + cameraOffset);
+        camera->setViewCenter(zoneMiddle);
+        camera->setProjectionType(perspective ? Qt3DRender::QCameraLens::PerspectiveProjection
+                                              : Qt3DRender::QCameraLens::OrthographicProjection);
+
+        Tavrix3DShapeZone shape;
+        shape.createParts(&windowed.scene.root, outlineRequest(name), surfaceRequest());
+        shape.updateFromZone(
+            polygonZone({Point(4, -4), Point(6, -4), Point(6, -2), Point(4, -2)}, 0.0, 2.0));
+        QVERIFY(shape.label());
+        QCoreApplication::processEvents();
+
+        const QMatrix4x4 view = camera->transform()->matrix().inverted();
+        const QPointF zoneOnScreen =
+            zoneMiddle.project(view, camera->projectionMatrix(), windowed.viewport).toPointF();
+        const QPointF nameOnScreen = labelMiddleOnScreen(shape.label(), camera, windowed.viewport);
+        QVERIFY2((nameOnScreen - zoneOnScreen).manhattanLength() < 1.0,
+                 qPrintable(QStringLiteral("the name's middle at (%1, %2), the zone's at (%3, %4)")
+                                .arg(nameOnScreen.x())
+                                .arg(nameOnScreen.y())
+                                .arg(zoneOnScreen.x())
+                                .arg(zoneOnScreen.y())));
+
+        // Another name is centred as well.
+        shape.setLabelText(name + QStringLiteral(" 2"));
+        const QPointF renamedOnScreen =
+            labelMiddleOnScreen(shape.label(), camera, windowed.viewport);
+        QVERIFY((renamedOnScreen - zoneOnScreen).manhattanLength() < 1.0);
     }
 
     // A change of the lens is followed through the event loop, by which time

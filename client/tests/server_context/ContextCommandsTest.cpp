@@ -359,6 +359,31 @@ private Q_SLOTS:
         }
     }
 
+    // A message the screens post names the server it is about, once: a
+    // title that names it already is left as it is.
+    void screenMessageNamesItsServer_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<int>("level");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("plain") << "Adding New User Failed" << 2
+                               << "2|Adding New User Failed [sim]|refused";
+        QTest::newRow("named already")
+            << "Rename User Failed [sim]" << 1 << "1|Rename User Failed [sim]|refused";
+        QTest::newRow("another name inside")
+            << "Set Credentials Failed [sim] [other]" << 0
+            << "0|Set Credentials Failed [sim] [other] [sim]|refused";
+    }
+    void screenMessageNamesItsServer()
+    {
+        QFETCH(QString, title);
+        QFETCH(int, level);
+        QFETCH(QString, line);
+        context().addLogMessage(title, QStringLiteral("refused"), level);
+        QTRY_VERIFY2_WITH_TIMEOUT(messageLines().contains(line),
+                                  qPrintable(messageLines().join("; ")), WAIT_MS);
+    }
+
     void sensorSettingsUpdateTheCredentialNames()
     {
         auto* control = korvanta::qml::SensorCredentialsControl::instance();

@@ -201,8 +201,9 @@ private Q_SLOTS:
         QTRY_COMPARE(added.count(), 1);
         QCOMPARE(added.at(0).at(0).toInt(), int(StatusBarMessageModel::ERR));
         const QModelIndex newest = messages->index(messages->rowCount() - 1);
+        // Named by its server, as every message is.
         QCOMPARE(newest.data(StatusBarMessageModel::TitleRole).toString(),
-                 QStringLiteral("Adding New User Failed"));
+                 QStringLiteral("Adding New User Failed [site]"));
         QCOMPARE(newest.data(StatusBarMessageModel::MessageRole).toString(), text);
         QCOMPARE(newest.data(StatusBarMessageModel::LevelRole).toInt(),
                  int(StatusBarMessageModel::ERR));
