@@ -78,6 +78,9 @@ class TavrixPointcloudContext : public PointcloudContext, public LoggedComponent
     Q_PROPERTY(QString brecFileName READ brecFileName NOTIFY brecFileChanged)
     Q_PROPERTY(
         TavrixClientMode clientMode READ clientMode WRITE setClientMode NOTIFY clientModeChanged)
+    // A secured server waits for a login and is asked now and then whether
+    // it still wants one.
+    Q_PROPERTY(bool loginWanted READ loginWanted NOTIFY loginWantedChanged)
 
 public:
     enum TavrixClientMode {
@@ -123,6 +126,7 @@ public:
     bool isPaused() const { return isPaused_; }
     QString brecFileName() const { return brecFileName_; }
     TavrixClientMode clientMode() const { return clientMode_; }
+    bool loginWanted() const;
     void setClientMode(TavrixClientMode mode);
     void setShowZones(bool show, bool requestZones);
 
@@ -160,6 +164,9 @@ public:
     Q_INVOKABLE void connectToUdpDataServer(QString addr, ushort port);
     Q_INVOKABLE void disconnectFromDataServer();
     Q_INVOKABLE void disconnectFromCommandServer(bool force = false);
+    // The operator gave up the server that waits for a login (its attempt
+    // cancelled): it is asked nothing more until it is chosen again.
+    Q_INVOKABLE void stopWaitingForLogin();
     Q_INVOKABLE void switchToConfigMode();
     Q_INVOKABLE void switchToMonitorMode();
     Q_INVOKABLE void serverDisconnected();
@@ -258,6 +265,7 @@ Q_SIGNALS:
     void serverNameUpdated(QString name);
     void recievedSecuredState(bool secured);
     void clientModeChanged(TavrixClientMode mode);
+    void loginWantedChanged(bool wanted);
     void internalComponentComplete();
     void setBrecResponse(bool success, QString error);
     void getTCPPublisherSettings(QVariantList tcpPublish, float frequency);
@@ -408,6 +416,8 @@ private:
     // disconnect.
     void askSecuredState();
     void stopAskingSecuredState();
+    // Starts or stops asking, while a login is wanted, whether it still is.
+    void setLoginWait(bool on);
     // A secured server that waits for a login has no connection that would
     // tell of its outage: its secured state is asked again now and then, so
     // that one that comes back without security is connected to as after

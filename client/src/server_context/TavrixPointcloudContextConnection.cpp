@@ -68,6 +68,21 @@ void TavrixPointcloudContext::stopAskingSecuredState()
     questionFailureTold_ = false;
 }
 
+bool TavrixPointcloudContext::loginWanted() const { return loginWait_->isActive(); }
+
+void TavrixPointcloudContext::setLoginWait(bool on)
+{
+    if (on == loginWait_->isActive())
+        return;
+    if (on)
+        loginWait_->start();
+    else
+        loginWait_->stop();
+    Q_EMIT loginWantedChanged(on);
+}
+
+void TavrixPointcloudContext::stopWaitingForLogin() { setLoginWait(false); }
+
 void TavrixPointcloudContext::askWhileLoginWanted()
 {
     HttpClient* http = HttpClient::instance();
@@ -75,7 +90,7 @@ void TavrixPointcloudContext::askWhileLoginWanted()
     // unchanged answer was not reported.
     const bool loginWanted = authState_ == 2 || securedWithoutToken();
     if (!loginWanted || commandsReady() || !http->securityToken().isEmpty()) {
-        loginWait_->stop();
+        setLoginWait(false);
         return;
     }
     // An unanswered question is being asked again anyway.
@@ -149,6 +164,10 @@ void TavrixPointcloudContext::connectToCommandServer(QString addr, QString port_
     quint16 port = 0;
     if (!checkAddress(addr, port_string, port))
         return;
+    // A login that a server wanted is no longer waited for: this connect
+    // chooses a server afresh (also the same one), whose answer starts the
+    // wait again when it wants a login.
+    setLoginWait(false);
     commandAddress_ = addr;
     commandPort_ = port;
     serverName_ = server_name;
@@ -346,6 +365,10 @@ void TavrixPointcloudContext::disconnectFromCommandServer(bool force)
     // server goes with its connection, not with a stop of live.
     isConnectedToCommands_ = false;
     stopAskingSecuredState();
+    // Also a login that the server wanted is no longer waited for (the
+    // server removed from the list, its attempt cancelled, a logout that
+    // asks afresh).
+    setLoginWait(false);
     endModeRequests(QStringLiteral("the connection to the server ended"));
     disconnectFromDataServer();
     forgetSensorStates();
@@ -490,7 +513,7 @@ void TavrixPointcloudContext::onSecuredState(bool secured)
     }
     authState_ = secured ? 2 : 1;
     if (secured)
-        loginWait_->start();
+        setLoginWait(true);
 }
 
 void TavrixPointcloudContext::onSecurityTokenUpdate(QString token)
