@@ -429,8 +429,8 @@ private:
     // from the secured-state question, with no command connection open.
     void restartFromSecuredQuestion();
     // Closes a command connection that is made or being made, announcing
-    // it to the screens when it was up.
-    void closeCommandConnection();
+    // it to the screens when it was up; true when it announced it.
+    bool closeCommandConnection();
     // The command client answers the mode switches; without a connection
     // the context answers them itself.
     bool commandsReady() const;
@@ -519,6 +519,8 @@ private:
     // retry of an unanswered one, its back-off and whether this run of
     // unanswered questions was told. GUI thread.
     bool questionWanted_ = false;
+    // A secured-state answer is being handled. GUI thread.
+    bool handlingSecuredAnswer_ = false;
     QTimer* questionRetry_ = nullptr;
     QTimer* loginWait_ = nullptr;
     int questionRetryMs_ = QUESTION_RETRY_FIRST_MS;

@@ -14,6 +14,7 @@
 
 #include <QDebug>
 #include <QHostAddress>
+#include <QScopedValueRollback>
 #include <QTimer>
 
 #include <algorithm>
@@ -130,15 +131,16 @@ void TavrixPointcloudContext::restartFromSecuredQuestion()
     askSecuredState();
 }
 
-void TavrixPointcloudContext::closeCommandConnection()
+bool TavrixPointcloudContext::closeCommandConnection()
 {
     if (!commandThread_.isRunning())
-        return;
+        return false;
     const bool wasUp =
         isConnectedToCommands_ || clientMode_ == MODE_MONITOR || clientMode_ == MODE_CONFIGURATION;
     disconnectFromCommandServer(false);
     if (wasUp)
         notifyCommandsDisconnected();
+    return wasUp;
 }
 
 bool TavrixPointcloudContext::commandsReady() const { return grpc_ && grpc_->isConnectionReady(); }
@@ -179,6 +181,13 @@ void TavrixPointcloudContext::connectToCommandServer(QString addr, QString port_
         // Nothing reaches the server before its answer (and, when secured, a
         // login): a connection still being made goes.
         closeCommandConnection();
+        // The answer is reported even when it repeats the last one, which
+        // may have been about another server or an attempt given up (a
+        // login popup closed): only the answer opens the login or the
+        // connection. Not so for the question asked while an answer is
+        // being handled, whose repetition must not be handled again.
+        if (!handlingSecuredAnswer_)
+            HttpClient::instance()->forgetSecuredAnswer();
         askSecuredState();
         return;
     }
@@ -486,6 +495,7 @@ void TavrixPointcloudContext::wireSecurityReplies()
 
 void TavrixPointcloudContext::onSecuredState(bool secured)
 {
+    const QScopedValueRollback<bool> handling(handlingSecuredAnswer_, true);
     stopAskingSecuredState();
     if (authState_ == 1) {
         // A server found secured gets no command before a login, whatever
@@ -496,7 +506,11 @@ void TavrixPointcloudContext::onSecuredState(bool secured)
         // so already), so that its counter lines and lists go too. The
         // login's connection brings them again.
         if (secured) {
-            closeCommandConnection();
+            // The attempt ends here, waiting for a login: told as any
+            // attempt's end, so that the server list keeps the server (a
+            // later CANCEL or closed login popup leaves it there).
+            if (!closeCommandConnection())
+                notifyCommandsDisconnected();
             clearShownSite();
             isCapturing_.store(false);
             Q_EMIT serverStateRecieved(false, QString());

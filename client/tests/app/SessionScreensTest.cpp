@@ -238,6 +238,26 @@ private Q_SLOTS:
         QMetaObject::invokeMethod(main.item("serverInfoModel"), "removeServer",
                                   Q_ARG(QString, QStringLiteral("siteT")));
     }
+
+    // A secured server whose login popup was closed and whose attempt was
+    // cancelled stays in the server list, and asks for the login again when
+    // it is chosen again.
+    void aCancelledSecuredServerStaysAndAsksForLoginAgain()
+    {
+        startFresh(true);
+        MainWindowHarness main(client->board());
+        QVERIFY(main.loaded());
+        addSecuredAndCloseLogin(main, "siteS");
+        QMetaObject::invokeMethod(main.item("statusPage"), "cancel");
+        QVERIFY2(listed(main, "siteS"), "the cancelled secured server left the server list");
+
+        addServer(main, first, "siteS");
+        QTRY_VERIFY2_WITH_TIMEOUT(loginShown(main), "no login popup for the server chosen again",
+                                  SESSION_WAIT_MS);
+        QVERIFY(loginWanted(main));
+        QMetaObject::invokeMethod(main.item("serverInfoModel"), "removeServer",
+                                  Q_ARG(QString, QStringLiteral("siteS")));
+    }
 };
 
 int tavrix_qtest_SessionScreensTest(int argc, char* argv[])
