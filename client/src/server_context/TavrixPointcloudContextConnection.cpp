@@ -208,7 +208,10 @@ void TavrixPointcloudContext::connectToCommandServer(QString addr, QString port_
     commandThread_.start();
     configurationsContext_ = std::make_unique<TavrixServerConfigurationsContext>(this);
     wireCommandClient();
-    tavrix_ui::ColorPickerModel::instance()->readColors(addr, port_string);
+    // The port as connected to: the screens may pass a text that is none
+    // ("undefined" for an address typed without a port), and the colours are
+    // kept under the server's real endpoint.
+    tavrix_ui::ColorPickerModel::instance()->readColors(addr, QString::number(port));
     startCommandConnection();
 }
 

@@ -7,6 +7,7 @@
 
 #include "security/HttpClient.h"
 #include "server_context/TavrixPointcloudContext.h"
+#include "settings/TavrixVisualizerSettings.h"
 #include "sim_server/SimHttpSecurity.h"
 #include "sim_server/SimServer.h"
 
@@ -257,6 +258,33 @@ private Q_SLOTS:
         QVERIFY(loginWanted(main));
         QMetaObject::invokeMethod(main.item("serverInfoModel"), "removeServer",
                                   Q_ARG(QString, QStringLiteral("siteS")));
+    }
+
+    // A server added without a port (the add page passes "undefined") is
+    // reached on the default port; the colour lists kept in the settings
+    // file stay keyed by real endpoints, and a server's stored list is not
+    // wiped by the empty list of a connection that never came up.
+    void colourListsStayKeyedByRealEndpoints()
+    {
+        startFresh(false);
+        auto* settings = korvanta::TavrixVisualizerSettings::getInstance();
+        const QString stored = QStringLiteral(
+            "[{\"IP\":\"10.1.1.1\",\"color\":\"#ff0000\",\"enabled\":true,\"name\":\"lidar\"}]");
+        const QString defaultKey = QStringLiteral("127.0.0.1:17177");
+        settings->setSensorColorInfo(defaultKey, stored);
+        MainWindowHarness main(client->board());
+        QVERIFY(main.loaded());
+        connectTo(main, first, "ptz");
+        QTRY_COMPARE_WITH_TIMEOUT(serverText(main), QString("ptz"), SESSION_WAIT_MS);
+
+        QMetaObject::invokeMethod(main.context, "connectToCommandServer",
+                                  Q_ARG(QString, "127.0.0.1"), Q_ARG(QString, "undefined"),
+                                  Q_ARG(QString, "noport"));
+        QTRY_COMPARE_WITH_TIMEOUT(serverText(main), QString("No Server Selected"), SESSION_WAIT_MS);
+        QMetaObject::invokeMethod(main.context, "disconnectFromCommandServer", Q_ARG(bool, true));
+        QCOMPARE(settings->getSensorColorInfo(QStringLiteral("127.0.0.1:undefined")),
+                 QString("{[]}"));
+        QCOMPARE(settings->getSensorColorInfo(defaultKey), stored);
     }
 };
 
