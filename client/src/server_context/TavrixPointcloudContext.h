@@ -418,6 +418,10 @@ private:
     void stopAskingSecuredState();
     // Starts or stops asking, while a login is wanted, whether it still is.
     void setLoginWait(bool on);
+    // Aims the data stream at the server's monitor (else configure) port
+    // once the server has told its ports: before its first state the port
+    // is only a guess, and the stream waits for that state.
+    void aimDataStreamAtKnownPort(bool monitor);
     // A secured server that waits for a login has no connection that would
     // tell of its outage: its secured state is asked again now and then, so
     // that one that comes back without security is connected to as after
@@ -475,6 +479,8 @@ private:
     QString brecFileName_;
     bool isConnectedToCommands_ = false;
     int dataStreamKind_ = 0;
+    // The data stream waits for the server's first state. GUI thread.
+    bool dataAwaitsServerState_ = false;
     // The scene may go before the context when the window is torn down.
     QPointer<TavrixRootEntity> rootEntity_;
     QString commandAddress_;

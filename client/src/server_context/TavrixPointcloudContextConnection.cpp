@@ -84,6 +84,17 @@ void TavrixPointcloudContext::setLoginWait(bool on)
 
 void TavrixPointcloudContext::stopWaitingForLogin() { setLoginWait(false); }
 
+void TavrixPointcloudContext::aimDataStreamAtKnownPort(bool monitor)
+{
+    if (!grpc_->hasServerState()) {
+        dataAwaitsServerState_ = true;
+        return;
+    }
+    dataAwaitsServerState_ = false;
+    connectToTcpDataServer(commandAddress_,
+                           monitor ? grpc_->getMonitorPortNumber() : grpc_->getConfigPortNumber());
+}
+
 void TavrixPointcloudContext::askWhileLoginWanted()
 {
     HttpClient* http = HttpClient::instance();
@@ -273,7 +284,7 @@ void TavrixPointcloudContext::onConnectedToCommands(bool connected, bool isDisco
                 return;
             }
             if (!dataThread_.isRunning() && grpc_)
-                connectToTcpDataServer(commandAddress_, grpc_->getMonitorPortNumber());
+                aimDataStreamAtKnownPort(true);
             if (isCapturing_.load())
                 getPTZCameraList();
         });
@@ -376,6 +387,7 @@ void TavrixPointcloudContext::disconnectFromCommandServer(bool force)
     // Read by the screens when told that nothing runs: what they show of a
     // server goes with its connection, not with a stop of live.
     isConnectedToCommands_ = false;
+    dataAwaitsServerState_ = false;
     stopAskingSecuredState();
     // Also a login that the server wanted is no longer waited for (the
     // server removed from the list, its attempt cancelled, a logout that
