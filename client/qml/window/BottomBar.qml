@@ -244,7 +244,12 @@ Rectangle {
                         anchors.leftMargin: 20
                         anchors.rightMargin: 20
 
-                        onCancel: root.showPage(root.selectPage, qsTr("Select Server"))
+                        onCancel: {
+                            // A server still waiting for a login is given
+                            // up: it is asked nothing more until chosen again.
+                            serverContext.stopWaitingForLogin()
+                            root.showPage(root.selectPage, qsTr("Select Server"))
+                        }
                         onRetryConnectToServer: serverContext.connectToCommandServer(ip, port, name)
                     }
                 }

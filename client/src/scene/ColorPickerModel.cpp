@@ -112,6 +112,15 @@ QString ColorPickerModel::toJson() const
 
 void ColorPickerModel::readColors(const QString& serverIp, const QString& serverPort)
 {
+    // A port that is no port ("undefined", empty) names no server: nothing
+    // stored under such a key is taken, and nothing is stored under it.
+    bool isPort = false;
+    const uint port = serverPort.toUInt(&isPort, 10);
+    if (!isPort || port == 0 || port > 65535) {
+        serverKey.clear();
+        colorsJson.clear();
+        return;
+    }
     serverKey = serverIp + QLatin1Char(':') + serverPort;
     colorsJson =
         korvanta::TavrixVisualizerSettings::getInstance()->getSensorColorInfo(serverKey).toUtf8();
@@ -160,6 +169,11 @@ void ColorPickerModel::sortAndAnnounce()
 
 void ColorPickerModel::saveColors()
 {
+    // An empty list holds nothing to keep: saved after a disconnection had
+    // cleared it, it would wipe the colours kept for that server.
+    if (serverKey.isEmpty() || rows.empty()) {
+        return;
+    }
     korvanta::TavrixVisualizerSettings::getInstance()->setSensorColorInfo(serverKey, toJson());
 }
 

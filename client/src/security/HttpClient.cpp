@@ -584,6 +584,8 @@ void HttpClient::invalidateSecureState(bool secure)
     securityToken_.clear();
 }
 
+void HttpClient::forgetSecuredAnswer() { securedKnown_ = false; }
+
 void HttpClient::logOut()
 {
     wipe(password_);

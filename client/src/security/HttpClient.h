@@ -122,6 +122,10 @@ public Q_SLOTS:
     void listUsers();
     void confirmAllSecuredFromJsonPush(bool secured);
     void invalidateSecureState(bool secure);
+    // The next "Q-Secured" answer is reported (securedState) even when it
+    // repeats the value held: it is about the server asked now, which may
+    // not be the one the value was learnt from. Nothing else changes.
+    void forgetSecuredAnswer();
     // Builds the login URL; a broken IP literal or URL gives an error message
     // on the status bar and leaves no URL, so nothing is sent to the
     // previous server.

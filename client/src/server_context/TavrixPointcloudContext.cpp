@@ -169,6 +169,10 @@ void TavrixPointcloudContext::setServerMode(ushort mode)
 
 void TavrixPointcloudContext::setClientMode(TavrixClientMode mode)
 {
+    // A login that the server wanted is no longer waited for once the mode
+    // moves on (a login brought the connection).
+    if (mode != MODE_AUTH_PENDING)
+        setLoginWait(false);
     clientMode_ = mode;
     Q_EMIT clientModeChanged(mode);
 }

@@ -78,6 +78,9 @@ class TavrixPointcloudContext : public PointcloudContext, public LoggedComponent
     Q_PROPERTY(QString brecFileName READ brecFileName NOTIFY brecFileChanged)
     Q_PROPERTY(
         TavrixClientMode clientMode READ clientMode WRITE setClientMode NOTIFY clientModeChanged)
+    // A secured server waits for a login and is asked now and then whether
+    // it still wants one.
+    Q_PROPERTY(bool loginWanted READ loginWanted NOTIFY loginWantedChanged)
 
 public:
     enum TavrixClientMode {
@@ -123,6 +126,7 @@ public:
     bool isPaused() const { return isPaused_; }
     QString brecFileName() const { return brecFileName_; }
     TavrixClientMode clientMode() const { return clientMode_; }
+    bool loginWanted() const;
     void setClientMode(TavrixClientMode mode);
     void setShowZones(bool show, bool requestZones);
 
@@ -160,6 +164,9 @@ public:
     Q_INVOKABLE void connectToUdpDataServer(QString addr, ushort port);
     Q_INVOKABLE void disconnectFromDataServer();
     Q_INVOKABLE void disconnectFromCommandServer(bool force = false);
+    // The operator gave up the server that waits for a login (its attempt
+    // cancelled): it is asked nothing more until it is chosen again.
+    Q_INVOKABLE void stopWaitingForLogin();
     Q_INVOKABLE void switchToConfigMode();
     Q_INVOKABLE void switchToMonitorMode();
     Q_INVOKABLE void serverDisconnected();
@@ -258,6 +265,7 @@ Q_SIGNALS:
     void serverNameUpdated(QString name);
     void recievedSecuredState(bool secured);
     void clientModeChanged(TavrixClientMode mode);
+    void loginWantedChanged(bool wanted);
     void internalComponentComplete();
     void setBrecResponse(bool success, QString error);
     void getTCPPublisherSettings(QVariantList tcpPublish, float frequency);
@@ -408,6 +416,12 @@ private:
     // disconnect.
     void askSecuredState();
     void stopAskingSecuredState();
+    // Starts or stops asking, while a login is wanted, whether it still is.
+    void setLoginWait(bool on);
+    // Aims the data stream at the server's monitor (else configure) port
+    // once the server has told its ports: before its first state the port
+    // is only a guess, and the stream waits for that state.
+    void aimDataStreamAtKnownPort(bool monitor);
     // A secured server that waits for a login has no connection that would
     // tell of its outage: its secured state is asked again now and then, so
     // that one that comes back without security is connected to as after
@@ -419,8 +433,8 @@ private:
     // from the secured-state question, with no command connection open.
     void restartFromSecuredQuestion();
     // Closes a command connection that is made or being made, announcing
-    // it to the screens when it was up.
-    void closeCommandConnection();
+    // it to the screens when it was up; true when it announced it.
+    bool closeCommandConnection();
     // The command client answers the mode switches; without a connection
     // the context answers them itself.
     bool commandsReady() const;
@@ -465,6 +479,8 @@ private:
     QString brecFileName_;
     bool isConnectedToCommands_ = false;
     int dataStreamKind_ = 0;
+    // The data stream waits for the server's first state. GUI thread.
+    bool dataAwaitsServerState_ = false;
     // The scene may go before the context when the window is torn down.
     QPointer<TavrixRootEntity> rootEntity_;
     QString commandAddress_;
@@ -509,6 +525,8 @@ private:
     // retry of an unanswered one, its back-off and whether this run of
     // unanswered questions was told. GUI thread.
     bool questionWanted_ = false;
+    // A secured-state answer is being handled. GUI thread.
+    bool handlingSecuredAnswer_ = false;
     QTimer* questionRetry_ = nullptr;
     QTimer* loginWait_ = nullptr;
     int questionRetryMs_ = QUESTION_RETRY_FIRST_MS;

@@ -14,6 +14,7 @@
 
 #include <QDebug>
 #include <QHostAddress>
+#include <QScopedValueRollback>
 #include <QTimer>
 
 #include <algorithm>
@@ -68,6 +69,32 @@ void TavrixPointcloudContext::stopAskingSecuredState()
     questionFailureTold_ = false;
 }
 
+bool TavrixPointcloudContext::loginWanted() const { return loginWait_->isActive(); }
+
+void TavrixPointcloudContext::setLoginWait(bool on)
+{
+    if (on == loginWait_->isActive())
+        return;
+    if (on)
+        loginWait_->start();
+    else
+        loginWait_->stop();
+    Q_EMIT loginWantedChanged(on);
+}
+
+void TavrixPointcloudContext::stopWaitingForLogin() { setLoginWait(false); }
+
+void TavrixPointcloudContext::aimDataStreamAtKnownPort(bool monitor)
+{
+    if (!grpc_->hasServerState()) {
+        dataAwaitsServerState_ = true;
+        return;
+    }
+    dataAwaitsServerState_ = false;
+    connectToTcpDataServer(commandAddress_,
+                           monitor ? grpc_->getMonitorPortNumber() : grpc_->getConfigPortNumber());
+}
+
 void TavrixPointcloudContext::askWhileLoginWanted()
 {
     HttpClient* http = HttpClient::instance();
@@ -75,7 +102,7 @@ void TavrixPointcloudContext::askWhileLoginWanted()
     // unchanged answer was not reported.
     const bool loginWanted = authState_ == 2 || securedWithoutToken();
     if (!loginWanted || commandsReady() || !http->securityToken().isEmpty()) {
-        loginWait_->stop();
+        setLoginWait(false);
         return;
     }
     // An unanswered question is being asked again anyway.
@@ -115,15 +142,16 @@ void TavrixPointcloudContext::restartFromSecuredQuestion()
     askSecuredState();
 }
 
-void TavrixPointcloudContext::closeCommandConnection()
+bool TavrixPointcloudContext::closeCommandConnection()
 {
     if (!commandThread_.isRunning())
-        return;
+        return false;
     const bool wasUp =
         isConnectedToCommands_ || clientMode_ == MODE_MONITOR || clientMode_ == MODE_CONFIGURATION;
     disconnectFromCommandServer(false);
     if (wasUp)
         notifyCommandsDisconnected();
+    return wasUp;
 }
 
 bool TavrixPointcloudContext::commandsReady() const { return grpc_ && grpc_->isConnectionReady(); }
@@ -149,6 +177,10 @@ void TavrixPointcloudContext::connectToCommandServer(QString addr, QString port_
     quint16 port = 0;
     if (!checkAddress(addr, port_string, port))
         return;
+    // A login that a server wanted is no longer waited for: this connect
+    // chooses a server afresh (also the same one), whose answer starts the
+    // wait again when it wants a login.
+    setLoginWait(false);
     commandAddress_ = addr;
     commandPort_ = port;
     serverName_ = server_name;
@@ -160,6 +192,13 @@ void TavrixPointcloudContext::connectToCommandServer(QString addr, QString port_
         // Nothing reaches the server before its answer (and, when secured, a
         // login): a connection still being made goes.
         closeCommandConnection();
+        // The answer is reported even when it repeats the last one, which
+        // may have been about another server or an attempt given up (a
+        // login popup closed): only the answer opens the login or the
+        // connection. Not so for the question asked while an answer is
+        // being handled, whose repetition must not be handled again.
+        if (!handlingSecuredAnswer_)
+            HttpClient::instance()->forgetSecuredAnswer();
         askSecuredState();
         return;
     }
@@ -180,7 +219,10 @@ void TavrixPointcloudContext::connectToCommandServer(QString addr, QString port_
     commandThread_.start();
     configurationsContext_ = std::make_unique<TavrixServerConfigurationsContext>(this);
     wireCommandClient();
-    tavrix_ui::ColorPickerModel::instance()->readColors(addr, port_string);
+    // The port as connected to: the screens may pass a text that is none
+    // ("undefined" for an address typed without a port), and the colours are
+    // kept under the server's real endpoint.
+    tavrix_ui::ColorPickerModel::instance()->readColors(addr, QString::number(port));
     startCommandConnection();
 }
 
@@ -242,7 +284,7 @@ void TavrixPointcloudContext::onConnectedToCommands(bool connected, bool isDisco
                 return;
             }
             if (!dataThread_.isRunning() && grpc_)
-                connectToTcpDataServer(commandAddress_, grpc_->getMonitorPortNumber());
+                aimDataStreamAtKnownPort(true);
             if (isCapturing_.load())
                 getPTZCameraList();
         });
@@ -345,7 +387,12 @@ void TavrixPointcloudContext::disconnectFromCommandServer(bool force)
     // Read by the screens when told that nothing runs: what they show of a
     // server goes with its connection, not with a stop of live.
     isConnectedToCommands_ = false;
+    dataAwaitsServerState_ = false;
     stopAskingSecuredState();
+    // Also a login that the server wanted is no longer waited for (the
+    // server removed from the list, its attempt cancelled, a logout that
+    // asks afresh).
+    setLoginWait(false);
     endModeRequests(QStringLiteral("the connection to the server ended"));
     disconnectFromDataServer();
     forgetSensorStates();
@@ -463,6 +510,7 @@ void TavrixPointcloudContext::wireSecurityReplies()
 
 void TavrixPointcloudContext::onSecuredState(bool secured)
 {
+    const QScopedValueRollback<bool> handling(handlingSecuredAnswer_, true);
     stopAskingSecuredState();
     if (authState_ == 1) {
         // A server found secured gets no command before a login, whatever
@@ -473,7 +521,11 @@ void TavrixPointcloudContext::onSecuredState(bool secured)
         // so already), so that its counter lines and lists go too. The
         // login's connection brings them again.
         if (secured) {
-            closeCommandConnection();
+            // The attempt ends here, waiting for a login: told as any
+            // attempt's end, so that the server list keeps the server (a
+            // later CANCEL or closed login popup leaves it there).
+            if (!closeCommandConnection())
+                notifyCommandsDisconnected();
             clearShownSite();
             isCapturing_.store(false);
             Q_EMIT serverStateRecieved(false, QString());
@@ -490,7 +542,7 @@ void TavrixPointcloudContext::onSecuredState(bool secured)
     }
     authState_ = secured ? 2 : 1;
     if (secured)
-        loginWait_->start();
+        setLoginWait(true);
 }
 
 void TavrixPointcloudContext::onSecurityTokenUpdate(QString token)

@@ -115,6 +115,18 @@ void TavrixPointcloudContext::wireModeReplies()
             connectToTcpDataServer(commandAddress_, monitor ? monitor_port : config_port);
         },
         Qt::QueuedConnection);
+    connect(
+        c, &TavrixClient::firstServerStateReceived, gate,
+        [this] {
+            // Its ports, when it told any, re-aimed the stream already;
+            // a state that told none leaves the default ports.
+            if (!std::exchange(dataAwaitsServerState_, false) || dataThread_.isRunning() ||
+                clientMode_ == MODE_AUTH_PENDING)
+                return;
+            const bool monitor = clientMode_ == MODE_NONE || clientMode_ == MODE_MONITOR;
+            aimDataStreamAtKnownPort(monitor);
+        },
+        Qt::QueuedConnection);
     connect(c, &TavrixClient::receivedServerMessage, gate,
             [](korvanta::tavrix::TavrixServerMsgPtr message) {
                 StatusBarMessageModel::getInstance()->formatServerMessage(std::move(message));
@@ -223,7 +235,7 @@ void TavrixPointcloudContext::onSwitchedToConfigMode(bool switched, QString erro
             Q_EMIT grpc_->requestTCPPublisherSettings();
         setClientMode(MODE_CONFIGURATION);
         if (grpc_) {
-            connectToTcpDataServer(commandAddress_, grpc_->getConfigPortNumber());
+            aimDataStreamAtKnownPort(false);
             grpc_->getConfigList();
             grpc_->requestServerState();
         }
@@ -273,7 +285,7 @@ void TavrixPointcloudContext::onSwitchedToMonitorMode(bool switched, QString msg
             getPTZCameraList();
         setClientMode(MODE_MONITOR);
         if (grpc_)
-            connectToTcpDataServer(commandAddress_, grpc_->getMonitorPortNumber());
+            aimDataStreamAtKnownPort(true);
     } else {
         UiMsgStream message(this, 1, false);
         message.title() << "Cannot switch to monitor mode [" << serverName_ << "]";

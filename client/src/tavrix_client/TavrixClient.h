@@ -126,6 +126,8 @@ public:
     // 1-65535, else 17175 (17176).
     quint16 getConfigPortNumber() const;
     quint16 getMonitorPortNumber() const;
+    // The server sent its state (and so its ports) at least once.
+    bool hasServerState() const;
 
     // State requests (GUI thread).
     void requestServerState();
@@ -355,6 +357,9 @@ Q_SIGNALS:
     void connectToServerResponse(bool connected);
     void serverVersionChanged(QString server_version);
     void portNumberChanged(ushort config_port_number, ushort monitor_port_number);
+    // The first state of the server arrived, after any portNumberChanged it
+    // brought: also a state whose ports announce nothing.
+    void firstServerStateReceived();
     void sensorSpunUp(QString sensor_ip);
     void serverModeChanged(ushort mode);
     void bRecListReceived(QVariantMap brecData);
@@ -449,6 +454,7 @@ private:
     QString serverVersion;
     mutable std::mutex stateMutex;
     protobuf::ServerState cachedServerState;
+    bool serverStateKnown = false;
     // Zone lists asked for before the server reported capturing, one bit per
     // zone class; asked again when the pushed state says capturing.
     unsigned pendingZoneLists = 0;

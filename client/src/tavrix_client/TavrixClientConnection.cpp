@@ -245,6 +245,12 @@ quint16 TavrixClient::getConfigPortNumber() const
     return usablePort(cachedServerState.configure_client_port_number(), defaultConfigurePort);
 }
 
+bool TavrixClient::hasServerState() const
+{
+    std::lock_guard<std::mutex> guard(stateMutex);
+    return serverStateKnown;
+}
+
 quint16 TavrixClient::getMonitorPortNumber() const
 {
     std::lock_guard<std::mutex> guard(stateMutex);

@@ -53,6 +53,7 @@ void TavrixClient::onServerMessagePush(const protobuf::ServerMessage& message)
 void TavrixClient::onServerStatePush(const protobuf::ServerState& state)
 {
     unsigned zoneLists = 0;
+    bool first = false;
     {
         std::lock_guard<std::mutex> guard(stateMutex);
         const protobuf::ServerState& cached = cachedServerState;
@@ -84,7 +85,11 @@ void TavrixClient::onServerStatePush(const protobuf::ServerState& state)
             zoneLists = std::exchange(pendingZoneLists, 0u);
         }
         cachedServerState = state;
+        first = !std::exchange(serverStateKnown, true);
         traceDump("\n==============\nReceived ServerState message\n", state);
+    }
+    if (first) {
+        Q_EMIT firstServerStateReceived();
     }
     // Queued to the command thread, outside the lock the requests take.
     if (zoneLists & (1u << protobuf::EVENT)) {

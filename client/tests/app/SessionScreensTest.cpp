@@ -6,6 +6,8 @@
 #include "MainWindowHarness.h"
 
 #include "security/HttpClient.h"
+#include "server_context/TavrixPointcloudContext.h"
+#include "settings/TavrixVisualizerSettings.h"
 #include "sim_server/SimHttpSecurity.h"
 #include "sim_server/SimServer.h"
 
@@ -68,6 +70,50 @@ private:
         QMetaObject::invokeMethod(
             main.context, "connectToCommandServer", Q_ARG(QString, "127.0.0.1"),
             Q_ARG(QString, QString::number(server.port())), Q_ARG(QString, name));
+    }
+
+    // As the add page's "OK" does it (the form takes no port: the test's
+    // server is on its own one).
+    static void addServer(MainWindowHarness& main, const korvanta::tavrix::sim::SimServer& server,
+                          const QString& name)
+    {
+        const QString address = QStringLiteral("127.0.0.1");
+        const QString port = QString::number(server.port());
+        QObject* list = main.item("selectServer");
+        list->setProperty("lastConnectedServerName", name);
+        list->setProperty("userRemovedLastConnectedServer", false);
+        QMetaObject::invokeMethod(main.context, "connectToCommandServer", Q_ARG(QString, address),
+                                  Q_ARG(QString, port), Q_ARG(QString, name));
+        QMetaObject::invokeMethod(main.item("statusPage"), "setConnecting",
+                                  Q_ARG(QVariant, address), Q_ARG(QVariant, port),
+                                  Q_ARG(QVariant, name));
+    }
+
+    static bool loginWanted(MainWindowHarness& main)
+    {
+        return main.context->property("loginWanted").toBool();
+    }
+
+    static bool listed(MainWindowHarness& main, const QString& name)
+    {
+        bool found = false;
+        QMetaObject::invokeMethod(main.item("serverInfoModel"), "containsServerName",
+                                  Q_RETURN_ARG(bool, found), Q_ARG(QString, name));
+        return found;
+    }
+
+    // A secured server was added and its login popup closed (X): the client
+    // waits for the login and asks the server now and then, seen in the
+    // endpoint's count of questions.
+    void addSecuredAndCloseLogin(MainWindowHarness& main, const QString& name)
+    {
+        addServer(main, first, name);
+        QTRY_VERIFY_WITH_TIMEOUT(loginShown(main), SESSION_WAIT_MS);
+        QMetaObject::invokeMethod(loginPopup(main), "closeButtonClicked");
+        QVERIFY(!loginShown(main));
+        QVERIFY(loginWanted(main));
+        const int asked = http.questions();
+        QTRY_VERIFY_WITH_TIMEOUT(http.questions() > asked, SESSION_WAIT_MS);
     }
 
 private Q_SLOTS:
@@ -160,6 +206,85 @@ private Q_SLOTS:
         QTRY_VERIFY2_WITH_TIMEOUT(serverText(main) == QString("site") && !loginShown(main) &&
                                       clientMode(main) == 1,
                                   qPrintable(state()), SESSION_WAIT_MS);
+    }
+
+    // The operator gives up a secured server that waits for a login: the
+    // idle client asks it nothing more.
+    void aServerGivenUpWhileWaitingForLoginIsAskedNothing_data()
+    {
+        QTest::addColumn<bool>("deleted");
+        QTest::newRow("CANCEL on the status page") << false;
+        QTest::newRow("deleted from the server list") << true;
+    }
+
+    void aServerGivenUpWhileWaitingForLoginIsAskedNothing()
+    {
+        QFETCH(bool, deleted);
+        startFresh(true);
+        MainWindowHarness main(client->board());
+        QVERIFY(main.loaded());
+        addSecuredAndCloseLogin(main, "siteT");
+        if (deleted) {
+            QMetaObject::invokeMethod(main.item("selectServer"), "removeRow", Q_ARG(QVariant, 0),
+                                      Q_ARG(QVariant, QStringLiteral("siteT")));
+        } else {
+            QMetaObject::invokeMethod(main.item("statusPage"), "cancel");
+        }
+        QVERIFY2(!loginWanted(main), "the client still waits for a login to the server given up");
+        // Several of the wait's periods pass: no question reaches the server.
+        const int asked = http.questions();
+        QTest::qWait(3 * TavrixPointcloudContext::LOGIN_WAIT_QUESTION_MS);
+        QCOMPARE(http.questions(), asked);
+        QCOMPARE(serverText(main), QString("No Server Selected"));
+        QMetaObject::invokeMethod(main.item("serverInfoModel"), "removeServer",
+                                  Q_ARG(QString, QStringLiteral("siteT")));
+    }
+
+    // A secured server whose login popup was closed and whose attempt was
+    // cancelled stays in the server list, and asks for the login again when
+    // it is chosen again.
+    void aCancelledSecuredServerStaysAndAsksForLoginAgain()
+    {
+        startFresh(true);
+        MainWindowHarness main(client->board());
+        QVERIFY(main.loaded());
+        addSecuredAndCloseLogin(main, "siteS");
+        QMetaObject::invokeMethod(main.item("statusPage"), "cancel");
+        QVERIFY2(listed(main, "siteS"), "the cancelled secured server left the server list");
+
+        addServer(main, first, "siteS");
+        QTRY_VERIFY2_WITH_TIMEOUT(loginShown(main), "no login popup for the server chosen again",
+                                  SESSION_WAIT_MS);
+        QVERIFY(loginWanted(main));
+        QMetaObject::invokeMethod(main.item("serverInfoModel"), "removeServer",
+                                  Q_ARG(QString, QStringLiteral("siteS")));
+    }
+
+    // A server added without a port (the add page passes "undefined") is
+    // reached on the default port; the colour lists kept in the settings
+    // file stay keyed by real endpoints, and a server's stored list is not
+    // wiped by the empty list of a connection that never came up.
+    void colourListsStayKeyedByRealEndpoints()
+    {
+        startFresh(false);
+        auto* settings = korvanta::TavrixVisualizerSettings::getInstance();
+        const QString stored = QStringLiteral(
+            "[{\"IP\":\"10.1.1.1\",\"color\":\"#ff0000\",\"enabled\":true,\"name\":\"lidar\"}]");
+        const QString defaultKey = QStringLiteral("127.0.0.1:17177");
+        settings->setSensorColorInfo(defaultKey, stored);
+        MainWindowHarness main(client->board());
+        QVERIFY(main.loaded());
+        connectTo(main, first, "ptz");
+        QTRY_COMPARE_WITH_TIMEOUT(serverText(main), QString("ptz"), SESSION_WAIT_MS);
+
+        QMetaObject::invokeMethod(main.context, "connectToCommandServer",
+                                  Q_ARG(QString, "127.0.0.1"), Q_ARG(QString, "undefined"),
+                                  Q_ARG(QString, "noport"));
+        QTRY_COMPARE_WITH_TIMEOUT(serverText(main), QString("No Server Selected"), SESSION_WAIT_MS);
+        QMetaObject::invokeMethod(main.context, "disconnectFromCommandServer", Q_ARG(bool, true));
+        QCOMPARE(settings->getSensorColorInfo(QStringLiteral("127.0.0.1:undefined")),
+                 QString("{[]}"));
+        QCOMPARE(settings->getSensorColorInfo(defaultKey), stored);
     }
 };
 

@@ -69,6 +69,7 @@ QtObject {
     function connectToCommandServer(addr, port, name) { record("connectToCommandServer", arguments) }
     function switchToServer(addr, port, name) { record("switchToServer", arguments) }
     function disconnectFromCommandServer(force) { record("disconnectFromCommandServer", arguments) }
+    function stopWaitingForLogin() { record("stopWaitingForLogin", arguments) }
     function switchToConfigMode() { record("switchToConfigMode", arguments) }
     function switchToMonitorMode() { record("switchToMonitorMode", arguments) }
     function startLive() { record("startLive", arguments) }

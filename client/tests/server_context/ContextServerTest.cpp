@@ -20,6 +20,7 @@
 #include <QJsonDocument>
 #include <QPointer>
 #include <QSignalSpy>
+#include <QTcpServer>
 #include <QtTest>
 
 #include <algorithm>
@@ -180,6 +181,47 @@ private Q_SLOTS:
     {
         http.stop();
         sim.stop();
+    }
+
+    // The data stream goes to the port the server reports, and never first
+    // to the default one (a listener there sees whether anything came); a
+    // server that reports no port is still reached on the default one.
+    void dataStreamOnlyToTheKnownPort_data()
+    {
+        QTest::addColumn<bool>("portsReported");
+        QTest::newRow("ports reported") << true;
+        QTest::newRow("no ports reported") << false;
+    }
+
+    void dataStreamOnlyToTheKnownPort()
+    {
+        QFETCH(bool, portsReported);
+        QTcpServer defaultPort;
+        QVERIFY2(defaultPort.listen(QHostAddress::LocalHost, 17176),
+                 qPrintable(defaultPort.errorString()));
+        startFresh(false);
+        // The server's state comes only after the initial monitor mode.
+        korvanta::tavrix::sim::SimFault withheld;
+        withheld.hang = true;
+        sim.setFault("PubSub.ServerState", withheld);
+        ContextInWindow scene;
+        scene.context->connectToCommandServer("127.0.0.1", QString::number(sim.port()), "sim");
+        QTRY_COMPARE_WITH_TIMEOUT(scene.context->clientMode(),
+                                  TavrixPointcloudContext::MODE_MONITOR, WAIT_MS);
+        sim.clearFault("PubSub.ServerState");
+        if (!portsReported)
+            sim.setDataPorts(-1, -1);
+        sim.pushServerState();
+        if (portsReported) {
+            QTRY_COMPARE_WITH_TIMEOUT(scene.context->dataPort(), int(stream.monitorPort()),
+                                      WAIT_MS);
+            QVERIFY2(!defaultPort.hasPendingConnections() && !defaultPort.waitForNewConnection(0),
+                     "the data stream went to the default port before the reported one");
+        } else {
+            QTRY_VERIFY_WITH_TIMEOUT(defaultPort.hasPendingConnections(), WAIT_MS);
+            QTRY_COMPARE_WITH_TIMEOUT(scene.context->dataPort(), 17176, WAIT_MS);
+            sim.setDataPorts(stream.configurePort(), stream.monitorPort());
+        }
     }
 
     // The question first, then the connection, the initial monitor mode

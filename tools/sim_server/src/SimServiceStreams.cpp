@@ -52,7 +52,13 @@ SimService::PubSub(Ctx* c, grpc::ServerReaderWriter<pb::PubSubResponse, pb::PubS
         if (request.topic() == pb::SERVER_MESSAGE)
             pushSensorAuthFailures(core_);
         if (request.topic() == pb::SERVER_STATE) {
-            // A new subscriber learns the state at once, as after any change.
+            // A new subscriber learns the state at once, as after any change;
+            // a fault of "PubSub.ServerState" delays or withholds that (the
+            // later pushes still reach it).
+            grpc::Status faulted;
+            bool unused = false;
+            if (!core_.prelude(c, "PubSub.ServerState", faulted, unused))
+                continue;
             pb::PubSubResponse response;
             response.set_topic(pb::SERVER_STATE);
             {
