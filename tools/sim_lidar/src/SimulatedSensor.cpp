@@ -27,7 +27,16 @@ SimulatedSensor::~SimulatedSensor() { stop(); }
 void SimulatedSensor::start()
 {
     running_.store(true);
-    thread_ = std::thread([this] { loop(); });
+    std::promise<void> bound;
+    std::future<void> boundDone = bound.get_future();
+    thread_ = std::thread([this, &bound] { loop(bound); });
+    try {
+        boundDone.get();
+    } catch (...) {
+        running_.store(false);
+        thread_.join();
+        throw;
+    }
 }
 
 void SimulatedSensor::stop()
@@ -57,7 +66,7 @@ std::string SimulatedSensor::currentAddress() const
     return currentAddress_;
 }
 
-void SimulatedSensor::loop()
+void SimulatedSensor::loop(std::promise<void>& bound)
 {
     asio::io_context io;
     std::string address = options_.address;
@@ -71,11 +80,19 @@ void SimulatedSensor::loop()
         socket.non_blocking(true);
         return socket;
     };
-    udp::socket socket = bindSocket(address, 0);
+    udp::socket socket(io);
     udp::socket discovery(io);
-    if (options_.answerDiscovery) {
-        discovery = bindSocket(options_.discoveryListen, kMsopPort);
+    try {
+        socket = bindSocket(address, 0);
+        if (options_.answerDiscovery) {
+            discovery = bindSocket(options_.discoveryListen, kMsopPort);
+        }
+    } catch (...) {
+        bound.set_exception(std::current_exception());
+        return;
     }
+    // start() returns now and its promise goes: not touched again.
+    bound.set_value();
 
     DifopPacketBuilder difop;
     difop.ownAddress(address)

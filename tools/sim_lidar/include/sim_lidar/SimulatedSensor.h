@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <future>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -51,6 +52,8 @@ public:
     SimulatedSensor(const SimulatedSensor&) = delete;
     SimulatedSensor& operator=(const SimulatedSensor&) = delete;
 
+    /// Returns once the sensor's sockets are bound, so that a message sent
+    /// to it right after is heard; throws what binding threw.
     void start();
     void stop();
 
@@ -67,7 +70,7 @@ public:
     void setSendingDifop(bool on) { sendingDifop_.store(on); }
 
 private:
-    void loop();
+    void loop(std::promise<void>& bound);
 
     Options options_;
     std::int64_t firstKey_;
