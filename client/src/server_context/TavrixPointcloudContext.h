@@ -433,8 +433,8 @@ private:
     // from the secured-state question, with no command connection open.
     void restartFromSecuredQuestion();
     // Closes a command connection that is made or being made, announcing
-    // it to the screens when it was up; true when it announced it.
-    bool closeCommandConnection();
+    // it to the screens when it was up.
+    void closeCommandConnection();
     // The command client answers the mode switches; without a connection
     // the context answers them itself.
     bool commandsReady() const;

@@ -142,16 +142,15 @@ void TavrixPointcloudContext::restartFromSecuredQuestion()
     askSecuredState();
 }
 
-bool TavrixPointcloudContext::closeCommandConnection()
+void TavrixPointcloudContext::closeCommandConnection()
 {
     if (!commandThread_.isRunning())
-        return false;
+        return;
     const bool wasUp =
         isConnectedToCommands_ || clientMode_ == MODE_MONITOR || clientMode_ == MODE_CONFIGURATION;
     disconnectFromCommandServer(false);
     if (wasUp)
         notifyCommandsDisconnected();
-    return wasUp;
 }
 
 bool TavrixPointcloudContext::commandsReady() const { return grpc_ && grpc_->isConnectionReady(); }
@@ -524,8 +523,9 @@ void TavrixPointcloudContext::onSecuredState(bool secured)
             // The attempt ends here, waiting for a login: told as any
             // attempt's end, so that the server list keeps the server (a
             // later CANCEL or closed login popup leaves it there).
-            if (!closeCommandConnection())
-                notifyCommandsDisconnected();
+            if (commandThread_.isRunning())
+                disconnectFromCommandServer(false);
+            notifyCommandsDisconnected();
             clearShownSite();
             isCapturing_.store(false);
             Q_EMIT serverStateRecieved(false, QString());
