@@ -10,7 +10,6 @@
 #include <QObject>
 #include <QPointF>
 #include <QPointer>
-#include <QRectF>
 #include <QString>
 
 #include <zone_3d.pb.h>
@@ -74,14 +73,13 @@ public:
     };
     Q_ENUM(ZoneVisibility)
 
-    // How the shapes' text labels look; `size` caches the text's extent.
+    // How the shapes' text labels look.
     struct LabelStyle
     {
         QFont font{QStringLiteral("Microsoft Sans Serif"), 11, 50, false};
         float rotation = 180.0f;
         float depth = 0.2f;
         QString text;
-        QRectF size;
     };
 
     using ZonePtr = std::shared_ptr<korvanta::filter::detection::Zone3dTavrix>;
