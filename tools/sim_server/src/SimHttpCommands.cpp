@@ -446,6 +446,30 @@ std::string SimHttpSecurity::securityState(const std::string& uuid, const std::s
            jsonString(command) + R"(, "credsChange": )" + jsonString(flag(credsChange)) + "}}}";
 }
 
+std::string SimHttpSecurity::withoutSecrets(const std::string& qAuth)
+{
+    const std::vector<std::string> commands = split(qAuth, '\t');
+    std::string text;
+    for (std::size_t c = 0; c < commands.size(); ++c) {
+        const std::vector<std::string> fields = split(commands[c], ':');
+        std::size_t first = fields.size();
+        std::size_t last = fields.size();
+        if (fields[0] == "SetCredentials") {
+            // name, password, type; anything else is hidden past the name.
+            first = 2;
+            last = fields.size() == 4 ? 3 : fields.size();
+        } else if (fields[0] == "EditGlobalSettings") {
+            first = 1;
+        }
+        text += (c == 0 ? "" : "\t") + fields[0];
+        for (std::size_t i = 1; i < fields.size(); ++i) {
+            const bool hidden = i >= first && i < last && !fields[i].empty();
+            text += ":" + (hidden ? std::string("***") : fields[i]);
+        }
+    }
+    return text;
+}
+
 void SimHttpSecurity::runCommand(const std::string& command, const Acting& acting,
                                  const std::string& uuid, Reply& reply,
                                  std::vector<std::string>& pushes, bool& streamChanged)

@@ -132,6 +132,11 @@ public:
     void setReplyDelay(const std::string& command, std::chrono::milliseconds delay);
     std::vector<SimHttpRequest> requestLog() const;
     void clearRequestLog();
+    // A request's "Q-Auth" text for a log, its encrypted credential fields
+    // as "***": they are keyed by the sender's password, so a reader of the
+    // log could test guesses of it against them. An empty field (no new
+    // password) stays empty.
+    static std::string withoutSecrets(const std::string& qAuth);
 
     // A finished reply, for the connection code.
     struct Reply
