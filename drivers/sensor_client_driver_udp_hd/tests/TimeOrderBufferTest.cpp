@@ -580,6 +580,63 @@ TEST_F(TimeOrderBufferTest, TheSensorsOwnJumpCostsAtMostTheRestOfItsBatch)
     }
 }
 
+// The sensor's own jump while a second clock sends beside it, at every place
+// of a batch, its first new packet overtaking the last old one: the sensor
+// loses at most one batch, keeps its order, and the second clock is still
+// dropped as such (every packet counted once, as the fixture checks). The
+// second clock's packets shift the batches, and the sensor's jump may then
+// cost a few more than the rest of the batch it fell in.
+TEST_F(TimeOrderBufferTest, TheSensorsOwnJumpBesideASecondClock)
+{
+    const std::int64_t base = 1767323045LL * 1000000000;
+    const int sensorPackets = 700;
+    const std::size_t depth = TimeOrderBuffer::kDepth;
+    for (const std::int64_t jump : {-200 * kMs, 200 * kMs, -1500 * kMs, -kYear}) {
+        for (const std::int64_t rival : {kYear, -kYear}) {
+            for (std::size_t place = 0; place < depth; ++place) {
+                SCOPED_TRACE(::testing::Message()
+                             << "jump " << jump << " rival " << rival << " place " << place);
+                reset();
+                const std::size_t at = 10 * depth + place;
+                std::vector<std::int64_t> sent;
+                for (int i = 0; i < sensorPackets; ++i) {
+                    sent.push_back(base + i * kMs + (static_cast<std::size_t>(i) >= at ? jump : 0));
+                }
+                std::vector<std::int64_t> arrivals = sent;
+                std::swap(arrivals[at - 1], arrivals[at]);
+                std::int64_t foreignKey = base + rival;
+                for (int i = 0; i < sensorPackets; ++i) {
+                    insert(arrivals[i]);
+                    // Bursts of the second clock, before and after the jump;
+                    // the sensor's last batches alone, so that nothing of the
+                    // second clock waits at the end.
+                    if (i >= 60 && i % 97 == 0 && i < sensorPackets - 100) {
+                        for (int j = 0; j < 60; ++j) {
+                            foreignKey += kMs / 10;
+                            insert(foreignKey, 0);
+                        }
+                    }
+                }
+                std::vector<std::int64_t> own;
+                std::copy_if(forwardedKeys.begin(), forwardedKeys.end(), std::back_inserter(own),
+                             [&](std::int64_t key) {
+                                 return std::find(sent.begin(), sent.end(), key) != sent.end();
+                             });
+                EXPECT_EQ(own.size(), forwardedKeys.size()) << "only the sensor's go out";
+                // In the order sent: a jump back is the one break.
+                EXPECT_TRUE(
+                    std::is_sorted(std::is_sorted_until(own.begin(), own.end()), own.end()));
+                EXPECT_NE(std::find(own.begin(), own.end(), sent[sent.size() - 1 - depth]),
+                          own.end())
+                    << "the new time base is followed";
+                // The last packets still wait for a batch of their own.
+                EXPECT_LE(sent.size() - own.size() - buffer->size(), depth);
+                EXPECT_GT(buffer->otherClockDropped(), 0u);
+            }
+        }
+    }
+}
+
 // Every packet is counted once, however it leaves: here a jump inside a
 // batch, a pause, and a stray packet beside the new time base.
 TEST_F(TimeOrderBufferTest, EveryPacketIsCountedOnce)
