@@ -173,6 +173,10 @@ int tealPixels(const QImage& image, const QRect& area)
 // The combo box's list (white) under it.
 bool sourceListOpen(const QImage& image) { return sameColour(image.pixel(150, 100), FIELD, 20); }
 
+// The combo box takes clicks: its text in the theme's teal, grey while it is
+// disabled. Some 70 pixels for "LIVE", 130 for "PLAYBACK", none disabled.
+bool sourceBoxEnabled(const QImage& image) { return tealPixels(image, QRect(62, 13, 80, 34)) > 30; }
+
 } // namespace
 
 class ServerConnectionE2eTest : public QObject
@@ -397,10 +401,13 @@ private Q_SLOTS:
                         }),
             "configuration mode with live running did not show");
 
+        // The combo box is clicked once it takes clicks, not when the button
+        // beside it looks stopped.
         QVERIFY(click(SOURCE_BUTTON));
         QVERIFY2(waitForGrab("live_stopped",
                              [](const QImage& image) {
-                                 return tealPixels(image, QRect(200, 13, 34, 34)) < 200;
+                                 return tealPixels(image, QRect(200, 13, 34, 34)) < 200 &&
+                                        sourceBoxEnabled(image);
                              }),
                  "live did not stop");
         QVERIFY(click(SOURCE_COMBO));
@@ -454,14 +461,17 @@ private Q_SLOTS:
                              }),
                  "the time does not run");
 
-        // The source can change only while the playback pauses; the combo box
-        // takes clicks again once the pause is through. A busy client may take
-        // a click on the combo box that came before the list showed after the
-        // list showed, closing it under the click on LIVE: the list is opened
-        // again and LIVE clicked until the playback controls go.
+        // The source can change only while the playback pauses: once the
+        // combo box takes clicks, LIVE is chosen from its list.
         QVERIFY(click(PLAY_BUTTON.center()));
+        QVERIFY2(waitForGrab("paused", &sourceBoxEnabled), "the playback did not pause");
+        QVERIFY(click(SOURCE_COMBO));
+        QVERIFY2(waitForGrab("source_list_again", &sourceListOpen),
+                 "the source list did not open again");
+        QVERIFY2(sourceListStill("source_list_again"), "the source list did not stand still");
+        QVERIFY(click(QPoint(88, 68)));
         const auto liveShown = [](const QImage& image) {
-            if (image.size() != QSize(WINDOW_WIDTH, WINDOW_HEIGHT) || sourceListOpen(image)) {
+            if (sourceListOpen(image)) {
                 return false;
             }
             for (int x = 330; x < 530; ++x) {
@@ -471,37 +481,7 @@ private Q_SLOTS:
             }
             return true;
         };
-        const auto shows = [this](const std::function<bool(const QImage&)>& check) {
-            return waitFor(5000, [&] { return check(grab()); });
-        };
-        QVERIFY2(waitFor(
-                     3 * STEP_TIMEOUT_MS,
-                     [&] {
-                         const QImage image = grab();
-                         if (liveShown(image)) {
-                             return true;
-                         }
-                         if (image.size() != QSize(WINDOW_WIDTH, WINDOW_HEIGHT)) {
-                             return false;
-                         }
-                         if (!sourceListOpen(image)) {
-                             click(SOURCE_COMBO);
-                             if (!shows(&sourceListOpen)) {
-                                 return false;
-                             }
-                         }
-                         if (!sourceListStill("source_list_again")) {
-                             return false;
-                         }
-                         click(QPoint(88, 68));
-                         return shows(liveShown);
-                     },
-                     0),
-                 "the playback controls stayed after LIVE");
-        const QImage last = grab();
-        if (!liveShown(last)) {
-            e2e::keepForInspection(last, "e2e_server_live_again.png");
-        }
+        QVERIFY2(waitForGrab("live_again", liveShown), "the playback controls stayed after LIVE");
         QVERIFY(client->state() == QProcess::Running);
     }
 };
