@@ -7,7 +7,6 @@
 // playing a recording in configuration mode.
 
 #include <QColor>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QImage>
 #include <QProcess>
@@ -187,6 +186,8 @@ private:
     XDisplay x;
     QTemporaryDir downloads;
     std::unique_ptr<QProcess> server;
+    // The running server's output: its command requests, one a line.
+    QByteArray serverOutput;
     std::unique_ptr<QProcess> client;
     Window window = 0;
     int noServerTextEnd = 0;
@@ -203,14 +204,18 @@ private:
                     .arg(HTTP_PORT)));
         server = std::make_unique<ChildProcess>();
         e2e::startSimServer(*server, {"--command-port", QString::number(COMMAND_PORT),
-                                      "--http-port", QString::number(HTTP_PORT)});
+                                      "--http-port", QString::number(HTTP_PORT), "--log-requests"});
         QVERIFY(server->waitForStarted(STEP_TIMEOUT_MS));
-        QByteArray output;
-        const bool listening =
-            e2e::waitForOutput(*server, output, "command server ", STEP_TIMEOUT_MS);
+        serverOutput.clear();
+        const bool listening = serverSaid("command server ");
         QVERIFY2(listening && server->state() == QProcess::Running,
                  qPrintable(QStringLiteral("the simulated server did not start: %1")
                                 .arg(QString::fromLocal8Bit(server->readAllStandardError()))));
+    }
+
+    bool serverSaid(const QByteArray& text)
+    {
+        return e2e::waitForOutput(*server, serverOutput, text, STEP_TIMEOUT_MS);
     }
 
     void stopServer()
@@ -373,16 +378,15 @@ private Q_SLOTS:
     {
         // Pop-ups open from the earlier steps take the first press outside
         // them to close; an empty spot of the top bar does nothing else.
-        QVERIFY2(waitFor(STEP_TIMEOUT_MS,
-                         [&] {
-                             const QImage image = grab();
-                             if (image.size() == QSize(WINDOW_WIDTH, WINDOW_HEIGHT) &&
-                                 statusPopupPixels(image) == 0 && isBlack(image.pixel(5, 500))) {
-                                 return true;
-                             }
-                             click(QPoint(WINDOW_WIDTH / 2, 30));
-                             return false;
-                         }),
+        QVERIFY2(waitForGrab("popups_closed",
+                             [&](const QImage& image) {
+                                 if (statusPopupPixels(image) == 0 &&
+                                     isBlack(image.pixel(5, 500))) {
+                                     return true;
+                                 }
+                                 click(QPoint(WINDOW_WIDTH / 2, 30));
+                                 return false;
+                             }),
                  "the pop-ups did not close");
 
         QVERIFY(click(QPoint(WINDOW_WIDTH - 25, BAR_TOP + 30)));
@@ -437,20 +441,15 @@ private Q_SLOTS:
                              }),
                  "the recording was not taken");
 
-        // A press that comes while the form still takes the recording is
-        // lost: pressed again while the button still shows Play.
-        QDeadlineTimer nextPress(0);
+        // Pressed once: a busy client may show the playback seconds after the
+        // server's log has the request, and Pause takes Play's place.
+        QVERIFY(click(PLAY_BUTTON.center()));
+        QVERIFY2(serverSaid("request StartPlay mode: PLAYBACK"),
+                 "Play asked the server for no playback");
         QVERIFY2(waitForGrab("playing",
                              [&](const QImage& image) {
-                                 if (image.copy(TIME) != before) {
-                                     return true;
-                                 }
-                                 if (nextPress.hasExpired() &&
-                                     image.copy(PLAY_BUTTON) == playIcon) {
-                                     click(PLAY_BUTTON.center());
-                                     nextPress.setRemainingTime(3000);
-                                 }
-                                 return false;
+                                 return image.copy(PLAY_BUTTON) != playIcon &&
+                                        image.copy(TIME) != before;
                              }),
                  "the time did not start");
         QImage running = grab().copy(TIME);
