@@ -37,6 +37,12 @@ Tavrix3DShapeTrackable::~Tavrix3DShapeTrackable()
     }
 }
 
+void Tavrix3DShapeTrackable::commitGeometry()
+{
+    Tavrix3DShapeOutlined::commitGeometry();
+    pushGeometry();
+}
+
 void Tavrix3DShapeTrackable::setMaterial(const QString& key, bool apply)
 {
     const bool changed = key != key_;
