@@ -22,8 +22,14 @@ Tavrix3DShape::Tavrix3DShape() : Qt3DCore::QNode(nullptr) {}
 Tavrix3DShape::~Tavrix3DShape()
 {
     if (entity_) {
-        entity_->deleteLater();
+        retire(entity_);
     }
+}
+
+void Tavrix3DShape::retire(Qt3DCore::QNode* node)
+{
+    node->setEnabled(false);
+    node->deleteLater();
 }
 
 void Tavrix3DShape::commitGeometry() {}

@@ -23,7 +23,8 @@ class TavrixPolygonEditor;
 // plain lines: one object per drawn thing, holding its first entity (built
 // under the scene root) and its material key.
 //
-// GUI thread only. The destructor asks the entity to delete itself later.
+// GUI thread only. The destructor takes the entity out of the frames drawn
+// from then on and asks it to delete itself later.
 class Tavrix3DShape : public Qt3DCore::QNode
 {
 public:
@@ -68,6 +69,11 @@ protected:
     Qt3DCore::QTransform* buildScreenSizedMesh(TavrixPolygonEditor* root, const QString& meshSource,
                                                Qt3DRender::QAbstractTexture* texture,
                                                const QVector3D* position, float factor);
+
+    // Takes node out of the frames drawn from now on and asks it to delete
+    // itself later: a frame prepared before the event loop deletes it would
+    // still draw it (a label beside no box, the box of a track gone).
+    static void retire(Qt3DCore::QNode* node);
 
     // Hides the entity without taking it out of the scene tree: parking moves
     // its components, in order, into parked; unparking adds them back.
