@@ -279,6 +279,8 @@ void TavrixPointcloudContext::takeStreamResults()
         }
     }
     const int pointsBefore = buffer ? buffer->vertexCount() : 0;
+    if (buffer && !results.empty())
+        buffer->noteResultsTaken();
     if (buffer)
         buffer->commitFrame();
     stepRequested_.store(false);
