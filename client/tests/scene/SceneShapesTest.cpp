@@ -164,14 +164,20 @@ QPointF labelMiddleOnScreen(Qt3DCore::QEntity* label, Qt3DRender::QCamera* camer
     return labelMiddle(label).project(view, camera->projectionMatrix(), viewport).toPointF();
 }
 
-// Looks along the camera at position from offset, in the perspective
-// projection of the 3-D view (a 20 degree field of view, 2:1).
-void lookInPerspective(Qt3DRender::QCamera* camera, const QVector3D& offset)
+// The 3-D view's lens: a 20 degree field of view, 2:1, planes at 1 and 10000.
+void setViewLens(Qt3DRender::QCamera* camera)
 {
     camera->setFieldOfView(20);
     camera->setAspectRatio(2);
     camera->setNearPlane(1);
     camera->setFarPlane(10000);
+}
+
+// Looks from offset at the world's origin, in the perspective projection of
+// the 3-D view.
+void lookInPerspective(Qt3DRender::QCamera* camera, const QVector3D& offset)
+{
+    setViewLens(camera);
     camera->setUpVector(offset.x() == 0 ? QVector3D(0, 1, 0) : QVector3D(0, 0, 1));
     camera->setPosition(offset);
     camera->setViewCenter(QVector3D(0, 0, 0));
@@ -562,10 +568,7 @@ private Q_SLOTS:
         QCOMPARE(windowed.viewport.size(), QSize(1000, 500));
         // A 2 m zone away from the world's origin.
         const QVector3D zoneMiddle(5, -3, 0);
-        camera->setFieldOfView(20);
-        camera->setAspectRatio(2);
-        camera->setNearPlane(1);
-        camera->setFarPlane(10000);
+        setViewLens(camera);
         camera->setLeft(-halfWidth);
         camera->setRight(halfWidth);
         camera->setBottom(-halfWidth / 2);

@@ -7,6 +7,7 @@
 #include "VisualizerHost.h"
 
 #include "ClientTestEnvironment.h"
+#include "SceneTestSupport.h"
 
 #include "scene/BoxVertexBuilder.h"
 #include "scene/CommonGeometry.h"
@@ -19,9 +20,8 @@
 
 #include <Qt3DCore/QEntity>
 #include <Qt3DExtras/QExtrudedTextMesh>
-#include <Qt3DRender/QAttribute>
-#include <Qt3DRender/QBuffer>
 
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -80,21 +80,12 @@ bool drawn(const Qt3DCore::QNode* node)
     return true;
 }
 
-// The vertices of a part's geometry, as far as its position attribute counts.
+// The vertices of a part's geometry, as Qt3D has them.
 QByteArray partVertices(const Qt3DCore::QEntity* part)
 {
     const auto* geometry =
         part ? part->findChild<CommonGeometry*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
-    if (!geometry) {
-        return {};
-    }
-    for (const Qt3DRender::QAttribute* attribute : geometry->attributes()) {
-        if (attribute->name() == Qt3DRender::QAttribute::defaultPositionAttributeName() &&
-            attribute->buffer()) {
-            return attribute->buffer()->data().left(int(attribute->count()) * 12);
-        }
-    }
-    return {};
+    return geometry ? scene_test::positionsOf(*geometry) : QByteArray();
 }
 
 } // namespace
@@ -205,7 +196,7 @@ private Q_SLOTS:
         QVERIFY(environment->isValid());
         engine = std::make_unique<QQmlEngine>();
         QVERIFY(host.start(*engine));
-        frames = host.window->findChild<DrawOnDemand*>();
+        frames = scene_test::drawOnDemandOf(*host.window);
         QVERIFY(frames);
         QVERIFY(host.root->setProperty("updateTrackableIds", true));
         QVERIFY(server.listen(QHostAddress::LocalHost, 0));
@@ -240,18 +231,26 @@ private Q_SLOTS:
                 }
             },
             Qt::DirectConnection);
+        const auto unhook = qScopeGuard([&] { disconnect(looked); });
         int step = 0;
         QTimer walk;
         walk.setInterval(100);
         connect(&walk, &QTimer::timeout, this, [&] { send(listAt({PERSON, CAR}, ++step)); });
-        const QStringList both{QStringLiteral("1000"), QStringLiteral("1001")};
+        // The tracks walk until both are shown, for a few frames more.
+        const auto walkWhileShown = [&] {
+            const QStringList both{QStringLiteral("1000"), QStringLiteral("1001")};
+            walk.start();
+            QTRY_VERIFY2_WITH_TIMEOUT(objectsShown() == both, qPrintable(shownText()), 20000);
+            const int shown = boxFrames();
+            QTRY_VERIFY_WITH_TIMEOUT(boxFrames() >= shown + 5, 20000);
+            walk.stop();
+        };
 
         // The tracks appear and walk.
-        walk.start();
-        QTRY_VERIFY2_WITH_TIMEOUT(objectsShown() == both, qPrintable(shownText()), 20000);
-        const int shown = boxFrames();
-        QTRY_VERIFY_WITH_TIMEOUT(boxFrames() >= shown + 5, 20000);
-        walk.stop();
+        walkWhileShown();
+        if (QTest::currentTestFailed()) {
+            return;
+        }
 
         // The GUI thread gets no time while a list with a new track arrives:
         // the take after it is over half a second late, clears the stale
@@ -274,11 +273,10 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(frames->settled(), 20000);
 
         // The same tracks come back in new boxes.
-        walk.start();
-        QTRY_VERIFY2_WITH_TIMEOUT(objectsShown() == both, qPrintable(shownText()), 20000);
-        const int back = boxFrames();
-        QTRY_VERIFY_WITH_TIMEOUT(boxFrames() >= back + 5, 20000);
-        walk.stop();
+        walkWhileShown();
+        if (QTest::currentTestFailed()) {
+            return;
+        }
         disconnect(looked);
 
         std::lock_guard<std::mutex> guard(lock);
