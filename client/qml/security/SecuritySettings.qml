@@ -100,6 +100,8 @@ ColumnLayout {
         newUserPasswordInput.showPassword = false
         newUserRoleBox.currentIndex = 0
         createFormOpen = true
+        // The form lies in the users' list: "+" in the header opens it there.
+        usersExpanded = true
     }
 
     function isListed(name) {

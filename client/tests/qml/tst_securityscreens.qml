@@ -294,6 +294,18 @@ TestCase {
         verify(!section.userBeingAdded)
     }
 
+    // "+" in the users' header opens the create form where it can be seen,
+    // also while the users are collapsed.
+    function test_addUserIconShowsTheFormWithTheUsersCollapsed() {
+        var section = securitySection()
+        section.usersExpanded = false
+        verify(section.addUserIcon.visible)
+        mouseClick(section.addUserIcon)
+        verify(section.usersExpanded)
+        verify(findChild(section, "createUserForm").visible)
+        verify(section.newUserInput.visible)
+    }
+
     function test_addReactions_data() {
         return [
             { tag: "credentialsSet false", event: function () { httpStandIn.credentialsSet(false) },
