@@ -378,6 +378,30 @@ TestCase {
         verify(!section.bodyCover.allow)
     }
 
+    // The title opens and closes the section as its expand button does, and
+    // only while that button may: the switch and the user log take no click.
+    function test_titleOpensTheSection_data() {
+        return [
+            { tag: "secured", secured: true, opens: true },
+            { tag: "not secured", secured: false, opens: false }
+        ]
+    }
+
+    function test_titleOpensTheSection(data) {
+        httpStandIn.secured = data.secured
+        httpStandIn.securedConfirmed = data.secured
+        var section = createTemporaryObject(securityComponent, testCase)
+        var title = findChild(section, "securityTitle")
+        waitForRendering(section)
+        journal.length = 0
+        mouseClick(title)
+        compare(section.expanded, data.opens)
+        compare(section.expandButton.checked, data.opens)
+        mouseClick(title)
+        verify(!section.expanded)
+        compare(journal, [])
+    }
+
     // ---- Profile page ---------------------------------------------------------------
 
     function profilePage() {
