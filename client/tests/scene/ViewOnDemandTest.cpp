@@ -137,12 +137,12 @@ const QRect RIGHT(610, 140, 190, 220);
 // Where a moved view is compared.
 const QRect MOVED_VIEW(200, 100, 700, 300);
 
-// How many times the view goes to another window and back: 3, or
-// TAVRIX_VIEW_TRIPS for a longer run.
+// How many times the view goes to another window and back: twice (each
+// window entered again), or TAVRIX_VIEW_TRIPS for a longer run.
 int viewTrips()
 {
     const int trips = qEnvironmentVariableIntValue("TAVRIX_VIEW_TRIPS");
-    return trips > 0 ? trips : 3;
+    return trips > 0 ? trips : 2;
 }
 
 // The points of a point-cloud geometry, as its position attribute holds them.
