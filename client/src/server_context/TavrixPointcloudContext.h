@@ -481,6 +481,9 @@ private:
     int dataStreamKind_ = 0;
     // The data stream waits for the server's first state. GUI thread.
     bool dataAwaitsServerState_ = false;
+    // The operator was told that the data connection of this server was
+    // lost, and not yet that data came back. GUI thread.
+    bool dataLossTold_ = false;
     // The scene may go before the context when the window is torn down.
     QPointer<TavrixRootEntity> rootEntity_;
     QString commandAddress_;

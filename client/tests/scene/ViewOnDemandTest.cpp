@@ -21,6 +21,7 @@
 #include <Qt3DRender/QAttribute>
 #include <Qt3DRender/QBuffer>
 
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -133,6 +134,16 @@ bool countNodeSetUps(void** data)
 // a metre around the centre), inside its edges.
 const QRect LEFT(200, 140, 190, 220);
 const QRect RIGHT(610, 140, 190, 220);
+// Where a moved view is compared.
+const QRect MOVED_VIEW(200, 100, 700, 300);
+
+// How many times the view goes to another window and back: twice (each
+// window entered again), or TAVRIX_VIEW_TRIPS for a longer run.
+int viewTrips()
+{
+    const int trips = qEnvironmentVariableIntValue("TAVRIX_VIEW_TRIPS");
+    return trips > 0 ? trips : 2;
+}
 
 // The points of a point-cloud geometry, as its position attribute holds them.
 QByteArray geometryPoints(const PointcloudGeometry& geometry)
@@ -182,6 +193,48 @@ class ViewOnDemandTest : public QObject
     {
         send(tavrix_sim::FrameEncoder::cloudMessage(leftBlock(++sequence)));
         send(tavrix_sim::FrameEncoder::trackableMessage(oneObject()));
+    }
+
+    // Moves the 3-D view into parent, in another window, the window it leaves
+    // shown or hidden, and waits until the view is drawn there as expected
+    // (within MOVED_VIEW) and the window left, shown, has presented a frame
+    // without it. The window left must have synchronised (and so dropped
+    // Scene3D's node) before the other one synchronises the view.
+    void moveView(QQuickItem* parent, bool leftHidden, const QImage& expected)
+    {
+        QQuickItem* item = frames->scene();
+        QQuickWindow* left = item->window();
+        QQuickWindow* entered = parent->window();
+        if (leftHidden) {
+            left->hide();
+        }
+        std::atomic<bool> leftSynchronised{false};
+        std::atomic<int> enteredFirst{0};
+        std::atomic<int> leftFrames{0};
+        std::vector<QMetaObject::Connection> watches;
+        const auto unwatch = qScopeGuard([&watches] {
+            for (const auto& watch : watches) {
+                disconnect(watch);
+            }
+        });
+        watches.push_back(connect(
+            left, &QQuickWindow::afterSynchronizing, this, [&] { leftSynchronised = true; },
+            Qt::DirectConnection));
+        watches.push_back(connect(
+            entered, &QQuickWindow::beforeSynchronizing, this,
+            [&] { enteredFirst += leftSynchronised ? 0 : 1; }, Qt::DirectConnection));
+        item->setParentItem(parent);
+        QTRY_VERIFY_WITH_TIMEOUT(frames->settled(), 20000);
+        QCOMPARE(enteredFirst.load(), 0);
+        QCOMPARE(entered->grabWindow().copy(MOVED_VIEW), expected);
+        if (leftHidden) {
+            left->show();
+            QVERIFY(QTest::qWaitForWindowExposed(left));
+        }
+        watches.push_back(connect(
+            left, &QQuickWindow::frameSwapped, this, [&] { ++leftFrames; }, Qt::DirectConnection));
+        left->update();
+        QTRY_VERIFY_WITH_TIMEOUT(leftFrames.load() > 0, 20000);
     }
 
 private Q_SLOTS:
@@ -482,28 +535,42 @@ private Q_SLOTS:
     }
 
     // The view moved to another window, where Scene3D makes Qt3D afresh, is
-    // drawn there and then on demand again, and so back home. Scene3D's first
-    // synchronisation in the other window waited for the 3-D frame it had
-    // prepared in the one it left, and the windows froze. After the test of
-    // the nodes' set-up: each new Qt3D's first set-up request reaches the
+    // drawn there and then on demand again, and so back home, trip after
+    // trip; the window it left draws on without it. Scene3D's first
+    // synchronisation in the other window once waited for the 3-D frame it
+    // had prepared in the one it left, and the windows froze. And it deletes
+    // what the node it left behind still uses: that node, dropped at the
+    // next synchronisation of the window left (for a hidden window, when it
+    // is shown again), crashed that window's render thread. After the test
+    // of the nodes' set-up: each new Qt3D's first set-up request reaches the
     // render thread, whence it is moved to the GUI thread.
+    void viewMovedToAnotherWindowIsDrawnThere_data()
+    {
+        QTest::addColumn<bool>("leftHidden");
+        QTest::newRow("window left shown") << false;
+        QTest::newRow("window left hidden") << true;
+    }
+
     void viewMovedToAnotherWindowIsDrawnThere()
     {
+        QFETCH(bool, leftHidden);
         QTRY_VERIFY_WITH_TIMEOUT(frames->settled(), 20000);
-        const QRect view(200, 100, 700, 300);
-        const QImage before = host.window->grabWindow().copy(view);
-        QQuickItem* item = frames->scene();
-        QQuickItem* home = item->parentItem();
+        const QImage before = host.window->grabWindow().copy(MOVED_VIEW);
+        QQuickItem* home = frames->scene()->parentItem();
         QQuickWindow other;
         other.resize(host.window->size());
         other.show();
         QVERIFY(QTest::qWaitForWindowExposed(&other));
-        item->setParentItem(other.contentItem());
-        QTRY_VERIFY_WITH_TIMEOUT(frames->settled(), 20000);
-        QCOMPARE(other.grabWindow().copy(view), before);
-        item->setParentItem(home);
-        QTRY_VERIFY_WITH_TIMEOUT(frames->settled(), 20000);
-        QCOMPARE(host.window->grabWindow().copy(view), before);
+        for (int trip = 0, trips = viewTrips(); trip < trips; ++trip) {
+            moveView(other.contentItem(), leftHidden, before);
+            if (QTest::currentTestFailed()) {
+                return;
+            }
+            moveView(home, leftHidden, before);
+            if (QTest::currentTestFailed()) {
+                return;
+            }
+        }
     }
 };
 

@@ -19,6 +19,8 @@
 
 #include <QJsonDocument>
 #include <QPointer>
+#include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QtTest>
@@ -392,6 +394,72 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(context.dataPort(), int(stream.monitorPort()), WAIT_MS);
         context.sharedRenderBuffer()->clearData();
         QVERIFY(cloudsArrive(context));
+    }
+
+    // The client's end of the data connection cut as `ss -K` cuts it (the
+    // kernel aborts the socket: "Software caused connection abort"), while
+    // the commands stand: the operator is told at once, the data comes back
+    // by itself and its return is told; also from a server that pushes no
+    // state, whose stream starts from the reply to the state request.
+    void dataCutAtTheClientsEndComesBack_data()
+    {
+        QTest::addColumn<bool>("statePushed");
+        QTest::newRow("state pushed") << true;
+        QTest::newRow("no state pushed") << false;
+    }
+
+    void dataCutAtTheClientsEndComesBack()
+    {
+        QFETCH(bool, statePushed);
+        startFresh(false);
+        const auto pushAgain = qScopeGuard([this] { sim.clearFault("PubSub.ServerState"); });
+        if (!statePushed) {
+            korvanta::tavrix::sim::SimFault withheld;
+            withheld.hang = true;
+            sim.setFault("PubSub.ServerState", withheld);
+        }
+        ContextInWindow scene;
+        TavrixPointcloudContext& context = *scene.context;
+        connectUnsecured(scene);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(cloudsArrive(context));
+
+        const QString endpoint = "127.0.0.1:" + QString::number(stream.monitorPort());
+        const QString lost =
+            "was disrupted at: " + endpoint + ". Connecting again until it is back.";
+        const QString back = "is back at: " + endpoint;
+        const auto told = [&](const QString& text) {
+            std::lock_guard<std::mutex> lock(messagesLock);
+            for (int i = 0; i < messages.size(); ++i)
+                if (messages[i].title() == "The connection to data server sim" &&
+                    messages[i].message() == text)
+                    return i;
+            return -1;
+        };
+        QProcess ss;
+        ss.start("ss", {"-K", "-t", "-n", "dst", "127.0.0.1", "dport", "=",
+                        QString::number(stream.monitorPort())});
+        QVERIFY(ss.waitForFinished(WAIT_MS));
+        QVERIFY2(ss.readAllStandardOutput().contains("ESTAB"),
+                 "no socket was cut (ss -K needs the network namespace of the test command)");
+
+        QVERIFY(QTest::qWaitFor([&] { return told(lost) >= 0; }, WAIT_MS));
+        // What the cut connection brought is gone from the queue: the clouds
+        // drawn from here on come over the new one.
+        const auto converter = context.converter();
+        converter->waitForDecoding();
+        converter->takeResults();
+        context.sharedRenderBuffer()->clearData();
+        QVERIFY2(cloudsArrive(context), "the data did not come back");
+        QVERIFY(QTest::qWaitFor([&] { return told(back) > told(lost); }, WAIT_MS));
+        QTRY_COMPARE_WITH_TIMEOUT(context.dataPort(), int(stream.monitorPort()), WAIT_MS);
+        QVERIFY(context.isConnectedToCommands());
+        const int lostAt = told(lost);
+        const int backAt = told(back);
+        std::lock_guard<std::mutex> lock(messagesLock);
+        QCOMPARE(messages[lostAt].level(), 1);
+        QCOMPARE(messages[backAt].level(), 0);
     }
 
     // Every plain forward: the command client's signal comes out as the
