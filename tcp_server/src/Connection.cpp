@@ -12,7 +12,10 @@ namespace korvanta {
 namespace intercoms {
 
 Connection::Connection(boost::asio::ip::tcp::socket socket, ConnectionManager& manager)
-    : socket_(std::move(socket)), manager_(manager), readTimer_(socket_.get_executor())
+    : context_(manager.context_)
+    , socket_(std::move(socket))
+    , manager_(manager)
+    , readTimer_(socket_.get_executor())
 {
 }
 

@@ -768,6 +768,31 @@ TEST(ServerTest, APeerThatTakesNoneOfItsAnswerForATimeoutGoes)
     }
 }
 
+// A program may keep a connection after its server is gone, here one left open when a slot's
+// exception ended the server's thread: letting it go later closes it, on the I/O context that
+// the server shared with it and that outlives the server. Without that, letting it go touches
+// freed memory, which the sanitizers report.
+TEST(ServerTest, AConnectionKeptAfterItsServerIsGoneClosesWhenLetGo)
+{
+    Shared<Record> record;
+    auto server = std::make_unique<LoopbackServer>(
+        recordInto(record, [](const std::shared_ptr<Connection>& c) {
+            c->connectData([](Bytes) { throw std::runtime_error("slot failed"); });
+        }));
+    TestClient client(server->port());
+    ASSERT_TRUE(client.send("x"));
+    ASSERT_TRUE(server->waitUntilStopped());
+    std::shared_ptr<Connection> kept = record.get().last;
+    record.update([](Record& r) { r.last.reset(); });
+    ASSERT_NE(kept, nullptr);
+    server.reset();
+
+    kept.reset();
+    bool closed = false;
+    client.readToEnd(closed);
+    EXPECT_TRUE(closed);
+}
+
 // Connections beyond the cap are closed at once, without a new-connection signal, and
 // reported once per episode; once one ends, the next is taken again.
 TEST(ServerTest, ConnectionsBeyondTheCapAreClosedAtOnce)

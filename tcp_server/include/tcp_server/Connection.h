@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/steady_timer.hpp>
 
@@ -41,7 +42,8 @@ class ConnectionManager;
 ///
 /// `write` and `stop` may be called from any thread: from another thread than the
 /// server's they post their work onto it, so they take effect once `run` executes it.
-/// A connection must not be written to or stopped after its server is destroyed.
+/// A connection may be kept after its server is destroyed (its socket then closes when
+/// the last holder lets it go), but must not be written to or stopped then.
 class Connection : public std::enable_shared_from_this<Connection>
 {
 public:
@@ -100,6 +102,9 @@ private:
 
     kcl::Signal<Bytes> data_;
     kcl::Signal<> closed_;
+    // The context of the socket and the timer, held so that a connection kept after its
+    // server is destroyed still destroys them on a live one.
+    std::shared_ptr<boost::asio::io_context> context_;
     boost::asio::ip::tcp::socket socket_;
     ConnectionManager& manager_;
     std::array<std::uint8_t, 32> readBuffer_{};
