@@ -35,8 +35,9 @@ class Connection;
 ///   trickles less than a byte per timeout; a peer that keeps sending stays, answered or
 ///   not (a stream of documents). While an answer is being written, the timeout counts
 ///   how long the peer takes none of it instead: a peer that never reads its answer goes
-///   (as with a socket's send timeout), one that reads it slowly but steadily gets it
-///   whole. Zero turns it off.
+///   (as with a socket's send timeout), one that takes some of it within every timeout,
+///   however slowly, gets it whole, the end that the kernel still holds too. Zero turns it
+///   off.
 /// - the connection cap (`DEFAULT_MAX_CONNECTIONS`, `setMaxConnections`): a connection
 ///   accepted while that many are live is closed at once, without a new-connection signal.
 ///
