@@ -4,10 +4,8 @@
 // and stand where the same take put them, also while the GUI thread is
 // starved, through the clear of stale objects and when the tracks come back.
 
-#include "VisualizerHost.h"
-
-#include "ClientTestEnvironment.h"
 #include "SceneTestSupport.h"
+#include "StreamedView.h"
 
 #include "scene/BoxVertexBuilder.h"
 #include "scene/CommonGeometry.h"
@@ -22,9 +20,6 @@
 #include <Qt3DExtras/QExtrudedTextMesh>
 
 #include <QScopeGuard>
-#include <QSignalSpy>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTimer>
 
 #include <algorithm>
@@ -33,8 +28,6 @@
 #include <mutex>
 #include <set>
 #include <thread>
-
-using visualizer_test::VisualizerHost;
 
 namespace {
 
@@ -90,17 +83,9 @@ QByteArray partVertices(const Qt3DCore::QEntity* part)
 
 } // namespace
 
-class TrackedObjectsViewTest : public QObject
+class TrackedObjectsViewTest : public QObject, scene_test::StreamedView
 {
     Q_OBJECT
-
-    std::unique_ptr<ClientTestEnvironment> environment;
-    std::unique_ptr<QQmlEngine> engine;
-    VisualizerHost host;
-    DrawOnDemand* frames = nullptr;
-    QTcpServer server;
-    QTcpSocket* stream = nullptr;
-    const tavrix_sim::FrameEncoder encoder{1};
 
     // What the frames prepared so far drew wrong, and how many showed boxes.
     std::mutex lock;
@@ -125,14 +110,7 @@ class TrackedObjectsViewTest : public QObject
         return sum / float(found->second->footprint().size());
     }
 
-    // A frame is cut when the next one begins: a list goes out with the next
-    // send.
-    void send(const std::string& message)
-    {
-        const std::string frame = encoder.plainFrame(message);
-        stream->write(frame.data(), qint64(frame.size()));
-        stream->flush();
-    }
+    void send(const std::string& message) { peer.send(message); }
 
     // The tracked objects of the frame being synchronised, as Qt3D took them
     // while it was prepared; the GUI thread waits meanwhile. Every box of the
@@ -190,30 +168,8 @@ class TrackedObjectsViewTest : public QObject
     }
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        environment = std::make_unique<ClientTestEnvironment>();
-        QVERIFY(environment->isValid());
-        engine = std::make_unique<QQmlEngine>();
-        QVERIFY(host.start(*engine));
-        frames = scene_test::drawOnDemandOf(*host.window);
-        QVERIFY(frames);
-        QVERIFY(host.root->setProperty("updateTrackableIds", true));
-        QVERIFY(server.listen(QHostAddress::LocalHost, 0));
-        host.context->connectToTcpDataServer(QStringLiteral("127.0.0.1"), server.serverPort());
-        QTRY_VERIFY_WITH_TIMEOUT(server.hasPendingConnections(), 20000);
-        stream = server.nextPendingConnection();
-        QSignalSpy connected(host.context, &PointcloudContext::dataConnected);
-        send(listAt({}, 0));
-        QTRY_VERIFY_WITH_TIMEOUT(connected.count() == 1, 20000);
-        QTRY_VERIFY_WITH_TIMEOUT(frames->settled(), 20000);
-    }
-
-    void cleanupTestCase()
-    {
-        host.context->disconnectFromDataServer();
-        host.stop();
-    }
+    void initTestCase() { startView(); }
+    void cleanupTestCase() { stopView(); }
 
     // Tracks appear, a starved GUI thread takes a late list that clears the
     // stale ones and hands a track's box to a new one, the stream goes quiet
