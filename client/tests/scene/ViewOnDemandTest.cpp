@@ -6,9 +6,8 @@
 // over the view asks for prepares no 3-D frame, and an update of the view's
 // item that the view did not ask for is drawn, also in another window.
 
-#include "VisualizerHost.h"
-
-#include "ClientTestEnvironment.h"
+#include "SceneTestSupport.h"
+#include "StreamedView.h"
 
 #include "scene/DrawOnDemand.h"
 #include "scene/NodeSetUpThread.h"
@@ -18,13 +17,8 @@
 #include <sim_stream/FrameEncoder.h>
 
 #include <Qt3DCore/QEntity>
-#include <Qt3DRender/QAttribute>
-#include <Qt3DRender/QBuffer>
 
 #include <QScopeGuard>
-#include <QSignalSpy>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QThread>
 #include <QTimer>
 
@@ -35,8 +29,6 @@
 #include <set>
 #include <utility>
 #include <vector>
-
-using visualizer_test::VisualizerHost;
 
 namespace {
 
@@ -145,33 +137,14 @@ int viewTrips()
     return trips > 0 ? trips : 2;
 }
 
-// The points of a point-cloud geometry, as its position attribute holds them.
-QByteArray geometryPoints(const PointcloudGeometry& geometry)
-{
-    for (const Qt3DRender::QAttribute* attribute : geometry.attributes()) {
-        if (attribute->name() == Qt3DRender::QAttribute::defaultPositionAttributeName() &&
-            attribute->buffer()) {
-            return attribute->buffer()->data().left(int(attribute->count()) * 12);
-        }
-    }
-    return {};
-}
-
 } // namespace
 
-class ViewOnDemandTest : public QObject
+class ViewOnDemandTest : public QObject, scene_test::StreamedView
 {
     Q_OBJECT
 
     enum UpdateWay { BetweenFrames, AsFrameIsPrepared, BeforeGrab };
 
-    std::unique_ptr<ClientTestEnvironment> environment;
-    std::unique_ptr<QQmlEngine> engine;
-    VisualizerHost host;
-    DrawOnDemand* frames = nullptr;
-    QTcpServer server;
-    QTcpSocket* stream = nullptr;
-    const tavrix_sim::FrameEncoder encoder{1};
     std::int64_t sequence = 0;
 
     int pointsShown() const
@@ -181,12 +154,7 @@ class ViewOnDemandTest : public QObject
     }
     QStringList objectsShown() const { return host.root->property("trackableIds").toStringList(); }
 
-    void send(const std::string& message)
-    {
-        const std::string frame = encoder.plainFrame(message);
-        stream->write(frame.data(), qint64(frame.size()));
-        stream->flush();
-    }
+    void send(const std::string& message) { peer.send(message); }
     // A frame is cut when the next one begins: the object list after the
     // cloud completes it, and waits for the next send itself.
     void sendCloudAndObjects()
@@ -238,32 +206,8 @@ class ViewOnDemandTest : public QObject
     }
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        environment = std::make_unique<ClientTestEnvironment>();
-        QVERIFY(environment->isValid());
-        engine = std::make_unique<QQmlEngine>();
-        QVERIFY(host.start(*engine));
-        frames = host.window->findChild<DrawOnDemand*>();
-        QVERIFY(frames);
-        QVERIFY(host.root->setProperty("updateTrackableIds", true));
-        QVERIFY(server.listen(QHostAddress::LocalHost, 0));
-        host.context->connectToTcpDataServer(QStringLiteral("127.0.0.1"), server.serverPort());
-        QTRY_VERIFY_WITH_TIMEOUT(server.hasPendingConnections(), 20000);
-        stream = server.nextPendingConnection();
-        // The stream's first block starts the view's cloud afresh: the tests'
-        // results come after it.
-        QSignalSpy connected(host.context, &PointcloudContext::dataConnected);
-        send(tavrix_sim::FrameEncoder::trackableMessage(tavrix_sim::SimTrackableList()));
-        QTRY_VERIFY_WITH_TIMEOUT(connected.count() == 1, 20000);
-        QTRY_VERIFY_WITH_TIMEOUT(frames->settled(), 20000);
-    }
-
-    void cleanupTestCase()
-    {
-        host.context->disconnectFromDataServer();
-        host.stop();
-    }
+    void initTestCase() { startView(); }
+    void cleanupTestCase() { stopView(); }
 
     // Nothing but the stream asks for these frames: clouds and objects at the
     // stream's pace are taken and drawn.
@@ -337,7 +281,7 @@ private Q_SLOTS:
                     return;
                 }
                 prepared = frames->sceneFramesPrepared();
-                const int number = numberOf(geometryPoints(*geometry));
+                const int number = numberOf(scene_test::positionsOf(*geometry));
                 std::lock_guard<std::mutex> guard(lock);
                 drawn.insert(number);
             },
