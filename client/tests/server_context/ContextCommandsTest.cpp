@@ -332,9 +332,12 @@ private Q_SLOTS:
         QTest::newRow("space")
             << "my records"
             << "1|Record Directory Invalid [sim]|Directory name must contain valid symbols";
-        QTest::newRow("single slash")
-            << "a/b"
+        QTest::newRow("bad part of a path")
+            << "/data/-rec"
             << "1|Record Directory Invalid [sim]|Directory name must contain valid symbols";
+        QTest::newRow("the server's own folder")
+            << "/var/lib/tavrix/recordings"
+            << "0|Record Directory Set [sim]|Record directory name set on server.";
         QTest::newRow("plain")
             << "records2"
             << "0|Record Directory Set [sim]|Record directory name set on server.";
