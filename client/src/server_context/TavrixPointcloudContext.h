@@ -372,6 +372,10 @@ private:
     boost::optional<std::vector<std::string>> ruleUrls(const QString& text);
     void resetStreamForStart();
     void warnNotSent(const char* command);
+    // A server edits its site only while it captures: the screens offer no
+    // edit then, and one that comes anyway is not sent but told to the
+    // operator. True when refused.
+    bool editRefused(const char* subject);
     void reloadSensorColors();
 
     void setShowZonesProperty(bool show) { setShowZones(show, true); }

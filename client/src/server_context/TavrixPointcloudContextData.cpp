@@ -204,12 +204,14 @@ void TavrixPointcloudContext::connectToTcpDataServer(QString addr, ushort port)
                     std::lock_guard<std::mutex> lock(data->lock);
                     data->port = -1;
                 }
-                // The errors of the reader's retries add nothing: the
-                // capturing state the server reports meanwhile stays.
+                // The errors of the reader's retries add nothing.
                 const auto was = data->link.exchange(DataConnection::Link::Failing);
                 if (was == DataConnection::Link::Failing)
                     return;
-                isCapturing_.store(false);
+                // The capturing state stays the server's: a data connection
+                // that fails says nothing of it, and cleared here, unseen by
+                // the screens, it hid the server's next "stopped" from them
+                // (an equal state is no change), which left live's edits open.
                 const bool lost = was == DataConnection::Link::Up;
                 if (lost)
                     data->awaitingReturn.store(true);

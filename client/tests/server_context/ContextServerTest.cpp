@@ -23,6 +23,7 @@
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QtTest>
 
 #include <algorithm>
@@ -972,10 +973,12 @@ private Q_SLOTS:
         other.stop();
     }
 
-    // The screens were told that the server runs, and a refused data
-    // connection has since cleared the running state without a word: when
-    // another server is chosen they are still told that the old one runs no
-    // longer, so that its counter lines and lists do not stay with the next.
+    // The screens were told that the server runs, and its data connection
+    // failed since: the running state stays the server's (cleared without a
+    // word, it hid the server's next stop from the screens, which left
+    // live's edits open). When another server is chosen they are told that
+    // the old one runs no longer, so that its counter lines and lists do not
+    // stay with the next.
     void anotherServerEndsTheRunningStateShown()
     {
         using korvanta::tavrix::sim::SimState;
@@ -985,9 +988,19 @@ private Q_SLOTS:
         TavrixPointcloudContext& context = *scene.context;
         connectUnsecured(scene);
         QTRY_VERIFY_WITH_TIMEOUT(context.isCapturing(), WAIT_MS);
-        // Nothing listens on port 1.
-        context.connectToTcpDataServer("127.0.0.1", 1);
-        QTRY_VERIFY_WITH_TIMEOUT(!context.isCapturing(), WAIT_MS);
+        // A data port that takes the connection and closes it at once.
+        QTcpServer closing;
+        QVERIFY(closing.listen(QHostAddress::LocalHost, 0));
+        connect(&closing, &QTcpServer::newConnection, &closing, [&closing] {
+            while (QTcpSocket* socket = closing.nextPendingConnection())
+                socket->close();
+        });
+        // The stream before goes at once; the new one's end is told later.
+        context.connectToTcpDataServer("127.0.0.1", closing.serverPort());
+        QSignalSpy lost(&context, &TavrixPointcloudContext::dataDisconnected);
+        QTRY_VERIFY_WITH_TIMEOUT(!lost.isEmpty(), WAIT_MS);
+        QVERIFY2(context.isCapturing(), "a failed data connection cleared the server's state");
+        closing.close();
 
         QSignalSpy states(&context, &TavrixPointcloudContext::serverStateRecieved);
         QSignalSpy commands(&context, &TavrixPointcloudContext::connectedToCommands);
