@@ -47,59 +47,23 @@ std::uint64_t TimeOrderBuffer::ruleSpan(std::uint64_t gap)
     return base > kMaxDistance / 10 ? kMaxDistance : base * 10;
 }
 
+bool TimeOrderBuffer::near(const Rival& rival, std::int64_t key, std::int64_t now)
+{
+    const auto since = static_cast<std::uint64_t>(std::max<std::int64_t>(0, now - rival.seenNs));
+    return rival.known && apart(key, rival.key) <= ruleSpan(0) + since;
+}
+
 bool TimeOrderBuffer::insert(std::int64_t key, Packet&& packet)
 {
     const std::size_t before = packets_.size();
     // Packets mostly arrive in order: the end is the usual place.
     hint_ = packets_.emplace_hint(hint_ == packets_.end() ? packets_.end() : std::next(hint_), key,
-                                  Entry{std::move(packet), arrivalCount_++});
+                                  Entry{std::move(packet), arrivalCount_++, steadyNowNs()});
     if (packets_.size() == before) {
         ++dropped_;
         return false;
     }
     return true;
-}
-
-bool TimeOrderBuffer::nearerOther(std::int64_t key) const
-{
-    return otherKnown_ && (lastKey_ == -1 || apart(key, otherKey_) < apart(key, lastKey_));
-}
-
-TimeOrderBuffer::Map TimeOrderBuffer::takeOthers(std::int64_t now)
-{
-    Map others;
-    if (!otherKnown_) {
-        return others;
-    }
-    // The other clock's packets chain on from its newest key, each within
-    // the gap rule of the next (a span that grows with the time since
-    // the clock was last seen), and lie nearer it than the sequence.
-    const std::uint64_t span =
-        ruleSpan(0) + static_cast<std::uint64_t>(std::max<std::int64_t>(0, now - otherSeenNs_));
-    std::int64_t front = otherKey_;
-    for (auto it = packets_.lower_bound(otherKey_);
-         it != packets_.end() && distance(front, it->first) <= span;) {
-        auto next = std::next(it);
-        front = it->first;
-        if (nearerOther(it->first)) {
-            others.insert(others.end(), packets_.extract(it));
-        }
-        it = next;
-    }
-    std::int64_t back = otherKey_;
-    for (auto it = packets_.lower_bound(otherKey_); it != packets_.begin();) {
-        auto older = std::prev(it);
-        if (distance(older->first, back) > span) {
-            break;
-        }
-        back = older->first;
-        if (nearerOther(older->first)) {
-            others.insert(packets_.extract(older));
-        } else {
-            it = older;
-        }
-    }
-    return others;
 }
 
 void TimeOrderBuffer::step(const Forward& forward, const Logger& logger)
@@ -108,86 +72,115 @@ void TimeOrderBuffer::step(const Forward& forward, const Logger& logger)
         return;
     }
     const std::int64_t now = steadyNowNs();
-    if (otherKnown_ && now - otherSeenNs_ > kRivalMemoryNs) {
-        forgetOther();
+    if (rival_.known && !holding_ && now - rival_.seenNs > kRivalMemoryNs) {
+        rival_ = Rival{};
     }
-    Map others = takeOthers(now);
-    Map aside;
     arrivals_.clear();
-    walk(packets_, aside, others.empty(), now, forward, logger);
-    // What is left are late packets, just before the sequence.
+    // The arrivals of the packets that continue the sequence tell whether it
+    // goes on beside the rival; those it follows at a jump do not.
+    const Sink toSequence = [this, &forward, now](std::int64_t, Entry&& entry) {
+        arrivals_.push_back(entry.arrival);
+        lastForwardNs_ = now;
+        forward(std::move(entry.packet));
+    };
+    const Sink toFollowed = [this, &forward, now](std::int64_t, Entry&& entry) {
+        lastForwardNs_ = now;
+        forward(std::move(entry.packet));
+    };
+    const Sink toHeld = [this](std::int64_t key, Entry&& entry) {
+        noteSight(key, entry);
+        held_.push_back(std::move(entry.packet));
+    };
+    // What continues the sequence goes out first: no other time base takes it.
+    const bool continued = walk(packets_, sequence_, true, toSequence, logger) > 0;
+    // A batch of the rival's packets alone, but for late ones, would take
+    // the sequence over: whether the sequence stopped where the rival goes on
+    // is not known yet, and what it would follow is held.
+    Map rivals = takeRival(now);
+    const bool others = std::any_of(packets_.begin(), packets_.end(),
+                                    [this](const Map::value_type& p) { return !late(p.first); });
+    if (!holding_ && !continued && !rivals.empty() && !others) {
+        holding_ = true;
+        heldTrack_ = sequence_;
+    }
+    if (rival_.beside && (continued || others)) {
+        // Another clock, beside the sequence or beside a new time base of the
+        // sensor's.
+        for (const auto& rival : rivals) {
+            noteSight(rival.first, rival.second);
+        }
+        countOtherClock(rivals.size(), logger);
+        discard(rivals);
+        dropHeld(logger);
+    }
+    packets_.merge(rivals);
+    if (holding_) {
+        walk(packets_, heldTrack_, false, toHeld, logger);
+    } else {
+        if (!continued) {
+            // Nothing continues the sequence: it follows the batch at once.
+            walk(packets_, sequence_, false, toFollowed, logger);
+        }
+        noteRival(now);
+    }
+    // What is left are late packets and those set apart.
     discard(packets_);
     hint_ = packets_.end();
-    if (otherKnown_) {
-        noteOther(others, now);
-    } else {
-        noteNewClock(aside, now);
-    }
-    discard(aside);
-    if (others.empty()) {
-        return;
-    }
-    if (seenBeside(now)) {
-        dropOthers(others, logger);
-        return;
-    }
-    const auto silence =
-        static_cast<std::uint64_t>(std::max<std::int64_t>(0, now - lastForwardNs_));
-    if (silence > std::max<std::uint64_t>(kFollowAfterNs, ruleSpan(lastGap_))) {
-        // The sequence stopped where this time base began: the sensor's own keys
-        // jumped. Its held packets go out.
+    if (seenBeside()) {
+        // Another clock: what was held of it goes.
+        rival_.beside = true;
+        dropHeld(logger);
+    } else if (holding_ && now - lastForwardNs_ >= kFollowAfterNs) {
+        // The sequence stopped where the rival goes on: the sensor's own keys
+        // jumped, or it fell silent beside another clock. The held packets go
+        // out and the sequence goes on from them.
         logger.debugStream() << "The packet sequence continues on a new time base";
-        forgetOther();
-        lastKey_ = -1;
-        lastGap_ = 0;
-        walk(others, aside, true, now, forward, logger);
-        discard(others);
-        discard(aside);
-        return;
+        for (auto& held : held_) {
+            forward(std::move(held));
+        }
+        held_.clear();
+        holding_ = false;
+        sequence_ = heldTrack_;
+        lastForwardNs_ = now;
+        rival_ = Rival{};
     }
-    // Whether the sequence goes on beside this time base is not known yet: held.
-    packets_.swap(others);
-    while (packets_.size() > kHoldBound) {
-        packets_.erase(packets_.begin());
-        ++dropped_;
+    if (held_.size() > kHoldBound) {
+        const auto excess = static_cast<std::ptrdiff_t>(held_.size() - kHoldBound);
+        held_.erase(held_.begin(), held_.begin() + excess);
+        dropped_ += static_cast<std::uint64_t>(excess);
     }
 }
 
-std::size_t TimeOrderBuffer::walk(Map& own, Map& aside, bool restartAllowed, std::int64_t now,
-                                  const Forward& forward, const Logger& logger)
+std::size_t TimeOrderBuffer::walk(Map& batch, Track& track, bool strict, const Sink& sink,
+                                  const Logger& logger)
 {
-    auto it = own.begin();
-    if (lastKey_ != -1) {
-        it = own.upper_bound(lastKey_);
-        if (it == own.end() && restartAllowed) {
-            logger.debugStream() << "The packet sequence is broken [1]";
-            lastKey_ = -1;
-            it = own.begin();
-        } else {
-            // Packets far before the sequence come from another time base; those
-            // just before it are late ones, dropped with the buffer.
-            const std::uint64_t span = ruleSpan(lastGap_);
-            for (auto older = own.begin(); older != it;) {
-                auto next = std::next(older);
-                if (distance(older->first, lastKey_) > span) {
-                    aside.insert(aside.end(), own.extract(older));
-                }
-                older = next;
+    if (batch.empty() || (strict && track.lastKey == -1)) {
+        return 0;
+    }
+    auto it = batch.begin();
+    if (track.lastKey != -1) {
+        it = batch.upper_bound(track.lastKey);
+        if (it == batch.end()) {
+            if (strict) {
+                return 0;
             }
+            logger.debugStream() << "The packet sequence is broken [1]";
+            track = Track{};
+            it = batch.begin();
         }
     }
     std::size_t count = 0;
-    bool haveGap = false;
-    std::uint64_t gap = 0;
-    for (; it != own.end();) {
+    bool haveGap = strict;
+    std::uint64_t gap = track.lastGap;
+    while (it != batch.end()) {
         const std::int64_t key = it->first;
-        if (haveGap && beyondGapRule(gap, distance(lastKey_, key))) {
-            const std::uint64_t before = gaps_++;
-            if (before % 100 == 0) {
-                // Counted over the whole buffer, as it stood.
-                const auto remaining = static_cast<std::size_t>(std::distance(it, own.end()));
-                const std::size_t buffered = count + own.size() + aside.size();
-                if (remaining == buffered / 2) {
+        if (haveGap && beyondGapRule(gap, distance(track.lastKey, key))) {
+            // A strict walk that took nothing stopped at no gap: the plain step
+            // takes the first newer packet at any distance.
+            if ((count > 0 || !strict) && gaps_++ % 100 == 0) {
+                // Counted over the batch, as it stood.
+                const auto remaining = static_cast<std::size_t>(std::distance(it, batch.end()));
+                if (remaining == (count + batch.size()) / 2) {
                     logger.warnStream() << "The packet sequence is broken [2] "
                                         << "check for two sensors on same IP";
                 } else {
@@ -195,114 +188,160 @@ std::size_t TimeOrderBuffer::walk(Map& own, Map& aside, bool restartAllowed, std
                                          << "could be a configuration error";
                 }
             }
-            while (it != own.end()) {
-                auto next = std::next(it);
-                aside.insert(aside.end(), own.extract(it));
-                it = next;
-            }
             break;
         }
-        if (lastKey_ != -1) {
-            gap = distance(lastKey_, key);
-            haveGap = true;
-        }
-        lastKey_ = key;
-        lastGap_ = gap;
-        lastForwardNs_ = now;
-        arrivals_.push_back(it->second.arrival);
+        gap = track.lastKey != -1 ? distance(track.lastKey, key) : 0;
+        haveGap = track.lastKey != -1;
+        track.lastKey = key;
+        track.lastGap = gap;
         ++count;
         auto next = std::next(it);
-        forward(std::move(own.extract(it).mapped().packet));
+        sink(key, std::move(batch.extract(it).mapped()));
         it = next;
     }
     return count;
 }
 
-void TimeOrderBuffer::noteOther(const Map& others, std::int64_t now)
+void TimeOrderBuffer::dropHeld(const Logger& logger)
 {
-    if (others.empty()) {
-        return;
-    }
-    otherSeenNs_ = now;
-    // The other time base runs on: its newest key keeps it recognisable.
-    otherKey_ = std::max(otherKey_, others.rbegin()->first);
-    for (const auto& held : others) {
-        noteArrival(held.second.arrival);
-    }
+    countOtherClock(held_.size(), logger);
+    dropped_ += held_.size();
+    held_.clear();
+    holding_ = false;
 }
 
-void TimeOrderBuffer::noteArrival(std::uint64_t arrival)
+bool TimeOrderBuffer::late(std::int64_t key) const
 {
-    if (arrival < otherFirstArrival_) {
-        otherSecondArrival_ = otherFirstArrival_;
-        otherFirstArrival_ = arrival;
-    } else if (arrival != otherFirstArrival_ && arrival < otherSecondArrival_) {
-        otherSecondArrival_ = arrival;
-    }
+    return sequence_.lastKey != -1 && key <= sequence_.lastKey &&
+           distance(key, sequence_.lastKey) <= ruleSpan(sequence_.lastGap);
 }
 
-bool TimeOrderBuffer::seenBeside(std::int64_t now)
-{
-    if (!otherKnown_) {
-        return false;
-    }
-    // A lone packet far from the sequence says nothing of whether its sender
-    // goes on: the sequence's packets count from the second one on. A few may
-    // still arrive after it when the sensor's own keys jumped.
-    if (otherSecondArrival_ != kNoArrival) {
-        const auto after =
-            std::count_if(arrivals_.begin(), arrivals_.end(),
-                          [this](std::uint64_t a) { return a > otherSecondArrival_; });
-        besideCount_ += static_cast<std::uint64_t>(after);
-        if (after > 0 && besideCount_ > kReorderAllowance) {
-            otherInterleavedNs_ = now;
-        }
-    }
-    return otherInterleavedNs_ != -1 && now - otherInterleavedNs_ <= kRivalMemoryNs;
-}
-
-void TimeOrderBuffer::noteNewClock(const Map& aside, std::int64_t now)
+void TimeOrderBuffer::noteRival(std::int64_t now)
 {
     // A time base shows itself by a run of keys, each within the gap rule of the next. A packet
-    // without a neighbour there, near the sequence, is a late or stray one: taken for a clock,
-    // it would make the sensor's own packets near it look like that clock's after a jump of its
-    // keys. A lone packet far from the sequence is no late one: it is the first sight of another
-    // time base, whose next batch, alone, would otherwise restart the sequence on it.
-    const std::uint64_t span = ruleSpan(0);
-    bool found = false;
-    std::int64_t newest = 0;
-    for (auto it = aside.begin(); it != aside.end(); ++it) {
-        const auto next = std::next(it);
-        const bool nearPrevious =
-            it != aside.begin() && distance(std::prev(it)->first, it->first) <= span;
-        const bool nearNext = next != aside.end() && distance(it->first, next->first) <= span;
-        const bool farFromTheSequence =
-            lastKey_ != -1 && apart(it->first, lastKey_) > static_cast<std::uint64_t>(kLateBoundNs);
-        if (nearPrevious || nearNext || farFromTheSequence) {
-            found = true;
-            newest = it->first;
-            noteArrival(it->second.arrival);
-        }
-    }
-    if (!found) {
+    // without a neighbour there, near the sequence, is a late or stray one: taken for a time base,
+    // it would hold back the sensor's own packets near it after a jump of its keys. A lone packet
+    // far from the sequence is no late one: it is the first sight of another time base, whose next
+    // batch, alone, would otherwise take the sequence over.
+    if (sequence_.lastKey == -1) {
         return;
     }
-    otherKnown_ = true;
-    otherSeenNs_ = now;
-    otherKey_ = newest;
+    std::vector<Map::const_iterator> aside;
+    for (auto it = packets_.cbegin(); it != packets_.cend(); ++it) {
+        if (!late(it->first)) {
+            aside.push_back(it);
+        }
+    }
+    const std::uint64_t run = ruleSpan(0);
+    std::vector<Map::const_iterator> seen;
+    for (std::size_t i = 0; i < aside.size(); ++i) {
+        const bool nearPrevious = i > 0 && distance(aside[i - 1]->first, aside[i]->first) <= run;
+        const bool nearNext =
+            i + 1 < aside.size() && distance(aside[i]->first, aside[i + 1]->first) <= run;
+        if (nearPrevious || nearNext ||
+            apart(aside[i]->first, sequence_.lastKey) > static_cast<std::uint64_t>(kLateBoundNs)) {
+            seen.push_back(aside[i]);
+        }
+    }
+    // Sights of the rival renew it. Another time base takes the place of a
+    // rival not yet seen beside the sequence; one that was stays known.
+    const bool renewed = std::any_of(seen.begin(), seen.end(), [&](Map::const_iterator it) {
+        return near(rival_, it->first, now);
+    });
+    if (seen.empty() || (!renewed && rival_.beside)) {
+        return;
+    }
+    if (!renewed) {
+        rival_ = Rival{};
+        rival_.known = true;
+        rival_.key = seen.front()->first;
+        rival_.seenNs = seen.front()->second.arrivedNs;
+    }
+    for (const Map::const_iterator it : seen) {
+        if (!renewed || near(rival_, it->first, now)) {
+            noteSight(it->first, it->second);
+        }
+    }
 }
 
-void TimeOrderBuffer::dropOthers(Map& others, const Logger& logger)
+void TimeOrderBuffer::noteSight(std::int64_t key, const Entry& entry)
+{
+    rival_.key = std::max(rival_.key, key);
+    rival_.seenNs = std::max(rival_.seenNs, entry.arrivedNs);
+    if (entry.arrival < rival_.firstArrival) {
+        rival_.secondArrival = rival_.firstArrival;
+        rival_.firstArrival = entry.arrival;
+    } else if (entry.arrival != rival_.firstArrival && entry.arrival < rival_.secondArrival) {
+        rival_.secondArrival = entry.arrival;
+    }
+}
+
+bool TimeOrderBuffer::seenBeside()
+{
+    // A lone packet far from the sequence says nothing of whether its sender
+    // goes on: the sequence's packets count from the second one on.
+    if (!rival_.known || rival_.secondArrival == kNoArrival) {
+        return false;
+    }
+    const auto after = static_cast<std::uint64_t>(
+        std::count_if(arrivals_.begin(), arrivals_.end(),
+                      [this](std::uint64_t a) { return a > rival_.secondArrival; }));
+    rival_.besideCount += after;
+    return after > 0 && rival_.besideCount > kReorderAllowance;
+}
+
+TimeOrderBuffer::Map TimeOrderBuffer::takeRival(std::int64_t now)
+{
+    Map rivals;
+    if (!rival_.known) {
+        return rivals;
+    }
+    // The rival's packets chain on from its newest key, each within reach of
+    // the next, and lie nearer it than the sequence: nearer where it was last
+    // seen or where it has got to since, if it runs in real time.
+    const auto since = static_cast<std::uint64_t>(std::max<std::int64_t>(0, now - rival_.seenNs));
+    const auto movedOn = static_cast<std::int64_t>(static_cast<std::uint64_t>(rival_.key) + since);
+    const auto nearerRival = [this, movedOn](std::int64_t key) {
+        return sequence_.lastKey == -1 || std::min(apart(key, rival_.key), apart(key, movedOn)) <
+                                              apart(key, sequence_.lastKey);
+    };
+    const std::uint64_t span = ruleSpan(0) + since;
+    std::int64_t front = rival_.key;
+    for (auto it = packets_.lower_bound(rival_.key);
+         it != packets_.end() && distance(front, it->first) <= span;) {
+        auto next = std::next(it);
+        front = it->first;
+        if (nearerRival(it->first)) {
+            rivals.insert(rivals.end(), packets_.extract(it));
+        }
+        it = next;
+    }
+    std::int64_t back = rival_.key;
+    for (auto it = packets_.lower_bound(rival_.key); it != packets_.begin();) {
+        auto older = std::prev(it);
+        if (distance(older->first, back) > span) {
+            break;
+        }
+        back = older->first;
+        if (nearerRival(older->first)) {
+            rivals.insert(packets_.extract(older));
+        } else {
+            it = older;
+        }
+    }
+    return rivals;
+}
+
+void TimeOrderBuffer::countOtherClock(std::size_t count, const Logger& logger)
 {
     bool line = false;
-    for (std::size_t i = 0; i < others.size(); ++i) {
+    for (std::size_t i = 0; i < count; ++i) {
         line = otherClock_.count() || line;
     }
     if (line) {
         logger.warnStream() << "Point data of another clock on the sensor's address dropped ("
                             << otherClock_.total() << " so far)";
     }
-    discard(others);
 }
 
 void TimeOrderBuffer::discard(Map& packets)
@@ -311,20 +350,13 @@ void TimeOrderBuffer::discard(Map& packets)
     packets.clear();
 }
 
-void TimeOrderBuffer::forgetOther()
-{
-    otherKnown_ = false;
-    otherFirstArrival_ = kNoArrival;
-    otherSecondArrival_ = kNoArrival;
-    besideCount_ = 0;
-    otherInterleavedNs_ = -1;
-}
-
 void TimeOrderBuffer::forgetLastKey()
 {
-    lastKey_ = -1;
-    lastGap_ = 0;
-    forgetOther();
+    sequence_ = Track{};
+    dropped_ += held_.size();
+    held_.clear();
+    holding_ = false;
+    rival_ = Rival{};
     hint_ = packets_.end();
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -10,6 +11,7 @@
 #include <logging_manager/LoggingManager.h>
 #include <sim_lidar/MsopPacketBuilder.h>
 
+#include "TimeOrderCases.h"
 #include "UdpHdTestLog.h"
 #include "sensor_client_driver_udp_hd/MsopPacketChecks.h"
 #include "sensor_client_driver_udp_hd/SteadyClock.h"
@@ -24,6 +26,7 @@ namespace {
 constexpr std::int64_t kMs = 1000000;
 constexpr std::int64_t kYear = 365LL * 24 * 3600 * 1000000000;
 constexpr std::int64_t kHour = 3600LL * 1000000000;
+constexpr std::int64_t kSecond = 1000 * kMs;
 
 std::atomic<std::int64_t> bufferNow{0};
 std::int64_t bufferClock() { return bufferNow.load(); }
@@ -70,6 +73,36 @@ protected:
         forwardedKeys.clear();
         inserted = 0;
         forwardedCount = 0;
+    }
+
+    // One generated case through a buffer of its own, every packet counted
+    // once after every insert.
+    time_order_cases::Outcome runCase(const time_order_cases::Case& c)
+    {
+        TimeOrderBuffer table;
+        const Logger logger = LoggingManager::getInstance().getLogger("TimeOrderBufferTest");
+        std::size_t added = 0;
+        std::size_t out = 0;
+        std::size_t miscounted = 0;
+        const auto outcome = time_order_cases::run(
+            c, [&](std::int64_t key, std::int64_t afterNs, TimeOrderBuffer::Packet&& packet,
+                   const time_order_cases::Forward& forward) {
+                bufferNow += afterNs;
+                table.insert(key, std::move(packet));
+                table.step(
+                    [&](TimeOrderBuffer::Packet&& p) {
+                        ++out;
+                        forward(std::move(p));
+                    },
+                    logger);
+                ++added;
+                miscounted += out + table.dropped() + table.size() != added ? 1 : 0;
+            });
+        EXPECT_EQ(miscounted, 0u) << "inserts after which a packet was not counted once";
+        udpHdLog().clear();
+        auto counted = outcome;
+        counted.otherClock = table.otherClockDropped();
+        return counted;
     }
 
     static std::vector<int> range(int first, int last)
@@ -657,4 +690,49 @@ TEST_F(TimeOrderBufferTest, EveryPacketIsCountedOnce)
         insert(base + i * kMs - 200 * kMs);
     }
     EXPECT_EQ(forwardedCount + buffer->dropped() + buffer->size(), inserted);
+}
+
+// The buffer against the plain batch step it started from (at 30 packets,
+// forward from the last key in key order, stop at a gap ten times the one
+// before, restart when all are older, empty the buffer), over a spread of the
+// sensor's own packets alone: jumps back and forward of 200 ms to a year, one
+// and two close together, at places of a batch, with reorders of up to four
+// packets around them; stray packets from 3 ms to a year next to a jump;
+// glitches and hiccups. The buffer loses no more of the sensor's packets,
+// forwards no more strays, breaks the key order no more often and counts none
+// of the sensor's packets as another clock's.
+TEST_F(TimeOrderBufferTest, TheSensorAloneLosesNoMoreThanWithThePlainStep)
+{
+    for (const auto& c : time_order_cases::oneSenderCases(time_order_cases::leanGrid())) {
+        SCOPED_TRACE(c.name);
+        const auto plain = time_order_cases::runPlain(c);
+        const auto got = runCase(c);
+        EXPECT_LE(got.sensorLost, plain.sensorLost);
+        EXPECT_LE(got.othersForwarded, plain.othersForwarded);
+        EXPECT_LE(got.backwards, plain.backwards);
+        EXPECT_EQ(got.otherClock, 0u);
+    }
+}
+
+// A second clock on the sensor's address. Beside the sensor all along (a year,
+// 2 s or 50 ms apart, one by one or in bursts of up to 300): the sensor whole
+// and none of the other's packets forwarded. Beside it as its keys jump, and
+// starting at its jump: no more of the sensor lost than with the plain step,
+// no more of the other's forwarded. A clock 50 ms from the sensor's new keys
+// that starts at its jump is left out there: the sensor's keys cross the
+// other's and the two tell nothing apart.
+TEST_F(TimeOrderBufferTest, ASecondClockCostsTheSensorNoMoreThanThePlainStep)
+{
+    for (const auto& c : time_order_cases::secondClockCases(time_order_cases::leanGrid())) {
+        SCOPED_TRACE(c.name);
+        const auto plain = time_order_cases::runPlain(c);
+        const auto got = runCase(c);
+        if (c.family == "second clock") {
+            EXPECT_EQ(got.sensorLost, 0u);
+            EXPECT_EQ(got.othersForwarded, 0u);
+        } else if (c.family != "second clock from the jump" || std::abs(c.apart) >= kSecond) {
+            EXPECT_LE(got.sensorLost, plain.sensorLost);
+            EXPECT_LE(got.othersForwarded, plain.othersForwarded);
+        }
+    }
 }

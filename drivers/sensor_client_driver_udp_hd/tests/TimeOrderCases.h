@@ -1,0 +1,516 @@
+#pragma once
+
+// Generated inputs for the time-order buffer: a sensor sending a packet a
+// millisecond whose keys jump, glitch and hiccup, with reorders, stray packets
+// and a second clock on its address; the plain batch step that the buffer
+// started from, as the floor of what it may lose; and a runner that counts
+// what a buffer loses of the sensor's packets. Shared by the tests and the
+// probe that prints the counts over the whole grid.
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace time_order_cases {
+
+constexpr std::int64_t kMs = 1000000;
+constexpr std::int64_t kSecond = 1000 * kMs;
+constexpr std::int64_t kYear = 365LL * 24 * 3600 * kSecond;
+constexpr std::int64_t kBase = 1767323045LL * kSecond;
+constexpr std::size_t kDepth = 30;
+
+using Packet = std::vector<std::uint8_t>;
+using Forward = std::function<void(Packet&&)>;
+
+enum class Sender { Sensor, Stray, Other };
+
+struct Arrival
+{
+    std::int64_t key;
+    std::int64_t afterNs; // steady time since the arrival before
+    Sender sender;
+    std::size_t sent; // the sensor's packets: their place in the order sent
+};
+
+struct Case
+{
+    std::string family;
+    std::string name;
+    std::vector<Arrival> arrivals;
+    // The sensor's packets, in the order sent, whose loss counts: the last
+    // ones may still wait for a batch at the end.
+    std::size_t counted;
+    // A second clock lies this far from the sensor's keys (0: none).
+    std::int64_t apart = 0;
+};
+
+struct Outcome
+{
+    std::size_t sensorLost = 0;
+    std::size_t othersForwarded = 0; // stray and second-clock packets
+    std::size_t backwards = 0;       // forwarded keys below the one before
+    std::vector<std::size_t> lost;   // the sensor's packets lost, by their place sent
+    std::uint64_t otherClock = 0;    // packets counted as another clock's
+};
+
+// The step the driver started from: at 30 packets, forward from the last key
+// in key order, stop at a gap ten times the previous one (at least 0.6 ms),
+// restart from the first when all are older, and empty the buffer.
+class PlainStep
+{
+public:
+    void insert(std::int64_t key, Packet&& packet) { packets_.emplace(key, std::move(packet)); }
+
+    void step(const Forward& forward)
+    {
+        if (packets_.size() < kDepth) {
+            return;
+        }
+        auto it = packets_.begin();
+        if (haveLast_) {
+            it = packets_.upper_bound(lastKey_);
+            if (it == packets_.end()) {
+                it = packets_.begin();
+            }
+        }
+        bool haveGap = false;
+        std::uint64_t gap = 0;
+        for (; it != packets_.end(); ++it) {
+            const std::uint64_t step =
+                static_cast<std::uint64_t>(it->first) - static_cast<std::uint64_t>(lastKey_);
+            if (haveGap && std::max<std::uint64_t>(gap, 600000) * 10 < step) {
+                break;
+            }
+            if (haveLast_) {
+                gap = step;
+                haveGap = true;
+            }
+            lastKey_ = it->first;
+            haveLast_ = true;
+            forward(std::move(it->second));
+        }
+        packets_.clear();
+    }
+
+private:
+    std::map<std::int64_t, Packet> packets_;
+    std::int64_t lastKey_ = 0;
+    bool haveLast_ = false;
+};
+
+// Feeds one case's arrivals: `feed` gets the key, the steady time since the
+// arrival before, the packet (its arrival's index) and where forwarded ones go.
+using Feed = std::function<void(std::int64_t key, std::int64_t afterNs, Packet&&, const Forward&)>;
+
+inline Outcome run(const Case& c, const Feed& feed)
+{
+    std::vector<bool> forwarded(c.arrivals.size(), false);
+    Outcome outcome;
+    bool any = false;
+    std::int64_t last = 0;
+    const Forward forward = [&](Packet&& packet) {
+        std::uint32_t index = 0;
+        std::memcpy(&index, packet.data(), sizeof index);
+        forwarded[index] = true;
+        const Arrival& a = c.arrivals[index];
+        outcome.othersForwarded += a.sender == Sender::Sensor ? 0 : 1;
+        outcome.backwards += any && a.key < last ? 1 : 0;
+        any = true;
+        last = a.key;
+    };
+    for (std::size_t i = 0; i < c.arrivals.size(); ++i) {
+        const auto index = static_cast<std::uint32_t>(i);
+        Packet packet(sizeof index);
+        std::memcpy(packet.data(), &index, sizeof index);
+        feed(c.arrivals[i].key, c.arrivals[i].afterNs, std::move(packet), forward);
+    }
+    for (std::size_t i = 0; i < c.arrivals.size(); ++i) {
+        const Arrival& a = c.arrivals[i];
+        if (a.sender == Sender::Sensor && a.sent < c.counted && !forwarded[i]) {
+            ++outcome.sensorLost;
+            outcome.lost.push_back(a.sent);
+        }
+    }
+    return outcome;
+}
+
+inline Outcome runPlain(const Case& c)
+{
+    PlainStep plain;
+    return run(c, [&plain](std::int64_t key, std::int64_t, Packet&& packet, const Forward& f) {
+        plain.insert(key, std::move(packet));
+        plain.step(f);
+    });
+}
+
+inline std::string ms(std::int64_t ns)
+{
+    if (ns % kYear == 0) {
+        return std::to_string(ns / kYear) + "y";
+    }
+    if (ns % kMs == 0) {
+        return std::to_string(ns / kMs) + "ms";
+    }
+    return std::to_string(ns) + "ns";
+}
+
+// The sensor's keys, a millisecond apart, and the order they arrive in.
+class Sensor
+{
+public:
+    explicit Sensor(std::size_t count)
+    {
+        for (std::size_t i = 0; i < count; ++i) {
+            keys_.push_back(kBase + static_cast<std::int64_t>(i) * kMs);
+            order_.push_back(i);
+        }
+    }
+
+    // The keys from packet `from` on (up to `to`) move by `by`.
+    void shift(std::size_t from, std::int64_t by, std::size_t to = ~std::size_t{0})
+    {
+        for (std::size_t i = from; i < keys_.size() && i < to; ++i) {
+            keys_[i] += by;
+        }
+    }
+    // Packet `at` arrives before the `count` packets sent before it.
+    void overtake(std::size_t at, std::size_t count)
+    {
+        std::rotate(order_.begin() + static_cast<std::ptrdiff_t>(at - count),
+                    order_.begin() + static_cast<std::ptrdiff_t>(at),
+                    order_.begin() + static_cast<std::ptrdiff_t>(at + 1));
+    }
+    // The `count` packets from `at` arrive before the `count` before them.
+    void swapBlocks(std::size_t at, std::size_t count)
+    {
+        std::rotate(order_.begin() + static_cast<std::ptrdiff_t>(at - count),
+                    order_.begin() + static_cast<std::ptrdiff_t>(at),
+                    order_.begin() + static_cast<std::ptrdiff_t>(at + count));
+    }
+    // A packet of another sender after the sensor's `position`-th arrival.
+    void add(std::size_t position, std::int64_t key, Sender sender, std::int64_t afterNs)
+    {
+        extras_.emplace(position, Arrival{key, afterNs, sender, 0});
+    }
+
+    std::int64_t key(std::size_t i) const { return keys_[i]; }
+    std::size_t size() const { return keys_.size(); }
+
+    Case make(std::string family, std::string name, std::size_t counted,
+              std::int64_t apart = 0) const
+    {
+        Case c{std::move(family), std::move(name), {}, counted, apart};
+        for (std::size_t p = 0; p < order_.size(); ++p) {
+            c.arrivals.push_back({keys_[order_[p]], kMs, Sender::Sensor, order_[p]});
+            const auto extras = extras_.equal_range(p);
+            for (auto it = extras.first; it != extras.second; ++it) {
+                c.arrivals.push_back(it->second);
+            }
+        }
+        return c;
+    }
+
+private:
+    std::vector<std::int64_t> keys_;
+    std::vector<std::size_t> order_;
+    std::multimap<std::size_t, Arrival> extras_;
+};
+
+// Reorders around a jump at `at`: the first new packet overtaking 1 to 4
+// old ones, or the first 2 to 4 new ones overtaking as many old ones.
+struct Reorder
+{
+    const char* name;
+    std::size_t overtaken;
+    bool block;
+};
+
+inline void reorder(Sensor& s, std::size_t at, const Reorder& r)
+{
+    if (r.overtaken == 0) {
+        return;
+    }
+    if (r.block) {
+        s.swapBlocks(at, r.overtaken);
+    } else {
+        s.overtake(at, r.overtaken);
+    }
+}
+
+// A second clock on the sensor's address, this far from the sensor's keys.
+struct SecondClock
+{
+    std::int64_t apart;
+    const char* pattern;
+    std::size_t every; // a burst after every this many sensor packets
+    std::size_t burst; // packets per burst, received at once
+};
+
+// What the cases are made of: the whole grid for the probe, a spread of it
+// for the tests.
+struct Grid
+{
+    std::vector<std::size_t> places; // of a jump in its batch
+    std::vector<Reorder> reorders;
+    std::vector<std::int64_t> jumps;
+    std::vector<std::pair<std::int64_t, std::int64_t>> jumpPairs;
+    std::vector<std::size_t> pairDistances;
+    std::vector<std::int64_t> strays;    // from the old or the new keys
+    std::vector<std::ptrdiff_t> strayAt; // arrivals from the jump's first new packet
+    std::vector<std::size_t> strayPlaces;
+    std::vector<std::size_t> glitchLengths;
+    std::vector<std::int64_t> glitchOffsets;
+    std::vector<std::int64_t> hiccups;
+    std::vector<std::size_t> hiccupAfter; // packets after the jump
+    std::vector<std::int64_t> clockJumps; // of the sensor's keys beside a second clock
+    std::vector<std::int64_t> aparts;     // of a second clock
+    std::vector<SecondClock> beside;      // patterns of a second clock beside the sensor
+    std::vector<SecondClock> starting;    // patterns of one that starts at its jump
+};
+
+inline Grid wholeGrid()
+{
+    Grid g;
+    for (std::size_t p = 0; p < kDepth; ++p) {
+        g.places.push_back(p);
+    }
+    g.reorders = {{"in order", 0, false},     {"overtaking 1", 1, false},
+                  {"overtaking 2", 2, false}, {"overtaking 3", 3, false},
+                  {"overtaking 4", 4, false}, {"2 swapped", 2, true},
+                  {"3 swapped", 3, true},     {"4 swapped", 4, true}};
+    g.jumps = {-kYear, -1500 * kMs, -200 * kMs, 200 * kMs, 1500 * kMs, kYear};
+    g.jumpPairs = {{-1500 * kMs, -1500 * kMs}, {-kYear, -kYear},       {1500 * kMs, -3000 * kMs},
+                   {-200 * kMs, -200 * kMs},   {200 * kMs, 200 * kMs}, {-1500 * kMs, 1500 * kMs}};
+    g.pairDistances = {2, 5, 20, 51};
+    g.strays = {3 * kMs,     -3 * kMs,     -20 * kMs,     50 * kMs, -50 * kMs, 1500 * kMs,
+                -1500 * kMs, 10 * kSecond, -10 * kSecond, kYear,    -kYear};
+    g.strayAt = {-40, -15, -1, 0, 1, 15};
+    g.strayPlaces = {0, 14, 29};
+    g.glitchLengths = {2, 5, 10, 29, 30};
+    g.glitchOffsets = {-kYear, -1500 * kMs, -200 * kMs, 200 * kMs, kYear};
+    g.hiccups = {15 * kMs, 30 * kMs, 60 * kMs};
+    g.hiccupAfter = {15, 25, 35};
+    g.clockJumps = g.jumps;
+    g.aparts = {kYear, -kYear, 2 * kSecond, -2 * kSecond, 50 * kMs, -50 * kMs};
+    g.beside = {{0, "one per sensor packet", 1, 1},
+                {0, "30 every 97", 97, 30},
+                {0, "60 every 97", 97, 60},
+                {0, "300 every 150", 150, 300}};
+    g.starting = {{0, "one per sensor packet", 1, 1},
+                  {0, "30 every 97", 97, 30},
+                  {0, "5 just before, then one per sensor packet", 1, 1}};
+    return g;
+}
+
+inline Grid leanGrid()
+{
+    Grid g = wholeGrid();
+    g.places = {0, 14, 29};
+    g.reorders = {g.reorders[0], g.reorders[1], g.reorders[4], g.reorders[5], g.reorders[7]};
+    g.jumps = {-kYear, -1500 * kMs, -200 * kMs, 200 * kMs, kYear};
+    g.jumpPairs = {g.jumpPairs[0], g.jumpPairs[2], g.jumpPairs[3], g.jumpPairs[4]};
+    g.pairDistances = {2, 20, 51};
+    g.strays = {-3 * kMs, -20 * kMs, 1500 * kMs, -kYear};
+    g.strayAt = {-40, 0};
+    g.strayPlaces = {0, 29};
+    g.glitchLengths = {2, 10, 30};
+    g.glitchOffsets = {-200 * kMs, kYear};
+    g.hiccups = {15 * kMs, 60 * kMs};
+    g.hiccupAfter = {15, 35};
+    g.clockJumps = {-kYear, -1500 * kMs, 200 * kMs};
+    g.aparts = {kYear, -2 * kSecond, 50 * kMs};
+    return g;
+}
+
+// The sensor's packets alone: jumps, two jumps close together, stray packets
+// next to a jump, glitches and hiccups.
+inline std::vector<Case> oneSenderCases(const Grid& g)
+{
+    constexpr std::size_t kCount = 300;
+    constexpr std::size_t kCounted = kCount - 2 * kDepth;
+    constexpr std::size_t kFirstBatch = 3 * kDepth; // where the places count from
+    std::vector<Case> cases;
+    for (const std::int64_t jump : g.jumps) {
+        for (const std::size_t place : g.places) {
+            for (const Reorder& r : g.reorders) {
+                const std::size_t at = kFirstBatch + place;
+                Sensor s(kCount);
+                s.shift(at, jump);
+                reorder(s, at, r);
+                cases.push_back(s.make("jump",
+                                       "jump " + ms(jump) + " at place " + std::to_string(place) +
+                                           ", " + r.name,
+                                       kCounted));
+            }
+        }
+    }
+    for (const auto& pair : g.jumpPairs) {
+        for (const std::size_t distance : g.pairDistances) {
+            for (const std::size_t place : g.places) {
+                for (const bool overtaking : {false, true}) {
+                    const std::size_t at = kFirstBatch + place;
+                    Sensor s(kCount);
+                    s.shift(at, pair.first);
+                    s.shift(at + distance, pair.second);
+                    if (overtaking) {
+                        s.overtake(at, 1);
+                        s.overtake(at + distance, 1);
+                    }
+                    cases.push_back(s.make("two jumps",
+                                           "jumps " + ms(pair.first) + " then " + ms(pair.second) +
+                                               " " + std::to_string(distance) + " apart at place " +
+                                               std::to_string(place) +
+                                               (overtaking ? ", overtaking" : ""),
+                                           kCounted));
+                }
+            }
+        }
+    }
+    // A lone packet this far from the keys of the old time base or the new
+    // one, arriving before or after the jump.
+    for (const std::int64_t jump : g.jumps) {
+        for (const std::int64_t stray : g.strays) {
+            for (const std::ptrdiff_t offset : g.strayAt) {
+                for (const std::size_t place : g.strayPlaces) {
+                    for (const bool fromNew : {false, true}) {
+                        const std::size_t at = kFirstBatch + place;
+                        Sensor s(kCount);
+                        s.shift(at, jump);
+                        s.overtake(at, 1);
+                        // Half a millisecond off the sensor's keys, so that it is
+                        // never one of them.
+                        const auto position =
+                            static_cast<std::size_t>(static_cast<std::ptrdiff_t>(at) + offset - 1);
+                        s.add(position, s.key(fromNew ? at : at - 1) + stray + kMs / 2,
+                              Sender::Stray, kMs);
+                        cases.push_back(s.make(
+                            "stray",
+                            "stray " + ms(stray) + " from the " + (fromNew ? "new" : "old") +
+                                " keys, arriving " + std::to_string(offset) + " from a jump " +
+                                ms(jump) + " at place " + std::to_string(place) + ", overtaking",
+                            kCounted));
+                    }
+                }
+            }
+        }
+    }
+    for (const std::size_t length : g.glitchLengths) {
+        for (const std::int64_t offset : g.glitchOffsets) {
+            for (const std::size_t place : g.places) {
+                const std::size_t at = kFirstBatch + place;
+                Sensor s(kCount);
+                s.shift(at, offset, at + length);
+                cases.push_back(s.make("glitch",
+                                       "glitch of " + std::to_string(length) + " packets " +
+                                           ms(offset) + " at place " + std::to_string(place),
+                                       kCounted));
+            }
+        }
+    }
+    // Keys skipping ahead (packets lost on the way), alone or inside the new
+    // time base of a jump.
+    for (const std::int64_t hiccup : g.hiccups) {
+        for (const std::int64_t jump :
+             {std::int64_t{0}, -1500 * kMs, -200 * kMs, -kYear, 1500 * kMs}) {
+            for (const std::size_t after : g.hiccupAfter) {
+                for (const std::size_t place : g.places) {
+                    const std::size_t at = kFirstBatch + place;
+                    Sensor s(kCount);
+                    s.shift(at, jump);
+                    s.shift(at + after, hiccup);
+                    cases.push_back(s.make("hiccup",
+                                           "hiccup " + ms(hiccup) + " " + std::to_string(after) +
+                                               " after a jump " + ms(jump) + " at place " +
+                                               std::to_string(place),
+                                           kCounted));
+                }
+            }
+        }
+    }
+    return cases;
+}
+
+// The second clock's packets from the sensor's packet `from` on, until `until`.
+inline void addSecondClock(Sensor& s, const SecondClock& clock, std::size_t from, std::int64_t jump,
+                           std::size_t until)
+{
+    for (std::size_t p = from; p < until; ++p) {
+        if ((p - from) % clock.every != 0) {
+            continue;
+        }
+        // Its keys run on with the time of its sending, never one of the sensor's.
+        const std::int64_t first =
+            kBase + static_cast<std::int64_t>(p) * kMs + jump + clock.apart + kMs / 20;
+        for (std::size_t j = 0; j < clock.burst; ++j) {
+            s.add(p, first + static_cast<std::int64_t>(j) * kMs / 10, Sender::Other, 0);
+        }
+    }
+}
+
+// A second clock on the sensor's address: beside it all along, beside it as
+// its keys jump, or starting at its jump. Beside it, it starts inside a batch:
+// a first sight that fills a batch alone is a jump of the sensor's own keys
+// as much as another clock.
+inline std::vector<Case> secondClockCases(const Grid& g)
+{
+    constexpr std::size_t kCount = 480;
+    constexpr std::size_t kCounted = kCount - 2 * kDepth;
+    constexpr std::size_t kFirstBatch = 6 * kDepth;
+    // The sensor's last packets alone, so that nothing of the second clock waits at the end.
+    constexpr std::size_t kUntil = kCount - 4 * kDepth;
+    std::vector<Case> cases;
+    for (const std::int64_t apart : g.aparts) {
+        for (SecondClock clock : g.beside) {
+            clock.apart = apart;
+            Sensor s(kCount);
+            addSecondClock(s, clock, 97, 0, kUntil);
+            cases.push_back(s.make(
+                "second clock", std::string("a second clock ") + ms(apart) + ", " + clock.pattern,
+                kCounted, apart));
+        }
+    }
+    // The sensor's keys jump while a second clock sends beside it, or as one
+    // starts, this far from the new keys. Left out: a clock on the keys the
+    // sensor jumps to, or on the old ones when it starts at the jump: its keys
+    // interleave with the sensor's and tell nothing apart.
+    const std::vector<SecondClock> besideAJump{g.beside[0], g.beside[2]};
+    for (const bool starting : {false, true}) {
+        for (const std::int64_t jump : g.clockJumps) {
+            for (const std::int64_t apart : g.aparts) {
+                for (SecondClock clock : starting ? g.starting : besideAJump) {
+                    for (const std::size_t place : g.places) {
+                        if (apart == (starting ? -jump : jump)) {
+                            continue;
+                        }
+                        clock.apart = apart;
+                        const std::size_t at = kFirstBatch + place;
+                        Sensor s(kCount);
+                        s.shift(at, jump);
+                        s.overtake(at, 1);
+                        if (!starting) {
+                            addSecondClock(s, clock, 97, 0, kUntil);
+                        } else if (clock.pattern[0] == '5') {
+                            addSecondClock(s, SecondClock{apart, "", 1, 5}, at - 2, jump, at - 1);
+                            addSecondClock(s, clock, at + 1, jump, kUntil);
+                        } else {
+                            addSecondClock(s, clock, at, jump, kUntil);
+                        }
+                        cases.push_back(s.make(
+                            starting ? "second clock from the jump" : "jump beside a second clock",
+                            "jump " + ms(jump) + " at place " + std::to_string(place) +
+                                ", overtaking, a second clock " + ms(apart) +
+                                (starting ? " from the new keys, " : ", ") + clock.pattern,
+                            kCounted, apart));
+                    }
+                }
+            }
+        }
+    }
+    return cases;
+}
+
+} // namespace time_order_cases
