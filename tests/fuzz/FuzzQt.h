@@ -4,9 +4,11 @@
 // one application for every run of the program. Header-only; only targets
 // that link Qt include it.
 
+#include "FuzzProgramEnd.h"
 #include "FuzzQuietLogging.h"
 
 #include <QCoreApplication>
+#include <QMetaObject>
 #include <QString>
 #include <QtGlobal>
 
@@ -31,7 +33,10 @@ inline void quietQt(QtMessageHandler handler = &dropQtMessage)
 
 // quietQt(handler), then the program's one application, made on the first
 // call with name as its program name. It lives until the program ends, as
-// what the runs keep for the next one (singletons, a scene) may need it.
+// what the runs keep for the next one (singletons, a scene) may need it. At
+// the replay program's end it quits as the client's does: its event loop
+// ends, so that aboutToQuit stops the threads that wait for it (the HTTP
+// client's worker), and what was deleted later is deleted.
 template <typename Application = QCoreApplication>
 Application& qtApplication(const char* name, QtMessageHandler handler = &dropQtMessage)
 {
@@ -39,7 +44,14 @@ Application& qtApplication(const char* name, QtMessageHandler handler = &dropQtM
     static std::string program = name;
     static int argc = 1;
     static char* argv[] = {&program[0], nullptr};
-    static Application* const application = new Application(argc, argv);
+    static Application* const application = [] {
+        auto* made = new Application(argc, argv);
+        atProgramEnd([made] {
+            QMetaObject::invokeMethod(made, &QCoreApplication::quit, Qt::QueuedConnection);
+            made->exec();
+        });
+        return made;
+    }();
     return *application;
 }
 

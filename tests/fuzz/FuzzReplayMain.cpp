@@ -4,9 +4,14 @@
 //
 // Usage: <program> <corpus folder> [<folder or file>...]
 // The corpus folder must hold at least one input; the other folders may be
-// missing (a target without crash inputs has none).
+// missing (a target without crash inputs has none). After the last input,
+// what the target keeps ends (FuzzProgramEnd.h), and no thread of the runs
+// may be left running.
+
+#include "FuzzProgramEnd.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -14,7 +19,10 @@
 #include <iostream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <unistd.h>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
 
@@ -58,6 +66,42 @@ bool replay(const fs::path& input)
     return true;
 }
 
+// The names of the process's threads other than the calling one.
+std::vector<std::string> otherThreads()
+{
+    std::vector<std::string> names;
+    const std::string self = std::to_string(::gettid());
+    std::error_code error;
+    for (const auto& task : fs::directory_iterator("/proc/self/task", error)) {
+        if (task.path().filename() == self) {
+            continue;
+        }
+        std::ifstream comm(task.path() / "comm");
+        std::string name;
+        std::getline(comm, name);
+        names.push_back(name.empty() ? task.path().filename().string() : name);
+    }
+    return names;
+}
+
+// A thread left running would run on while the program's static objects are
+// destroyed, and read them after their end: rarely, at the whim of the
+// scheduler. Here it fails every run, by name. A thread just joined leaves
+// the process a moment later, so the others are waited for, with a limit.
+bool threadsEnded()
+{
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    std::vector<std::string> running = otherThreads();
+    while (!running.empty() && std::chrono::steady_clock::now() < limit) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        running = otherThreads();
+    }
+    for (const std::string& name : running) {
+        std::cerr << "thread still running at the end: " << name << '\n';
+    }
+    return running.empty();
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -79,6 +123,10 @@ int main(int argc, char** argv)
             }
             ++count;
         }
+    }
+    korvanta::fuzz::endProgram();
+    if (!threadsEnded()) {
+        return 1;
     }
     std::cout << count << " inputs replayed" << std::endl;
     return 0;

@@ -5,6 +5,7 @@
 // read back. A first reading may still change the text: an empty "control"
 // object reads back as three zeros.
 
+#include "FuzzQuietLogging.h"
 #include "FuzzSupport.h"
 
 #include <camera_ptz/JsonClientCameraConfig.h>
@@ -57,6 +58,8 @@ void checkFixedPoint(const std::string& written)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
+    static const bool quiet = korvanta::fuzz::quietLogging();
+    (void)quiet;
     const auto texts = korvanta::fuzz::twoTexts(data, size);
 
     for (const bool result : {false, true}) {

@@ -33,6 +33,17 @@ Item {
     property alias recordingList: recordingList
     property alias timeText: timeText.text
     readonly property alias playTimerRunning: playTimer.running
+    // Whether the source runs as the controls beside the box show it: the
+    // start button in LIVE, Pause or Play in PLAYBACK (the server's report
+    // where they show neither). The box takes clicks from the same state, as
+    // the answer to the operator's command and the server's report of its
+    // state arrive in either order.
+    readonly property bool sourceRunning: currentIndex === kSelectionLive
+                                          ? start
+                                          : playbackControlState === stateRecordingPlayed
+                                            || (playbackControlState !== statePlaybackPaused
+                                                && playbackControlState !== stateStepForward
+                                                && serverContext.isCapturing && !serverContext.isPaused)
 
     implicitWidth: 400
     implicitHeight: 60
@@ -332,7 +343,7 @@ Item {
             color: sourceCombo.enabled ? Theme.mainFontColor : Theme.headerTextColor
             verticalAlignment: Text.AlignVCenter
         }
-        enabled: root.configMode && (!serverContext.isCapturing || serverContext.isPaused)
+        enabled: root.configMode && !root.sourceRunning
 
         onCurrentIndexChanged: {
             if (currentIndex === root.kSelectionPlayback) {

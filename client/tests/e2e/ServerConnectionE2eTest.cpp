@@ -7,7 +7,6 @@
 // playing a recording in configuration mode.
 
 #include <QColor>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QImage>
 #include <QProcess>
@@ -173,6 +172,10 @@ int tealPixels(const QImage& image, const QRect& area)
 // The combo box's list (white) under it.
 bool sourceListOpen(const QImage& image) { return sameColour(image.pixel(150, 100), FIELD, 20); }
 
+// The combo box takes clicks: its text in the theme's teal, grey while it is
+// disabled. Some 70 pixels for "LIVE", 130 for "PLAYBACK", none disabled.
+bool sourceBoxEnabled(const QImage& image) { return tealPixels(image, QRect(62, 13, 80, 34)) > 30; }
+
 } // namespace
 
 class ServerConnectionE2eTest : public QObject
@@ -183,6 +186,8 @@ private:
     XDisplay x;
     QTemporaryDir downloads;
     std::unique_ptr<QProcess> server;
+    // The running server's output: its command requests, one a line.
+    QByteArray serverOutput;
     std::unique_ptr<QProcess> client;
     Window window = 0;
     int noServerTextEnd = 0;
@@ -199,14 +204,18 @@ private:
                     .arg(HTTP_PORT)));
         server = std::make_unique<ChildProcess>();
         e2e::startSimServer(*server, {"--command-port", QString::number(COMMAND_PORT),
-                                      "--http-port", QString::number(HTTP_PORT)});
+                                      "--http-port", QString::number(HTTP_PORT), "--log-requests"});
         QVERIFY(server->waitForStarted(STEP_TIMEOUT_MS));
-        QByteArray output;
-        const bool listening =
-            e2e::waitForOutput(*server, output, "command server ", STEP_TIMEOUT_MS);
+        serverOutput.clear();
+        const bool listening = serverSaid("command server ");
         QVERIFY2(listening && server->state() == QProcess::Running,
                  qPrintable(QStringLiteral("the simulated server did not start: %1")
                                 .arg(QString::fromLocal8Bit(server->readAllStandardError()))));
+    }
+
+    bool serverSaid(const QByteArray& text)
+    {
+        return e2e::waitForOutput(*server, serverOutput, text, STEP_TIMEOUT_MS);
     }
 
     void stopServer()
@@ -369,16 +378,15 @@ private Q_SLOTS:
     {
         // Pop-ups open from the earlier steps take the first press outside
         // them to close; an empty spot of the top bar does nothing else.
-        QVERIFY2(waitFor(STEP_TIMEOUT_MS,
-                         [&] {
-                             const QImage image = grab();
-                             if (image.size() == QSize(WINDOW_WIDTH, WINDOW_HEIGHT) &&
-                                 statusPopupPixels(image) == 0 && isBlack(image.pixel(5, 500))) {
-                                 return true;
-                             }
-                             click(QPoint(WINDOW_WIDTH / 2, 30));
-                             return false;
-                         }),
+        QVERIFY2(waitForGrab("popups_closed",
+                             [&](const QImage& image) {
+                                 if (statusPopupPixels(image) == 0 &&
+                                     isBlack(image.pixel(5, 500))) {
+                                     return true;
+                                 }
+                                 click(QPoint(WINDOW_WIDTH / 2, 30));
+                                 return false;
+                             }),
                  "the pop-ups did not close");
 
         QVERIFY(click(QPoint(WINDOW_WIDTH - 25, BAR_TOP + 30)));
@@ -397,10 +405,13 @@ private Q_SLOTS:
                         }),
             "configuration mode with live running did not show");
 
+        // The combo box is clicked once it takes clicks, not when the button
+        // beside it looks stopped.
         QVERIFY(click(SOURCE_BUTTON));
         QVERIFY2(waitForGrab("live_stopped",
                              [](const QImage& image) {
-                                 return tealPixels(image, QRect(200, 13, 34, 34)) < 200;
+                                 return tealPixels(image, QRect(200, 13, 34, 34)) < 200 &&
+                                        sourceBoxEnabled(image);
                              }),
                  "live did not stop");
         QVERIFY(click(SOURCE_COMBO));
@@ -430,20 +441,15 @@ private Q_SLOTS:
                              }),
                  "the recording was not taken");
 
-        // A press that comes while the form still takes the recording is
-        // lost: pressed again while the button still shows Play.
-        QDeadlineTimer nextPress(0);
+        // Pressed once: a busy client may show the playback seconds after the
+        // server's log has the request, and Pause takes Play's place.
+        QVERIFY(click(PLAY_BUTTON.center()));
+        QVERIFY2(serverSaid("request StartPlay mode: PLAYBACK"),
+                 "Play asked the server for no playback");
         QVERIFY2(waitForGrab("playing",
                              [&](const QImage& image) {
-                                 if (image.copy(TIME) != before) {
-                                     return true;
-                                 }
-                                 if (nextPress.hasExpired() &&
-                                     image.copy(PLAY_BUTTON) == playIcon) {
-                                     click(PLAY_BUTTON.center());
-                                     nextPress.setRemainingTime(3000);
-                                 }
-                                 return false;
+                                 return image.copy(PLAY_BUTTON) != playIcon &&
+                                        image.copy(TIME) != before;
                              }),
                  "the time did not start");
         QImage running = grab().copy(TIME);
@@ -454,14 +460,17 @@ private Q_SLOTS:
                              }),
                  "the time does not run");
 
-        // The source can change only while the playback pauses; the combo box
-        // takes clicks again once the pause is through. A busy client may take
-        // a click on the combo box that came before the list showed after the
-        // list showed, closing it under the click on LIVE: the list is opened
-        // again and LIVE clicked until the playback controls go.
+        // The source can change only while the playback pauses: once the
+        // combo box takes clicks, LIVE is chosen from its list.
         QVERIFY(click(PLAY_BUTTON.center()));
+        QVERIFY2(waitForGrab("paused", &sourceBoxEnabled), "the playback did not pause");
+        QVERIFY(click(SOURCE_COMBO));
+        QVERIFY2(waitForGrab("source_list_again", &sourceListOpen),
+                 "the source list did not open again");
+        QVERIFY2(sourceListStill("source_list_again"), "the source list did not stand still");
+        QVERIFY(click(QPoint(88, 68)));
         const auto liveShown = [](const QImage& image) {
-            if (image.size() != QSize(WINDOW_WIDTH, WINDOW_HEIGHT) || sourceListOpen(image)) {
+            if (sourceListOpen(image)) {
                 return false;
             }
             for (int x = 330; x < 530; ++x) {
@@ -471,37 +480,7 @@ private Q_SLOTS:
             }
             return true;
         };
-        const auto shows = [this](const std::function<bool(const QImage&)>& check) {
-            return waitFor(5000, [&] { return check(grab()); });
-        };
-        QVERIFY2(waitFor(
-                     3 * STEP_TIMEOUT_MS,
-                     [&] {
-                         const QImage image = grab();
-                         if (liveShown(image)) {
-                             return true;
-                         }
-                         if (image.size() != QSize(WINDOW_WIDTH, WINDOW_HEIGHT)) {
-                             return false;
-                         }
-                         if (!sourceListOpen(image)) {
-                             click(SOURCE_COMBO);
-                             if (!shows(&sourceListOpen)) {
-                                 return false;
-                             }
-                         }
-                         if (!sourceListStill("source_list_again")) {
-                             return false;
-                         }
-                         click(QPoint(88, 68));
-                         return shows(liveShown);
-                     },
-                     0),
-                 "the playback controls stayed after LIVE");
-        const QImage last = grab();
-        if (!liveShown(last)) {
-            e2e::keepForInspection(last, "e2e_server_live_again.png");
-        }
+        QVERIFY2(waitForGrab("live_again", liveShown), "the playback controls stayed after LIVE");
         QVERIFY(client->state() == QProcess::Running);
     }
 };

@@ -308,6 +308,62 @@ TestCase {
         verify(!form.start)
     }
 
+    // The box takes clicks exactly when the controls beside it show the
+    // source stopped or paused, whichever of the answer to the operator's
+    // command and the server's report of its state comes first.
+    function test_sourceBoxFollowsTheShownState_data() {
+        function live(capturing) {
+            return function() {
+                var form = createTemporaryObject(formComponent, testCase)
+                serverContext.isCapturing = capturing
+                serverContext.switchedToConfigMode(true, "")
+                return form
+            }
+        }
+        function playing(paused) {
+            return function() {
+                var form = playbackForm()
+                serverContext.isCapturing = true
+                serverContext.isPaused = paused
+                if (paused)
+                    serverContext.playbackPaused(true, "")
+                else
+                    serverContext.playbackResumed(true, "")
+                return form
+            }
+        }
+        // What the operator sees: stopped (Connect) or paused (no Pause).
+        function liveShowsStopped(form) { return findChild(form, "startButton").tooltip === "Connect" }
+        function playbackShowsStopped(form) { return !findChild(form, "pauseButton").visible }
+        return [
+            { tag: "live stop answered first", form: live(true), shows: liveShowsStopped,
+              drive: function() { serverContext.liveStopped(true, "") }, enabled: true },
+            { tag: "live stop reported first", form: live(true), shows: liveShowsStopped, drive: function() {
+                  serverContext.isCapturing = false; serverContext.serverStateRecieved(false, "") },
+              enabled: true },
+            { tag: "live start answered first", form: live(false), shows: liveShowsStopped,
+              drive: function() { serverContext.liveStarted(true, "") }, enabled: false },
+            { tag: "pause answered first", form: playing(false), shows: playbackShowsStopped,
+              drive: function() { serverContext.playbackPaused(true, "") }, enabled: true },
+            { tag: "resume answered first", form: playing(true), shows: playbackShowsStopped,
+              drive: function() { serverContext.playbackResumed(true, "") }, enabled: false },
+            // No control shows the state: the server's report holds.
+            { tag: "a playback no control shows", form: playbackForm, shows: null, drive: function(form) {
+                  form.clearSelection(); serverContext.isCapturing = true
+                  serverContext.playbackStarted(true, "") }, enabled: false },
+            { tag: "monitor mode", form: live(false), shows: null,
+              drive: function() { serverContext.switchedToMonitorMode(true, "") }, enabled: false }
+        ]
+    }
+
+    function test_sourceBoxFollowsTheShownState(data) {
+        var form = data.form()
+        data.drive(form)
+        compare(findChild(form, "sourceCombo").enabled, data.enabled)
+        if (data.shows)
+            compare(data.shows(form), data.enabled)
+    }
+
     // Leaving configuration mode while a recording plays: no controls, and
     // no clock left running beside them.
     function test_monitorModeHidesThePlaybackRow() {
