@@ -1,5 +1,7 @@
 #include "tcp_server/Connection.h"
 
+#include <linux/sockios.h>
+
 #include <utility>
 
 #include <boost/asio/dispatch.hpp>
@@ -11,8 +13,27 @@
 namespace korvanta {
 namespace intercoms {
 
+namespace {
+
+// The bytes of a TCP socket that its peer has not acknowledged yet.
+class UnacknowledgedBytes
+{
+public:
+    int name() const { return SIOCOUTQ; }
+    void* data() { return &count_; }
+    int count() const { return count_; }
+
+private:
+    int count_ = 0;
+};
+
+} // namespace
+
 Connection::Connection(boost::asio::ip::tcp::socket socket, ConnectionManager& manager)
-    : socket_(std::move(socket)), manager_(manager), readTimer_(socket_.get_executor())
+    : context_(manager.context_)
+    , socket_(std::move(socket))
+    , manager_(manager)
+    , readTimer_(socket_.get_executor())
 {
 }
 
@@ -30,6 +51,15 @@ void Connection::quietFromNow()
     if (!timing_) {
         waitForSilence();
     }
+}
+
+std::uint64_t Connection::takenByPeer()
+{
+    UnacknowledgedBytes unacknowledged;
+    boost::system::error_code error;
+    socket_.io_control(unacknowledged, error);
+    // Without the kernel's count only the pieces it takes tell of progress.
+    return error ? handed_ : handed_ - static_cast<std::uint64_t>(unacknowledged.count());
 }
 
 void Connection::stopTiming()
@@ -73,8 +103,21 @@ void Connection::onReadTimer(const boost::system::error_code& error, std::uint64
     }
     // Reads do not touch the timer, so that a read costs no timer operation; they only
     // move the start of the silence, and the wait goes on to the deadline that follows.
+    const auto now = std::chrono::steady_clock::now();
+    if (now >= silentSince_ + timeout) {
+        // The kernel asks for more of an answer only once much of what it holds has gone,
+        // and still holds the end of one handed over whole: a peer that took some since the
+        // last look is taking its answer, however silent, and has another timeout to go on
+        // or to read what its own kernel took. (A piece the kernel took whose completion
+        // waits behind this expiry shows as a change too, and rightly: the kernel had room.)
+        const std::uint64_t taken = takenByPeer();
+        if (taken != takenWhenLooked_) {
+            takenWhenLooked_ = taken;
+            silentSince_ = now;
+        }
+    }
     const auto deadline = silentSince_ + timeout;
-    if (std::chrono::steady_clock::now() < deadline) {
+    if (now < deadline) {
         awaitDeadline(deadline, wait);
         return;
     }
@@ -159,9 +202,14 @@ void Connection::onWritten(const boost::system::error_code& error, std::size_t w
     if (written > 0) {
         silentSince_ = std::chrono::steady_clock::now();
     }
+    handed_ += written;
     PendingWrite& front = writes_.front();
     front.sent += written;
     if (front.sent < front.bytes->size()) {
+        // The kernel is full, and asks for more only once much of what it holds has gone:
+        // what the peer takes from now on is counted from here, once the kernel has sent
+        // what it could of this piece (see onReadTimer).
+        takenWhenLooked_ = takenByPeer();
         writeNext();
         return;
     }
@@ -187,7 +235,10 @@ void Connection::onWritten(const boost::system::error_code& error, std::size_t w
         manager_.stop(self); // everything the half-closed peer asked for is out
         return;
     } else {
-        quietFromNow(); // answered
+        // Answered: counted as taken whole, so that the next look sees the end that the
+        // kernel may still hold as a change only while the peer takes it.
+        takenWhenLooked_ = handed_;
+        quietFromNow();
     }
     // Reading resumes well below the bound, so that it does not stop and start on every
     // write.

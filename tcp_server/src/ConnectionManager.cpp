@@ -1,11 +1,17 @@
 #include "tcp_server/ConnectionManager.h"
 
+#include <utility>
 #include <vector>
 
 #include "tcp_server/Connection.h"
 
 namespace korvanta {
 namespace intercoms {
+
+ConnectionManager::ConnectionManager(std::shared_ptr<boost::asio::io_context> context)
+    : context_(std::move(context))
+{
+}
 
 void ConnectionManager::start(const std::shared_ptr<Connection>& connection)
 {

@@ -41,7 +41,19 @@ bool outOfResources(const boost::system::error_code& error)
 
 } // namespace
 
-Server::Server(std::uint16_t port) : acceptor_(context_), socket_(context_), acceptRetry_(context_)
+// An I/O context whose pending operations can be dropped while connections still hold it.
+class Server::Context : public boost::asio::io_context
+{
+public:
+    using boost::asio::execution_context::shutdown;
+};
+
+Server::Server(std::uint16_t port)
+    : context_(std::make_shared<Context>())
+    , acceptor_(*context_)
+    , socket_(*context_)
+    , acceptRetry_(*context_)
+    , manager_(context_)
 {
     manager_.setReadTimeout(DEFAULT_READ_TIMEOUT);
     manager_.setMaxConnections(DEFAULT_MAX_CONNECTIONS);
@@ -53,7 +65,7 @@ Server::Server(std::uint16_t port) : acceptor_(context_), socket_(context_), acc
     do_accept();
 }
 
-Server::~Server() = default;
+Server::~Server() { context_->shutdown(); }
 
 kcl::Connection Server::connect(const NewConnectionSlot& slot)
 {
@@ -75,11 +87,11 @@ std::size_t Server::maxConnections() const { return manager_.maxConnections(); }
 
 void Server::notice(const std::string& text) { notice_(text); }
 
-void Server::run() { context_.run(); }
+void Server::run() { context_->run(); }
 
 void Server::stop()
 {
-    boost::asio::dispatch(context_, [this] { closeAcceptor(); });
+    boost::asio::dispatch(*context_, [this] { closeAcceptor(); });
 }
 
 void Server::closeAcceptor()

@@ -668,95 +668,142 @@ TEST(ServerTest, ATimeoutThatExpiresAsAnAnswerIsQueuedDoesNotCutIt)
     EXPECT_TRUE(closed); // silent after its answer, the peer goes in the end
 }
 
-// While an answer goes out the timeout counts how long the peer takes none of it: a peer
-// that asks for a large answer and never reads goes, with the answer queued for it, and one
-// that reads it in small pieces, steadily, gets it whole. The cases run side by side, each
+// While an answer goes out the timeout counts how long the peer takes none of it, however
+// seldom the kernel asks for more: a peer that asks for a large answer and never reads goes,
+// with the answer queued for it, wherever the answer was written and whatever the peer sends
+// meanwhile; one that reads steadily, however slowly, gets its answer whole, the end that the
+// kernel still holds once the answer is handed over too. The cases run side by side, each
 // with a server of its own.
 TEST(ServerTest, APeerThatTakesNoneOfItsAnswerForATimeoutGoes)
 {
     // The kernel tells of room for more only once its buffers have drained by about a
-    // megabyte and a half: at the steady peer's pace, every third of a second or so.
+    // megabyte and a half: for the slower readers here, less often than the timeout.
     const auto timeout = std::chrono::milliseconds(2000);
     // Closing is due once the timeout has run; this much more is allowed for a loaded machine.
     const auto margin = std::chrono::milliseconds(5000);
-    // Far more than the loopback's socket buffers hold.
-    const Bytes answer(16 * 1024 * 1024, 'a');
+    const auto tenth = std::chrono::milliseconds(100);
+    constexpr std::size_t KIB = 1024;
+    constexpr std::size_t MIB = 1024 * KIB;
     struct Case
     {
         const char* what;
+        std::size_t answer; // bytes, more than the loopback's socket buffers hold
+        // Written from the test's thread instead of the data slot, to a connection that
+        // started without a timeout: nothing but the answer starts its clock.
+        bool fromOutside;
         std::size_t piece; // read this much at a time, `every` apart; 0: reads nothing
-        std::chrono::milliseconds every;
+        std::chrono::milliseconds every; // also the pace of a peer that sends while not reading
+        std::size_t paced;               // bytes read at that pace, the rest at once; 0: all
+        bool sends;                      // sends a byte every `every` instead of reading
     };
     const Case cases[] = {
-        {"never reads", 0, timeout},
-        {"reads 256 KiB every fortieth of the timeout", 256 * 1024, timeout / 40},
+        {"never reads", 16 * MIB, false, 0, timeout, 0, false},
+        {"never reads an answer written from outside the data slot", 8 * MIB, true, 0, timeout, 0,
+         false},
+        {"never reads, sends a byte every eighth of the timeout", 4 * MIB, false, 0, timeout / 8, 0,
+         true},
+        {"reads 256 KiB every fortieth of the timeout (5 MiB/s)", 16 * MIB, false, 256 * KIB,
+         timeout / 40, 0, false},
+        {"reads 64 KiB every tenth of a second (640 KiB/s)", 8 * MIB, false, 64 * KIB, tenth, 0,
+         false},
+        {"reads 16 KiB every tenth of a second (160 KiB/s) for three timeouts", 8 * MIB, false,
+         16 * KIB, tenth, MIB, false},
     };
     using Clock = std::chrono::steady_clock;
     struct Seen
     {
+        int accepted = 0;
+        std::shared_ptr<Connection> connection; // the first, the one watched
         bool closed = false;
         Clock::time_point closedAt;
     };
     struct Peer
     {
         const Case& c;
+        Bytes answer;
         Shared<Seen> seen;
         std::unique_ptr<LoopbackServer> server;
     };
     // The servers are made here: making one sets a flag of the process while it binds.
     std::vector<std::unique_ptr<Peer>> peers;
     for (const Case& c : cases) {
-        peers.push_back(std::unique_ptr<Peer>(new Peer{c, {}, {}}));
-        Shared<Seen>& seen = peers.back()->seen;
-        peers.back()->server =
-            std::make_unique<LoopbackServer>([&seen, &answer, timeout](Server& s) {
-                s.setReadTimeout(timeout);
-                s.connect([&seen, &answer](std::shared_ptr<Connection> connection) {
-                    std::weak_ptr<Connection> weak = connection;
-                    connection->connectData([weak, &answer](Bytes data) {
-                        if (std::find(data.begin(), data.end(), '\n') != data.end()) {
-                            if (auto self = weak.lock()) {
-                                self->write(answer, false);
-                            }
+        peers.push_back(std::unique_ptr<Peer>(new Peer{c, Bytes(c.answer, 'a'), {}, {}}));
+        Peer& peer = *peers.back();
+        peer.server = std::make_unique<LoopbackServer>([&peer, timeout](Server& s) {
+            s.setReadTimeout(peer.c.fromOutside ? std::chrono::milliseconds(0) : timeout);
+            s.connect([&peer](std::shared_ptr<Connection> connection) {
+                std::weak_ptr<Connection> weak = connection;
+                connection->connectData([weak, &peer](Bytes data) {
+                    if (std::find(data.begin(), data.end(), '\n') != data.end()) {
+                        if (auto self = weak.lock()) {
+                            self->write(peer.answer, false);
                         }
-                    });
-                    connection->connectClosed([&seen] {
-                        seen.update([](Seen& now) {
+                    }
+                });
+                if (peer.seen.get().accepted == 0) {
+                    connection->connectClosed([&peer] {
+                        peer.seen.update([](Seen& now) {
                             now.closed = true;
                             now.closedAt = Clock::now();
                         });
                     });
+                }
+                peer.seen.update([&connection](Seen& now) {
+                    if (++now.accepted == 1) {
+                        now.connection = connection;
+                    }
                 });
             });
+        });
     }
-    const auto run = [&answer, timeout, margin](Peer& peer) {
+    const auto run = [timeout, margin](Peer& peer) {
         const Case& c = peer.c;
         Shared<Seen>& seen = peer.seen;
         SCOPED_TRACE(c.what);
         TestClient client(peer.server->port());
         ASSERT_TRUE(client.connected());
-        const auto asked = Clock::now();
-        ASSERT_TRUE(client.send("answer, please\n"));
+        auto asked = Clock::now();
+        if (c.fromOutside) {
+            // The server's thread accepts another connection only once it has started this
+            // one, without a timeout.
+            TestClient next(peer.server->port());
+            ASSERT_TRUE(seen.waitUntil([](const Seen& now) { return now.accepted == 2; }));
+            peer.server->server().setReadTimeout(timeout);
+            asked = Clock::now();
+            seen.get().connection->write(peer.answer, false);
+        } else {
+            ASSERT_TRUE(client.send("answer, please\n"));
+        }
         if (c.piece == 0) {
-            ASSERT_TRUE(seen.waitUntil(
-                [](const Seen& now) { return now.closed; },
-                std::chrono::duration_cast<std::chrono::milliseconds>(timeout + margin)));
+            const auto due = asked + timeout + margin;
+            while (c.sends && !seen.get().closed && Clock::now() < due) {
+                std::this_thread::sleep_for(c.every); // the peer's pace, not a wait for state
+                client.send("x");                     // fails once the server has closed
+            }
+            ASSERT_TRUE(seen.waitUntil([](const Seen& now) { return now.closed; },
+                                       std::chrono::duration_cast<std::chrono::milliseconds>(
+                                           std::max(due - Clock::now(), Clock::duration::zero()))));
             EXPECT_GE(seen.get().closedAt - asked, timeout);
             return;
         }
+        const std::size_t paced = c.paced == 0 ? c.answer : c.paced;
         std::size_t received = 0;
         bool whole = true;
-        while (received < answer.size()) {
-            std::this_thread::sleep_for(c.every); // the peer's pace, not a wait for state
-            const std::string piece = client.read(std::min(c.piece, answer.size() - received));
-            if (piece.empty() || piece.find_first_not_of('a') != std::string::npos) {
+        while (received < c.answer) {
+            std::size_t want = c.answer - received;
+            if (received < paced) {
+                std::this_thread::sleep_for(c.every); // the peer's pace, not a wait for state
+                want = std::min(c.piece, paced - received);
+            }
+            const std::string piece = client.read(want);
+            if (piece.size() != want || piece.find_first_not_of('a') != std::string::npos) {
                 whole = false;
                 break;
             }
             received += piece.size();
         }
         EXPECT_TRUE(whole);
-        EXPECT_EQ(received, answer.size());
+        EXPECT_EQ(received, c.answer);
         EXPECT_FALSE(seen.get().closed) << "closed while the peer was reading";
     };
     std::vector<std::thread> sideBySide;
@@ -766,6 +813,31 @@ TEST(ServerTest, APeerThatTakesNoneOfItsAnswerForATimeoutGoes)
     for (auto& thread : sideBySide) {
         thread.join();
     }
+}
+
+// A program may keep a connection after its server is gone, here one left open when a slot's
+// exception ended the server's thread: letting it go later closes it, on the I/O context that
+// the server shared with it and that outlives the server. Without that, letting it go touches
+// freed memory, which the sanitizers report.
+TEST(ServerTest, AConnectionKeptAfterItsServerIsGoneClosesWhenLetGo)
+{
+    Shared<Record> record;
+    auto server = std::make_unique<LoopbackServer>(
+        recordInto(record, [](const std::shared_ptr<Connection>& c) {
+            c->connectData([](Bytes) { throw std::runtime_error("slot failed"); });
+        }));
+    TestClient client(server->port());
+    ASSERT_TRUE(client.send("x"));
+    ASSERT_TRUE(server->waitUntilStopped());
+    std::shared_ptr<Connection> kept = record.get().last;
+    record.update([](Record& r) { r.last.reset(); });
+    ASSERT_NE(kept, nullptr);
+    server.reset();
+
+    kept.reset();
+    bool closed = false;
+    client.readToEnd(closed);
+    EXPECT_TRUE(closed);
 }
 
 // Connections beyond the cap are closed at once, without a new-connection signal, and

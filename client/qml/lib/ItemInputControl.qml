@@ -12,6 +12,12 @@ Rectangle {
     visible: !allow
     color: "#5048483A"
 
+    // Also when made not allowing: a row created while input is blocked
+    // would otherwise stay enabled under the veil.
+    Component.onCompleted: {
+        if (parent && !allow)
+            parent.enabled = false
+    }
     onAllowChanged: {
         if (parent)
             parent.enabled = allow

@@ -297,6 +297,14 @@ Item {
         anchors.margins: 10
         spacing: 8
 
+        // The cameras follow live objects: they are edited while live runs.
+        LiveNeededNote {
+            Layout.fillWidth: true
+            leftPadding: 0
+            visible: !(serverContext.serverMode === 0 && serverContext.isCapturing)
+            subject: qsTr("PTZ Cameras")
+        }
+
         RowLayout {
             Layout.fillWidth: true
             Text {

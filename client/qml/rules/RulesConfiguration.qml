@@ -164,6 +164,18 @@ Item {
 
     // --- "APPLY ALL" ---
 
+    // The global values as the server last sent them: what a tab that may
+    // not edit shows.
+    function restoreGlobals() {
+        timeSwitch.checked = serverTimeSwitching
+        trackCountBox.value = serverTrackCount
+        followTimeBox.value = serverFollowTime
+        distanceBox.value = Math.round(serverDistance * 10)
+        deadTimeBox.value = serverDeadTime
+        addDeadTrue.selected = serverAddDead
+        classBox.currentIndex = serverClassIndex
+    }
+
     function clearGlobalEdits() {
         serverTimeSwitching = timeSwitch.checked
         serverTrackCount = trackCountBox.value
@@ -270,6 +282,7 @@ Item {
         if (!rulesAllowed) {
             newRuleForm.visible = false
             selectedPtzIndex = -1
+            restoreGlobals()
         }
     }
 
@@ -507,6 +520,11 @@ Item {
             width: root.width - 20
             spacing: 10
 
+            LiveNeededNote {
+                leftPadding: 0
+                subject: qsTr("Rules")
+            }
+
             SectionTitle { text: qsTr("Add Rule") }
             QButton {
                 objectName: "addButton"
@@ -576,7 +594,7 @@ Item {
                         RangeSpinBox {
                             id: trackCountBox
                             objectName: "trackCount"
-                            enabled: timeSwitch.checked
+                            enabled: root.rulesAllowed && timeSwitch.checked
                             from: RuleLogic.TRACK_COUNT_MIN
                             to: RuleLogic.TRACK_COUNT_MAX
                             value: RuleLogic.TRACK_COUNT_MIN
@@ -590,7 +608,7 @@ Item {
                         RangeSpinBox {
                             id: followTimeBox
                             objectName: "followTime"
-                            enabled: timeSwitch.checked
+                            enabled: root.rulesAllowed && timeSwitch.checked
                             from: RuleLogic.FOLLOW_TIME_MIN
                             to: RuleLogic.FOLLOW_TIME_MAX
                             value: RuleLogic.FOLLOW_TIME_MIN
@@ -621,6 +639,7 @@ Item {
                         RangeSpinBox {
                             id: distanceBox
                             objectName: "distance"
+                            enabled: root.rulesAllowed
                             from: Math.round(RuleLogic.DISTANCE_MIN * 10)
                             to: Math.round(RuleLogic.DISTANCE_MAX * 10)
                             value: Math.round(RuleLogic.DISTANCE_PLACEHOLDER * 10)
@@ -641,6 +660,7 @@ Item {
                         RangeSpinBox {
                             id: deadTimeBox
                             objectName: "deadTime"
+                            enabled: root.rulesAllowed
                             from: RuleLogic.DEAD_TIME_MIN
                             to: RuleLogic.DEAD_TIME_MAX
                             value: RuleLogic.DEAD_TIME_PLACEHOLDER
@@ -658,11 +678,13 @@ Item {
                         QButton {
                             id: addDeadTrue
                             objectName: "addDeadTrue"
+                            enabled: root.rulesAllowed
                             text: qsTr("True")
                             onClicked: selected = true
                         }
                         QButton {
                             objectName: "addDeadFalse"
+                            enabled: root.rulesAllowed
                             text: qsTr("False")
                             selected: !addDeadTrue.selected
                             onClicked: addDeadTrue.selected = false
@@ -678,6 +700,7 @@ Item {
                         QComboBox {
                             id: classBox
                             objectName: "classification"
+                            enabled: root.rulesAllowed
                             width: 140
                             model: RuleLogic.CLASSIFICATION_NAMES
                             currentIndex: 0
@@ -758,7 +781,7 @@ Item {
             QButton {
                 objectName: "applyButton"
                 text: qsTr("APPLY ALL")
-                enabled: root.canApply
+                enabled: root.rulesAllowed && root.canApply
                 onClicked: root.applyAll()
             }
         }

@@ -100,6 +100,8 @@ ColumnLayout {
         newUserPasswordInput.showPassword = false
         newUserRoleBox.currentIndex = 0
         createFormOpen = true
+        // The form lies in the users' list: "+" in the header opens it there.
+        usersExpanded = true
     }
 
     function isListed(name) {
@@ -253,7 +255,19 @@ ColumnLayout {
         implicitHeight: 36
         color: Theme.headerBackgroundColor
 
+        // The title opens and closes the section as the neighbouring
+        // sections' titles do; the controls at the right keep their clicks.
+        MouseArea {
+            objectName: "securityTitleArea"
+            anchors.left: parent.left
+            anchors.right: titleControls.left
+            height: parent.height
+            enabled: expandButton.enabled
+            onClicked: root.expanded = !root.expanded
+        }
+
         Text {
+            objectName: "securityTitle"
             anchors.left: parent.left
             anchors.leftMargin: 12
             anchors.verticalCenter: parent.verticalCenter
@@ -264,6 +278,7 @@ ColumnLayout {
         }
 
         Row {
+            id: titleControls
             anchors.right: parent.right
             anchors.rightMargin: 8
             anchors.verticalCenter: parent.verticalCenter

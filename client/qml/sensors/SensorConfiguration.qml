@@ -23,7 +23,8 @@ Item {
 
     readonly property bool refreshEnabled: !refreshInProgress && serverContext.isCapturing
                                            && !serverContext.isPaused
-    readonly property bool applyEnabled: (settingsModel.changesPending || simplified.applyAllStatus)
+    readonly property bool applyEnabled: serverContext.isCapturing
+                                         && (settingsModel.changesPending || simplified.applyAllStatus)
                                          && errorsInInput === 0 && simplified.errorsInInput === 0
     readonly property int modelCount: settingsModel.count
     readonly property bool hasModel: advancedList.model !== null && advancedList.model !== undefined
@@ -176,6 +177,13 @@ Item {
     ColumnLayout {
         anchors.fill: parent
         spacing: 0
+
+        LiveNeededNote {
+            Layout.fillWidth: true
+            Layout.topMargin: 8
+            leftPadding: 23
+            subject: qsTr("Sensor Settings")
+        }
 
         RowLayout {
             Layout.fillWidth: true

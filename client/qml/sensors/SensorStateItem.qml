@@ -53,6 +53,18 @@ Item {
             || state.weather_status === 2
     }
 
+    // Where a button of the given size starts along a side of the view
+    // (extent long), for a sensor at centre: centred on it, except that a
+    // button partly in the view is moved wholly into it (at the view's edge
+    // half of it stood under the bars around the view). A button wholly out
+    // of the view stays out.
+    function buttonStart(centre, size, extent) {
+        var start = centre - size / 2
+        if (start + size <= 0 || start >= extent)
+            return start
+        return Math.max(0, Math.min(start, extent - size))
+    }
+
     function placeButtons() {
         state = "Default"
         var sensors = rootEntity.sensorIdData
@@ -62,8 +74,8 @@ Item {
             if (!button || !sensor)
                 continue
             var screen = visualizer.worldToScreen(sensor.worldPos)
-            button.x = screen.x - button.width / 2
-            button.y = screen.y - button.height / 2
+            button.x = buttonStart(screen.x, button.width, width)
+            button.y = buttonStart(screen.y, button.height, height)
             button.sensorIp = sensor.ip
             button.sensorName = sensor.name
             button.sensorType = sensor.sensor_type

@@ -18,6 +18,17 @@ Rectangle {
     readonly property int selectPage: 0
     readonly property int addPage: 1
     readonly property int statusPage: 2
+    readonly property int popupTitleHeight: 45
+    readonly property int popupSpacerHeight: 50
+    // The server pop-up opens upwards from the bar's top; a page takes at most
+    // the room there, between the window's top and the bar, less the pop-up's
+    // title bar and spacer, so that the pop-up stays whole in a short window
+    // (the server list gives way and scrolls). Bound to y, which changes with
+    // the window's height while the bar sits at its bottom.
+    readonly property real popupPageRoom: {
+        y
+        return mapToItem(null, 0, 0).y - popupTitleHeight - popupSpacerHeight
+    }
     // The control bar moves into the floating bar when its row, 80 right of
     // the server area, would run into EXIT CONFIGURATION (while shown) or the
     // status button. Bound to the geometry, so that resizing the window and
@@ -135,6 +146,10 @@ Rectangle {
         x: serverArea.x
         y: -height
         width: serverArea.width
+        // Bound, so that the pop-up follows its page: without a height of its
+        // own Qt sets one whenever it fits the pop-up to the window, and the
+        // pop-up then kept a short page's height under a higher page.
+        height: implicitHeight
         padding: 0
         modal: false
         closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
@@ -147,7 +162,7 @@ Rectangle {
         contentItem: Column {
             Rectangle {
                 width: serverPopup.width
-                height: 45
+                height: root.popupTitleHeight
                 radius: 6
                 color: Theme.headerBackgroundColor
 
@@ -175,7 +190,8 @@ Rectangle {
             StackLayout {
                 id: pages
                 width: serverPopup.width
-                height: currentIndex === root.statusPage ? 300 : (currentIndex === root.selectPage ? 450 : 400)
+                height: Math.min(currentIndex === root.statusPage ? 300 : (currentIndex === root.selectPage ? 450 : 400),
+                                 root.popupPageRoom)
                 currentIndex: root.selectPage
 
                 Column {
@@ -184,7 +200,7 @@ Rectangle {
                         objectName: "selectServer"
                         httpClient: root.httpClient
                         width: parent.width
-                        height: 400
+                        height: parent.height - addServerButton.height
 
                         onEditServerInfo: {
                             popupTitle.text = qsTr("Edit Server")
@@ -200,6 +216,7 @@ Rectangle {
                     }
 
                     QButton {
+                        id: addServerButton
                         objectName: "addServerButton"
                         width: parent.width
                         height: 50
@@ -257,7 +274,7 @@ Rectangle {
 
             Item {
                 width: serverPopup.width
-                height: 50
+                height: root.popupSpacerHeight
             }
         }
     }

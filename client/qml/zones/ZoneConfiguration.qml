@@ -28,7 +28,8 @@ Item {
     readonly property bool counterLineEnabledStatus: counterLineSwitch.checked
     property bool anyCounterLineEdited: false
     property bool anyCounterLineVisible: false
-    // The groups' availability, which recording and the server state change.
+    // The groups' availability, which recording changes. A stopped server's
+    // groups still open, read-only: every edit control asks zonesAllowed.
     property bool groupsEnabled: true
 
     readonly property bool zoneAddAllowed: serverContext.isCapturing && !counterLineDrawing
@@ -80,15 +81,6 @@ Item {
         Zone.requestZonesEnabledStatus(Zone.EVENT)
         Zone.requestZonesEnabledStatus(Zone.EXCLUSION)
         Zone.requestZonesEnabledStatus(Zone.INCLUSION)
-    }
-
-    function setZoneSwitches(enabled, checked) {
-        var groups = [eventGroup, exclusionGroup, inclusionGroup]
-        for (var i = 0; i < groups.length; ++i) {
-            groups[i].enableSwitch.enabled = enabled
-            if (checked !== undefined)
-                groups[i].enableSwitch.checked = checked
-        }
     }
 
     function refill(type) {
@@ -294,7 +286,6 @@ Item {
                 return
             root.requestZoneSwitches()
             Zone.requestZoneViolationEnabledState()
-            counterLineSwitch.enabled = true
         }
 
         function onPlaybackStarted(success, error) {
@@ -302,24 +293,20 @@ Item {
                 return
             root.requestZoneSwitches()
             Zone.requestZoneViolationEnabledState()
-            counterLineSwitch.enabled = true
         }
 
+        // The switches keep what the server said of its zones and lines,
+        // which stay as they are while nothing is captured; zonesAllowed
+        // makes them read-only. A zone or line being drawn could no longer
+        // be sent: it is abandoned as CANCEL does.
         function onLiveStopped(stopped, error) {
             if (!stopped)
                 return
-            root.setZoneSwitches(false, false)
-            counterLineSwitch.enabled = false
-            counterLineSwitch.checked = false
             root.anyCounterLineEdited = false
-        }
-
-        function onPlaybackStopped(success, error) {
-            if (!success)
-                return
-            root.setZoneSwitches(false, false)
-            counterLineSwitch.enabled = false
-            counterLineSwitch.checked = false
+            if (root.counterLineDrawing)
+                root.refreshCounterLines()
+            if (root.zoneOpenMode)
+                root.refreshZones()
         }
 
         function onSwitchedToConfigMode(switched, error) {
@@ -339,9 +326,7 @@ Item {
                 Zone.requestZoneViolationEnabledState()
             if (serverContext.isCapturing)
                 Zone.requestZonesLogToFileEnabledStatus()
-            root.groupsEnabled = running
             if (running) {
-                counterLineSwitch.enabled = true
                 CounterLineContext.getCounterLines()
                 CounterLineContext.getAllCounterLinesEnabled()
             } else if (!serverContext.isConnectedToCommands) {
@@ -361,7 +346,7 @@ Item {
         }
 
         function onRecordingStatusUpdate(on) {
-            root.groupsEnabled = serverContext.isCapturing && !on
+            root.groupsEnabled = !on
         }
     }
 
@@ -379,7 +364,7 @@ Item {
             if (zoneType > Zone.INCLUSION)
                 return
             var group = root.groupOf(zoneType)
-            group.enableSwitch.enabled = true
+            group.switchKnown = true
             group.enableSwitch.checked = on
         }
     }
@@ -447,6 +432,11 @@ Item {
             width: scroller.width
             spacing: 2
 
+            LiveNeededNote {
+                topPadding: 8
+                subject: qsTr("Zones and Counter Lines")
+            }
+
             Text {
                 height: 36
                 leftPadding: 10
@@ -465,6 +455,7 @@ Item {
                 model: eventModel
                 enabled: root.groupsEnabled
                 addAllowed: root.zoneAddAllowed
+                switchAllowed: root.zonesAllowed
                 onExpandClicked: root.expandGroup(Zone.EVENT, expand)
                 onAddClicked: root.addZone(Zone.EVENT)
                 onSwitchToggled: Zone.setZonesEnabledStatus(Zone.EVENT, on)
@@ -492,6 +483,7 @@ Item {
                         anchors.right: downloadButton.left
                         anchors.rightMargin: 10
                         anchors.verticalCenter: parent.verticalCenter
+                        enabled: root.zonesAllowed
                         checked: Zone.zonesLogToFileEnabled
                         subject: qsTr("Zone Violation Log")
                         onToggled: Zone.setZonesLogToFileEnabledStatus(on)
@@ -524,6 +516,7 @@ Item {
                 model: exclusionModel
                 enabled: root.groupsEnabled
                 addAllowed: root.zoneAddAllowed
+                switchAllowed: root.zonesAllowed
                 onExpandClicked: root.expandGroup(Zone.EXCLUSION, expand)
                 onAddClicked: root.addZone(Zone.EXCLUSION)
                 onSwitchToggled: Zone.setZonesEnabledStatus(Zone.EXCLUSION, on)
@@ -538,6 +531,7 @@ Item {
                 model: inclusionModel
                 enabled: root.groupsEnabled
                 addAllowed: root.zoneAddAllowed
+                switchAllowed: root.zonesAllowed
                 onExpandClicked: root.expandGroup(Zone.INCLUSION, expand)
                 onAddClicked: root.addZone(Zone.INCLUSION)
                 onSwitchToggled: Zone.setZonesEnabledStatus(Zone.INCLUSION, on)
@@ -581,6 +575,7 @@ Item {
                         anchors.right: addCounterLineButton.left
                         anchors.rightMargin: 10
                         anchors.verticalCenter: parent.verticalCenter
+                        enabled: root.zonesAllowed
                         checked: true
                         subject: qsTr("Counter Lines")
                         onToggled: CounterLineContext.setAllCounterLinesEnabled(on)

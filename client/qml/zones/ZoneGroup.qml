@@ -18,6 +18,10 @@ Column {
     property bool existingListItemsVisible: false
     property int addedIdx: -1
     property bool addAllowed: false
+    // The switch shows the server's answer once there is one, and takes
+    // clicks while the tab allows edits.
+    property bool switchAllowed: false
+    property bool switchKnown: false
     property bool anyEdited: false
     property int currentIndex: -1
     property alias enableSwitch: enableSwitch
@@ -86,6 +90,7 @@ Column {
             anchors.rightMargin: 10
             anchors.verticalCenter: parent.verticalCenter
             subject: root.kind + qsTr(" Zones")
+            enabled: root.switchKnown && root.switchAllowed
             onToggled: root.switchToggled(on)
         }
 

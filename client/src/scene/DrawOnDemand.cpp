@@ -147,8 +147,8 @@ void DrawOnDemand::attach(QQuickWindow* window)
     // only its item for a frame then, Underlay its window). Only when it
     // moves: an item destroyed leaves its window without a parent item, its
     // Scene3D part already gone.
-    if (!window && scenePreparation_ && scene_ && !scene_->window() && scene_->parentItem() &&
-        scene_->property("compositingMode").toInt() == 0) {
+    const bool moved = !window && scene_ && !scene_->window() && scene_->parentItem();
+    if (moved && scenePreparation_ && scene_->property("compositingMode").toInt() == 0) {
         void* noArguments[] = {nullptr};
         scenePreparation_->call(scene_, noArguments);
     }
@@ -156,6 +156,7 @@ void DrawOnDemand::attach(QQuickWindow* window)
     if (scenePreparation_) {
         std::exchange(scenePreparation_, nullptr)->destroyIfLastRef();
     }
+    const QPointer<QQuickWindow> left = window_;
     if (window_) {
         disconnect(window_, nullptr, this, nullptr);
     }
@@ -166,6 +167,9 @@ void DrawOnDemand::attach(QQuickWindow* window)
         disconnect(arbiterConnection_);
         arbiter_ = nullptr;
         applyRenderPolicy();
+    }
+    if (moved && scene_->parentItem()->window()) {
+        releaseSceneNodeOf(left);
     }
     window_ = window;
     if (!window_) {
@@ -200,6 +204,21 @@ void DrawOnDemand::attach(QQuickWindow* window)
             }
         },
         Qt::DirectConnection);
+}
+
+void DrawOnDemand::releaseSceneNodeOf(QQuickWindow* left)
+{
+    // The window left keeps Scene3D's node, which ends the Qt3D of that
+    // window, until its next synchronisation. Scene3D's first one in the
+    // window entered makes Qt3D afresh and deletes what that node still
+    // uses: the node ended after it, on the render thread of the window
+    // left, and crashed there (a hidden window's next synchronisation comes
+    // only when it is shown again or closed). A grab synchronises the window
+    // left now, also while hidden; not a window being destroyed (no content
+    // item), nor one whose scene graph is gone with its nodes (no context).
+    if (left && left->contentItem() && left->openglContext()) {
+        left->grabWindow();
+    }
 }
 
 void DrawOnDemand::findChangeNotices()

@@ -47,6 +47,10 @@ class QQuickWindow;
 // Until Scene3D's change notices are found (after its first frame, and
 // again in another window, where Scene3D makes Qt3D afresh), and while
 // inactive, the view draws every frame as Scene3D drives it, Qt3D included.
+// Scene3D alone does not survive such a move: it waits for the frame it
+// prepared in the window it left, and its set-up in the new window deletes
+// what its node in the old one still uses. Moved, it forgets that frame and
+// the window left drops the node at once (a grab of that window).
 //
 // Between the request of a frame and its preparation Scene3D stays marked as
 // changed (frameDue); a window grab then shows the last picture. Tests wait
@@ -106,6 +110,7 @@ private Q_SLOTS:
 
 private:
     void attach(QQuickWindow* window);
+    void releaseSceneNodeOf(QQuickWindow* left);
     void findChangeNotices();
     void applyRenderPolicy();
     void startSettling();

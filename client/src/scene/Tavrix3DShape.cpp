@@ -22,8 +22,14 @@ Tavrix3DShape::Tavrix3DShape() : Qt3DCore::QNode(nullptr) {}
 Tavrix3DShape::~Tavrix3DShape()
 {
     if (entity_) {
-        entity_->deleteLater();
+        retire(entity_);
     }
+}
+
+void Tavrix3DShape::retire(Qt3DCore::QNode* node)
+{
+    node->setEnabled(false);
+    node->deleteLater();
 }
 
 void Tavrix3DShape::commitGeometry() {}
@@ -106,7 +112,8 @@ void Tavrix3DShape::parkComponents(QList<Qt3DCore::QComponent*>& parked, bool pa
 Qt3DCore::QTransform* Tavrix3DShape::buildScreenSizedMesh(TavrixPolygonEditor* root,
                                                           const QString& meshSource,
                                                           Qt3DRender::QAbstractTexture* texture,
-                                                          const QVector3D* position, float factor)
+                                                          const QVector3D* position, float factor,
+                                                          PerspectiveSize perspective)
 {
     root_ = root;
     root->findSceneObjects();
@@ -122,8 +129,8 @@ Qt3DCore::QTransform* Tavrix3DShape::buildScreenSizedMesh(TavrixPolygonEditor* r
         // Queued: the camera's new matrices are complete when it runs. The
         // root may delete the entity (and the transform) first.
         const QPointer<Qt3DCore::QTransform> guarded(transform);
-        const auto rescale = [this, guarded, position, factor] {
-            keepScreenSize(*position, factor, guarded);
+        const auto rescale = [this, guarded, position, factor, perspective] {
+            keepScreenSize(*position, factor, guarded, perspective);
         };
         QObject::connect(root->camera->transform(), &Qt3DCore::QTransform::rotationChanged, this,
                          rescale, Qt::QueuedConnection);

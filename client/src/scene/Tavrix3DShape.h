@@ -23,7 +23,8 @@ class TavrixPolygonEditor;
 // plain lines: one object per drawn thing, holding its first entity (built
 // under the scene root) and its material key.
 //
-// GUI thread only. The destructor asks the entity to delete itself later.
+// GUI thread only. The destructor takes the entity out of the frames drawn
+// from then on and asks it to delete itself later.
 class Tavrix3DShape : public Qt3DCore::QNode
 {
 public:
@@ -39,8 +40,8 @@ public:
     virtual Qt3DRender::QLayer* layerFor(bool surface);
 
     // How keepScreenSize sizes a thing in the perspective projection: by the
-    // factor alone (a marker, the world axis), or as the top (orthographic)
-    // view shows it (a name).
+    // factor alone (the world axis), or as the top (orthographic) view shows
+    // it (a name, a sensor's marker).
     enum class PerspectiveSize { Factor, TopView };
 
     // Keeps transform at a constant size on screen, standing at position:
@@ -62,12 +63,19 @@ public:
 protected:
     // Builds the shape's entity under root as a textured mesh (meshSource,
     // texture when any) with a transform, in the root's line layer, and keeps
-    // it at a constant size on screen (factor, standing at *position, which
-    // must outlive the shape's connections) whenever the camera turns or its
-    // projection changes. Returns the transform, not yet scaled.
+    // it at a constant size on screen (factor and perspective, standing at
+    // *position, which must outlive the shape's connections) whenever the
+    // camera turns or its projection changes. Returns the transform, not yet
+    // scaled.
     Qt3DCore::QTransform* buildScreenSizedMesh(TavrixPolygonEditor* root, const QString& meshSource,
                                                Qt3DRender::QAbstractTexture* texture,
-                                               const QVector3D* position, float factor);
+                                               const QVector3D* position, float factor,
+                                               PerspectiveSize perspective);
+
+    // Takes node out of the frames drawn from now on and asks it to delete
+    // itself later: a frame prepared before the event loop deletes it would
+    // still draw it (a label beside no box, the box of a track gone).
+    static void retire(Qt3DCore::QNode* node);
 
     // Hides the entity without taking it out of the scene tree: parking moves
     // its components, in order, into parked; unparking adds them back.

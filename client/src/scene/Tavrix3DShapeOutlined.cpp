@@ -71,10 +71,14 @@ Tavrix3DShapeOutlined::Tavrix3DShapeOutlined()
 Tavrix3DShapeOutlined::~Tavrix3DShapeOutlined()
 {
     holder_->setShape(nullptr);
-    // The first part is the base's entity, deleted there.
+    // The label goes with its part, and out of the frames with it.
+    if (label_) {
+        label_->setEnabled(false);
+    }
+    // The first part is the base's entity, retired there.
     for (Qt3DCore::QEntity* part : {outline_.data(), surface_.data()}) {
         if (part && part != entity_) {
-            part->deleteLater();
+            retire(part);
         }
     }
 }
@@ -266,7 +270,7 @@ void Tavrix3DShapeOutlined::showLabel(bool show)
         return;
     }
     if (label_) {
-        label_->deleteLater();
+        retire(label_);
     }
     label_ = nullptr;
     labelTransform_ = nullptr;

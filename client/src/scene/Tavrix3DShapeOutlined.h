@@ -50,8 +50,9 @@ struct ShapePartRequest
 //
 // GUI thread only. Parts are built once (createParts / createOutline) and
 // live until the shape goes; the footprint and heights reach the shape's
-// buffers on commitGeometry, and its geometries with the next stream take (a
-// tracked object's, taken with the next positions) or at once (a zone's).
+// buffers on commitGeometry, and its geometries with the next stream take,
+// or at once where the shape draws its commits itself (zones, tracked
+// objects).
 class Tavrix3DShapeOutlined : public Tavrix3DShape
 {
 public:

@@ -10,8 +10,11 @@
 #include <Qt3DRender/QTexture>
 
 namespace {
-// The marker's size on screen, relative to the view.
+// The marker's size on screen, relative to the view, the top view's in the
+// perspective projection too: by the factor alone, far along its ray, it was
+// a dot there.
 constexpr float SCREEN_FACTOR = 0.3f;
+constexpr auto PERSPECTIVE_SIZE = Tavrix3DShape::PerspectiveSize::TopView;
 
 QPointer<Qt3DRender::QTextureLoader>& textureLoader()
 {
@@ -42,7 +45,7 @@ void Tavrix3DShapeSensorOrigin::createTextureLoader(TavrixPolygonEditor* root)
 void Tavrix3DShapeSensorOrigin::build(TavrixPolygonEditor* root, const SensorRecord& record)
 {
     transform_ = buildScreenSizedMesh(root, QStringLiteral("qrc:/gui/images/Origin.obj"),
-                                      textureLoader(), &position_, SCREEN_FACTOR);
+                                      textureLoader(), &position_, SCREEN_FACTOR, PERSPECTIVE_SIZE);
     visible_ = true;
     setPose(record);
 }
@@ -63,7 +66,7 @@ void Tavrix3DShapeSensorOrigin::setPose(const SensorRecord& record)
     position_ = QVector3D(p.x(), p.y(), p.z());
     transform_->setTranslation(position_);
     transform_->setRotation(QQuaternion(o.w(), o.x(), o.y(), o.z()));
-    keepScreenSize(position_, SCREEN_FACTOR, transform_);
+    keepScreenSize(position_, SCREEN_FACTOR, transform_, PERSPECTIVE_SIZE);
 }
 
 void Tavrix3DShapeSensorOrigin::setVisible(bool show)

@@ -30,11 +30,17 @@ Tavrix3DShapeTrackable::Tavrix3DShapeTrackable()
 Tavrix3DShapeTrackable::~Tavrix3DShapeTrackable()
 {
     if (trail_) {
-        trail_->deleteLater();
+        retire(trail_);
     }
     if (cameraLine_) {
-        cameraLine_->deleteLater();
+        retire(cameraLine_);
     }
+}
+
+void Tavrix3DShapeTrackable::commitGeometry()
+{
+    Tavrix3DShapeOutlined::commitGeometry();
+    pushGeometry();
 }
 
 void Tavrix3DShapeTrackable::setMaterial(const QString& key, bool apply)
@@ -139,12 +145,12 @@ void Tavrix3DShapeTrackable::update(const Trackables::Entry& object,
     }
     const std::string& camera = object.camera.value;
     if (cameraLine_ && cameraLine_->cameraName() != camera) {
-        cameraLine_->deleteLater();
+        retire(cameraLine_);
         cameraLine_ = nullptr;
     }
     if (camera.empty()) {
         if (cameraLine_) {
-            cameraLine_->deleteLater();
+            retire(cameraLine_);
             cameraLine_ = nullptr;
         }
         return;

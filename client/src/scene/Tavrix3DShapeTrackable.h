@@ -25,6 +25,9 @@ public:
     Tavrix3DShapeTrackable();
     ~Tavrix3DShapeTrackable() override;
 
+    // Also draws it: the box stands, in the frame being prepared, where its
+    // label stands.
+    void commitGeometry() override;
     void setMaterial(const QString& key, bool apply) override;
     Qt3DCore::QEntity* createPartEntity(TavrixPolygonEditor* root,
                                         const std::shared_ptr<LidarDataMapped>& buffer,

@@ -80,6 +80,12 @@ void TavrixPointcloudMapped::addCloud(StreamCloud&& cloud)
     clouds_[sensor] = std::move(entry);
 }
 
+void TavrixPointcloudMapped::noteResultsTaken()
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex);
+    resultsTakenNs_ = clock_();
+}
+
 void TavrixPointcloudMapped::commitFrame()
 {
     std::lock_guard<std::recursive_mutex> lock(mutex);
@@ -89,7 +95,7 @@ void TavrixPointcloudMapped::commitFrame()
         return;
     }
     const std::int64_t now = clock_();
-    std::int64_t newest = 0;
+    std::int64_t newest = resultsTakenNs_;
     for (const auto& entry : clouds_) {
         newest = std::max(newest, entry.second->arrivalNs);
     }

@@ -39,8 +39,8 @@ public:
     // tested without sleeping.
     using Clock = std::function<std::int64_t()>;
 
-    // A stream whose newest cloud is older than this at a rebuild has
-    // stalled: every cloud is dropped.
+    // A stream from which nothing (no cloud, no other result) was taken for
+    // longer than this at a rebuild has stalled: every cloud is dropped.
     static constexpr std::int64_t MAX_CLOUD_AGE_MS = 500;
     // While clouds flow, a sensor's cloud stays until its next one: decoding
     // under load delivers one sensor's clouds late now and then, and dropping
@@ -58,6 +58,10 @@ public:
 
     // Stores the cloud as its sensor's newest, replacing the previous one.
     void addCloud(StreamCloud&& cloud);
+    // A take brought results: the stream flows, though the clouds behind
+    // them may still be decoding. A starved client takes seldom, and a take
+    // of an object list alone dropped every cloud as stalled.
+    void noteResultsTaken();
     // Rebuilds `vertices` and `colors` from the clouds kept (see above).
     void commitFrame();
     // Mean age in ms of the clouds kept at the last rebuild; 100 until known.
@@ -87,6 +91,8 @@ private:
     std::map<std::string, QRgb> sensorColors_;
     std::uint32_t paletteIndex_ = 0;
     int framePeriod_ = 0;
+    // When results were last taken (steady clock, ns); 0 before.
+    std::int64_t resultsTakenNs_ = 0;
     std::set<std::string> hiddenSensors_;
     std::vector<QColor> palette_;
     int renderMode_ = SPLIT;

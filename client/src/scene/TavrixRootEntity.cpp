@@ -208,6 +208,9 @@ void TavrixRootEntity::updateTrackableShapes()
             const bool hadPoint = pendingHitPoint_ != nullptr;
             const QPointF point = hadPoint ? *pendingHitPoint_ : QPointF();
             box->update(object, pendingHitPoint_);
+            // The label moved with this take: the box follows in the same
+            // frame, not with the next take (a new box was a label alone).
+            box->commitGeometry();
             const auto& s = object.state;
             const QVector3D center(s.centroid.x(), s.centroid.y(), s.centroid.z());
             if (!hadPoint) {
@@ -247,20 +250,11 @@ void TavrixRootEntity::updateTrackableShapes()
             Q_EMIT trackableHit(int(hitId), lastHitTrackableCenter_);
         }
     }
-    trackablesPresent_ = !set.empty();
 }
 
 void TavrixRootEntity::refreshTrackableIds(bool skipPrune)
 {
     if (!skipPrune) {
-        if (trackablesPresent_) {
-            trackablesPresent_ = false;
-            for (auto& entry : trackableShapes_) {
-                if (entry.second && entry.second->canCommitGeometry()) {
-                    entry.second->commitGeometry();
-                }
-            }
-        }
         const std::int64_t now = Tavrix3DShapeOutlined::now();
         for (auto it = trackableShapes_.begin(); it != trackableShapes_.end();) {
             const auto& box = it->second;

@@ -97,11 +97,11 @@ public:
     // Render thread: stores the set (replacing an unconsumed one).
     virtual void setTrackables(Trackables& set);
     virtual void clearTrackables();
-    // GUI thread: builds or updates the boxes from the stored set and runs
-    // the hit test of a pending click.
+    // GUI thread: builds or updates the boxes from the stored set, each with
+    // its geometry and label, and runs the hit test of a pending click.
     virtual void updateTrackableShapes();
-    // GUI thread: commits box geometry, prunes idle boxes (unless skipPrune),
-    // keeps trackableIds, then lets the zone editor pick at the click.
+    // GUI thread: prunes idle boxes (unless skipPrune), keeps trackableIds,
+    // then lets the zone editor pick at the click.
     virtual void refreshTrackableIds(bool skipPrune);
     // Boxes of tracked objects are shown (some may wait to expire).
     bool hasTrackableShapes() const { return !trackableShapes_.empty(); }
@@ -240,7 +240,6 @@ private:
 
     bool worldAxis3dShow_ = false;
     bool trackIdShow_ = false;
-    bool trackablesPresent_ = false;
     Tavrix3DShapeTrackable::Boxes trackableShapes_;
     Trackables trackables_;
     bool updateTrackableIds_ = false;

@@ -35,8 +35,9 @@ void TavrixWorldAxis::createTextureLoader(TavrixPolygonEditor* root)
 
 void TavrixWorldAxis::build(TavrixPolygonEditor* root)
 {
-    transform_ = buildScreenSizedMesh(root, QStringLiteral("qrc:/gui/images/World_Axis_Globe.obj"),
-                                      textureLoader(), &position_, SCREEN_FACTOR);
+    transform_ =
+        buildScreenSizedMesh(root, QStringLiteral("qrc:/gui/images/World_Axis_Globe.obj"),
+                             textureLoader(), &position_, SCREEN_FACTOR, PerspectiveSize::Factor);
     visible_ = true;
     rescale();
 }

@@ -46,6 +46,14 @@ struct TavrixPointcloudContext::DataConnection
     std::atomic<std::uint64_t> generation{0};
     // The first block of the current connection has not come yet.
     std::atomic<bool> firstBlockPending{false};
+    // Where the current connection's socket is, as its reader's handlers
+    // saw it last (data thread; set afresh before the thread runs a new
+    // connection). The reader tries a failed connection again and again:
+    // only the first error of such a run is the connection's news.
+    enum class Link { Requested, Up, Failing };
+    std::atomic<Link> link{Link::Requested};
+    // A connection that stood was lost: its next block is told as its return.
+    std::atomic<bool> awaitingReturn{false};
 
     // GUI thread only. Set while a TCP stream runs; it lives on the data
     // thread and is destroyed there when the stream stops.

@@ -1,5 +1,6 @@
 #include "server_context/RecordDirectory.h"
 
+#include <QRegularExpression>
 #include <QStringList>
 
 #include <boost/filesystem/path.hpp>
@@ -34,7 +35,8 @@ bool isValidRecordDirectory(const QString& name)
         const QStringList parts = name.mid(3).split(QLatin1Char('\\'), Qt::SkipEmptyParts);
         return allParts(parts, &boost::filesystem::windows_name);
     }
-    const QStringList parts = name.split(QStringLiteral("\\/"), Qt::SkipEmptyParts);
+    const QStringList parts =
+        name.split(QRegularExpression(QStringLiteral("[/\\\\]")), Qt::SkipEmptyParts);
     return allParts(parts, &boost::filesystem::portable_name);
 }
 

@@ -13,9 +13,10 @@ enum class RecordDirectoryCheck {
 };
 
 // A drive path (letter, ":", "\" and parts separated by "\") whose parts are
-// valid Windows names, or parts separated by the two characters "\/" that
-// are portable names (ASCII letters, digits, ".", "_" and "-"; no leading
-// "-" or "."). Empty parts are dropped; a single "/" or "\" does not separate.
+// valid Windows names, or a bare name or path whose parts, separated by "/"
+// or "\", are portable names (ASCII letters, digits, ".", "_" and "-"; no
+// leading "-" or "."): the server's own folder is an absolute POSIX path.
+// Empty parts are dropped.
 bool isValidRecordDirectory(const QString& name);
 
 RecordDirectoryCheck checkRecordDirectory(const QString& name);

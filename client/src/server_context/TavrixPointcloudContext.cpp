@@ -251,6 +251,8 @@ void TavrixPointcloudContext::takeStreamResults()
     }
     lastTakeTimeNs_.store(now);
     const bool boxesWereExpiring = boxesExpiring_.exchange(false);
+    // The first take without results after some clears what they showed.
+    const bool clearsLastResults = staleTakeDue_ && results.empty();
     // After the last results, takes clear them once they are stale.
     staleTakeDue_ = !results.empty();
     if (staleTakeDue_)
@@ -277,16 +279,21 @@ void TavrixPointcloudContext::takeStreamResults()
         }
     }
     const int pointsBefore = buffer ? buffer->vertexCount() : 0;
+    if (buffer && !results.empty())
+        buffer->noteResultsTaken();
     if (buffer)
         buffer->commitFrame();
     stepRequested_.store(false);
     takesMade_.fetch_add(1);
     // The frame that draws it: the geometry copies the buffer and the boxes
-    // expire as that frame is prepared. A take that brought nothing, expired
-    // no cloud and was not made for the boxes changes nothing to draw (while
-    // the stream is quiet, each frame of a 2-D animation makes one): the
-    // next frame, whenever it comes, prepares it.
-    if (!results.empty() || boxesWereExpiring ||
+    // expire as that frame is prepared; the boxes of the last results expire
+    // from the frame of the take that clears them (a stream of objects
+    // without clouds, or whose clouds went before, expires no cloud then).
+    // A take that brought nothing, expired no cloud and was made neither to
+    // clear results nor for the boxes changes nothing to draw (while the
+    // stream is quiet, each frame of a 2-D animation makes one): the next
+    // frame, whenever it comes, prepares it.
+    if (!results.empty() || clearsLastResults || boxesWereExpiring ||
         (buffer && buffer->vertexCount() != pointsBefore)) {
         takeFrameAsked_.store(takesMade_.load());
         requestFrame();

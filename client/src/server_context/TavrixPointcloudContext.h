@@ -372,6 +372,10 @@ private:
     boost::optional<std::vector<std::string>> ruleUrls(const QString& text);
     void resetStreamForStart();
     void warnNotSent(const char* command);
+    // A server edits its site only while it captures: the screens offer no
+    // edit then, and one that comes anyway is not sent but told to the
+    // operator. True when refused.
+    bool editRefused(const char* subject);
     void reloadSensorColors();
 
     void setShowZonesProperty(bool show) { setShowZones(show, true); }
@@ -481,6 +485,9 @@ private:
     int dataStreamKind_ = 0;
     // The data stream waits for the server's first state. GUI thread.
     bool dataAwaitsServerState_ = false;
+    // The operator was told that the data connection of this server was
+    // lost, and not yet that data came back. GUI thread.
+    bool dataLossTold_ = false;
     // The scene may go before the context when the window is torn down.
     QPointer<TavrixRootEntity> rootEntity_;
     QString commandAddress_;

@@ -194,6 +194,8 @@ void TavrixPointcloudContext::getJsonSettings(QString stringified_settings)
 
 void TavrixPointcloudContext::setJsonSettings(QString stringified_settings)
 {
+    if (editRefused("Sensor Settings"))
+        return;
     if (grpc_)
         grpc_->setJsonSettings(stringified_settings);
 }
@@ -235,6 +237,16 @@ void TavrixPointcloudContext::resetStreamForStart()
 void TavrixPointcloudContext::warnNotSent(const char* command)
 {
     logger.warn(std::string(command) + ": no command connection, nothing was sent to the server");
+}
+
+bool TavrixPointcloudContext::editRefused(const char* subject)
+{
+    if (isCapturing_.load())
+        return false;
+    UiMsgStream msg(this, LEVEL_WARN, false);
+    msg.title() << "Location Not Started [" << serverName_ << "]";
+    msg.text() << "Location must be started to edit " << subject << ". Nothing was sent.";
+    return true;
 }
 
 void TavrixPointcloudContext::reloadSensorColors()

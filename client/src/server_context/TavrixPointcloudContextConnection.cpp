@@ -328,6 +328,8 @@ void TavrixPointcloudContext::enterServerScene(const QString& server)
     // from the last run, shown until a server answers.
     const bool first = sceneServer_.isEmpty();
     sceneServer_ = server;
+    // Data of another server is no return of this one's.
+    dataLossTold_ = false;
     if (first)
         return;
     // Nothing of the previous server is shown for the next one: neither its

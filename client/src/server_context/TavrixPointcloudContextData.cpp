@@ -53,6 +53,19 @@ void postStreamFailure(LoggedComponent* owner, StreamFailure failure, const QStr
     }
 }
 
+// The data connection of the server's stream was lost while the reader tries
+// it again, or is back.
+void postDataLink(LoggedComponent* owner, bool lost, const QString& serverName,
+                  const QString& endpoint)
+{
+    UiMsgStream msg(owner, lost ? server_context::LEVEL_WARN : server_context::LEVEL_INFO, false);
+    msg.title() << "The connection to data server " << serverName;
+    if (lost)
+        msg.text() << "was disrupted at: " << endpoint << ". Connecting again until it is back.";
+    else
+        msg.text() << "is back at: " << endpoint;
+}
+
 } // namespace
 
 void TavrixPointcloudContext::connectToTcpDataServer(QString addr)
@@ -99,6 +112,10 @@ void TavrixPointcloudContext::connectToTcpDataServer(QString addr, ushort port)
     }
     setRenderBuffer(TavrixPointcloudMapped::makeShared());
     auto* reader = new tavrix_client_stream::TcpReader();
+    // The stream is wanted for as long as the reader lives (it goes with the
+    // command connection): a connection lost at either end, or refused, is
+    // tried again until it stands.
+    reader->setRetrying(true);
     reader->moveToThread(&dataThread_);
     data_->reader = reader;
 
@@ -142,6 +159,7 @@ void TavrixPointcloudContext::connectToTcpDataServer(QString addr, ushort port)
                     return;
                 if (const auto target = own.lock())
                     target->rearmFailureNotice();
+                data->link.store(DataConnection::Link::Up);
                 std::lock_guard<std::mutex> lock(data->lock);
                 data->address = host;
                 data->port = port;
@@ -159,28 +177,54 @@ void TavrixPointcloudContext::connectToTcpDataServer(QString addr, ushort port)
                 if (const auto target = own.lock())
                     target->produce(block);
             });
+    // The first block of a connection, and the first after a loss, tell a
+    // loss the operator was told of as over.
     connect(reader, &tavrix_client_stream::Reader::bufferReceived, reader,
-            [this, data, current, onGuiThread] {
-                if (!current() || !data->firstBlockPending.exchange(false))
+            [this, data, current, onGuiThread, endpoint] {
+                if (!current())
                     return;
-                onGuiThread([this] {
+                const bool returned = data->awaitingReturn.exchange(false);
+                const bool first = data->firstBlockPending.exchange(false);
+                if (!returned && !first)
+                    return;
+                onGuiThread([this, first, endpoint] {
+                    if (std::exchange(dataLossTold_, false))
+                        postDataLink(this, false, serverName_, endpoint);
+                    if (!first)
+                        return;
                     Q_EMIT dataConnected();
                     tavrix_ui::ZoneBackend::instance()->requestZoneViolationEnabledState();
                 });
             });
     connect(reader, &tavrix_client_stream::Reader::socketError, reader,
-            [this, data, current, onGuiThread](QAbstractSocket::SocketError error) {
+            [this, data, current, onGuiThread, endpoint](QAbstractSocket::SocketError error) {
                 if (!current())
                     return;
                 {
                     std::lock_guard<std::mutex> lock(data->lock);
                     data->port = -1;
                 }
-                isCapturing_.store(false);
+                // The errors of the reader's retries add nothing.
+                const auto was = data->link.exchange(DataConnection::Link::Failing);
+                if (was == DataConnection::Link::Failing)
+                    return;
+                // The capturing state stays the server's: a data connection
+                // that fails says nothing of it, and cleared here, unseen by
+                // the screens, it hid the server's next "stopped" from them
+                // (an equal state is no change), which left live's edits open.
+                const bool lost = was == DataConnection::Link::Up;
+                if (lost)
+                    data->awaitingReturn.store(true);
                 if (error != QAbstractSocket::ConnectionRefusedError)
-                    onGuiThread([this] { Q_EMIT dataDisconnected(); });
+                    onGuiThread([this, lost, endpoint] {
+                        Q_EMIT dataDisconnected();
+                        if (lost && !std::exchange(dataLossTold_, true))
+                            postDataLink(this, true, serverName_, endpoint);
+                    });
             });
     data_->firstBlockPending.store(true);
+    data_->link.store(DataConnection::Link::Requested);
+    data_->awaitingReturn.store(false);
     Q_EMIT reader->connectToServer(host, port);
     // Started once the reader and its handlers are complete: the thread
     // begins with the queued request, and nothing it reads is still being

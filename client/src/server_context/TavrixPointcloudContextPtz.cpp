@@ -38,6 +38,8 @@ void TavrixPointcloudContext::addPTZCamera(QString apiType, QString ip, QString 
                                            QString camera_model, QString user, QString password,
                                            QString video_url, QString activation_url)
 {
+    if (editRefused("PTZ Cameras"))
+        return;
     const sc::CameraFields fields{apiType, ip,       name,      camera_model,
                                   user,    password, video_url, activation_url};
     sendJson(CommandInterfaceClientPtz().to_json_addCamera(sc::addCameraConfig(fields)),
@@ -54,6 +56,8 @@ void TavrixPointcloudContext::editPTZCamera(QString apiType, QString ip, QString
                                             float pitch, float roll, QVariantMap sectorFovData,
                                             QString custom_settings)
 {
+    if (editRefused("PTZ Cameras"))
+        return;
     sc::CameraEdit edit;
     edit.camera = {apiType, ip, name, camera_model, user, password, video_url, activation_url};
     edit.newIp = new_ip;
@@ -75,6 +79,8 @@ void TavrixPointcloudContext::editPTZCamera(QString apiType, QString ip, QString
 
 void TavrixPointcloudContext::removePTZCamera(QString ip)
 {
+    if (editRefused("PTZ Cameras"))
+        return;
     sendJson(CommandInterfaceClientPtz().to_json_removeCamera(ip.toStdString()),
              guardedReply([ip](TavrixPointcloudContext& context, const QString& reply, bool) {
                  Q_EMIT context.removeCameraReplyReceived(reply);

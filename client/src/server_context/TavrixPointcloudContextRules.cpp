@@ -48,6 +48,8 @@ void TavrixPointcloudContext::addRule(QString type, int order, QString name, QSt
                                       int track_stop, QString entry_urls, QString exit_urls,
                                       QVariantMap time_constraint)
 {
+    if (editRefused("Rules"))
+        return;
     const bool network = sc::isNetworkActionRule(type);
     const CommandInterfaceClientRules::UrlList entry =
         network ? ruleUrls(entry_urls) : CommandInterfaceClientRules::UrlList();
@@ -67,6 +69,8 @@ void TavrixPointcloudContext::editRule(QString type, int order, QString name, QS
                                        int track_stop, bool enabled, QString entry_urls,
                                        QString exit_urls, QVariantMap time_constraint)
 {
+    if (editRefused("Rules"))
+        return;
     const bool network = sc::isNetworkActionRule(type);
     const CommandInterfaceClientRules::UrlList entry =
         network ? ruleUrls(entry_urls) : CommandInterfaceClientRules::UrlList();
@@ -85,6 +89,8 @@ void TavrixPointcloudContext::editRule(QString type, int order, QString name, QS
 void TavrixPointcloudContext::removeRule(QString type, QString name, QString source_type,
                                          QString zone_id)
 {
+    if (editRefused("Rules"))
+        return;
     sendJson(CommandInterfaceClientRules().to_json_removeRule(
                  type.toStdString(), name.toStdString(), source_type.toStdString(),
                  zone_id.toStdString()),
@@ -105,6 +111,8 @@ void TavrixPointcloudContext::getRules()
 void TavrixPointcloudContext::editCameraTiming(bool timeSwitchingEnabled, int interval,
                                                int bufferSize)
 {
+    if (editRefused("PTZ Time Switching"))
+        return;
     // A negative size reaches the server sign-extended, as its field is unsigned.
     sendJson(CommandInterfaceClientRules().to_json_EditCameraTiming(
                  timeSwitchingEnabled, interval,
@@ -125,6 +133,8 @@ void TavrixPointcloudContext::getCameraTiming()
 void TavrixPointcloudContext::editObjectStitchingParams(float dist, int dead_time,
                                                         bool add_dead_object, int class_type)
 {
+    if (editRefused("Object Stitching Parameters"))
+        return;
     sendJson(CommandInterfaceClientRules().to_json_EditObjectStitchingParams(
                  dist, static_cast<std::uint64_t>(static_cast<std::int64_t>(dead_time)),
                  add_dead_object,

@@ -2,11 +2,16 @@
 
 #include <QDebug>
 
+#include <algorithm>
+
 namespace tavrix_client_stream {
 
-TcpReader::TcpReader(QObject* parent) : Reader(parent), reconnectTimer_(new QTimer(this))
+TcpReader::TcpReader(QObject* parent)
+    : Reader(parent), reconnectTimer_(new QTimer(this)), retryTimer_(new QTimer(this))
 {
     reconnectTimer_->setSingleShot(true);
+    retryTimer_->setSingleShot(true);
+    QObject::connect(retryTimer_, &QTimer::timeout, this, &TcpReader::retryUnlessStanding);
 }
 
 void TcpReader::connect(const QString& addr, unsigned short port, bool force)
@@ -31,6 +36,8 @@ void TcpReader::connect(const QString& addr, unsigned short port, bool force)
     QTcpSocket* socket = socket_;
     QObject::connect(socket, &QAbstractSocket::errorOccurred, this, &TcpReader::onSocketError);
     QObject::connect(socket, &QAbstractSocket::connected, this, &Reader::socketConnected);
+    QObject::connect(socket, &QAbstractSocket::connected, this,
+                     [this] { retryDelayMs_ = RETRY_FIRST_MS; });
     QObject::connect(socket, &QAbstractSocket::disconnected, this, &Reader::socketDisconnected);
     QObject::connect(socket, &QIODevice::readyRead, this,
                      [this, socket]() { Q_EMIT bufferReceived(socket->readAll()); });
@@ -41,6 +48,7 @@ void TcpReader::connect(const QString& addr, unsigned short port, bool force)
 
 void TcpReader::abort()
 {
+    retryTimer_->stop();
     if (socket_ != nullptr) {
         socket_->abort();
     }
@@ -48,6 +56,13 @@ void TcpReader::abort()
 
 void TcpReader::onSocketError(QAbstractSocket::SocketError error)
 {
+    // Any error may leave the socket unconnected, also the quiet ones (a
+    // connection attempt that timed out): the retry looks at the socket
+    // when it is due.
+    if (retrying_ && !retryTimer_->isActive()) {
+        retryTimer_->start(retryDelayMs_);
+        retryDelayMs_ = std::min(retryDelayMs_ * 2, RETRY_MAX_MS);
+    }
     if (error == QAbstractSocket::SocketTimeoutError || error == QAbstractSocket::OperationError) {
         return;
     }
@@ -60,6 +75,19 @@ void TcpReader::onSocketError(QAbstractSocket::SocketError error)
         lastError_ = -1;
     }
     Q_EMIT socketError(error);
+}
+
+void TcpReader::retryUnlessStanding()
+{
+    // The reconnect after a remote close may be under way or done already.
+    const QAbstractSocket::SocketState state =
+        socket_ != nullptr ? socket_->state() : QAbstractSocket::UnconnectedState;
+    if (state == QAbstractSocket::HostLookupState || state == QAbstractSocket::ConnectingState ||
+        state == QAbstractSocket::ConnectedState) {
+        return;
+    }
+    // Forced: a retry is never lost to the debounce of requests.
+    connect(address_, port_, true);
 }
 
 } // namespace tavrix_client_stream

@@ -415,6 +415,13 @@ private:
 
     // A port the server reported when it is in 1-65535, else the fallback.
     static quint16 usablePort(int reported, quint16 fallback);
+    // Under the state mutex: portNumberChanged when the ports of state differ
+    // from the cached ones.
+    void announcePorts(const protobuf::ServerState& state);
+    // The reply to a state request stands in for a first push that is late:
+    // before any state is known, its ports are cached and announced as a
+    // first state's, so that the data stream is aimed without the push.
+    void takePortsBeforeFirstPush(const protobuf::ServerState& state);
     Endpoint endpoint() const;
     void wakeMonitor();
     void monitorServerConnection();

@@ -57,13 +57,7 @@ void TavrixClient::onServerStatePush(const protobuf::ServerState& state)
     {
         std::lock_guard<std::mutex> guard(stateMutex);
         const protobuf::ServerState& cached = cachedServerState;
-        if (state.configure_client_port_number() != cached.configure_client_port_number() ||
-            state.monitor_client_port_number() != cached.monitor_client_port_number()) {
-            // The ports the getters return: the data stream is aimed at them.
-            Q_EMIT portNumberChanged(
-                usablePort(state.configure_client_port_number(), defaultConfigurePort),
-                usablePort(state.monitor_client_port_number(), defaultMonitorPort));
-        }
+        announcePorts(state);
         if (state.is_capturing() != cached.is_capturing()) {
             Q_EMIT serverStateRecieved(state.is_capturing(), QString());
         }
@@ -153,6 +147,34 @@ QVariantMap TavrixClient::sensorStateToVariantMap(const SensorState& state)
     default: break;
     }
     return map;
+}
+
+void TavrixClient::announcePorts(const protobuf::ServerState& state)
+{
+    const protobuf::ServerState& cached = cachedServerState;
+    if (state.configure_client_port_number() != cached.configure_client_port_number() ||
+        state.monitor_client_port_number() != cached.monitor_client_port_number()) {
+        // The ports the getters return: the data stream is aimed at them.
+        Q_EMIT portNumberChanged(
+            usablePort(state.configure_client_port_number(), defaultConfigurePort),
+            usablePort(state.monitor_client_port_number(), defaultMonitorPort));
+    }
+}
+
+void TavrixClient::takePortsBeforeFirstPush(const protobuf::ServerState& state)
+{
+    {
+        std::lock_guard<std::mutex> guard(stateMutex);
+        if (serverStateKnown) {
+            return;
+        }
+        announcePorts(state);
+        // Only the ports: the push still announces every other change.
+        cachedServerState.set_configure_client_port_number(state.configure_client_port_number());
+        cachedServerState.set_monitor_client_port_number(state.monitor_client_port_number());
+        serverStateKnown = true;
+    }
+    Q_EMIT firstServerStateReceived();
 }
 
 void TavrixClient::onSensorStatePush(const SensorState& state)
@@ -247,6 +269,7 @@ void TavrixClient::doRequestServerState()
             if (!running) {
                 return;
             }
+            takePortsBeforeFirstPush(state);
             Q_EMIT serverStateRecieved(state.is_capturing(), QString());
             Q_EMIT serverModeChanged(static_cast<ushort>(state.mode()));
         },

@@ -1,9 +1,13 @@
 // The main window's screens with the real server context against the
 // simulated server: what they show of the server's zones, counter lines and
-// rules while live processing is stopped.
+// rules while live processing is stopped, and that nothing of them can be
+// edited then.
+#include "../server_context/ContextTestStream.h"
 #include "ClientTestEnvironment.h"
+#include "LoopbackPorts.h"
 #include "MainWindowHarness.h"
 
+#include "messages/UiMsgBoard.h"
 #include "security/HttpClient.h"
 #include "server_context/TavrixPointcloudContext.h"
 #include "sim_server/SimDemoState.h"
@@ -12,17 +16,125 @@
 #include "zones/ZoneBackend.h"
 
 #include <QApplication>
+#include <QQuickItem>
 #include <QtTest>
 
 #include <memory>
+#include <mutex>
+#include <set>
+#include <string>
 
 using korvanta::tavrix::http_client::HttpClient;
+using korvanta::tavrix::messaging::UiMsg;
+using korvanta::tavrix::messaging::UiMsgBoard;
+using korvanta::tavrix::sim::SimHttpSecurity;
+using korvanta::tavrix::sim::SimServer;
 using korvanta::tavrix::sim::SimState;
 using tavrix_ui::ZoneBackend;
 
 namespace {
 
-constexpr int WAIT_MS = 20000;
+const char* const TOKEN = "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef";
+
+// The requests that change what a server does, as its request log names
+// them: its own procedures, then the "id" of its JSON commands.
+const std::set<std::string> EDIT_METHODS = {"AddZone",
+                                            "EditZone",
+                                            "RemoveZone",
+                                            "SetZonesEnabled",
+                                            "SetZonesLogToFileEnabled",
+                                            "SetEventZoneViolationRecordingEnabled",
+                                            "ChangeEventZoneViolationAction",
+                                            "ChangeEventZoneViolationTrigger",
+                                            "SetRecordingParams",
+                                            "SetSettings"};
+const std::set<std::string> EDIT_COMMANDS = {"addRule",
+                                             "editRule",
+                                             "removeRule",
+                                             "EditCameraTiming",
+                                             "EditObjectStitchingParams",
+                                             "addCounterLine",
+                                             "editCounterLine",
+                                             "removeCounterLine",
+                                             "setCounterLinesEnabled",
+                                             "addCamera",
+                                             "editCamera",
+                                             "removeCamera",
+                                             "addCameraCalibration",
+                                             "setCameraHomePos",
+                                             "setPTZControlEnabled"};
+
+// An edit control of a configuration page: the settings panel's property
+// that holds its tab's index, the page's object name and the control's; and
+// whether a server that captures lets the operator use it in this test (not
+// a button that needs an edit first, a feature the site lacks, or the record
+// settings, which open with the lidars' spin-up after a start of live).
+struct EditControl
+{
+    const char* tab;
+    const char* page;
+    const char* name;
+    bool usableWhileLive;
+};
+
+const EditControl EDIT_CONTROLS[] = {
+    {"zonesTab", "zoneConfiguration", "groupAddButton", true},
+    {"zonesTab", "zoneConfiguration", "groupEnableSwitch", true},
+    {"zonesTab", "zoneConfiguration", "violationLogSwitch", true},
+    {"zonesTab", "zoneConfiguration", "zoneEditButton", true},
+    {"zonesTab", "zoneConfiguration", "zoneMenuButton", true},
+    {"zonesTab", "zoneConfiguration", "addCounterLineButton", true},
+    {"zonesTab", "zoneConfiguration", "counterLineSwitch", true},
+    {"zonesTab", "zoneConfiguration", "counterLineMenuButton", true},
+    {"zonesTab", "zoneConfiguration", "applyAllButton", false},
+    {"rulesTab", "rulesConfiguration", "addButton", true},
+    {"rulesTab", "rulesConfiguration", "timeSwitch", true},
+    {"rulesTab", "rulesConfiguration", "trackCount", true},
+    {"rulesTab", "rulesConfiguration", "followTime", true},
+    {"rulesTab", "rulesConfiguration", "distance", true},
+    {"rulesTab", "rulesConfiguration", "deadTime", true},
+    {"rulesTab", "rulesConfiguration", "addDeadTrue", true},
+    {"rulesTab", "rulesConfiguration", "addDeadFalse", true},
+    {"rulesTab", "rulesConfiguration", "classification", true},
+    {"rulesTab", "rulesConfiguration", "recordSwitch", true},
+    {"rulesTab", "rulesConfiguration", "enableSwitch", true},
+    {"rulesTab", "rulesConfiguration", "deleteButton", true},
+    {"rulesTab", "rulesConfiguration", "moveUpButton", false},
+    {"rulesTab", "rulesConfiguration", "moveDownButton", false},
+    {"rulesTab", "rulesConfiguration", "applyButton", false},
+    {"ptzTab", "ptzConfiguration", "ptzLockSwitch", false},
+    {"ptzTab", "ptzConfiguration", "addCameraButton", false},
+    {"ptzTab", "ptzConfiguration", "applyAllButton", false},
+    {"sensorTab", "sensorConfiguration", "refreshButton", true},
+    {"sensorTab", "sensorConfiguration", "applyButton", false},
+    {"serverTab", "recordConfigurations", "folderField", false},
+    {"serverTab", "recordConfigurations", "compressionSwitch", false},
+};
+
+// The tabs that say why their edit controls are grey.
+const char* const NOTED_TABS[][2] = {{"zonesTab", "zoneConfiguration"},
+                                     {"rulesTab", "rulesConfiguration"},
+                                     {"ptzTab", "ptzConfiguration"},
+                                     {"sensorTab", "sensorConfiguration"}};
+
+// The visual items of that name below item, the item itself included.
+void collectNamed(QQuickItem* item, const QString& name, QList<QQuickItem*>& found)
+{
+    if (item->objectName() == name)
+        found << item;
+    for (QQuickItem* child : item->childItems())
+        collectNamed(child, name, found);
+}
+
+QList<QQuickItem*> itemsNamed(QObject* page, const char* name)
+{
+    QList<QQuickItem*> found;
+    if (auto* item = qobject_cast<QQuickItem*>(page))
+        collectNamed(item, QString::fromLatin1(name), found);
+    return found;
+}
+
+bool usable(const QQuickItem* item) { return item->isVisible() && item->isEnabled(); }
 
 // The zone names of one class, as the zone lists (and so the view) hold them.
 QStringList zoneNames(ZoneBackend::Type type)
@@ -64,16 +176,104 @@ class LiveStopScreensTest : public QObject
     Q_OBJECT
 
     std::unique_ptr<ClientTestEnvironment> client;
-    korvanta::tavrix::sim::SimHttpSecurity http;
-    korvanta::tavrix::sim::SimServer sim{"127.0.0.1", 0};
+    SimHttpSecurity http;
+    // A server without a data stream, and a site with one.
+    SimServer sim{"127.0.0.1", 0};
+    tavrix_sim::SimStreamService stream{streamOptions()};
+    SimServer site{"127.0.0.1", 0};
+    std::mutex messagesLock;
+    QStringList messageTitles;
+
+    QStringList titles()
+    {
+        std::lock_guard<std::mutex> lock(messagesLock);
+        return messageTitles;
+    }
+
+    // The edit requests in the server's request log, and among its JSON
+    // commands from the first'th on, as "method" or "SendJsonText id".
+    static QStringList editRequests(const SimServer& server, std::size_t first)
+    {
+        QStringList edits;
+        for (const auto& request : server.requests()) {
+            if (EDIT_METHODS.count(request.method))
+                edits << QString::fromStdString(request.method);
+        }
+        const auto commands = server.jsonCommands();
+        for (std::size_t i = first; i < commands.size(); ++i) {
+            if (EDIT_COMMANDS.count(commands[i].id))
+                edits << QString::fromStdString("SendJsonText " + commands[i].id);
+        }
+        return edits;
+    }
+
+    // Whether a JSON command of that id came from the first'th on.
+    static bool jsonCommandSent(const SimServer& server, const std::string& id, std::size_t first)
+    {
+        const auto commands = server.jsonCommands();
+        for (std::size_t i = first; i < commands.size(); ++i) {
+            if (commands[i].id == id)
+                return true;
+        }
+        return false;
+    }
+
+    // The settings panel open on the tab whose index the panel's property
+    // tab holds, once the tab's page shows (a layout shows it with the
+    // window's next polish).
+    static void showTab(MainWindowHarness& main, const char* tab, const char* page)
+    {
+        main.item("settingsPanel")->setProperty("visible", true);
+        auto* strip = qobject_cast<QQuickItem*>(main.item("settingsTabStrip"));
+        QVERIFY(strip && strip->parentItem());
+        strip->setProperty("currentIndex", strip->parentItem()->property(tab));
+        auto* shown = qobject_cast<QQuickItem*>(main.item(page));
+        QVERIFY(shown);
+        QVERIFY(QTest::qWaitFor([shown] { return shown->isVisible(); }, WAIT_MS));
+    }
+
+    // The controls of the table, each shown on its tab, that are usable or
+    // not as wanted says; and the names the table holds that the pages lack.
+    static QStringList controlsNot(MainWindowHarness& main, bool wanted, bool liveOnly)
+    {
+        QStringList wrong;
+        for (const EditControl& control : EDIT_CONTROLS) {
+            if (liveOnly && !control.usableWhileLive)
+                continue;
+            showTab(main, control.tab, control.page);
+            const QList<QQuickItem*> items = itemsNamed(main.item(control.page), control.name);
+            if (items.isEmpty())
+                wrong << QString("%1 missing").arg(control.name);
+            for (const QQuickItem* item : items) {
+                if (usable(item) != wanted)
+                    wrong << QString("%1/%2").arg(control.page, control.name);
+            }
+        }
+        return wrong;
+    }
 
 private Q_SLOTS:
     void initTestCase()
     {
         client = std::make_unique<ClientTestEnvironment>();
         QVERIFY(client->isValid());
+        connect(
+            &client->board(), &UiMsgBoard::newMessage, this,
+            [this](UiMsg m) {
+                std::lock_guard<std::mutex> lock(messagesLock);
+                messageTitles << m.title();
+            },
+            Qt::DirectConnection);
         sim.update([](SimState& state) { korvanta::tavrix::sim::fillDemoState(state); });
+        // Its data ports take no connection.
+        sim.setDataPorts(closedPort(), closedPort());
         sim.start();
+        site.update([](SimState& state) { korvanta::tavrix::sim::fillDemoState(state); });
+        tavrix_sim::bindStreamToServer(site, stream);
+        tavrix_sim::sendWhileCapturing(site, stream);
+        stream.setToken(tavrix_sim::tokenFromHex(TOKEN));
+        site.start();
+        http.setToken(TOKEN);
         http.start("127.0.0.1", 0);
         HttpClient::setSecurityPortForTests(http.port());
     }
@@ -81,6 +281,7 @@ private Q_SLOTS:
     void cleanupTestCase()
     {
         http.stop();
+        site.stop();
         sim.stop();
     }
 
@@ -153,6 +354,188 @@ private Q_SLOTS:
                                      rowCount(rules, "ptzModel") == 0,
                                  WAIT_MS);
         sim.start();
+    }
+
+    // Live stopped in configuration mode, on a secured site with a data
+    // stream and on a server without one (stopped, started and stopped
+    // again): no edit control of any tab takes input, the zone switches show
+    // what the server holds, a group collapsed before the stop opens, every
+    // tab says that editing needs live, and APPLY ALL sends nothing, also
+    // when the screens are bypassed. Live again, the controls take input.
+    void stoppedLiveLeavesNothingEditable_data()
+    {
+        QTest::addColumn<bool>("secured");
+        QTest::newRow("server without a data stream") << false;
+        QTest::newRow("secured site") << true;
+    }
+
+    void stoppedLiveLeavesNothingEditable()
+    {
+        QFETCH(bool, secured);
+        SimServer& server = secured ? site : sim;
+        // Zone classes not all alike, and time switching on: its track count
+        // is an edit control then.
+        server.update([](SimState& state) {
+            state.serverState.set_is_capturing(true);
+            state.zonesEnabled = {{ZoneBackend::EVENT, true},
+                                  {ZoneBackend::EXCLUSION, false},
+                                  {ZoneBackend::INCLUSION, true}};
+            state.counterLinesEnabled = true;
+            state.ptzTimeSwitching = true;
+            state.timingBufferSize = 3;
+        });
+        http.setSecured(secured);
+        HttpClient::instance()->logOut();
+        HttpClient::instance()->invalidateSecureState(false);
+
+        MainWindowHarness main(client->board());
+        QVERIFY(main.loaded());
+        auto* context = qobject_cast<TavrixPointcloudContext*>(main.context);
+        QObject* zonesTab = main.item("zoneConfiguration");
+        QObject* rules = main.item("rulesConfiguration");
+        QVERIFY(context && zonesTab && rules);
+        QSignalSpy securedState(context, &TavrixPointcloudContext::recievedSecuredState);
+        context->connectToCommandServer("127.0.0.1", QString::number(server.port()), "site");
+        if (secured) {
+            QTRY_VERIFY_WITH_TIMEOUT(!securedState.isEmpty(), WAIT_MS);
+            QSignalSpy dataConnected(context, &TavrixPointcloudContext::dataConnected);
+            HttpClient::instance()->logIn(SimHttpSecurity::FACTORY_ADMIN_NAME,
+                                          SimHttpSecurity::FACTORY_ADMIN_PASSWORD);
+            QTRY_VERIFY_WITH_TIMEOUT(!dataConnected.isEmpty(), WAIT_MS);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(context->isConnectedToCommands() &&
+                                     context->clientMode() == TavrixPointcloudContext::MODE_MONITOR,
+                                 WAIT_MS);
+        context->switchToConfigMode();
+        QTRY_VERIFY_WITH_TIMEOUT(context->configMode() && context->isCapturing(), WAIT_MS);
+
+        // Live runs: the lists, the switches and the global values are the
+        // server's, and every control of the table takes input.
+        auto* eventGroup = zonesTab->property("eventGroup").value<QObject*>();
+        auto* exclusionGroup = zonesTab->property("exclusionGroup").value<QObject*>();
+        auto* inclusionGroup = zonesTab->property("inclusionGroup").value<QObject*>();
+        QObject* groups[] = {eventGroup, exclusionGroup, inclusionGroup};
+        const auto switchOf = [](QObject* group) {
+            return group->property("enableSwitch").value<QQuickItem*>();
+        };
+        const auto switchesShowTheServer = [&] {
+            return switchOf(eventGroup)->property("checked").toBool() &&
+                   !switchOf(exclusionGroup)->property("checked").toBool() &&
+                   switchOf(inclusionGroup)->property("checked").toBool() &&
+                   zonesTab->property("counterLineSwitch")
+                       .value<QObject*>()
+                       ->property("checked")
+                       .toBool();
+        };
+        showTab(main, "zonesTab", "zoneConfiguration");
+        QVERIFY(QMetaObject::invokeMethod(
+            zonesTab, "expandGroup", Q_ARG(QVariant, ZoneBackend::EVENT), Q_ARG(QVariant, true)));
+        zonesTab->property("counterLineExpandButton")
+            .value<QObject*>()
+            ->setProperty("checked", true);
+        main.item("recordConfigurations")->setProperty("expanded", true);
+        QTRY_VERIFY_WITH_TIMEOUT(switchesShowTheServer() && rowCount(zonesTab, "eventModel") > 0 &&
+                                     rowCount(zonesTab, "exclusionModel") > 0 &&
+                                     rowCount(zonesTab, "counterLineModel") > 0 &&
+                                     rowCount(rules, "ptzModel") == 2 &&
+                                     rules->property("serverTrackCount").toInt() == 3 &&
+                                     rules->property("stitchingFromServer").toBool(),
+                                 WAIT_MS);
+        QTRY_VERIFY2_WITH_TIMEOUT(controlsNot(main, true, true).isEmpty(),
+                                  qPrintable(controlsNot(main, true, true).join(", ")), WAIT_MS);
+
+        const auto stopLive = [&] {
+            QSignalSpy stopped(context, &TavrixPointcloudContext::liveStopped);
+            context->stopLive();
+            QTRY_VERIFY_WITH_TIMEOUT(!stopped.isEmpty() && !context->isCapturing() &&
+                                         !server.snapshot().serverState.is_capturing(),
+                                     WAIT_MS);
+        };
+        stopLive();
+        if (!secured) {
+            // Started again, its lidars spin up, and the data stream is
+            // aimed at the server once more: refused, as the operator sees
+            // it before the next stop.
+            QSignalSpy spunUp(context, &TavrixPointcloudContext::sensorSpunUp);
+            context->startLive();
+            QTRY_VERIFY_WITH_TIMEOUT(context->isCapturing() && spunUp.count() >= 2, WAIT_MS);
+            stopLive();
+        }
+        server.clearRequests();
+        const std::size_t stoppedAt = server.jsonCommands().size();
+        {
+            std::lock_guard<std::mutex> lock(messagesLock);
+            messageTitles.clear();
+        }
+
+        // The zone tab shown again asks for its switches: the answers set
+        // them, and enable none.
+        showTab(main, "rulesTab", "rulesConfiguration");
+        QSignalSpy answers(ZoneBackend::instance(), &ZoneBackend::zonesEnabled);
+        showTab(main, "zonesTab", "zoneConfiguration");
+        QTRY_VERIFY_WITH_TIMEOUT(answers.count() >= 3, WAIT_MS);
+        const QStringList leaks = controlsNot(main, false, false);
+        QVERIFY2(leaks.isEmpty(), qPrintable("usable with live stopped: " + leaks.join(", ")));
+        QVERIFY2(switchesShowTheServer(), "a zone or counter-line switch shows off what is on");
+
+        // A group not open before the stop opens, and shows its rows.
+        showTab(main, "zonesTab", "zoneConfiguration");
+        auto* expand = exclusionGroup->property("expandButton").value<QQuickItem*>();
+        // Clicked as its mouse area does (the minimal platform's window is
+        // too small for the panel).
+        QVERIFY(usable(expand));
+        QVERIFY(QMetaObject::invokeMethod(expand, "toggle"));
+        QTRY_VERIFY_WITH_TIMEOUT(exclusionGroup->property("expanded").toBool(), WAIT_MS);
+        auto* exclusionRows = exclusionGroup->property("rows").value<QObject*>();
+        QCOMPARE(exclusionRows->property("count").toInt(), rowCount(zonesTab, "exclusionModel"));
+        for (QObject* group : groups)
+            QVERIFY(!usable(switchOf(group)));
+
+        for (const auto& tab : NOTED_TABS) {
+            showTab(main, tab[0], tab[1]);
+            const QList<QQuickItem*> notes = itemsNamed(main.item(tab[1]), "liveNeededNote");
+            QVERIFY2(notes.size() == 1 && notes.first()->isVisible() &&
+                         notes.first()->property("text").toString().contains("must be"),
+                     tab[1]);
+        }
+
+        // Global values changed past their controls, then every APPLY ALL
+        // as far as it takes a click; then the rules and sensor tabs' own
+        // apply, past their buttons, which the server context refuses.
+        itemsNamed(rules, "trackCount").first()->setProperty("value", 4);
+        itemsNamed(rules, "distance").first()->setProperty("value", 123);
+        for (const char* page : {"zoneConfiguration", "rulesConfiguration", "ptzConfiguration",
+                                 "sensorConfiguration", "serverSettings"}) {
+            for (const char* name : {"applyAllButton", "applyButton"}) {
+                for (QQuickItem* button : itemsNamed(main.item(page), name)) {
+                    if (usable(button))
+                        QMetaObject::invokeMethod(button, "clicked");
+                }
+            }
+        }
+        QVERIFY(QMetaObject::invokeMethod(rules, "applyAll"));
+        QVERIFY(QMetaObject::invokeMethod(main.item("sensorConfiguration"), "applyAll"));
+        context->getRules();
+        QTRY_VERIFY_WITH_TIMEOUT(jsonCommandSent(server, "getRules", stoppedAt), WAIT_MS);
+        const QStringList edits = editRequests(server, stoppedAt);
+        QVERIFY2(edits.isEmpty(), qPrintable("sent with live stopped: " + edits.join(", ")));
+        QVERIFY2(titles().contains("Location Not Started [site]"), qPrintable(titles().join(", ")));
+
+        // Live again: editable again, and an edit reaches the server.
+        context->startLive();
+        QTRY_VERIFY_WITH_TIMEOUT(context->isCapturing(), WAIT_MS);
+        QTRY_VERIFY2_WITH_TIMEOUT(controlsNot(main, true, true).isEmpty(),
+                                  qPrintable(controlsNot(main, true, true).join(", ")), WAIT_MS);
+        // A distance other than the one the tab holds for the server's.
+        const int distance = qRound(rules->property("serverDistance").toDouble() * 10) + 5;
+        itemsNamed(rules, "distance").first()->setProperty("value", distance);
+        showTab(main, "rulesTab", "rulesConfiguration");
+        QQuickItem* apply = itemsNamed(rules, "applyButton").first();
+        QTRY_VERIFY_WITH_TIMEOUT(usable(apply), WAIT_MS);
+        QMetaObject::invokeMethod(apply, "clicked");
+        QTRY_VERIFY_WITH_TIMEOUT(jsonCommandSent(server, "EditObjectStitchingParams", stoppedAt),
+                                 WAIT_MS);
+        HttpClient::instance()->logOut();
     }
 };
 

@@ -568,14 +568,22 @@ TestCase {
         ]
     }
 
-    // A stop of live keeps the rules the server sent, read-only, and drops
-    // the edits not applied: they could not be applied any more.
+    // A stop of live keeps the rules and global values the server sent,
+    // read-only, and drops the edits not applied: they could not be applied
+    // any more.
     function test_liveStopShowsTheServersRules() {
         var tab = makeTab([rule("Recording", "R", 0), rule("PtzCamera", "P", 1)])
         var row = rowOf(tab, 1, 0)
         row.expanded = true
         row.nameText = "P2"
         compare(tab.editCounter, 1)
+        var globals = ["timeSwitch", "trackCount", "followTime", "distance", "deadTime", "addDeadTrue",
+                       "addDeadFalse", "classification", "applyButton"]
+        child(tab, "timeSwitch").checked = true
+        child(tab, "distance").value = 123
+        child(tab, "classification").currentIndex = 2
+        for (var i = 0; i < globals.length; ++i)
+            verify(child(tab, globals[i]).enabled, globals[i])
         serverContext.isCapturing = false
         serverContext.serverStateRecieved(false, "")
         serverContext.liveStopped(true, "")
@@ -587,6 +595,11 @@ TestCase {
         verify(!tab.canApply)
         verify(!tab.rulesAllowed)
         verify(!rowOf(tab, 1, 0).allowed)
+        compare(tab.globalEditBits, 0)
+        compare([child(tab, "timeSwitch").checked, child(tab, "distance").contentItem.text,
+                 child(tab, "classification").currentIndex], [false, "7.0", 0])
+        for (var j = 0; j < globals.length; ++j)
+            verify(!child(tab, globals[j]).enabled, globals[j])
     }
 
     function test_reactions(data) {

@@ -294,6 +294,18 @@ TestCase {
         verify(!section.userBeingAdded)
     }
 
+    // "+" in the users' header opens the create form where it can be seen,
+    // also while the users are collapsed.
+    function test_addUserIconShowsTheFormWithTheUsersCollapsed() {
+        var section = securitySection()
+        section.usersExpanded = false
+        verify(section.addUserIcon.visible)
+        mouseClick(section.addUserIcon)
+        verify(section.usersExpanded)
+        verify(findChild(section, "createUserForm").visible)
+        verify(section.newUserInput.visible)
+    }
+
     function test_addReactions_data() {
         return [
             { tag: "credentialsSet false", event: function () { httpStandIn.credentialsSet(false) },
@@ -364,6 +376,30 @@ TestCase {
         verify(!section.expandButton.enabled)
         verify(!section.downloadButton.enabled)
         verify(!section.bodyCover.allow)
+    }
+
+    // The title opens and closes the section as its expand button does, and
+    // only while that button may: the switch and the user log take no click.
+    function test_titleOpensTheSection_data() {
+        return [
+            { tag: "secured", secured: true, opens: true },
+            { tag: "not secured", secured: false, opens: false }
+        ]
+    }
+
+    function test_titleOpensTheSection(data) {
+        httpStandIn.secured = data.secured
+        httpStandIn.securedConfirmed = data.secured
+        var section = createTemporaryObject(securityComponent, testCase)
+        var title = findChild(section, "securityTitle")
+        waitForRendering(section)
+        journal.length = 0
+        mouseClick(title)
+        compare(section.expanded, data.opens)
+        compare(section.expandButton.checked, data.opens)
+        mouseClick(title)
+        verify(!section.expanded)
+        compare(journal, [])
     }
 
     // ---- Profile page ---------------------------------------------------------------

@@ -110,10 +110,12 @@ TestCase {
         compare(button(screen, 0).tooltip, "Sensor state info not present for 10.0.0.1")
         compare(cam.tooltip, "cam 10.0.0.9")
 
-        // Zooming the view and resizing the window both move the buttons.
+        // Zooming the view and resizing the window both move the buttons; a
+        // sensor at the view's edge keeps its button in the view.
         visualizer.pixelsPerMetre = 20
         visualizer.screenPositionNeedsUpdate()
-        compare(button(screen, 1).x, 400 - 400 - 16)
+        compare(button(screen, 1).x, 0)
+        compare(button(screen, 1).y, 300 - 200 - 16)
         visualizer.pixelsPerMetre = 5
         mainWindow.windowResized()
         compare(button(screen, 2).x, 400 + 125 - 16)
@@ -124,6 +126,34 @@ TestCase {
         tryCompare(screen.sensorButtons, "count", 1)
         compare(button(screen, 0).sensorIp, "10.0.0.3")
         compare(button(screen, 0).x, 410 - 16)
+    }
+
+    // A button partly in the view is moved wholly into it: at the view's
+    // edge half of it stood under the bars around the view (a camera at the
+    // top edge, under the top bar). A button wholly out of the view stays out.
+    function test_buttonsStayWhollyInTheView_data() {
+        return [
+            { tag: "camera at the top edge", at: [0, 30], x: 384, y: 0 },
+            { tag: "bottom edge", at: [0, -30], x: 384, y: 568 },
+            { tag: "left edge", at: [-40, 0], x: 0, y: 284 },
+            { tag: "right edge", at: [40, 0], x: 768, y: 284 },
+            { tag: "just beyond the top right corner", at: [41, 31], x: 768, y: 0 },
+            { tag: "near the top left corner", at: [-38, 28], x: 4, y: 4 },
+            { tag: "out of the view above", at: [0, 32], x: 384, y: -36 },
+            { tag: "out of the view left", at: [-42, 0], x: -36, y: 284 }
+        ]
+    }
+
+    function test_buttonsStayWhollyInTheView(data) {
+        var screen = sensorScreen([camera("10.0.0.9", data.at[0], data.at[1])])
+        compare(button(screen, 0).width, 32)
+        compare([button(screen, 0).x, button(screen, 0).y], [data.x, data.y])
+        // Placed the same way again after the view has moved away and back.
+        visualizer.pixelsPerMetre = 20
+        visualizer.screenPositionNeedsUpdate()
+        visualizer.pixelsPerMetre = 10
+        mainWindow.windowResized()
+        compare([button(screen, 0).x, button(screen, 0).y], [data.x, data.y])
     }
 
     function test_lidarImageFollowsItsState_data() {

@@ -521,4 +521,52 @@ TestCase {
         compare(bar.serverText, "lab")
         verify(serverInfoModel.containsServerName("lab"))
     }
+
+    // Whether an item of the server pop-up lies whole between the window's
+    // top and the bar.
+    function aboveTheBar(bar, item) {
+        var box = item.mapToItem(null, 0, 0, item.width, item.height)
+        return item.visible && box.y >= 0 && box.y + box.height <= bar.mapToItem(null, 0, 0).y
+    }
+
+    // After the short status page the select page takes its height again and,
+    // like the add page, lies whole above the bar, also in a window too short
+    // for the pages' full heights (the smallest window: 500 high): there the
+    // list gives way and scrolls.
+    function test_pagesFitAboveTheBar_data() {
+        return [
+            { tag: "full height", barY: 640, listHeight: 400 },
+            // 440 less the title bar (45), the spacer (50) and "Add New Server" (50).
+            { tag: "smallest window", barY: 440, listHeight: 295 }
+        ]
+    }
+
+    function test_pagesFitAboveTheBar(data) {
+        serverInfoModel.addServerInfo("lab", "10.0.0.1", "17177", false)
+        // Created before the window gives it its place, as in the main form.
+        var bar = createTemporaryObject(barComponent, testCase, { y: 0 })
+        bar.y = data.barY
+        var popup = bar.serverPopup
+        // At the start the last server is connected: the status page, closed.
+        compare(bar.currentPage, 2)
+        serverContext.connectedToCommands(true, "lab", "10.0.0.1", "17177")
+        mouseClick(findChild(bar, "serverArea"))
+        tryVerify(function() { return popup.opened })
+        var status = findChild(popup.contentItem, "statusPage")
+        var ok = findChild(status, "okButton")
+        tryVerify(function() { return aboveTheBar(bar, ok) }, 5000, "OK above the bar")
+        mouseClick(ok)
+        compare(bar.currentPage, 0)
+        var list = findChild(popup.contentItem, "selectServer")
+        var add = findChild(popup.contentItem, "addServerButton")
+        tryVerify(function() {
+            return aboveTheBar(bar, list) && aboveTheBar(bar, add) && add.mapToItem(list, 0, 0).y >= list.height
+        }, 5000, "list, and Add New Server below it, above the bar")
+        compare(list.height, data.listHeight)
+        mouseClick(add)
+        compare(bar.currentPage, 1)
+        var form = findChild(popup.contentItem, "connectServer")
+        tryVerify(function() { return aboveTheBar(bar, findChild(form, "cancelButton")) }, 5000,
+                  "CANCEL above the bar")
+    }
 }

@@ -552,32 +552,30 @@ TestCase {
             compare(group.rowAt(i).detailsShown, group.rowAt(i).uuid === added, group.rowAt(i).name)
     }
 
-    // One row per signal and argument of the server context.
+    // One row per signal and argument of the server context. The zone and
+    // counter-line switches keep what the server said (all on here), and
+    // take clicks exactly while the server captures.
     function test_serverContextReactions_data() {
         return [
-            { tag: "liveStarted true", signal: "liveStarted", arg: true, lineSwitch: true },
-            { tag: "liveStarted false", signal: "liveStarted", arg: false, lineSwitch: false },
-            { tag: "playbackStarted true", signal: "playbackStarted", arg: true, lineSwitch: true },
-            // Live stopped: every zone switch and the counter-line switch go
-            // off and read-only until live starts again.
-            { tag: "liveStopped true", signal: "liveStopped", arg: true, zoneSwitches: false, lineSwitch: false,
-              lineChecked: false },
-            { tag: "liveStopped false", signal: "liveStopped", arg: false, zoneSwitches: true, lineSwitch: false,
-              lineChecked: true },
-            { tag: "playbackStopped true", signal: "playbackStopped", arg: true, zoneSwitches: false,
-              lineSwitch: false, lineChecked: false },
-            { tag: "serverState running", signal: "serverStateRecieved", arg: true, groups: true, lineSwitch: true,
-              lines: 1 },
-            { tag: "serverState stopped", signal: "serverStateRecieved", arg: false, groups: false, lines: 0 },
+            { tag: "liveStarted true", signal: "liveStarted", arg: true },
+            { tag: "liveStarted false", signal: "liveStarted", arg: false },
+            { tag: "playbackStarted true", signal: "playbackStarted", arg: true },
+            { tag: "liveStopped true", signal: "liveStopped", arg: true, capturing: false },
+            { tag: "liveStopped false", signal: "liveStopped", arg: false },
+            { tag: "playbackStopped true", signal: "playbackStopped", arg: true, capturing: false },
+            { tag: "serverState running", signal: "serverStateRecieved", arg: true, groups: true, lines: 1 },
+            // The groups still open: their rows are read-only.
+            { tag: "serverState stopped", signal: "serverStateRecieved", arg: false, capturing: false,
+              groups: true, lines: 0 },
             // Live stopped: the server keeps its lines.
-            { tag: "serverState stopped, connected", signal: "serverStateRecieved", arg: false, connected: true,
-              groups: false, lines: 1 },
+            { tag: "serverState stopped, connected", signal: "serverStateRecieved", arg: false,
+              capturing: false, connected: true, groups: true, lines: 1 },
             { tag: "recordStarted", signal: "recordStarted", arg: "", groups: false },
             { tag: "recordStopped", signal: "recordStopped", arg: "", groups: true },
             { tag: "recording on", signal: "recordingStatusUpdate", arg: true, groups: false },
             { tag: "recording off", signal: "recordingStatusUpdate", arg: false, groups: true },
             { tag: "recording off, not capturing", signal: "recordingStatusUpdate", arg: false, capturing: false,
-              groups: false }
+              groups: true }
         ]
     }
 
@@ -585,27 +583,27 @@ TestCase {
         var tab = makeTab()
         CounterLineContext.requestCounterLineData([{ name: "Line", direction: true, segmentIndex: 0,
                                                      enabled: true, visibleStatus: true }])
-        tab.setZoneSwitches(true, true)
-        tab.counterLineSwitch.enabled = false
+        var groups = [tab.eventGroup, tab.exclusionGroup, tab.inclusionGroup]
+        for (var i = 0; i < groups.length; ++i)
+            Zone.zonesEnabled(groups[i].zoneType, true)
         tab.counterLineSwitch.checked = true
-        tab.groupsEnabled = !data.groups
-        serverContext.isCapturing = data.capturing !== false
+        // A stop leaves the groups as they are: they start the other way to
+        // show a change.
+        tab.groupsEnabled = data.groups === undefined || !data.groups
+                            || data.signal === "serverStateRecieved"
+        var capturing = data.capturing !== false
+        serverContext.isCapturing = capturing
         serverContext.isConnectedToCommands = data.connected === true
         if (data.signal.indexOf("record") === 0)
             serverContext[data.signal](data.arg)
         else
             serverContext[data.signal](data.arg, "")
-        if (data.zoneSwitches !== undefined) {
-            var groups = [tab.eventGroup, tab.exclusionGroup, tab.inclusionGroup]
-            for (var i = 0; i < groups.length; ++i) {
-                compare(groups[i].enableSwitch.enabled, data.zoneSwitches)
-                compare(groups[i].enableSwitch.checked, data.zoneSwitches)
-            }
+        for (var j = 0; j < groups.length; ++j) {
+            compare(groups[j].enableSwitch.enabled, capturing && tab.groupsEnabled, groups[j].kind)
+            verify(groups[j].enableSwitch.checked, groups[j].kind)
         }
-        if (data.lineSwitch !== undefined)
-            compare(tab.counterLineSwitch.enabled, data.lineSwitch)
-        if (data.lineChecked !== undefined)
-            compare(tab.counterLineSwitch.checked, data.lineChecked)
+        compare(tab.counterLineSwitch.enabled, capturing && tab.groupsEnabled)
+        verify(tab.counterLineSwitch.checked)
         if (data.groups !== undefined) {
             compare(tab.groupsEnabled, data.groups)
             compare(tab.eventGroup.enabled, data.groups)
@@ -614,9 +612,34 @@ TestCase {
             compare(tab.counterLineModel.count, data.lines)
     }
 
+    // A zone or counter line being drawn when live stops is abandoned: it
+    // could no longer reach the server.
+    function test_liveStopEndsDrawing_data() {
+        return [{ tag: "a zone open", state: "zoneOpen" }, { tag: "a counter line drawn", state: "drawing" }]
+    }
+
+    function test_liveStopEndsDrawing(data) {
+        var tab = makeTab()
+        if (data.state === "zoneOpen") {
+            sceneRoot.openTavrixZone(Zone.EVENT)
+            view.zoneEdit = true
+        } else {
+            mainForm.counterLineStartDrawing = true
+        }
+        compare(tab.applyButton.text, "CANCEL")
+        serverContext.isCapturing = false
+        serverContext.liveStopped(true, "")
+        verify(!sceneRoot.zoneOpenMode)
+        verify(!view.zoneEdit)
+        verify(!mainForm.counterLineStartDrawing)
+        compare(tab.applyButton.text, "APPLY ALL")
+        compare(zoneScene.sentZones().length, 0)
+    }
+
     function test_zoneReactions() {
         var tab = makeTab()
-        tab.setZoneSwitches(false, false)
+        // A switch takes clicks once the server said its state.
+        verify(!tab.exclusionGroup.enableSwitch.enabled)
         Zone.zonesEnabled(Zone.EXCLUSION, true)
         verify(tab.exclusionGroup.enableSwitch.enabled)
         verify(tab.exclusionGroup.enableSwitch.checked)

@@ -164,6 +164,41 @@ QPointF labelMiddleOnScreen(Qt3DCore::QEntity* label, Qt3DRender::QCamera* camer
     return labelMiddle(label).project(view, camera->projectionMatrix(), viewport).toPointF();
 }
 
+// The 3-D view's lens: a 20 degree field of view, 2:1, planes at 1 and 10000.
+void setViewLens(Qt3DRender::QCamera* camera)
+{
+    camera->setFieldOfView(20);
+    camera->setAspectRatio(2);
+    camera->setNearPlane(1);
+    camera->setFarPlane(10000);
+}
+
+// Looks from offset at the world's origin, in the perspective projection of
+// the 3-D view.
+void lookInPerspective(Qt3DRender::QCamera* camera, const QVector3D& offset)
+{
+    setViewLens(camera);
+    camera->setUpVector(offset.x() == 0 ? QVector3D(0, 1, 0) : QVector3D(0, 0, 1));
+    camera->setPosition(offset);
+    camera->setViewCenter(QVector3D(0, 0, 0));
+    camera->setProjectionType(Qt3DRender::QCameraLens::PerspectiveProjection);
+}
+
+// The pixels on screen of a unit length of what transform places, across the
+// line of sight where it stands.
+float unitOnScreen(const Qt3DCore::QTransform* transform, Qt3DRender::QCamera* camera,
+                   const QRect& viewport)
+{
+    const QMatrix4x4 view = camera->transform()->matrix().inverted();
+    const QMatrix4x4 projection = camera->projectionMatrix();
+    const QVector3D across =
+        QVector3D::crossProduct(camera->viewVector(), camera->upVector()).normalized();
+    const QVector3D at = transform->translation();
+    const QVector3D from = at.project(view, projection, viewport);
+    const QVector3D to = (at + transform->scale() * across).project(view, projection, viewport);
+    return (to - from).toVector2D().length();
+}
+
 } // namespace
 
 class SceneShapesTest : public QObject
@@ -418,30 +453,16 @@ private Q_SLOTS:
     {
         QFETCH(float, labelFactor);
         QFETCH(QVector3D, position);
-        ShapesScene scene;
         // The view's window and viewport, which place a name in perspective.
-        QQuickWindow window;
-        window.resize(1000, 500);
-        PointcloudContext context;
-        context.setParentItem(window.contentItem());
-        scene.root.setServerContext(&context);
-        new Qt3DRender::QViewport(&scene.root);
-        scene.root.findSceneObjects();
-        const QRect viewport = scene.root.viewportPixelRect();
+        WindowedShapesScene windowed;
+        const QRect viewport = windowed.viewport;
         QCOMPARE(viewport.size(), QSize(1000, 500));
-        Qt3DRender::QCamera* camera = scene.root.camera;
+        Qt3DRender::QCamera* camera = windowed.scene.root.camera;
         QVERIFY(camera);
-        camera->setFieldOfView(20);
-        camera->setAspectRatio(2);
-        camera->setNearPlane(1);
-        camera->setFarPlane(10000);
-        camera->setUpVector(position.x() == 0 ? QVector3D(0, 1, 0) : QVector3D(0, 0, 1));
-        camera->setPosition(position);
-        camera->setViewCenter(QVector3D(0, 0, 0));
-        camera->setProjectionType(Qt3DRender::QCameraLens::PerspectiveProjection);
+        lookInPerspective(camera, position);
 
         Tavrix3DShapeZone shape;
-        shape.createParts(&scene.root, outlineRequest("Dock"), surfaceRequest());
+        shape.createParts(&windowed.scene.root, outlineRequest("Dock"), surfaceRequest());
         shape.setLabelScale(labelFactor);
         shape.updateFromZone(polygonZone(square(2), 0.0, 2.0));
         QVERIFY(shape.label());
@@ -452,20 +473,63 @@ private Q_SLOTS:
         // The top view shows the label's unit length as labelScale sevenths
         // of the view's width, whatever its zoom.
         const float topView = shape.labelScale() * float(viewport.width()) / 7.0f;
-        const QMatrix4x4 view = camera->transform()->matrix().inverted();
-        const QMatrix4x4 projection = camera->projectionMatrix();
-        const QVector3D across =
-            QVector3D::crossProduct(camera->viewVector(), camera->upVector()).normalized();
-        const QVector3D at = transform->translation();
-        const QVector3D from = at.project(view, projection, viewport);
-        const QVector3D to = (at + transform->scale() * across).project(view, projection, viewport);
-        const float onScreen = (to - from).toVector2D().length();
+        const float onScreen = unitOnScreen(transform, camera, viewport);
         QVERIFY2(
             qAbs(onScreen - topView) < 0.02f * topView,
             qPrintable(QStringLiteral("%1 pixels, the top view %2").arg(onScreen).arg(topView)));
-        const QVector3D place = shape.labelPosition().project(view, projection, viewport);
+        const QMatrix4x4 view = camera->transform()->matrix().inverted();
+        const QVector3D place =
+            shape.labelPosition().project(view, camera->projectionMatrix(), viewport);
         const QPointF middle = labelMiddleOnScreen(shape.label(), camera, viewport);
         QVERIFY((place.toPointF() - middle).manhattanLength() < 1.0);
+    }
+
+    // A sensor's marker too keeps in the perspective projection the size on
+    // screen that the top view gives it, and stands over its sensor: placed
+    // by the factor alone far along its ray, it was a dot of 3 pixels. The
+    // marker is built in the top view; the camera's moves place it anew.
+    void markerKeepsItsTopViewSizeInPerspective_data()
+    {
+        QTest::addColumn<QVector3D>("position");
+        QTest::newRow("from above") << QVector3D(0, 0, 90);
+        QTest::newRow("zoomed in") << QVector3D(0, 0, 15);
+        QTest::newRow("zoomed out") << QVector3D(0, 0, 600);
+        QTest::newRow("from the corner") << QVector3D(60, 60, 30);
+        QTest::newRow("from the corner zoomed in") << QVector3D(12, 12, 6);
+    }
+
+    void markerKeepsItsTopViewSizeInPerspective()
+    {
+        QFETCH(QVector3D, position);
+        WindowedShapesScene windowed;
+        const QRect viewport = windowed.viewport;
+        Qt3DRender::QCamera* camera = windowed.scene.root.camera;
+        QVERIFY(camera);
+        camera->setLeft(-14);
+        camera->setRight(14);
+        Tavrix3DShapeSensorOrigin::createTextureLoader(&windowed.scene.root);
+        Tavrix3DShapeSensorOrigin marker;
+        Tavrix3DShapeSensorOrigin::SensorRecord record;
+        record.position = {5, -3, 1};
+        marker.build(&windowed.scene.root, record);
+        QVERIFY(marker.transform());
+        // The top view shows the marker's unit length as 0.3 sevenths of the
+        // view's width.
+        const float topView = 0.3f * float(viewport.width()) / 7.0f;
+        QCOMPARE(marker.transform()->scale(), 0.3f * 28 / 7);
+
+        lookInPerspective(camera, position);
+        QTRY_VERIFY2(qAbs(unitOnScreen(marker.transform(), camera, viewport) - topView) <
+                         0.02f * topView,
+                     qPrintable(QStringLiteral("%1 pixels, the top view %2")
+                                    .arg(unitOnScreen(marker.transform(), camera, viewport))
+                                    .arg(topView)));
+        const QMatrix4x4 view = camera->transform()->matrix().inverted();
+        const QVector3D place =
+            marker.position().project(view, camera->projectionMatrix(), viewport);
+        const QVector3D shown =
+            marker.transform()->translation().project(view, camera->projectionMatrix(), viewport);
+        QVERIFY((place.toPointF() - shown.toPointF()).manhattanLength() < 1.0);
     }
 
     // A zone's name stands in the middle of the zone on the screen, at every
@@ -504,10 +568,7 @@ private Q_SLOTS:
         QCOMPARE(windowed.viewport.size(), QSize(1000, 500));
         // A 2 m zone away from the world's origin.
         const QVector3D zoneMiddle(5, -3, 0);
-        camera->setFieldOfView(20);
-        camera->setAspectRatio(2);
-        camera->setNearPlane(1);
-        camera->setFarPlane(10000);
+        setViewLens(camera);
         camera->setLeft(-halfWidth);
         camera->setRight(halfWidth);
         camera->setBottom(-halfWidth / 2);

@@ -7,6 +7,10 @@
 #include "server_context/PointcloudContext.h"
 #include "stream/StreamCloud.h"
 
+#include <Qt3DRender/QAttribute>
+#include <Qt3DRender/QBuffer>
+#include <Qt3DRender/QGeometry>
+
 #include <QColor>
 #include <QImage>
 #include <QQmlComponent>
@@ -75,6 +79,19 @@ inline DrawOnDemand* drawOnDemandOf(QQuickWindow& window)
     auto* frames = window.findChild<DrawOnDemand*>();
     return frames || !window.contentItem() ? frames
                                            : window.contentItem()->findChild<DrawOnDemand*>();
+}
+
+// The points of a geometry as Qt3D has them: its position attribute's
+// buffer, as far as the attribute counts.
+inline QByteArray positionsOf(const Qt3DRender::QGeometry& geometry)
+{
+    for (const Qt3DRender::QAttribute* attribute : geometry.attributes()) {
+        if (attribute->name() == Qt3DRender::QAttribute::defaultPositionAttributeName() &&
+            attribute->buffer()) {
+            return attribute->buffer()->data().left(int(attribute->count()) * 12);
+        }
+    }
+    return {};
 }
 
 // Waits until the view has drawn what it was given (its frames come on

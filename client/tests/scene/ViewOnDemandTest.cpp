@@ -6,9 +6,8 @@
 // over the view asks for prepares no 3-D frame, and an update of the view's
 // item that the view did not ask for is drawn, also in another window.
 
-#include "VisualizerHost.h"
-
-#include "ClientTestEnvironment.h"
+#include "SceneTestSupport.h"
+#include "StreamedView.h"
 
 #include "scene/DrawOnDemand.h"
 #include "scene/NodeSetUpThread.h"
@@ -18,12 +17,8 @@
 #include <sim_stream/FrameEncoder.h>
 
 #include <Qt3DCore/QEntity>
-#include <Qt3DRender/QAttribute>
-#include <Qt3DRender/QBuffer>
 
-#include <QSignalSpy>
-#include <QTcpServer>
-#include <QTcpSocket>
+#include <QScopeGuard>
 #include <QThread>
 #include <QTimer>
 
@@ -34,8 +29,6 @@
 #include <set>
 #include <utility>
 #include <vector>
-
-using visualizer_test::VisualizerHost;
 
 namespace {
 
@@ -133,34 +126,25 @@ bool countNodeSetUps(void** data)
 // a metre around the centre), inside its edges.
 const QRect LEFT(200, 140, 190, 220);
 const QRect RIGHT(610, 140, 190, 220);
+// Where a moved view is compared.
+const QRect MOVED_VIEW(200, 100, 700, 300);
 
-// The points of a point-cloud geometry, as its position attribute holds them.
-QByteArray geometryPoints(const PointcloudGeometry& geometry)
+// How many times the view goes to another window and back: twice (each
+// window entered again), or TAVRIX_VIEW_TRIPS for a longer run.
+int viewTrips()
 {
-    for (const Qt3DRender::QAttribute* attribute : geometry.attributes()) {
-        if (attribute->name() == Qt3DRender::QAttribute::defaultPositionAttributeName() &&
-            attribute->buffer()) {
-            return attribute->buffer()->data().left(int(attribute->count()) * 12);
-        }
-    }
-    return {};
+    const int trips = qEnvironmentVariableIntValue("TAVRIX_VIEW_TRIPS");
+    return trips > 0 ? trips : 2;
 }
 
 } // namespace
 
-class ViewOnDemandTest : public QObject
+class ViewOnDemandTest : public QObject, scene_test::StreamedView
 {
     Q_OBJECT
 
     enum UpdateWay { BetweenFrames, AsFrameIsPrepared, BeforeGrab };
 
-    std::unique_ptr<ClientTestEnvironment> environment;
-    std::unique_ptr<QQmlEngine> engine;
-    VisualizerHost host;
-    DrawOnDemand* frames = nullptr;
-    QTcpServer server;
-    QTcpSocket* stream = nullptr;
-    const tavrix_sim::FrameEncoder encoder{1};
     std::int64_t sequence = 0;
 
     int pointsShown() const
@@ -170,12 +154,7 @@ class ViewOnDemandTest : public QObject
     }
     QStringList objectsShown() const { return host.root->property("trackableIds").toStringList(); }
 
-    void send(const std::string& message)
-    {
-        const std::string frame = encoder.plainFrame(message);
-        stream->write(frame.data(), qint64(frame.size()));
-        stream->flush();
-    }
+    void send(const std::string& message) { peer.send(message); }
     // A frame is cut when the next one begins: the object list after the
     // cloud completes it, and waits for the next send itself.
     void sendCloudAndObjects()
@@ -184,33 +163,51 @@ class ViewOnDemandTest : public QObject
         send(tavrix_sim::FrameEncoder::trackableMessage(oneObject()));
     }
 
-private Q_SLOTS:
-    void initTestCase()
+    // Moves the 3-D view into parent, in another window, the window it leaves
+    // shown or hidden, and waits until the view is drawn there as expected
+    // (within MOVED_VIEW) and the window left, shown, has presented a frame
+    // without it. The window left must have synchronised (and so dropped
+    // Scene3D's node) before the other one synchronises the view.
+    void moveView(QQuickItem* parent, bool leftHidden, const QImage& expected)
     {
-        environment = std::make_unique<ClientTestEnvironment>();
-        QVERIFY(environment->isValid());
-        engine = std::make_unique<QQmlEngine>();
-        QVERIFY(host.start(*engine));
-        frames = host.window->findChild<DrawOnDemand*>();
-        QVERIFY(frames);
-        QVERIFY(host.root->setProperty("updateTrackableIds", true));
-        QVERIFY(server.listen(QHostAddress::LocalHost, 0));
-        host.context->connectToTcpDataServer(QStringLiteral("127.0.0.1"), server.serverPort());
-        QTRY_VERIFY_WITH_TIMEOUT(server.hasPendingConnections(), 20000);
-        stream = server.nextPendingConnection();
-        // The stream's first block starts the view's cloud afresh: the tests'
-        // results come after it.
-        QSignalSpy connected(host.context, &PointcloudContext::dataConnected);
-        send(tavrix_sim::FrameEncoder::trackableMessage(tavrix_sim::SimTrackableList()));
-        QTRY_VERIFY_WITH_TIMEOUT(connected.count() == 1, 20000);
+        QQuickItem* item = frames->scene();
+        QQuickWindow* left = item->window();
+        QQuickWindow* entered = parent->window();
+        if (leftHidden) {
+            left->hide();
+        }
+        std::atomic<bool> leftSynchronised{false};
+        std::atomic<int> enteredFirst{0};
+        std::atomic<int> leftFrames{0};
+        std::vector<QMetaObject::Connection> watches;
+        const auto unwatch = qScopeGuard([&watches] {
+            for (const auto& watch : watches) {
+                disconnect(watch);
+            }
+        });
+        watches.push_back(connect(
+            left, &QQuickWindow::afterSynchronizing, this, [&] { leftSynchronised = true; },
+            Qt::DirectConnection));
+        watches.push_back(connect(
+            entered, &QQuickWindow::beforeSynchronizing, this,
+            [&] { enteredFirst += leftSynchronised ? 0 : 1; }, Qt::DirectConnection));
+        item->setParentItem(parent);
         QTRY_VERIFY_WITH_TIMEOUT(frames->settled(), 20000);
+        QCOMPARE(enteredFirst.load(), 0);
+        QCOMPARE(entered->grabWindow().copy(MOVED_VIEW), expected);
+        if (leftHidden) {
+            left->show();
+            QVERIFY(QTest::qWaitForWindowExposed(left));
+        }
+        watches.push_back(connect(
+            left, &QQuickWindow::frameSwapped, this, [&] { ++leftFrames; }, Qt::DirectConnection));
+        left->update();
+        QTRY_VERIFY_WITH_TIMEOUT(leftFrames.load() > 0, 20000);
     }
 
-    void cleanupTestCase()
-    {
-        host.context->disconnectFromDataServer();
-        host.stop();
-    }
+private Q_SLOTS:
+    void initTestCase() { startView(); }
+    void cleanupTestCase() { stopView(); }
 
     // Nothing but the stream asks for these frames: clouds and objects at the
     // stream's pace are taken and drawn.
@@ -284,7 +281,7 @@ private Q_SLOTS:
                     return;
                 }
                 prepared = frames->sceneFramesPrepared();
-                const int number = numberOf(geometryPoints(*geometry));
+                const int number = numberOf(scene_test::positionsOf(*geometry));
                 std::lock_guard<std::mutex> guard(lock);
                 drawn.insert(number);
             },
@@ -482,28 +479,42 @@ private Q_SLOTS:
     }
 
     // The view moved to another window, where Scene3D makes Qt3D afresh, is
-    // drawn there and then on demand again, and so back home. Scene3D's first
-    // synchronisation in the other window waited for the 3-D frame it had
-    // prepared in the one it left, and the windows froze. After the test of
-    // the nodes' set-up: each new Qt3D's first set-up request reaches the
+    // drawn there and then on demand again, and so back home, trip after
+    // trip; the window it left draws on without it. Scene3D's first
+    // synchronisation in the other window once waited for the 3-D frame it
+    // had prepared in the one it left, and the windows froze. And it deletes
+    // what the node it left behind still uses: that node, dropped at the
+    // next synchronisation of the window left (for a hidden window, when it
+    // is shown again), crashed that window's render thread. After the test
+    // of the nodes' set-up: each new Qt3D's first set-up request reaches the
     // render thread, whence it is moved to the GUI thread.
+    void viewMovedToAnotherWindowIsDrawnThere_data()
+    {
+        QTest::addColumn<bool>("leftHidden");
+        QTest::newRow("window left shown") << false;
+        QTest::newRow("window left hidden") << true;
+    }
+
     void viewMovedToAnotherWindowIsDrawnThere()
     {
+        QFETCH(bool, leftHidden);
         QTRY_VERIFY_WITH_TIMEOUT(frames->settled(), 20000);
-        const QRect view(200, 100, 700, 300);
-        const QImage before = host.window->grabWindow().copy(view);
-        QQuickItem* item = frames->scene();
-        QQuickItem* home = item->parentItem();
+        const QImage before = host.window->grabWindow().copy(MOVED_VIEW);
+        QQuickItem* home = frames->scene()->parentItem();
         QQuickWindow other;
         other.resize(host.window->size());
         other.show();
         QVERIFY(QTest::qWaitForWindowExposed(&other));
-        item->setParentItem(other.contentItem());
-        QTRY_VERIFY_WITH_TIMEOUT(frames->settled(), 20000);
-        QCOMPARE(other.grabWindow().copy(view), before);
-        item->setParentItem(home);
-        QTRY_VERIFY_WITH_TIMEOUT(frames->settled(), 20000);
-        QCOMPARE(host.window->grabWindow().copy(view), before);
+        for (int trip = 0, trips = viewTrips(); trip < trips; ++trip) {
+            moveView(other.contentItem(), leftHidden, before);
+            if (QTest::currentTestFailed()) {
+                return;
+            }
+            moveView(home, leftHidden, before);
+            if (QTest::currentTestFailed()) {
+                return;
+            }
+        }
     }
 };
 

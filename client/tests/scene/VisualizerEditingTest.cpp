@@ -21,9 +21,6 @@
 #include <zone_detector/Polygon.h>
 #include <zone_detector/Zone3dTavrix.h>
 
-#include <Qt3DRender/QAttribute>
-#include <Qt3DRender/QBuffer>
-
 #include <QQmlContext>
 #include <QQmlExpression>
 #include <QSignalSpy>
@@ -84,18 +81,6 @@ bool under(VisualizerHost& host, QVector3D point, QPoint screen)
 {
     const QPointF shown = host.call("worldToScreen", QPointF(point.x(), point.y())).toPointF();
     return (shown - QPointF(screen)).manhattanLength() <= 1.0 && point.z() == 0;
-}
-
-// The points of a shape part's geometry, as Qt3D has them.
-QByteArray outlineOf(const CommonGeometry& geometry)
-{
-    for (const Qt3DRender::QAttribute* attribute : geometry.attributes()) {
-        if (attribute->name() == Qt3DRender::QAttribute::defaultPositionAttributeName() &&
-            attribute->buffer()) {
-            return attribute->buffer()->data().left(int(attribute->count()) * 12);
-        }
-    }
-    return {};
 }
 
 QString text(QVector3D p)
@@ -191,7 +176,7 @@ private Q_SLOTS:
         QVERIFY(geometry);
         DrawOnDemand* frames = scene_test::drawOnDemandOf(*host->window);
         QVERIFY(frames);
-        const auto drawn = [&] { return outlineOf(*geometry); };
+        const auto drawn = [&] { return scene_test::positionsOf(*geometry); };
         const auto given = [&] {
             std::lock_guard<std::recursive_mutex> lock(shape->holder()->mutex);
             return shape->holder()->outline()->vertices;

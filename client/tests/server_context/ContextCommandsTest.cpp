@@ -156,6 +156,10 @@ private Q_SLOTS:
                 messages.append(m);
             },
             Qt::DirectConnection);
+        // Capturing: a server edits its site only then.
+        sim.update([](korvanta::tavrix::sim::SimState& state) {
+            state.serverState.set_is_capturing(true);
+        });
         sim.start();
         http.start("127.0.0.1", 0);
         http.setSecured(false);
@@ -163,7 +167,8 @@ private Q_SLOTS:
         scene = std::make_unique<ContextInWindow>();
         QSignalSpy connected(scene->context, &TavrixPointcloudContext::connectedToCommands);
         context().connectToCommandServer("127.0.0.1", QString::number(sim.port()), "sim");
-        QVERIFY(QTest::qWaitFor([&] { return context().isConnectedToCommands(); }, WAIT_MS));
+        QVERIFY(QTest::qWaitFor(
+            [&] { return context().isConnectedToCommands() && context().isCapturing(); }, WAIT_MS));
     }
 
     void cleanupTestCase()
@@ -175,6 +180,14 @@ private Q_SLOTS:
 
     void init()
     {
+        // Capturing again after a case that stopped the server.
+        if (!context().isCapturing()) {
+            sim.update([](korvanta::tavrix::sim::SimState& state) {
+                state.serverState.set_is_capturing(true);
+            });
+            context().requestServerState();
+            QTRY_VERIFY_WITH_TIMEOUT(context().isCapturing(), WAIT_MS);
+        }
         sim.clearRequests();
         sim.clearFaults();
         clearMessages();
@@ -332,9 +345,12 @@ private Q_SLOTS:
         QTest::newRow("space")
             << "my records"
             << "1|Record Directory Invalid [sim]|Directory name must contain valid symbols";
-        QTest::newRow("single slash")
-            << "a/b"
+        QTest::newRow("bad part of a path")
+            << "/data/-rec"
             << "1|Record Directory Invalid [sim]|Directory name must contain valid symbols";
+        QTest::newRow("the server's own folder")
+            << "/var/lib/tavrix/recordings"
+            << "0|Record Directory Set [sim]|Record directory name set on server.";
         QTest::newRow("plain")
             << "records2"
             << "0|Record Directory Set [sim]|Record directory name set on server.";
@@ -657,6 +673,74 @@ private Q_SLOTS:
         context().editObjectStitchingParams(1.5f, 3, true, 1);
         QVERIFY(stitched.waitFor(2));
         QCOMPARE(stitched.calls.at(1).at(0).toBool(), false);
+    }
+
+    // A server that captures nothing edits nothing: whatever asks for an
+    // edit then, nothing is sent and the operator is told why.
+    void editsWhileStoppedAreRefused_data()
+    {
+        QTest::addColumn<Call>("call");
+        QTest::addColumn<QString>("subject");
+        using C = TavrixPointcloudContext;
+        QTest::newRow("addRule") << Call([](C& c) {
+            c.addRule("Recording", 0, "r", "Zone", "z", 0, 0, 0, "", "", weekdays());
+        }) << "Rules";
+        QTest::newRow("editRule") << Call([](C& c) {
+            c.editRule("Recording", 0, "r", "Zone", "z", 0, 0, 0, true, "", "", weekdays());
+        }) << "Rules";
+        QTest::newRow("removeRule")
+            << Call([](C& c) { c.removeRule("Recording", "r", "Zone", "z"); }) << "Rules";
+        QTest::newRow("editCameraTiming")
+            << Call([](C& c) { c.editCameraTiming(true, 10, 2); }) << "PTZ Time Switching";
+        QTest::newRow("editObjectStitchingParams")
+            << Call([](C& c) { c.editObjectStitchingParams(1.5f, 3, true, 0); })
+            << "Object Stitching Parameters";
+        QTest::newRow("addPTZCamera") << Call([](C& c) {
+            c.addPTZCamera("ONVIF", "10.0.0.7", "gate", "M", "u", "p", "rtsp://v", "");
+        }) << "PTZ Cameras";
+        QTest::newRow("editPTZCamera") << Call([](C& c) {
+            c.editPTZCamera("ONVIF", "10.0.0.7", "10.0.0.7", "gate", "M", "u", "p", "rtsp://v", "",
+                            false, 1, 2, 3, 0, 0, 0, QVariantMap(), "");
+        }) << "PTZ Cameras";
+        QTest::newRow("removePTZCamera")
+            << Call([](C& c) { c.removePTZCamera("10.0.0.7"); }) << "PTZ Cameras";
+        QTest::newRow("setJsonSettings")
+            << Call([](C& c) { c.setJsonSettings("{\"Tracking.mode\":\"2\"}"); })
+            << "Sensor Settings";
+    }
+
+    void editsWhileStoppedAreRefused()
+    {
+        QFETCH(Call, call);
+        QFETCH(QString, subject);
+        sim.update([](korvanta::tavrix::sim::SimState& state) {
+            state.serverState.set_is_capturing(false);
+        });
+        context().requestServerState();
+        QTRY_VERIFY_WITH_TIMEOUT(!context().isCapturing(), WAIT_MS);
+        sim.clearRequests();
+        clearMessages();
+        const std::size_t earlier = sim.jsonCommands().size();
+        call(context());
+        QTRY_COMPARE_WITH_TIMEOUT(
+            messageLines(),
+            QStringList{"1|Location Not Started [sim]|Location must be started "
+                        "to edit " +
+                        subject + ". Nothing was sent."},
+            WAIT_MS);
+        // JSON commands leave in call order: one asked for after shows that
+        // none went before it.
+        context().getRules();
+        QVERIFY(!jsonCommand("getRules").isEmpty());
+        QStringList sent;
+        const auto commands = sim.jsonCommands();
+        for (std::size_t i = earlier; i < commands.size(); ++i) {
+            if (commands[i].id != "getRules")
+                sent << QString::fromStdString(commands[i].id);
+        }
+        for (const auto& request : sim.requests("SetSettings"))
+            sent << QString::fromStdString(request.method);
+        QVERIFY2(sent.isEmpty(), qPrintable(sent.join(", ")));
     }
 
     // A camera window's control sends through the command client of the

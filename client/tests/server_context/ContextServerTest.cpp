@@ -19,8 +19,11 @@
 
 #include <QJsonDocument>
 #include <QPointer>
+#include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QtTest>
 
 #include <algorithm>
@@ -392,6 +395,72 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(context.dataPort(), int(stream.monitorPort()), WAIT_MS);
         context.sharedRenderBuffer()->clearData();
         QVERIFY(cloudsArrive(context));
+    }
+
+    // The client's end of the data connection cut as `ss -K` cuts it (the
+    // kernel aborts the socket: "Software caused connection abort"), while
+    // the commands stand: the operator is told at once, the data comes back
+    // by itself and its return is told; also from a server that pushes no
+    // state, whose stream starts from the reply to the state request.
+    void dataCutAtTheClientsEndComesBack_data()
+    {
+        QTest::addColumn<bool>("statePushed");
+        QTest::newRow("state pushed") << true;
+        QTest::newRow("no state pushed") << false;
+    }
+
+    void dataCutAtTheClientsEndComesBack()
+    {
+        QFETCH(bool, statePushed);
+        startFresh(false);
+        const auto pushAgain = qScopeGuard([this] { sim.clearFault("PubSub.ServerState"); });
+        if (!statePushed) {
+            korvanta::tavrix::sim::SimFault withheld;
+            withheld.hang = true;
+            sim.setFault("PubSub.ServerState", withheld);
+        }
+        ContextInWindow scene;
+        TavrixPointcloudContext& context = *scene.context;
+        connectUnsecured(scene);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(cloudsArrive(context));
+
+        const QString endpoint = "127.0.0.1:" + QString::number(stream.monitorPort());
+        const QString lost =
+            "was disrupted at: " + endpoint + ". Connecting again until it is back.";
+        const QString back = "is back at: " + endpoint;
+        const auto told = [&](const QString& text) {
+            std::lock_guard<std::mutex> lock(messagesLock);
+            for (int i = 0; i < messages.size(); ++i)
+                if (messages[i].title() == "The connection to data server sim" &&
+                    messages[i].message() == text)
+                    return i;
+            return -1;
+        };
+        QProcess ss;
+        ss.start("ss", {"-K", "-t", "-n", "dst", "127.0.0.1", "dport", "=",
+                        QString::number(stream.monitorPort())});
+        QVERIFY(ss.waitForFinished(WAIT_MS));
+        QVERIFY2(ss.readAllStandardOutput().contains("ESTAB"),
+                 "no socket was cut (ss -K needs the network namespace of the test command)");
+
+        QVERIFY(QTest::qWaitFor([&] { return told(lost) >= 0; }, WAIT_MS));
+        // What the cut connection brought is gone from the queue: the clouds
+        // drawn from here on come over the new one.
+        const auto converter = context.converter();
+        converter->waitForDecoding();
+        converter->takeResults();
+        context.sharedRenderBuffer()->clearData();
+        QVERIFY2(cloudsArrive(context), "the data did not come back");
+        QVERIFY(QTest::qWaitFor([&] { return told(back) > told(lost); }, WAIT_MS));
+        QTRY_COMPARE_WITH_TIMEOUT(context.dataPort(), int(stream.monitorPort()), WAIT_MS);
+        QVERIFY(context.isConnectedToCommands());
+        const int lostAt = told(lost);
+        const int backAt = told(back);
+        std::lock_guard<std::mutex> lock(messagesLock);
+        QCOMPARE(messages[lostAt].level(), 1);
+        QCOMPARE(messages[backAt].level(), 0);
     }
 
     // Every plain forward: the command client's signal comes out as the
@@ -904,10 +973,12 @@ private Q_SLOTS:
         other.stop();
     }
 
-    // The screens were told that the server runs, and a refused data
-    // connection has since cleared the running state without a word: when
-    // another server is chosen they are still told that the old one runs no
-    // longer, so that its counter lines and lists do not stay with the next.
+    // The screens were told that the server runs, and its data connection
+    // failed since: the running state stays the server's (cleared without a
+    // word, it hid the server's next stop from the screens, which left
+    // live's edits open). When another server is chosen they are told that
+    // the old one runs no longer, so that its counter lines and lists do not
+    // stay with the next.
     void anotherServerEndsTheRunningStateShown()
     {
         using korvanta::tavrix::sim::SimState;
@@ -917,9 +988,19 @@ private Q_SLOTS:
         TavrixPointcloudContext& context = *scene.context;
         connectUnsecured(scene);
         QTRY_VERIFY_WITH_TIMEOUT(context.isCapturing(), WAIT_MS);
-        // Nothing listens on port 1.
-        context.connectToTcpDataServer("127.0.0.1", 1);
-        QTRY_VERIFY_WITH_TIMEOUT(!context.isCapturing(), WAIT_MS);
+        // A data port that takes the connection and closes it at once.
+        QTcpServer closing;
+        QVERIFY(closing.listen(QHostAddress::LocalHost, 0));
+        connect(&closing, &QTcpServer::newConnection, &closing, [&closing] {
+            while (QTcpSocket* socket = closing.nextPendingConnection())
+                socket->close();
+        });
+        // The stream before goes at once; the new one's end is told later.
+        context.connectToTcpDataServer("127.0.0.1", closing.serverPort());
+        QSignalSpy lost(&context, &TavrixPointcloudContext::dataDisconnected);
+        QTRY_VERIFY_WITH_TIMEOUT(!lost.isEmpty(), WAIT_MS);
+        QVERIFY2(context.isCapturing(), "a failed data connection cleared the server's state");
+        closing.close();
 
         QSignalSpy states(&context, &TavrixPointcloudContext::serverStateRecieved);
         QSignalSpy commands(&context, &TavrixPointcloudContext::connectedToCommands);

@@ -162,6 +162,19 @@ private Q_SLOTS:
         Q_EMIT context.framePreparing();
         scene.root->takeCalls();
 
+        // A starved client's take, over half a second late, of an object list
+        // alone (the clouds behind it still decoding) clears the stale
+        // objects but keeps the clouds: the stream flows. They were dropped
+        // as stalled.
+        converter->pushTrackables(Trackables());
+        clock.advanceMs(700);
+        bufferNs += 700'000'000;
+        context.takeStreamResults();
+        QCOMPARE(buffer->vertexCount(), 5);
+        QCOMPARE(scene.root->takeCallNames(), (QStringList{"clearTrackables", "setTrackables"}));
+        Q_EMIT context.framePreparing();
+        scene.root->takeCalls();
+
         // Stale: the clouds expire in the buffer, the tracked objects go.
         clock.advanceMs(600);
         bufferNs += 600'000'000;

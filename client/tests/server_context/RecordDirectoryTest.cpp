@@ -26,11 +26,24 @@ private Q_SLOTS:
         QTest::newRow("leading hyphen") << "-records" << invalid;
         QTest::newRow("leading dot") << ".records" << invalid;
         QTest::newRow("trailing dot") << "records." << invalid;
-        QTest::newRow("single slash") << "site/records" << invalid;
-        QTest::newRow("single backslash") << "site\\records" << invalid;
-        QTest::newRow("backslash slash joins") << "site\\/records" << valid;
-        QTest::newRow("backslash slash at the ends") << "\\/site\\/\\/records\\/" << valid;
         QTest::newRow("non-ASCII letter") << QString::fromUtf8("r\xc3\xa9sum\xc3\xa9") << invalid;
+        // Paths: every part between "/" or "\" is a name of its own.
+        QTest::newRow("the server's own folder") << "/var/lib/tavrix/recordings" << valid;
+        QTest::newRow("absolute path") << "/data/rec2" << valid;
+        QTest::newRow("relative path") << "site/records" << valid;
+        QTest::newRow("backslash separates") << "site\\records" << valid;
+        QTest::newRow("backslash slash separates") << "site\\/records" << valid;
+        QTest::newRow("backslash slash at the ends") << "\\/site\\/\\/records\\/" << valid;
+        QTest::newRow("empty parts dropped") << "a//b" << valid;
+        QTest::newRow("trailing slash") << "/data/rec2/" << valid;
+        // The portable-name test takes "." and ".." as names.
+        QTest::newRow("dot-dot part") << "/data/../rec2" << valid;
+        QTest::newRow("space in a part") << "/data/my records" << invalid;
+        QTest::newRow("leading hyphen in a part") << "/data/-rec" << invalid;
+        QTest::newRow("trailing dot in a part") << "/data/rec./x" << invalid;
+        QTest::newRow("asterisk in a part") << "/data/rec*" << invalid;
+        QTest::newRow("colon in a part") << "/data/rec:2" << invalid;
+        // The drive form takes "\" alone, as before.
         QTest::newRow("drive path") << "D:\\records\\site a" << valid;
         QTest::newRow("drive path, empty parts dropped") << "d:\\\\records\\" << valid;
         QTest::newRow("drive only") << "C:\\" << valid;
@@ -38,6 +51,7 @@ private Q_SLOTS:
         QTest::newRow("drive path, Windows-invalid char") << "C:\\rec<ords" << invalid;
         QTest::newRow("drive path, trailing dot") << "C:\\records." << invalid;
         QTest::newRow("colon without backslash") << "C:records" << invalid;
+        QTest::newRow("drive with a slash") << "C:/records" << invalid;
     }
     void check()
     {

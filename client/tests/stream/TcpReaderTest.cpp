@@ -161,3 +161,57 @@ TEST(TcpReaderTest, ErrorsAreWarnedOncePerChangeAndRefusalIsNotRetried)
               QAbstractSocket::ConnectionRefusedError);
     EXPECT_EQ(warnings.count("code:"), 1);
 }
+
+// Retrying on, a connection that does not stand is tried again until it
+// does: one the server refuses until it listens, and one the server closes
+// so soon after the connect that the reader's own reconnect is ignored.
+TEST(TcpReaderTest, RetryingBringsTheConnectionBack)
+{
+    const struct
+    {
+        const char* name;
+        bool listening;
+        int closeAfterMs;
+    } cases[] = {
+        {"refused until the server listens", false, 0},
+        {"closed within the interval", true, 60},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        quint16 port = 0;
+        {
+            QTcpServer probe;
+            ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+            port = probe.serverPort();
+        }
+        TestReader reader(1200);
+        reader.setRetrying(true);
+        QSignalSpy errors(&reader, &TcpReader::socketError);
+        QSignalSpy connected(&reader, &TcpReader::socketConnected);
+        QTcpServer server;
+        QList<QTcpSocket*> accepted;
+        QObject::connect(&server, &QTcpServer::newConnection, [&] {
+            while (QTcpSocket* client = server.nextPendingConnection()) {
+                accepted.append(client);
+                if (accepted.size() == 1 && c.closeAfterMs > 0) {
+                    QTimer::singleShot(c.closeAfterMs, client,
+                                       [client] { client->disconnectFromHost(); });
+                }
+            }
+        });
+        if (c.listening) {
+            ASSERT_TRUE(server.listen(QHostAddress::LocalHost, port));
+        }
+        Q_EMIT reader.connectToServer("127.0.0.1", port);
+        ASSERT_TRUE(waitUntil([&] { return errors.count() >= 1; }, 5000));
+        if (!c.listening) {
+            // Refused more than once before the server listens.
+            ASSERT_TRUE(waitUntil([&] { return errors.count() >= 3; }, 5000));
+            ASSERT_TRUE(server.listen(QHostAddress::LocalHost, port));
+        }
+        const int before = connected.count();
+        ASSERT_TRUE(waitUntil([&] { return connected.count() > before; }, 5000))
+            << "no connection stood again";
+        EXPECT_EQ(accepted.size(), c.listening ? 2 : 1);
+    }
+}

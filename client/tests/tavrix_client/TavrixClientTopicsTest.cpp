@@ -311,6 +311,44 @@ private Q_SLOTS:
         QCOMPARE(h.log.count("sensorStateReceived"), 2);
     }
 
+    // A first push that is late: the reply to a state request stands in for
+    // it with its ports (the data stream is aimed at them); the push, when it
+    // comes, still announces everything else that differs.
+    void stateReplyBeforeTheFirstPush()
+    {
+        ClientHarness h;
+        setState(h, true, 0, false, "", "");
+        h.sim.update(
+            [](SimState& state) { state.serverState.set_monitor_client_port_number(18000); });
+        SimFault late;
+        late.hang = true;
+        h.sim.setFault("PubSub.ServerState", late);
+        std::atomic<int> firstStates{0};
+        QObject::connect(
+            h.client, &TavrixClient::firstServerStateReceived, h.client,
+            [&firstStates] { ++firstStates; }, Qt::DirectConnection);
+        h.client->connectToServer("127.0.0.1", h.sim.port(), "sim");
+        QVERIFY(h.waitUntil([&] { return h.log.count("serverConnectionUpdated") > 0; }));
+        QVERIFY(!h.client->hasServerState());
+        h.client->requestServerState();
+        QVERIFY(h.waitUntil([&] { return h.log.count("serverModeChanged") > 0; }));
+        QCOMPARE(stateSignals(h),
+                 (QStringList{"portNumberChanged(17175,18000)", "serverStateRecieved(true,)",
+                              "serverModeChanged(0)"}));
+        QCOMPARE(firstStates.load(), 1);
+        QCOMPARE(h.client->getMonitorPortNumber(), quint16(18000));
+
+        // Pushed again until one arrives: the subscription may stand a
+        // little after the connection.
+        h.log.clear();
+        for (int i = 0; i < 50 && h.log.count("serverStateRecieved") == 0; ++i) {
+            h.sim.pushServerState();
+            (void)h.waitUntil([&] { return h.log.count("serverStateRecieved") > 0; }, 200);
+        }
+        QCOMPARE(stateSignals(h), QStringList{"serverStateRecieved(true,)"});
+        QCOMPARE(firstStates.load(), 1);
+    }
+
     void serverStateRequests()
     {
         ClientHarness h;

@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/steady_timer.hpp>
 
@@ -36,12 +37,20 @@ class ConnectionManager;
 /// The server's read timeout (see `Server`) bounds the peer's silence: it counts from
 /// `start`, from each read and from each moment the last queued write has gone out. While
 /// writes are queued it counts instead how long the peer takes no byte of them: from the
-/// first write and from each piece sent, whatever the peer sends meanwhile. When it
-/// expires the connection stops as on a read error.
+/// first write and from each moment the peer is seen to have taken some, whatever the peer
+/// sends meanwhile. The kernel asks for more of an answer only once much of what it holds
+/// has gone, so what the peer took is read from the kernel (the bytes of the socket not yet
+/// acknowledged) when the timeout runs out: a peer that takes some within every timeout
+/// stays however seldom the kernel asks for more, and so does one still taking the end of
+/// an answer that the kernel holds. Looked at only then and when the kernel is full, a peer
+/// that stops taking goes one to two timeouts after it last took some, and one that takes
+/// none of an answer larger than the kernel holds one timeout after the answer's start.
+/// When the timeout expires the connection stops as on a read error.
 ///
 /// `write` and `stop` may be called from any thread: from another thread than the
 /// server's they post their work onto it, so they take effect once `run` executes it.
-/// A connection must not be written to or stopped after its server is destroyed.
+/// A connection may be kept after its server is destroyed (its socket then closes when
+/// the last holder lets it go), but must not be written to or stopped then.
 class Connection : public std::enable_shared_from_this<Connection>
 {
 public:
@@ -93,6 +102,8 @@ private:
     void onWritten(const boost::system::error_code& error, std::size_t written);
     /// The peer's silence counts from now on.
     void quietFromNow();
+    /// Bytes of the writes that the peer has acknowledged, from the start.
+    std::uint64_t takenByPeer();
     void stopTiming();
     void waitForSilence();
     void awaitDeadline(std::chrono::steady_clock::time_point deadline, std::uint64_t wait);
@@ -100,15 +111,22 @@ private:
 
     kcl::Signal<Bytes> data_;
     kcl::Signal<> closed_;
+    // The context of the socket and the timer, held so that a connection kept after its
+    // server is destroyed still destroys them on a live one.
+    std::shared_ptr<boost::asio::io_context> context_;
     boost::asio::ip::tcp::socket socket_;
     ConnectionManager& manager_;
     std::array<std::uint8_t, 32> readBuffer_{};
     boost::asio::steady_timer readTimer_;
     // The peer's silence counts from the last read, from the last answer gone out or, while
-    // answers go out, from the last piece of them the peer took. The
+    // answers go out, from the last moment the peer was seen to have taken some of them. The
     // timer's waits are numbered so that an expiry of a wait since cancelled or replaced
     // is known; `timing_` tells whether the current one runs.
     std::chrono::steady_clock::time_point silentSince_;
+    // Bytes the kernel took of the writes, from the start, and what the peer had taken of
+    // them when last looked at (all of them once the last queued write has gone out).
+    std::uint64_t handed_ = 0;
+    std::uint64_t takenWhenLooked_ = 0;
     std::uint64_t readWait_ = 0;
     bool timing_ = false;
     // Only the server's thread touches the queue and the state below; the queue's front is

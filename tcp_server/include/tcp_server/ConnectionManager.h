@@ -6,6 +6,8 @@
 #include <memory>
 #include <set>
 
+#include <boost/asio/io_context.hpp>
+
 namespace korvanta {
 namespace intercoms {
 
@@ -18,6 +20,10 @@ class ConnectionManager
 {
 public:
     ConnectionManager() = default;
+    /// Each connection of this manager holds `context`, the one its socket belongs to, so
+    /// that a connection kept after the server that made it is gone is still destroyed on a
+    /// live context.
+    explicit ConnectionManager(std::shared_ptr<boost::asio::io_context> context);
     ConnectionManager(const ConnectionManager&) = delete;
     ConnectionManager& operator=(const ConnectionManager&) = delete;
     /// Releases the set's references without stopping the connections.
@@ -46,6 +52,7 @@ private:
     // Erases without stopping: called by a connection that stops.
     void remove(const std::shared_ptr<Connection>& connection);
 
+    std::shared_ptr<boost::asio::io_context> context_;
     std::set<std::shared_ptr<Connection>> connections_;
     std::atomic<std::chrono::milliseconds::rep> readTimeoutMs_{0};
     std::atomic<std::size_t> maxConnections_{0};

@@ -35,8 +35,9 @@ class Connection;
 ///   trickles less than a byte per timeout; a peer that keeps sending stays, answered or
 ///   not (a stream of documents). While an answer is being written, the timeout counts
 ///   how long the peer takes none of it instead: a peer that never reads its answer goes
-///   (as with a socket's send timeout), one that reads it slowly but steadily gets it
-///   whole. Zero turns it off.
+///   (as with a socket's send timeout), one that takes some of it within every timeout,
+///   however slowly, gets it whole, the end that the kernel still holds too. Zero turns it
+///   off.
 /// - the connection cap (`DEFAULT_MAX_CONNECTIONS`, `setMaxConnections`): a connection
 ///   accepted while that many are live is closed at once, without a new-connection signal.
 ///
@@ -61,8 +62,9 @@ public:
     explicit Server(std::uint16_t port);
     Server(const Server&) = delete;
     Server& operator=(const Server&) = delete;
-    /// Releases the connection set without stopping or reporting its connections, then
-    /// drops pending operations; connections nobody else holds close with them.
+    /// Drops pending operations and releases the connection set, without stopping or
+    /// reporting its connections; connections nobody else holds close with them. One that a
+    /// slot kept may outlive the server: its socket closes when the last holder lets it go.
     ~Server();
 
     kcl::Connection connect(const NewConnectionSlot& slot);
@@ -89,9 +91,13 @@ private:
     void closeAcceptor();
     void notice(const std::string& text);
 
+    class Context;
+
     kcl::Signal<std::shared_ptr<Connection>> newConnection_;
     kcl::Signal<std::string> notice_;
-    boost::asio::io_context context_;
+    // Shared with every connection, so that one kept after the server outlives it on a live
+    // context; the server's end drops the pending operations as destroying it would.
+    std::shared_ptr<Context> context_;
     boost::asio::ip::tcp::acceptor acceptor_;
     boost::asio::ip::tcp::socket socket_;
     // Delays the next accept while descriptors or memory are exhausted.

@@ -161,6 +161,12 @@ int main(int argc, char* argv[])
         "config-delay-ms",
         "With --command-port: each configuration-mode request is answered this much later.", "ms",
         "0");
+    const QCommandLineOption stateDelay(
+        "state-delay-ms",
+        "With --command-port: a client's subscription to the server's state is first answered "
+        "this much later, and the subscriptions it asks for after it wait as long (a server "
+        "whose first state push is late; a state request is answered at once).",
+        "ms", "0");
     const QCommandLineOption logRequests(
         "log-requests",
         "With --command-port: print every command request as it arrives, and what the HTTP "
@@ -189,6 +195,7 @@ int main(int argc, char* argv[])
                        vault,
                        lidarCredentials,
                        configDelay,
+                       stateDelay,
                        logRequests});
     parser.process(app);
 
@@ -301,6 +308,11 @@ int main(int argc, char* argv[])
             korvanta::tavrix::sim::SimFault slow;
             slow.delay = std::chrono::milliseconds(delay);
             command.setFault("SwitchToConfigMode", slow);
+        }
+        if (const auto delay = number(stateDelay, 0, 86'400'000)) {
+            korvanta::tavrix::sim::SimFault late;
+            late.delay = std::chrono::milliseconds(delay);
+            command.setFault("PubSub.ServerState", late);
         }
         tavrix_sim::encryptWhileSecured(http, stream);
         http.setSecurityPushListener(
