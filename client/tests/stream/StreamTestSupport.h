@@ -162,10 +162,7 @@ public:
               std::chrono::minutes(1)))
     {
     }
-    ~PatientPoolScope()
-    {
-        tavrix_pipeline::RawDataToCloudConverter::poolStallWait = previous_;
-    }
+    ~PatientPoolScope() { tavrix_pipeline::RawDataToCloudConverter::poolStallWait = previous_; }
     PatientPoolScope(const PatientPoolScope&) = delete;
     PatientPoolScope& operator=(const PatientPoolScope&) = delete;
 
