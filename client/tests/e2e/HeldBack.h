@@ -53,7 +53,8 @@ private:
         std::map<qint64, qint64> waited;
         const QDir ownThreads(QStringLiteral("/proc/self/task"));
         for (const QString& own : ownThreads.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-            const QByteArray children = read(ownThreads.filePath(own + QStringLiteral("/children")));
+            const QByteArray children =
+                read(ownThreads.filePath(own + QStringLiteral("/children")));
             for (const QByteArray& child : children.simplified().split(' ')) {
                 if (child.isEmpty()) {
                     continue;

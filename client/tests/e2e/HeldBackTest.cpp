@@ -74,12 +74,13 @@ private slots:
         const auto stopped = start(QStringLiteral("sleep"), {QStringLiteral("1000")});
         QVERIFY(stopped->waitForStarted(START_TIMEOUT_MS));
         QVERIFY(::kill(pid_t(stopped->processId()), SIGSTOP) == 0);
-        QVERIFY(QTest::qWaitFor([&] { return state(stopped->processId()) == 'T'; },
-                                START_TIMEOUT_MS));
+        QVERIFY(
+            QTest::qWaitFor([&] { return state(stopped->processId()) == 'T'; }, START_TIMEOUT_MS));
         const e2e::HeldBack heldBack;
         // A wait that ends at its limit, with nothing but the stopped program
         // to follow.
-        QVERIFY(!e2e::waitFor(500, [] { return false; }, 50));
+        QVERIFY(!e2e::waitFor(
+            500, [] { return false; }, 50));
         QCOMPARE(heldBack.ms(), 0);
         stopped->kill();
         QVERIFY(stopped->waitForFinished(START_TIMEOUT_MS));
@@ -97,8 +98,9 @@ private slots:
         const e2e::HeldBack heldBack;
         std::vector<std::unique_ptr<ChildProcess>> spinners;
         for (int i = 0; i < 2; ++i) {
-            spinners.push_back(start(QStringLiteral("/bin/sh"),
-                                     {QStringLiteral("-c"), QStringLiteral("while :; do :; done")}));
+            spinners.push_back(
+                start(QStringLiteral("/bin/sh"),
+                      {QStringLiteral("-c"), QStringLiteral("while :; do :; done")}));
             QVERIFY(spinners.back()->waitForStarted(START_TIMEOUT_MS));
             QVERIFY(pinTo(spinners.back()->processId(), cpu));
         }
