@@ -25,6 +25,7 @@ namespace tavrix_pipeline {
 std::atomic<std::uint64_t> RawDataToCloudConverter::decodeWarningCount{0};
 std::atomic<std::uint64_t> RawDataToCloudConverter::streamWarningCount{0};
 std::atomic<std::uint64_t> RawDataToCloudConverter::slackWarningCount{0};
+std::atomic<std::chrono::milliseconds> RawDataToCloudConverter::poolStallWait{POOL_STALL_WAIT};
 
 namespace {
 
@@ -293,10 +294,10 @@ void RawDataToCloudConverter::scheduleDecode(ReceivedBlocks::Slices frame, DropC
 {
     // While the pool holds its cap of unfinished tasks, the data thread waits
     // for one to end: a task queued beyond the cap would have the dispatcher
-    // cancel those not yet running. A pool that ends none in POOL_STALL_WAIT
+    // cancel those not yet running. A pool that ends none in poolStallWait
     // has stalled: the frame is queued all the same and the backlog gives way
     // to it, as the dispatcher's cap rules.
-    dispatcher_.waitForRoom(POOL_STALL_WAIT);
+    dispatcher_.waitForRoom(poolStallWait.load());
     dispatcher_.schedule([this, frame = std::move(frame), failCause]() mutable {
         decodeTask(frame, failCause);
         // Let go of the blocks before the task counts as ended: a buffer of

@@ -100,6 +100,11 @@ public:
     // How long produce waits for the decoding pool to end a task before it
     // counts the pool as stalled. A frame decodes in milliseconds.
     static constexpr std::chrono::milliseconds POOL_STALL_WAIT{100};
+    // The wait in force, shared by every converter and read at each frame:
+    // POOL_STALL_WAIT unless a caller that must not lose a frame to a slow
+    // machine (a sanitizer build beside other work decodes a frame in more)
+    // sets a longer one.
+    static std::atomic<std::chrono::milliseconds> poolStallWait;
     // Uncut bytes kept while no separator arrives or frames wait for a
     // security token; beyond it they are dropped and cutting restarts out of
     // frame.
@@ -131,7 +136,7 @@ public:
 
     // Appends newData and cuts every complete frame. While the decoding pool
     // holds its cap of unfinished tasks it waits for one to end, at most
-    // POOL_STALL_WAIT a frame (a stalled pool then sheds its backlog, see
+    // poolStallWait a frame (a stalled pool then sheds its backlog, see
     // Dispatcher). An encrypted frame that
     // finds no security token in the contract waits, with the bytes after
     // it, until a call finds one; up to MAX_SLACK_BYTES wait, beyond which

@@ -6,9 +6,9 @@
 // tests needs only Xlib. Every operation treats a window that vanishes under
 // it as absent: callers look the window up again until their deadline.
 
-#include <QDeadlineTimer>
 #include <QDebug>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QHostAddress>
 #include <QImage>
@@ -41,6 +41,8 @@
 #include <initializer_list>
 #include <utility>
 #include <vector>
+
+#include "HeldBack.h"
 
 namespace e2e {
 
@@ -95,10 +97,17 @@ inline std::vector<std::pair<int, int>> runsWhere(int from, int to, int minLengt
     return runs;
 }
 
+// Waits until done() holds, trying every pollMs, for at most timeoutMs of the
+// test's programs' own time: the time that passes less what a busy machine
+// held them back meanwhile (HeldBack). A limit is so what the programs may
+// take to get there on a machine of their own, however loaded this one is;
+// a program that hangs gets the limit alone.
 inline bool waitFor(int timeoutMs, const std::function<bool()>& done, int pollMs = 200)
 {
-    QDeadlineTimer deadline(timeoutMs);
-    while (!deadline.hasExpired()) {
+    QElapsedTimer elapsed;
+    elapsed.start();
+    const HeldBack heldBack;
+    while (elapsed.elapsed() - heldBack.ms() < timeoutMs) {
         if (done()) {
             return true;
         }

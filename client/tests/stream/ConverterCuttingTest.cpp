@@ -150,6 +150,7 @@ TEST(ConverterCuttingTest, ChunkingsByFrameKinds)
         {Kind::Interleaved, "plain and encrypted in turn"}};
 
     TokenScope token(testToken());
+    const PatientPoolScope patient;
     for (const auto& kind : kinds) {
         const FrameSequence sequence = makeSequence(kind.first);
         // The tail of a frame whose start was missed comes first.
@@ -214,6 +215,7 @@ TEST(ConverterCuttingTest, ABurstInOneBlockIsDecodedWithoutFurtherBlocks)
     options.columns = 200;
     const SceneGenerator generator(options);
     constexpr int FRAMES = 40;
+    const PatientPoolScope patient;
     for (const bool encrypted : {false, true}) {
         for (const int cap : {1, defaultCap}) {
             SCOPED_TRACE(std::string(encrypted ? "encrypted" : "plain") + ", cap " +

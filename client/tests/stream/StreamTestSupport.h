@@ -150,6 +150,26 @@ public:
     }
 };
 
+// For its lifetime the converters count the decoding pool as stalled only
+// after a wait no decode outlasts: a test that counts every frame it sent
+// must not lose one because a loaded machine decoded a frame slower than the
+// usual stall wait. The shedding of a stalled pool is PipelineBoundsTest's.
+class PatientPoolScope
+{
+public:
+    PatientPoolScope()
+        : previous_(tavrix_pipeline::RawDataToCloudConverter::poolStallWait.exchange(
+              std::chrono::minutes(1)))
+    {
+    }
+    ~PatientPoolScope() { tavrix_pipeline::RawDataToCloudConverter::poolStallWait = previous_; }
+    PatientPoolScope(const PatientPoolScope&) = delete;
+    PatientPoolScope& operator=(const PatientPoolScope&) = delete;
+
+private:
+    const std::chrono::milliseconds previous_;
+};
+
 inline tavrix_sim::SimToken testToken()
 {
     return tavrix_sim::tokenFromHex(

@@ -2,6 +2,7 @@
 
 #include "ChildProcess.h"
 #include "ptz/StreamUrl.h"
+#include "video/CaptureRun.h"
 
 #include <QByteArray>
 #include <QProcess>
@@ -11,6 +12,7 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <chrono>
 #include <csignal>
 
 // A tavrix_sim_camera of the test's own (SIM_CAMERA_PROGRAM), started with
@@ -88,4 +90,16 @@ private:
 inline QString withCredentials(const QUrl& url, const QString& user, const QString& password)
 {
     return camera_data_model::composeStreamUrl(url.host(), url.toString(), user, password);
+}
+
+// Limits no test outlasts: an open or a read that waits, waits for good. For
+// a test of what a stream that answers does: a loaded machine's camera and
+// decoder may take longer than the client's own limits to open a stream or
+// send a frame, which is not what such a test is about.
+inline korvanta::video::CaptureOptions endlessLimits()
+{
+    korvanta::video::CaptureOptions options;
+    options.limits.open = std::chrono::minutes(10);
+    options.limits.read = std::chrono::minutes(10);
+    return options;
 }

@@ -75,15 +75,6 @@ CaptureOptions shortLimits()
     return options;
 }
 
-// Limits no test outlasts: an open or a read that waits, waits for good.
-CaptureOptions endlessLimits()
-{
-    CaptureOptions options;
-    options.limits.open = std::chrono::minutes(10);
-    options.limits.read = std::chrono::minutes(10);
-    return options;
-}
-
 // When the last open of a source began and when it last grabbed a frame,
 // shared with the test.
 struct SourceTimes

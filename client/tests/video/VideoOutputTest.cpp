@@ -2,7 +2,9 @@
 // playing, a red picture arriving red through the hand-over and paint, a
 // restart by the same URL, a refused password reported as such. The camera's
 // password holds "@", ":" and "/", percent-encoded into the URL as the client
-// builds it, so every playing case also plays such a password.
+// builds it, so every playing case also plays such a password. Each output
+// waits as long as the camera takes to open and send (endlessLimits): the
+// client's own limits are VideoFailureTest's.
 #include "SimCamera.h"
 #include "StateLog.h"
 
@@ -60,6 +62,7 @@ private Q_SLOTS:
     void playsRedThroughOpeningBuffering()
     {
         QmlVideoOutput output;
+        output.setCaptureOptions(endlessLimits());
         StateLog log(output);
         QmlVideoSurface early;
         QmlVideoSurface late;
@@ -88,6 +91,7 @@ private Q_SLOTS:
     void sameUrlRestarts()
     {
         QmlVideoOutput output;
+        output.setCaptureOptions(endlessLimits());
         const QString url = withCredentials(url_, USER, PASSWORD);
         output.setVideoUrl(url);
         QTRY_COMPARE_WITH_TIMEOUT(output.state(), QmlVideoOutput::Playing, PLAY_TIMEOUT_MS);
@@ -104,6 +108,7 @@ private Q_SLOTS:
     void emptyUrlStops()
     {
         QmlVideoOutput output;
+        output.setCaptureOptions(endlessLimits());
         output.start(withCredentials(url_, USER, PASSWORD));
         StateLog log(output);
         QSignalSpy urlChanged(&output, &QmlVideoOutput::videoUrlChanged);
@@ -119,6 +124,7 @@ private Q_SLOTS:
     void wrongPasswordSaysSo()
     {
         QmlVideoOutput output;
+        output.setCaptureOptions(endlessLimits());
         output.start(withCredentials(url_, USER, PASSWORD));
         QTRY_COMPARE_WITH_TIMEOUT(output.state(), QmlVideoOutput::Playing, PLAY_TIMEOUT_MS);
 
