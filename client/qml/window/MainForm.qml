@@ -253,8 +253,9 @@ Item {
             }
         }
 
-        // The cameras' windows of the server left go with its site: kept on
-        // top, one would go on playing over the next server's screens.
+        // The cameras' windows go with the site they belong to: kept on
+        // top, one would go on playing over the next server's screens or
+        // over the login that a logout asks for.
         function onServerSceneLeft() {
             PTZCameraViewHost.closeAll()
         }

@@ -330,8 +330,9 @@ Q_SIGNALS:
     void zoneViolationLogFileDownloaded(QString fileName, bool downloaded);
     void editObjectStitchingComplete(bool ok);
     void userInfoChangedOnServer(QString userName, QString cmd);
-    // The endpoint changed: what the screens show of the previous server
-    // (its cameras' windows too) goes.
+    // The site is no longer shown (another endpoint, a logout, a server
+    // found secured): what the screens show of it (its cameras' windows
+    // too) goes.
     void serverSceneLeft();
 
 protected:
@@ -384,7 +385,7 @@ private:
     // Another server's scene goes as soon as the endpoint changes.
     void enterServerScene(const QString& server);
     // Stops the data stream and empties the view: clouds, objects, zones,
-    // sensors and camera fields of view.
+    // sensors and camera fields of view; the cameras' windows go too.
     void clearShownSite();
     // Without a command connection no sensor health is shown.
     void forgetSensorStates();

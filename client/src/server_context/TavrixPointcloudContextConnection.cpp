@@ -332,10 +332,8 @@ void TavrixPointcloudContext::enterServerScene(const QString& server)
     dataLossTold_ = false;
     if (first)
         return;
-    // Nothing of the previous server is shown for the next one: neither its
-    // site nor its cameras' windows.
+    // Nothing of the previous server is shown for the next one.
     clearShownSite();
-    Q_EMIT serverSceneLeft();
     // Whatever the screens were last told of the previous server's running
     // state (a refused first data connection clears it without a word),
     // they show no longer: its counter lines and lists go.
@@ -366,6 +364,9 @@ void TavrixPointcloudContext::clearShownSite()
     if (rootEntity_)
         rootEntity_->clearServerScene();
     requestFrame();
+    // The cameras' windows are the site's too: left open, one would go on
+    // playing a secured site's video after a logout, over the login popup.
+    Q_EMIT serverSceneLeft();
 }
 
 void TavrixPointcloudContext::forgetSensorStates()

@@ -139,16 +139,30 @@ private Q_SLOTS:
         second.stop();
     }
 
-    // A camera's window is open when the operator picks a secured server in
-    // the server list: the window goes with the old server's site, so that
-    // nothing of it plays on over the new server's login.
-    void aServerSwitchClosesTheCameraWindows()
+    // A camera's window is open when the site it belongs to goes from the
+    // screens: the operator picks a secured server in the server list, or
+    // logs out of the secured server. The window goes with the site, so
+    // that nothing of it plays on over the login that follows.
+    void theCameraWindowsGoWithTheSite_data()
     {
-        startFresh(false);
+        QTest::addColumn<bool>("logout");
+        QTest::newRow("server switch") << false;
+        QTest::newRow("logout") << true;
+    }
+
+    void theCameraWindowsGoWithTheSite()
+    {
+        QFETCH(bool, logout);
+        startFresh(logout);
         MainWindowHarness main(client->board());
         QVERIFY(main.loaded());
         connectTo(main, first, "ptz");
-        QTRY_COMPARE_WITH_TIMEOUT(serverText(main), QString("ptz"), SESSION_WAIT_MS);
+        if (logout) {
+            QTRY_VERIFY_WITH_TIMEOUT(loginShown(main), SESSION_WAIT_MS);
+            HttpClient::instance()->logIn(ADMIN, ADMIN_PASSWORD);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(serverText(main) == QString("ptz") && !loginShown(main),
+                                 SESSION_WAIT_MS);
         QMetaObject::invokeMethod(main.form, "showCameraStreamWindow", Q_ARG(QString, "ptz_gate"),
                                   Q_ARG(QString, CAMERA), Q_ARG(QString, "operator"),
                                   Q_ARG(QString, "pw"), Q_ARG(bool, false), Q_ARG(int, 100),
@@ -156,15 +170,19 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(main.callForm("isCameraWindowOpen", {CAMERA}).toBool(),
                                  SESSION_WAIT_MS);
 
-        http.setSecured(true);
-        QMetaObject::invokeMethod(main.context, "switchToMonitorMode");
-        HttpClient::instance()->invalidateSecureState(false);
-        QMetaObject::invokeMethod(main.context, "switchToServer", Q_ARG(QString, "127.0.0.1"),
-                                  Q_ARG(QString, QString::number(second.port())),
-                                  Q_ARG(QString, "secured"));
+        if (logout) {
+            HttpClient::instance()->logOut();
+        } else {
+            http.setSecured(true);
+            QMetaObject::invokeMethod(main.context, "switchToMonitorMode");
+            HttpClient::instance()->invalidateSecureState(false);
+            QMetaObject::invokeMethod(main.context, "switchToServer", Q_ARG(QString, "127.0.0.1"),
+                                      Q_ARG(QString, QString::number(second.port())),
+                                      Q_ARG(QString, "secured"));
+        }
         QTRY_VERIFY_WITH_TIMEOUT(loginShown(main), SESSION_WAIT_MS);
         QVERIFY2(!main.callForm("isCameraWindowOpen", {CAMERA}).toBool(),
-                 "the old server's camera window stayed open over the new server's login");
+                 "the camera window of the site left stayed open over the login");
         QVERIFY(!main.cameraWindow(CAMERA));
     }
 
