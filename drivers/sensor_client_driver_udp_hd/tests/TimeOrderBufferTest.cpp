@@ -5,13 +5,16 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include <logging_manager/LoggingManager.h>
 #include <sim_lidar/MsopPacketBuilder.h>
 
 #include "TimeOrderCases.h"
+#include "TimeOrderPins.h"
 #include "UdpHdTestLog.h"
 #include "sensor_client_driver_udp_hd/MsopPacketChecks.h"
 #include "sensor_client_driver_udp_hd/SteadyClock.h"
@@ -720,10 +723,18 @@ TEST_F(TimeOrderBufferTest, TheSensorAloneLosesNoMoreThanWithThePlainStep)
 // starting at its jump: no more of the sensor lost than with the plain step,
 // no more of the other's forwarded. A clock 50 ms from the sensor's new keys
 // that starts at its jump is left out there: the sensor's keys cross the
-// other's and the two tell nothing apart.
+// other's and the two tell nothing apart. In every case no more of the
+// sensor lost and no more of the other's forwarded than the figures pinned
+// for it.
 TEST_F(TimeOrderBufferTest, ASecondClockCostsTheSensorNoMoreThanThePlainStep)
 {
-    for (const auto& c : time_order_cases::secondClockCases(time_order_cases::leanGrid())) {
+    std::map<std::string, time_order_cases::Pin> pins;
+    for (const auto& pin : time_order_cases::kTwoClockPins) {
+        pins.emplace(pin.name, pin);
+    }
+    const auto cases = time_order_cases::secondClockCases(time_order_cases::leanGrid());
+    EXPECT_EQ(cases.size(), pins.size()) << "a pin for every case and a case for every pin";
+    for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const auto plain = time_order_cases::runPlain(c);
         const auto got = runCase(c);
@@ -734,5 +745,9 @@ TEST_F(TimeOrderBufferTest, ASecondClockCostsTheSensorNoMoreThanThePlainStep)
             EXPECT_LE(got.sensorLost, plain.sensorLost);
             EXPECT_LE(got.othersForwarded, plain.othersForwarded);
         }
+        const auto pin = pins.find(c.name);
+        ASSERT_NE(pin, pins.end()) << "no pin";
+        EXPECT_LE(got.sensorLost, pin->second.sensorLost);
+        EXPECT_LE(got.othersForwarded, pin->second.othersForwarded);
     }
 }
