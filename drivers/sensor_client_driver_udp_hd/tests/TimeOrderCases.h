@@ -188,7 +188,8 @@ inline std::string ms(std::int64_t ns)
 class Sensor
 {
 public:
-    explicit Sensor(std::size_t count, std::int64_t spacing = kMs) : spacing_(spacing)
+    explicit Sensor(std::size_t count, std::int64_t spacing = kMs)
+        : spacing_(spacing), afterNs_(count, spacing)
     {
         for (std::size_t i = 0; i < count; ++i) {
             keys_.push_back(kBase + static_cast<std::int64_t>(i) * spacing);
@@ -247,6 +248,14 @@ public:
             }
         }
     }
+    // The receiver stalls: the sensor's arrivals from `from` up to `to` come
+    // all at once, when the last of them would have come.
+    void stall(std::size_t from, std::size_t to)
+    {
+        afterNs_[from] = static_cast<std::int64_t>(to - from) * spacing_;
+        std::fill(afterNs_.begin() + static_cast<std::ptrdiff_t>(from) + 1,
+                  afterNs_.begin() + static_cast<std::ptrdiff_t>(to), 0);
+    }
     // A packet of another sender after the sensor's `position`-th arrival.
     void add(std::size_t position, std::int64_t key, Sender sender, std::int64_t afterNs)
     {
@@ -262,7 +271,7 @@ public:
     {
         Case c{std::move(family), std::move(name), {}, counted, apart};
         for (std::size_t p = 0; p < order_.size(); ++p) {
-            c.arrivals.push_back({keys_[order_[p]], spacing_, Sender::Sensor, order_[p]});
+            c.arrivals.push_back({keys_[order_[p]], afterNs_[p], Sender::Sensor, order_[p]});
             const auto extras = extras_.equal_range(p);
             for (auto it = extras.first; it != extras.second; ++it) {
                 c.arrivals.push_back(it->second);
@@ -273,6 +282,7 @@ public:
 
 private:
     std::int64_t spacing_;
+    std::vector<std::int64_t> afterNs_; // by arrival
     std::vector<std::int64_t> keys_;
     std::vector<std::size_t> order_;
     std::multimap<std::size_t, Arrival> extras_;
@@ -416,8 +426,8 @@ inline Grid leanGrid()
     g.places = {0, 14, 29};
     g.reorders = {g.reorders[0], g.reorders[1], g.reorders[4], g.reorders[5], g.reorders[7]};
     g.jumps = {-kYear, -1500 * kMs, -200 * kMs, 200 * kMs, kYear};
-    g.jumpPairs = {g.jumpPairs[0], g.jumpPairs[2], g.jumpPairs[3], g.jumpPairs[4]};
-    g.pairDistances = {2, 20, 51};
+    g.jumpPairs = {g.jumpPairs[0], g.jumpPairs[2], g.jumpPairs[3], g.jumpPairs[4], g.jumpPairs[5]};
+    g.pairDistances = {2, 20, 31, 51};
     g.strays = {-3 * kMs, -20 * kMs, 1500 * kMs, -kYear};
     g.strayAt = {-40, 0};
     g.strayPlaces = {0, 29};
@@ -427,13 +437,22 @@ inline Grid leanGrid()
     g.hiccupAfter = {15, 35};
     g.clockJumps = {-kYear, -1500 * kMs, 200 * kMs};
     g.aparts = {kYear, -2 * kSecond, 50 * kMs};
-    // The families after the first ones are left out here until the buffer
-    // handles them.
-    g.excursionLengths.clear();
-    g.smallJumps.clear();
-    g.spacings.clear();
-    g.jitterWindows.clear();
-    g.duplicateDelays.clear();
+    // The shortest and longest excursions, those that just fill a batch
+    // alone or do not, and those that end around the time the buffer waits
+    // for the sequence.
+    g.excursionLengths = {31, 45, 59, 60, 61, 85, 150, 300};
+    g.excursionOffsets = {200 * kMs, kYear, -kYear};
+    g.excursionPlaces = {0, 29};
+    g.smallJumps = {-100 * kMs, -60 * kMs, -50 * kMs, -40 * kMs,
+                    -5 * kMs,   5 * kMs,   50 * kMs,  100 * kMs};
+    g.smallJumpPlaces = {0, 14, 29};
+    g.spacingJumps = {-kYear, -200 * kMs, kYear};
+    g.spacingPlaces = {0, 29};
+    g.jitterWindows = {2, 8};
+    g.jitterJumps = {0, -kYear, 200 * kMs};
+    g.jitterPlaces = {0, 14, 29};
+    g.duplicateDelays = {0, 1, 30, 60};
+    g.duplicatePlaces = {0, 14, 29};
     return g;
 }
 
@@ -590,38 +609,56 @@ inline std::vector<Case> oneSenderCases(const Grid& g)
         // The keys leave for `length` packets and come back: right after the
         // last old key, as if the old time base had stopped meanwhile, or where
         // it has got to. A time base that ends when the old keys come back.
+        // Where they come back where the old ones have got to, also received
+        // all at once from a batch before to a batch after (the receiver
+        // stalled). Left out: keys that stood still, received all at once,
+        // which look the same as another clock's burst between two of the
+        // sensor's packets.
         for (const std::size_t length : g.excursionLengths) {
             for (const std::int64_t offset : g.excursionOffsets) {
                 for (const std::size_t place : g.excursionPlaces) {
-                    for (const bool stopped : {true, false}) {
+                    for (const int back : {0, 1, 2}) {
+                        const bool stopped = back == 0;
+                        const bool stalled = back == 2;
                         const std::size_t at = kFirstBatch + place;
                         Sensor s(sized(place, length, spacing), spacing);
                         s.shift(at, offset, at + length);
                         if (stopped) {
                             s.shift(at + length, -static_cast<std::int64_t>(length) * spacing);
                         }
+                        if (stalled) {
+                            s.stall(at - kDepth, at + length + kDepth);
+                        }
                         cases.push_back(s.make(
                             "excursion",
                             "keys " + ms(offset) + " for " + std::to_string(length) +
                                 " packets at place " + std::to_string(place) + ", back " +
                                 (stopped ? "after the last old key" : "where the old keys got") +
-                                apart,
+                                (stalled ? ", received at once" : "") + apart,
                             s.size() - 2 * kDepth));
                     }
                 }
             }
         }
         // Jumps within ten times the spacing and a little beyond, back into
-        // the keys already forwarded and past them.
+        // the keys already forwarded and past them, also received all at once
+        // from a batch before to a batch after they pass the old keys.
         for (const std::int64_t jump : g.smallJumps) {
             for (const std::size_t place : g.smallJumpPlaces) {
-                const std::size_t at = kFirstBatch + place;
-                const auto crossing = static_cast<std::size_t>(std::abs(jump) / spacing);
-                Sensor s(sized(place, crossing, spacing), spacing);
-                s.shift(at, jump);
-                cases.push_back(s.make(
-                    "small jump", "jump " + ms(jump) + " at place " + std::to_string(place) + apart,
-                    s.size() - 2 * kDepth));
+                for (const bool stalled : {false, true}) {
+                    const std::size_t at = kFirstBatch + place;
+                    const auto crossing = static_cast<std::size_t>(std::abs(jump) / spacing);
+                    Sensor s(sized(place, crossing, spacing), spacing);
+                    s.shift(at, jump);
+                    if (stalled) {
+                        s.stall(at - kDepth, at + crossing + kDepth);
+                    }
+                    cases.push_back(s.make("small jump",
+                                           "jump " + ms(jump) + " at place " +
+                                               std::to_string(place) +
+                                               (stalled ? ", received at once" : "") + apart,
+                                           s.size() - 2 * kDepth));
+                }
             }
         }
         // Each window of the sensor's packets arrives in another order, over
@@ -664,22 +701,33 @@ inline std::vector<Case> oneSenderCases(const Grid& g)
             }
         }
     }
-    // A jump of the keys at each spacing, in order or its first new packet
-    // overtaking the last old one.
+    // At each spacing, a jump of the keys, in order or its first new packet
+    // overtaking the last old one, and keys that leave for 45 packets and come
+    // back where the old ones have got to, as sent or received all at once.
     for (const std::int64_t spacing : g.spacings) {
         for (const std::int64_t jump : g.spacingJumps) {
             for (const std::size_t place : g.spacingPlaces) {
-                for (const bool overtaking : {false, true}) {
+                for (const int event : {0, 1, 2, 3}) {
+                    constexpr std::size_t kLength = 45;
                     const std::size_t at = kFirstBatch + place;
-                    Sensor s(sized(place, 0, spacing), spacing);
-                    s.shift(at, jump);
-                    if (overtaking) {
+                    Sensor s(sized(place, kLength, spacing), spacing);
+                    if (event < 2) {
+                        s.shift(at, jump);
+                    } else {
+                        s.shift(at, jump, at + kLength);
+                    }
+                    if (event == 1) {
                         s.overtake(at, 1);
                     }
+                    if (event == 3) {
+                        s.stall(at - kDepth, at + kLength + kDepth);
+                    }
+                    const char* what[] = {"", ", overtaking", ", for 45 packets",
+                                          ", for 45 packets, received at once"};
                     cases.push_back(s.make("spacing",
                                            "jump " + ms(jump) + " at place " +
                                                std::to_string(place) + ", " + ms(spacing) +
-                                               " apart" + (overtaking ? ", overtaking" : ""),
+                                               " apart" + what[event],
                                            s.size() - 2 * kDepth));
                 }
             }
