@@ -91,10 +91,15 @@ void TimeOrderBuffer::step(const Forward& forward, const Logger& logger)
     // taken first: they are the rival's, even where its keys run into the
     // sequence's.
     const bool heldWentOn = holding_ && walk(packets_, heldTrack_, true, toHeld, logger) > 0;
-    if ((holding_ || !rival_.beside) && goesOnBeside()) {
+    const Next next = sequenceNext();
+    if (next == Next::WentOn && rival_.seen >= kDepth && (holding_ || !rival_.beside)) {
         // Another clock: what was held of it goes.
         rival_.beside = true;
         dropHeld(logger);
+    } else if (next == Next::CameBack && !rival_.beside) {
+        // What the rival sent while the sequence was away shows nothing of
+        // whether it goes on beside it.
+        rival_.seen = 0;
     }
     const Track before = sequence_;
     // What continues the sequence goes out first: no other time base takes
@@ -202,26 +207,31 @@ std::size_t TimeOrderBuffer::walk(Map& batch, Track& track, bool strict, const S
     return count;
 }
 
-bool TimeOrderBuffer::goesOnBeside() const
+TimeOrderBuffer::Next TimeOrderBuffer::sequenceNext() const
 {
     // Beside the rival, the sequence never stopped: once the rival has sent a
     // batch's depth of packets (a packet of the sensor's overtaken by a whole
     // batch is lost to the plain step anyway), the sequence's next packet lies
     // within ten of its gaps from its last, in key and in arrival time. Keys
     // that skipped, or stood still while the time ran on, are the sensor's
-    // coming back after a time base of its own.
-    if (!rival_.known || rival_.seen < kDepth || sequence_.lastKey == -1) {
-        return false;
+    // coming back after a time base of its own. A copy shows neither.
+    if (!rival_.known || sequence_.lastKey == -1) {
+        return Next::None;
     }
     const auto next = packets_.upper_bound(sequence_.lastKey);
     if (next == packets_.end()) {
-        return false;
+        return Next::None;
+    }
+    const std::uint64_t step = distance(sequence_.lastKey, next->first);
+    if (beyondGapRule(sequence_.lastGap, step) || duplicate(next->first, next->second)) {
+        return Next::None;
     }
     const std::uint64_t reach =
         sequence_.lastGap > kMaxDistance / 10 ? kMaxDistance : sequence_.lastGap * 10;
     const std::int64_t waited = next->second.arrivedNs - sequence_.lastArrivedNs;
-    return distance(sequence_.lastKey, next->first) <= reach &&
-           (waited <= 0 || static_cast<std::uint64_t>(waited) <= reach);
+    return step <= reach && (waited <= 0 || static_cast<std::uint64_t>(waited) <= reach)
+               ? Next::WentOn
+               : Next::CameBack;
 }
 
 void TimeOrderBuffer::dropHeld(const Logger& logger)

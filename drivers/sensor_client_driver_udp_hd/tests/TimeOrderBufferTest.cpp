@@ -700,14 +700,15 @@ TEST_F(TimeOrderBufferTest, EveryPacketIsCountedOnce)
 // and two close together, at places of a batch, with reorders of up to four
 // packets around them; stray packets from 3 ms to a year next to a jump;
 // glitches and hiccups; keys that leave for 31 to 300 packets and come back,
-// right after the last old key or where the old keys have got to; jumps of
-// -100 to +100 ms, back into the keys forwarded and past them; a jump with 0.1
-// to 10 ms between packets; windows of 2 and 8 packets arriving reversed or
-// shuffled, and packets received twice up to 60 packets apart, with or
-// without a jump among them, at 0.6 ms and 1 ms. The buffer loses no more of
-// the sensor's packets, forwards no more strays or copies, breaks the key
-// order no more often and counts none of the sensor's packets as another
-// clock's.
+// right after the last old key or where the old keys have got to (that also
+// all received at once, as after a stalled receiver); jumps of -100 to +100
+// ms, back into the keys forwarded and past them (also received at once);
+// windows of 2 and 8 packets arriving reversed or shuffled, and packets
+// received twice up to 60 packets apart, with or without a jump among them,
+// each at 0.6 ms and 1 ms; and a jump, and keys leaving for 45 packets, with
+// 0.1 to 10 ms between packets. The buffer loses no more of the sensor's
+// packets, forwards no more strays or copies, breaks the key order no more
+// often and counts none of the sensor's packets as another clock's.
 TEST_F(TimeOrderBufferTest, TheSensorAloneLosesNoMoreThanWithThePlainStep)
 {
     for (const auto& c : time_order_cases::oneSenderCases(time_order_cases::leanGrid())) {

@@ -447,12 +447,15 @@ inline Grid leanGrid()
                     -5 * kMs,   5 * kMs,   50 * kMs,  100 * kMs};
     g.smallJumpPlaces = {0, 14, 29};
     g.spacingJumps = {-kYear, -200 * kMs, kYear};
-    g.spacingPlaces = {0, 29};
+    g.spacingPlaces = {0, 15, 29};
     g.jitterWindows = {2, 8};
     g.jitterJumps = {0, -kYear, 200 * kMs};
     g.jitterPlaces = {0, 14, 29};
-    g.duplicateDelays = {0, 1, 30, 60};
-    g.duplicatePlaces = {0, 14, 29};
+    g.duplicateDelays = {0, 1, 24, 30, 60};
+    g.duplicatePlaces = {0, 1, 14, 29};
+    // And at 5 ms, where copies of the packets a jump set apart can make up the
+    // sequence while the sensor's own run on ahead of it.
+    g.nominal.push_back(5 * kMs);
     return g;
 }
 
@@ -703,7 +706,8 @@ inline std::vector<Case> oneSenderCases(const Grid& g)
     }
     // At each spacing, a jump of the keys, in order or its first new packet
     // overtaking the last old one, and keys that leave for 45 packets and come
-    // back where the old ones have got to, as sent or received all at once.
+    // back where the old ones have got to, the first back overtaking the last
+    // away, or received all at once.
     for (const std::int64_t spacing : g.spacings) {
         for (const std::int64_t jump : g.spacingJumps) {
             for (const std::size_t place : g.spacingPlaces) {
@@ -719,10 +723,14 @@ inline std::vector<Case> oneSenderCases(const Grid& g)
                     if (event == 1) {
                         s.overtake(at, 1);
                     }
+                    if (event == 2) {
+                        s.overtake(at + kLength, 1);
+                    }
                     if (event == 3) {
                         s.stall(at - kDepth, at + kLength + kDepth);
                     }
-                    const char* what[] = {"", ", overtaking", ", for 45 packets",
+                    const char* what[] = {"", ", overtaking",
+                                          ", for 45 packets, the first back overtaking",
                                           ", for 45 packets, received at once"};
                     cases.push_back(s.make("spacing",
                                            "jump " + ms(jump) + " at place " +

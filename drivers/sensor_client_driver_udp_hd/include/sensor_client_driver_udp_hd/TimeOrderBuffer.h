@@ -121,8 +121,8 @@ private:
     };
     /// A time base set apart from the sequence: its newest key, when its last
     /// packet seen arrived, how many of its packets were seen since the
-    /// sequence last followed a batch at once, and whether the sequence has
-    /// gone on beside it.
+    /// sequence last followed a batch at once or came back after a pause, and
+    /// whether the sequence has gone on beside it.
     struct Rival
     {
         bool known = false;
@@ -143,8 +143,11 @@ private:
     /// the plain step, the first is taken at any distance and a batch all
     /// before the track restarts it.
     std::size_t walk(Map& batch, Track& track, bool strict, const Sink& sink, const Logger& logger);
-    /// Whether the batch shows the sequence going on beside the rival.
-    bool goesOnBeside() const;
+    /// How the batch continues the sequence, while a rival is known: not at
+    /// all (or with a copy), going on at its pace, or coming back after a
+    /// pause or a skip.
+    enum class Next { None, WentOn, CameBack };
+    Next sequenceNext() const;
     /// Notes the rival among the packets the sequence's walk left: runs of
     /// them, or lone ones too far to be late, that lie beyond a gap or far
     /// before the sequence as it stood before the walk.
