@@ -29,10 +29,11 @@ namespace client {
 /// followed at once, and walked exactly as the plain step would walk it, until
 /// the sequence shows what the rival is:
 /// - the sequence goes on beside it: once the rival has sent a batch's depth
-///   of packets, the sequence's next packet comes within ten of its gaps from
-///   its last, in key and in arrival time. The held packets are another
-///   clock's and are dropped, and its packets from then on while anything
-///   else arrives;
+///   of packets (counted afresh whenever the sequence follows a batch at once
+///   or comes back after a pause), the sequence's next packet comes within
+///   ten of its gaps from its last, in key and in arrival time. The held
+///   packets are another clock's and are dropped, and its packets from then
+///   on while anything else arrives;
 /// - the sequence stays silent for `kFollowAfterNs`: the held packets go out
 ///   and the sequence goes on from them, exactly where the plain step would
 ///   be. The sensor's own keys jumped, or left and came back, or the sensor
