@@ -1,6 +1,7 @@
 #include "sensor_client_driver_udp_hd/TimeOrderBuffer.h"
 
 #include <algorithm>
+#include <cstring>
 #include <iterator>
 #include <limits>
 
@@ -56,13 +57,16 @@ bool TimeOrderBuffer::near(const Rival& rival, std::int64_t key, std::int64_t no
 bool TimeOrderBuffer::insert(std::int64_t key, Packet&& packet)
 {
     const std::size_t before = packets_.size();
+    const std::uint64_t arrival = arrivalCount_++;
+    const Sample sample = sampleOf(packet);
     // Packets mostly arrive in order: the end is the usual place.
     hint_ = packets_.emplace_hint(hint_ == packets_.end() ? packets_.end() : std::next(hint_), key,
-                                  Entry{std::move(packet), arrivalCount_++, steadyNowNs()});
+                                  Entry{std::move(packet), arrival, steadyNowNs()});
     if (packets_.size() == before) {
         ++dropped_;
         return false;
     }
+    seen_[arrival % kSeenMemory] = Seen{key, sample, arrival};
     return true;
 }
 
@@ -75,15 +79,7 @@ void TimeOrderBuffer::step(const Forward& forward, const Logger& logger)
     if (rival_.known && !holding_ && now - rival_.seenNs > kRivalMemoryNs) {
         rival_ = Rival{};
     }
-    arrivals_.clear();
-    // The arrivals of the packets that continue the sequence tell whether it
-    // goes on beside the rival; those it follows at a jump do not.
     const Sink toSequence = [this, &forward, now](std::int64_t, Entry&& entry) {
-        arrivals_.push_back(entry.arrival);
-        lastForwardNs_ = now;
-        forward(std::move(entry.packet));
-    };
-    const Sink toFollowed = [this, &forward, now](std::int64_t, Entry&& entry) {
         lastForwardNs_ = now;
         forward(std::move(entry.packet));
     };
@@ -91,58 +87,66 @@ void TimeOrderBuffer::step(const Forward& forward, const Logger& logger)
         noteSight(key, entry);
         held_.push_back(std::move(entry.packet));
     };
-    // What continues the sequence goes out first: no other time base takes it.
-    const bool continued = walk(packets_, sequence_, true, toSequence, logger) > 0;
-    // A batch of the rival's packets alone, but for late ones, would take
-    // the sequence over: whether the sequence stopped where the rival goes on
-    // is not known yet, and what it would follow is held.
-    Map rivals = takeRival(now);
-    const bool others = std::any_of(packets_.begin(), packets_.end(),
-                                    [this](const Map::value_type& p) { return !late(p.first); });
-    if (!holding_ && !continued && !rivals.empty() && !others) {
-        holding_ = true;
-        heldTrack_ = sequence_;
+    // While the rival's packets are held, those that go on from them are
+    // taken first: they are the rival's, even where its keys run into the
+    // sequence's.
+    const bool heldWentOn = holding_ && walk(packets_, heldTrack_, true, toHeld, logger) > 0;
+    const Next next = sequenceNext();
+    if (next == Next::WentOn && rival_.seen >= kDepth && (holding_ || !rival_.beside)) {
+        // Another clock: what was held of it goes.
+        rival_.beside = true;
+        dropHeld(logger);
+    } else if (next == Next::CameBack && !rival_.beside) {
+        // What the rival sent while the sequence was away shows nothing of
+        // whether it goes on beside it.
+        rival_.seen = 0;
     }
+    const Track before = sequence_;
+    // What continues the sequence goes out first: no other time base takes
+    // it. While the rival's packets are held, nothing goes out.
+    const bool continued = !holding_ && walk(packets_, sequence_, true, toSequence, logger) > 0;
+    Map rivals = takeRival(now);
+    const bool others =
+        std::any_of(packets_.begin(), packets_.end(), [this, &before](const Map::value_type& p) {
+            return !lateOrCopy(before, p.first, p.second);
+        });
     if (rival_.beside && (continued || others)) {
         // Another clock, beside the sequence or beside a new time base of the
-        // sensor's.
+        // sensor's: its packets go, held or not.
         for (const auto& rival : rivals) {
             noteSight(rival.first, rival.second);
         }
         countOtherClock(rivals.size(), logger);
         discard(rivals);
         dropHeld(logger);
+    } else if (!holding_ && !continued && !rivals.empty() && !others) {
+        // A batch of the rival's packets alone, but for late ones, would take
+        // the sequence over: whether the sequence stopped where the rival goes
+        // on is not known yet, and what it would follow is held.
+        holding_ = true;
+        heldTrack_ = sequence_;
     }
     packets_.merge(rivals);
     if (holding_) {
-        walk(packets_, heldTrack_, false, toHeld, logger);
-    } else {
-        if (!continued) {
-            // Nothing continues the sequence: it follows the batch at once.
-            walk(packets_, sequence_, false, toFollowed, logger);
+        // As the plain step would walk the batch after following the rival.
+        if (!heldWentOn) {
+            walk(packets_, heldTrack_, false, toHeld, logger);
         }
-        noteRival(now);
+    } else {
+        if (!continued && walk(packets_, sequence_, false, toSequence, logger) > 0 &&
+            !rival_.beside) {
+            // Nothing continued the sequence: it followed the batch at once.
+            // Whether it goes on beside the rival counts from here.
+            rival_.seen = 0;
+        }
+        noteRival(now, before);
     }
-    // What is left are late packets and those set apart.
+    // What is left are late packets, copies and those set apart.
     discard(packets_);
     hint_ = packets_.end();
-    if (seenBeside()) {
-        // Another clock: what was held of it goes.
-        rival_.beside = true;
-        dropHeld(logger);
-    } else if (holding_ && now - lastForwardNs_ >= kFollowAfterNs) {
-        // The sequence stopped where the rival goes on: the sensor's own keys
-        // jumped, or it fell silent beside another clock. The held packets go
-        // out and the sequence goes on from them.
-        logger.debugStream() << "The packet sequence continues on a new time base";
-        for (auto& held : held_) {
-            forward(std::move(held));
-        }
-        held_.clear();
-        holding_ = false;
-        sequence_ = heldTrack_;
-        lastForwardNs_ = now;
-        rival_ = Rival{};
+    if (holding_ && now - lastForwardNs_ >= kFollowAfterNs) {
+        // The sequence stopped where the rival goes on.
+        follow(forward, now, logger);
     }
     if (held_.size() > kHoldBound) {
         const auto excess = static_cast<std::ptrdiff_t>(held_.size() - kHoldBound);
@@ -165,7 +169,7 @@ std::size_t TimeOrderBuffer::walk(Map& batch, Track& track, bool strict, const S
                 return 0;
             }
             logger.debugStream() << "The packet sequence is broken [1]";
-            track = Track{};
+            track = Track{-1, 0, track.lastArrivedNs};
             it = batch.begin();
         }
     }
@@ -194,12 +198,40 @@ std::size_t TimeOrderBuffer::walk(Map& batch, Track& track, bool strict, const S
         haveGap = track.lastKey != -1;
         track.lastKey = key;
         track.lastGap = gap;
+        track.lastArrivedNs = std::max(track.lastArrivedNs, it->second.arrivedNs);
         ++count;
         auto next = std::next(it);
         sink(key, std::move(batch.extract(it).mapped()));
         it = next;
     }
     return count;
+}
+
+TimeOrderBuffer::Next TimeOrderBuffer::sequenceNext() const
+{
+    // Beside the rival, the sequence never stopped: once the rival has sent a
+    // batch's depth of packets (a packet of the sensor's overtaken by a whole
+    // batch is lost to the plain step anyway), the sequence's next packet lies
+    // within ten of its gaps from its last, in key and in arrival time. Keys
+    // that skipped, or stood still while the time ran on, are the sensor's
+    // coming back after a time base of its own. A copy shows neither.
+    if (!rival_.known || sequence_.lastKey == -1) {
+        return Next::None;
+    }
+    const auto next = packets_.upper_bound(sequence_.lastKey);
+    if (next == packets_.end()) {
+        return Next::None;
+    }
+    const std::uint64_t step = distance(sequence_.lastKey, next->first);
+    if (beyondGapRule(sequence_.lastGap, step) || duplicate(next->first, next->second)) {
+        return Next::None;
+    }
+    const std::uint64_t reach =
+        sequence_.lastGap > kMaxDistance / 10 ? kMaxDistance : sequence_.lastGap * 10;
+    const std::int64_t waited = next->second.arrivedNs - sequence_.lastArrivedNs;
+    return step <= reach && (waited <= 0 || static_cast<std::uint64_t>(waited) <= reach)
+               ? Next::WentOn
+               : Next::CameBack;
 }
 
 void TimeOrderBuffer::dropHeld(const Logger& logger)
@@ -210,25 +242,65 @@ void TimeOrderBuffer::dropHeld(const Logger& logger)
     holding_ = false;
 }
 
-bool TimeOrderBuffer::late(std::int64_t key) const
+void TimeOrderBuffer::follow(const Forward& forward, std::int64_t now, const Logger& logger)
 {
-    return sequence_.lastKey != -1 && key <= sequence_.lastKey &&
-           distance(key, sequence_.lastKey) <= ruleSpan(sequence_.lastGap);
+    // The sensor's own keys jumped, or left and came back, or it fell silent
+    // beside another clock: the sequence goes on where the plain step would.
+    logger.debugStream() << "The packet sequence continues on a new time base";
+    for (auto& held : held_) {
+        forward(std::move(held));
+    }
+    held_.clear();
+    holding_ = false;
+    sequence_ = heldTrack_;
+    lastForwardNs_ = now;
+    rival_ = Rival{};
 }
 
-void TimeOrderBuffer::noteRival(std::int64_t now)
+bool TimeOrderBuffer::late(const Track& track, std::int64_t key)
+{
+    return track.lastKey != -1 && key <= track.lastKey &&
+           distance(key, track.lastKey) <= ruleSpan(track.lastGap);
+}
+
+TimeOrderBuffer::Sample TimeOrderBuffer::sampleOf(const Packet& packet)
+{
+    Sample sample{};
+    std::memcpy(sample.data(), packet.data(), std::min(packet.size(), sizeof sample));
+    return sample;
+}
+
+bool TimeOrderBuffer::duplicate(std::int64_t key, const Entry& entry) const
+{
+    // The same datagram received twice: its key and its first bytes (a point-
+    // data packet's first azimuth and firings) as those of one received
+    // before. A new time base of the sensor's may run through keys it sent a
+    // moment ago, never with the same points.
+    const Sample sample = sampleOf(entry.packet);
+    return std::any_of(seen_.begin(), seen_.end(), [&](const Seen& seen) {
+        return seen.key == key && seen.arrival < entry.arrival && seen.sample == sample;
+    });
+}
+
+bool TimeOrderBuffer::lateOrCopy(const Track& before, std::int64_t key, const Entry& entry) const
+{
+    return late(before, key) || duplicate(key, entry);
+}
+
+void TimeOrderBuffer::noteRival(std::int64_t now, const Track& before)
 {
     // A time base shows itself by a run of keys, each within the gap rule of the next. A packet
     // without a neighbour there, near the sequence, is a late or stray one: taken for a time base,
     // it would hold back the sensor's own packets near it after a jump of its keys. A lone packet
     // far from the sequence is no late one: it is the first sight of another time base, whose next
-    // batch, alone, would otherwise take the sequence over.
+    // batch, alone, would otherwise take the sequence over. Late packets are those that missed
+    // their turn in the sequence as it stood before this batch.
     if (sequence_.lastKey == -1) {
         return;
     }
     std::vector<Map::const_iterator> aside;
     for (auto it = packets_.cbegin(); it != packets_.cend(); ++it) {
-        if (!late(it->first)) {
+        if (!lateOrCopy(before, it->first, it->second)) {
             aside.push_back(it);
         }
     }
@@ -268,26 +340,7 @@ void TimeOrderBuffer::noteSight(std::int64_t key, const Entry& entry)
 {
     rival_.key = std::max(rival_.key, key);
     rival_.seenNs = std::max(rival_.seenNs, entry.arrivedNs);
-    if (entry.arrival < rival_.firstArrival) {
-        rival_.secondArrival = rival_.firstArrival;
-        rival_.firstArrival = entry.arrival;
-    } else if (entry.arrival != rival_.firstArrival && entry.arrival < rival_.secondArrival) {
-        rival_.secondArrival = entry.arrival;
-    }
-}
-
-bool TimeOrderBuffer::seenBeside()
-{
-    // A lone packet far from the sequence says nothing of whether its sender
-    // goes on: the sequence's packets count from the second one on.
-    if (!rival_.known || rival_.secondArrival == kNoArrival) {
-        return false;
-    }
-    const auto after = static_cast<std::uint64_t>(
-        std::count_if(arrivals_.begin(), arrivals_.end(),
-                      [this](std::uint64_t a) { return a > rival_.secondArrival; }));
-    rival_.besideCount += after;
-    return after > 0 && rival_.besideCount > kReorderAllowance;
+    ++rival_.seen;
 }
 
 TimeOrderBuffer::Map TimeOrderBuffer::takeRival(std::int64_t now)
@@ -298,12 +351,14 @@ TimeOrderBuffer::Map TimeOrderBuffer::takeRival(std::int64_t now)
     }
     // The rival's packets chain on from its newest key, each within reach of
     // the next, and lie nearer it than the sequence: nearer where it was last
-    // seen or where it has got to since, if it runs in real time.
+    // seen or where it has got to since, if it runs in real time. Copies are
+    // none of its.
     const auto since = static_cast<std::uint64_t>(std::max<std::int64_t>(0, now - rival_.seenNs));
     const auto movedOn = static_cast<std::int64_t>(static_cast<std::uint64_t>(rival_.key) + since);
-    const auto nearerRival = [this, movedOn](std::int64_t key) {
-        return sequence_.lastKey == -1 || std::min(apart(key, rival_.key), apart(key, movedOn)) <
-                                              apart(key, sequence_.lastKey);
+    const auto nearerRival = [this, movedOn](std::int64_t key, const Entry& entry) {
+        return (sequence_.lastKey == -1 || std::min(apart(key, rival_.key), apart(key, movedOn)) <
+                                               apart(key, sequence_.lastKey)) &&
+               !duplicate(key, entry);
     };
     const std::uint64_t span = ruleSpan(0) + since;
     std::int64_t front = rival_.key;
@@ -311,7 +366,7 @@ TimeOrderBuffer::Map TimeOrderBuffer::takeRival(std::int64_t now)
          it != packets_.end() && distance(front, it->first) <= span;) {
         auto next = std::next(it);
         front = it->first;
-        if (nearerRival(it->first)) {
+        if (nearerRival(it->first, it->second)) {
             rivals.insert(rivals.end(), packets_.extract(it));
         }
         it = next;
@@ -323,7 +378,7 @@ TimeOrderBuffer::Map TimeOrderBuffer::takeRival(std::int64_t now)
             break;
         }
         back = older->first;
-        if (nearerRival(older->first)) {
+        if (nearerRival(older->first, older->second)) {
             rivals.insert(packets_.extract(older));
         } else {
             it = older;

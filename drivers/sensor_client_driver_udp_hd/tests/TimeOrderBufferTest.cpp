@@ -2,16 +2,18 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include <logging_manager/LoggingManager.h>
 #include <sim_lidar/MsopPacketBuilder.h>
 
 #include "TimeOrderCases.h"
+#include "TimeOrderPins.h"
 #include "UdpHdTestLog.h"
 #include "sensor_client_driver_udp_hd/MsopPacketChecks.h"
 #include "sensor_client_driver_udp_hd/SteadyClock.h"
@@ -26,7 +28,6 @@ namespace {
 constexpr std::int64_t kMs = 1000000;
 constexpr std::int64_t kYear = 365LL * 24 * 3600 * 1000000000;
 constexpr std::int64_t kHour = 3600LL * 1000000000;
-constexpr std::int64_t kSecond = 1000 * kMs;
 
 std::atomic<std::int64_t> bufferNow{0};
 std::int64_t bufferClock() { return bufferNow.load(); }
@@ -698,9 +699,16 @@ TEST_F(TimeOrderBufferTest, EveryPacketIsCountedOnce)
 // sensor's own packets alone: jumps back and forward of 200 ms to a year, one
 // and two close together, at places of a batch, with reorders of up to four
 // packets around them; stray packets from 3 ms to a year next to a jump;
-// glitches and hiccups. The buffer loses no more of the sensor's packets,
-// forwards no more strays, breaks the key order no more often and counts none
-// of the sensor's packets as another clock's.
+// glitches and hiccups; keys that leave for 31 to 300 packets and come back,
+// right after the last old key or where the old keys have got to (that also
+// all received at once, as after a stalled receiver); jumps of -100 to +100
+// ms, back into the keys forwarded and past them (also received at once);
+// windows of 2 and 8 packets arriving reversed or shuffled, and packets
+// received twice up to 60 packets apart, with or without a jump among them,
+// each at 0.6 ms and 1 ms; and a jump, and keys leaving for 45 packets, with
+// 0.1 to 10 ms between packets. The buffer loses no more of the sensor's
+// packets, forwards no more strays or copies, breaks the key order no more
+// often and counts none of the sensor's packets as another clock's.
 TEST_F(TimeOrderBufferTest, TheSensorAloneLosesNoMoreThanWithThePlainStep)
 {
     for (const auto& c : time_order_cases::oneSenderCases(time_order_cases::leanGrid())) {
@@ -717,22 +725,31 @@ TEST_F(TimeOrderBufferTest, TheSensorAloneLosesNoMoreThanWithThePlainStep)
 // A second clock on the sensor's address. Beside the sensor all along (a year,
 // 2 s or 50 ms apart, one by one or in bursts of up to 300): the sensor whole
 // and none of the other's packets forwarded. Beside it as its keys jump, and
-// starting at its jump: no more of the sensor lost than with the plain step,
-// no more of the other's forwarded. A clock 50 ms from the sensor's new keys
-// that starts at its jump is left out there: the sensor's keys cross the
-// other's and the two tell nothing apart.
+// starting at its jump (also 50 ms from its new keys, where the two cross):
+// no more of the sensor lost than with the plain step, no more of the other's
+// forwarded. In every case no more of the sensor lost and no more of the
+// other's forwarded than the figures pinned for it.
 TEST_F(TimeOrderBufferTest, ASecondClockCostsTheSensorNoMoreThanThePlainStep)
 {
-    for (const auto& c : time_order_cases::secondClockCases(time_order_cases::leanGrid())) {
+    std::map<std::string, time_order_cases::Pin> pins;
+    for (const auto& pin : time_order_cases::kTwoClockPins) {
+        pins.emplace(pin.name, pin);
+    }
+    const auto cases = time_order_cases::secondClockCases(time_order_cases::leanGrid());
+    EXPECT_EQ(cases.size(), pins.size()) << "a pin for every case and a case for every pin";
+    for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const auto plain = time_order_cases::runPlain(c);
         const auto got = runCase(c);
         if (c.family == "second clock") {
             EXPECT_EQ(got.sensorLost, 0u);
             EXPECT_EQ(got.othersForwarded, 0u);
-        } else if (c.family != "second clock from the jump" || std::abs(c.apart) >= kSecond) {
-            EXPECT_LE(got.sensorLost, plain.sensorLost);
-            EXPECT_LE(got.othersForwarded, plain.othersForwarded);
         }
+        EXPECT_LE(got.sensorLost, plain.sensorLost);
+        EXPECT_LE(got.othersForwarded, plain.othersForwarded);
+        const auto pin = pins.find(c.name);
+        ASSERT_NE(pin, pins.end()) << "no pin";
+        EXPECT_LE(got.sensorLost, pin->second.sensorLost);
+        EXPECT_LE(got.othersForwarded, pin->second.othersForwarded);
     }
 }

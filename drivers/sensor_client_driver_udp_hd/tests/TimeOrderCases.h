@@ -1,17 +1,20 @@
 #pragma once
 
-// Generated inputs for the time-order buffer: a sensor sending a packet a
-// millisecond whose keys jump, glitch and hiccup, with reorders, stray packets
-// and a second clock on its address; the plain batch step that the buffer
-// started from, as the floor of what it may lose; and a runner that counts
-// what a buffer loses of the sensor's packets. Shared by the tests and the
-// probe that prints the counts over the whole grid.
+// Generated inputs for the time-order buffer: a sensor sending a packet every
+// so often (a millisecond, 0.6 ms, ...) whose keys jump, leave and come back,
+// glitch and hiccup, with reorders, jitter, duplicates, stray packets and a
+// second clock on its address; the plain batch step that the buffer started
+// from, as the floor of what it may lose; and a runner that counts what a
+// buffer loses of the sensor's packets. Shared by the tests and the probe that
+// prints the counts over the whole grid.
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -26,14 +29,15 @@ constexpr std::size_t kDepth = 30;
 using Packet = std::vector<std::uint8_t>;
 using Forward = std::function<void(Packet&&)>;
 
-enum class Sender { Sensor, Stray, Other };
+// A copy is the sensor's packet received a second time.
+enum class Sender { Sensor, Copy, Stray, Other };
 
 struct Arrival
 {
     std::int64_t key;
     std::int64_t afterNs; // steady time since the arrival before
     Sender sender;
-    std::size_t sent; // the sensor's packets: their place in the order sent
+    std::size_t sent; // the sensor's packets and copies: their place in the order sent
 };
 
 struct Case
@@ -50,8 +54,8 @@ struct Case
 
 struct Outcome
 {
-    std::size_t sensorLost = 0;
-    std::size_t othersForwarded = 0; // stray and second-clock packets
+    std::size_t sensorLost = 0;      // neither the packet nor a copy forwarded
+    std::size_t othersForwarded = 0; // stray and second-clock packets, and second copies
     std::size_t backwards = 0;       // forwarded keys below the one before
     std::vector<std::size_t> lost;   // the sensor's packets lost, by their place sent
     std::uint64_t otherClock = 0;    // packets counted as another clock's
@@ -103,36 +107,49 @@ private:
 };
 
 // Feeds one case's arrivals: `feed` gets the key, the steady time since the
-// arrival before, the packet (its arrival's index) and where forwarded ones go.
+// arrival before, the packet and where forwarded ones go. A packet holds the
+// place sent of the sensor's packet it carries, so that a copy is the same
+// datagram as the first; another sender's holds its arrival's index after
+// those.
 using Feed = std::function<void(std::int64_t key, std::int64_t afterNs, Packet&&, const Forward&)>;
 
 inline Outcome run(const Case& c, const Feed& feed)
 {
-    std::vector<bool> forwarded(c.arrivals.size(), false);
+    std::size_t sensorCount = 0;
+    for (const Arrival& a : c.arrivals) {
+        sensorCount = a.sender == Sender::Sensor ? std::max(sensorCount, a.sent + 1) : sensorCount;
+    }
+    std::vector<std::int64_t> sensorKeys(sensorCount, 0);
+    for (const Arrival& a : c.arrivals) {
+        sensorKeys[a.sent] = a.sender == Sender::Sensor ? a.key : sensorKeys[a.sent];
+    }
+    // How often each of the sensor's packets went out, itself or a copy.
+    std::vector<std::size_t> out(sensorCount, 0);
     Outcome outcome;
     bool any = false;
     std::int64_t last = 0;
     const Forward forward = [&](Packet&& packet) {
-        std::uint32_t index = 0;
-        std::memcpy(&index, packet.data(), sizeof index);
-        forwarded[index] = true;
-        const Arrival& a = c.arrivals[index];
-        outcome.othersForwarded += a.sender == Sender::Sensor ? 0 : 1;
-        outcome.backwards += any && a.key < last ? 1 : 0;
+        std::uint32_t id = 0;
+        std::memcpy(&id, packet.data(), sizeof id);
+        const bool own = id < sensorCount;
+        const std::int64_t key = own ? sensorKeys[id] : c.arrivals[id - sensorCount].key;
+        outcome.othersForwarded += !own || out[id]++ > 0 ? 1 : 0;
+        outcome.backwards += any && key < last ? 1 : 0;
         any = true;
-        last = a.key;
+        last = key;
     };
     for (std::size_t i = 0; i < c.arrivals.size(); ++i) {
-        const auto index = static_cast<std::uint32_t>(i);
-        Packet packet(sizeof index);
-        std::memcpy(packet.data(), &index, sizeof index);
-        feed(c.arrivals[i].key, c.arrivals[i].afterNs, std::move(packet), forward);
-    }
-    for (std::size_t i = 0; i < c.arrivals.size(); ++i) {
         const Arrival& a = c.arrivals[i];
-        if (a.sender == Sender::Sensor && a.sent < c.counted && !forwarded[i]) {
+        const bool own = a.sender == Sender::Sensor || a.sender == Sender::Copy;
+        const auto id = static_cast<std::uint32_t>(own ? a.sent : sensorCount + i);
+        Packet packet(sizeof id);
+        std::memcpy(packet.data(), &id, sizeof id);
+        feed(a.key, a.afterNs, std::move(packet), forward);
+    }
+    for (std::size_t sent = 0; sent < c.counted && sent < sensorCount; ++sent) {
+        if (out[sent] == 0) {
             ++outcome.sensorLost;
-            outcome.lost.push_back(a.sent);
+            outcome.lost.push_back(sent);
         }
     }
     return outcome;
@@ -155,17 +172,27 @@ inline std::string ms(std::int64_t ns)
     if (ns % kMs == 0) {
         return std::to_string(ns / kMs) + "ms";
     }
+    if (ns % 1000 == 0) {
+        // Microseconds as a decimal fraction of a millisecond: 0.6ms, 0.12ms.
+        std::string digits = std::to_string(std::abs(ns) % kMs / 1000 + 1000).substr(1);
+        while (digits.back() == '0') {
+            digits.pop_back();
+        }
+        return (ns < 0 ? "-" : "") + std::to_string(std::abs(ns) / kMs) + "." + digits + "ms";
+    }
     return std::to_string(ns) + "ns";
 }
 
-// The sensor's keys, a millisecond apart, and the order they arrive in.
+// The sensor's keys, `spacing` apart (a millisecond unless told), and the
+// order they arrive in, a packet every `spacing`.
 class Sensor
 {
 public:
-    explicit Sensor(std::size_t count)
+    explicit Sensor(std::size_t count, std::int64_t spacing = kMs)
+        : spacing_(spacing), afterNs_(count, spacing)
     {
         for (std::size_t i = 0; i < count; ++i) {
-            keys_.push_back(kBase + static_cast<std::int64_t>(i) * kMs);
+            keys_.push_back(kBase + static_cast<std::int64_t>(i) * spacing);
             order_.push_back(i);
         }
     }
@@ -191,6 +218,44 @@ public:
                     order_.begin() + static_cast<std::ptrdiff_t>(at),
                     order_.begin() + static_cast<std::ptrdiff_t>(at + count));
     }
+    // From arrival `from` up to `to`, each run of `window` arrivals comes in
+    // another order: reversed (seed 0) or shuffled by the seed.
+    void jitter(std::size_t from, std::size_t to, std::size_t window, std::uint32_t seed)
+    {
+        std::mt19937 random(seed);
+        for (std::size_t begin = from; begin + window <= to; begin += window) {
+            const auto first = order_.begin() + static_cast<std::ptrdiff_t>(begin);
+            if (seed == 0) {
+                std::reverse(first, first + static_cast<std::ptrdiff_t>(window));
+                continue;
+            }
+            // Fisher-Yates on the generator's own numbers: the same order on
+            // every standard library.
+            for (std::size_t i = window - 1; i > 0; --i) {
+                std::iter_swap(first + static_cast<std::ptrdiff_t>(i),
+                               first + static_cast<std::ptrdiff_t>(random() % (i + 1)));
+            }
+        }
+    }
+    // The packets sent from `from` on (`count` of them) arrive a second time,
+    // `delay` arrivals of the sensor's after the first.
+    void copy(std::size_t from, std::size_t count, std::size_t delay)
+    {
+        for (std::size_t p = 0; p < order_.size(); ++p) {
+            if (order_[p] >= from && order_[p] < from + count) {
+                extras_.emplace(std::min(p + delay, order_.size() - 1),
+                                Arrival{keys_[order_[p]], 0, Sender::Copy, order_[p]});
+            }
+        }
+    }
+    // The receiver stalls: the sensor's arrivals from `from` up to `to` come
+    // all at once, when the last of them would have come.
+    void stall(std::size_t from, std::size_t to)
+    {
+        afterNs_[from] = static_cast<std::int64_t>(to - from) * spacing_;
+        std::fill(afterNs_.begin() + static_cast<std::ptrdiff_t>(from) + 1,
+                  afterNs_.begin() + static_cast<std::ptrdiff_t>(to), 0);
+    }
     // A packet of another sender after the sensor's `position`-th arrival.
     void add(std::size_t position, std::int64_t key, Sender sender, std::int64_t afterNs)
     {
@@ -199,13 +264,14 @@ public:
 
     std::int64_t key(std::size_t i) const { return keys_[i]; }
     std::size_t size() const { return keys_.size(); }
+    std::int64_t spacing() const { return spacing_; }
 
     Case make(std::string family, std::string name, std::size_t counted,
               std::int64_t apart = 0) const
     {
         Case c{std::move(family), std::move(name), {}, counted, apart};
         for (std::size_t p = 0; p < order_.size(); ++p) {
-            c.arrivals.push_back({keys_[order_[p]], kMs, Sender::Sensor, order_[p]});
+            c.arrivals.push_back({keys_[order_[p]], afterNs_[p], Sender::Sensor, order_[p]});
             const auto extras = extras_.equal_range(p);
             for (auto it = extras.first; it != extras.second; ++it) {
                 c.arrivals.push_back(it->second);
@@ -215,6 +281,8 @@ public:
     }
 
 private:
+    std::int64_t spacing_;
+    std::vector<std::int64_t> afterNs_; // by arrival
     std::vector<std::int64_t> keys_;
     std::vector<std::size_t> order_;
     std::multimap<std::size_t, Arrival> extras_;
@@ -254,6 +322,10 @@ struct SecondClock
 // for the tests.
 struct Grid
 {
+    // Between the sensor's packets: for the jumps, strays, glitches and
+    // hiccups, and for the families after them.
+    std::vector<std::int64_t> firstSpacings;
+    std::vector<std::int64_t> nominal;
     std::vector<std::size_t> places; // of a jump in its batch
     std::vector<Reorder> reorders;
     std::vector<std::int64_t> jumps;
@@ -270,11 +342,30 @@ struct Grid
     std::vector<std::int64_t> aparts;     // of a second clock
     std::vector<SecondClock> beside;      // patterns of a second clock beside the sensor
     std::vector<SecondClock> starting;    // patterns of one that starts at its jump
+    // The sensor's keys leave for a while and come back to the old ones.
+    std::vector<std::size_t> excursionLengths; // in packets
+    std::vector<std::int64_t> excursionOffsets;
+    std::vector<std::size_t> excursionPlaces;
+    std::vector<std::int64_t> smallJumps;
+    std::vector<std::size_t> smallJumpPlaces;
+    // A jump at each of these spacings.
+    std::vector<std::int64_t> spacings;
+    std::vector<std::int64_t> spacingJumps;
+    std::vector<std::size_t> spacingPlaces;
+    std::vector<std::size_t> jitterWindows;   // in packets
+    std::vector<std::uint32_t> jitterSeeds;   // 0: each window reversed
+    std::vector<std::int64_t> jitterJumps;    // 0: none
+    std::vector<std::size_t> jitterPlaces;    // where the jittered stretch begins
+    std::vector<std::size_t> duplicateDelays; // in packets
+    std::vector<std::int64_t> duplicateJumps; // 0: none
+    std::vector<std::size_t> duplicatePlaces; // where the copied stretch begins
 };
 
 inline Grid wholeGrid()
 {
     Grid g;
+    g.firstSpacings = {kMs};
+    g.nominal = {600 * kMs / 1000, kMs};
     for (std::size_t p = 0; p < kDepth; ++p) {
         g.places.push_back(p);
     }
@@ -303,6 +394,29 @@ inline Grid wholeGrid()
     g.starting = {{0, "one per sensor packet", 1, 1},
                   {0, "30 every 97", 97, 30},
                   {0, "5 just before, then one per sensor packet", 1, 1}};
+    for (std::size_t length = kDepth + 1; length <= 10 * kDepth; ++length) {
+        g.excursionLengths.push_back(length);
+    }
+    g.excursionOffsets = {200 * kMs, 1500 * kMs, kYear, -200 * kMs, -1500 * kMs, -kYear};
+    g.excursionPlaces = {0, 14, 29};
+    for (std::int64_t jump = -100; jump <= 100; ++jump) {
+        if (jump != 0) {
+            g.smallJumps.push_back(jump * kMs);
+        }
+    }
+    g.smallJumpPlaces = g.places;
+    g.spacings = {100 * kMs / 1000, 200 * kMs / 1000, 600 * kMs / 1000, kMs, 10 * kMs};
+    g.spacingJumps = g.jumps;
+    g.spacingPlaces = g.places;
+    g.jitterWindows = {2, 3, 4, 5, 6, 7, 8};
+    g.jitterSeeds = {0, 1};
+    g.jitterJumps = {0, -kYear, -200 * kMs, 200 * kMs, kYear};
+    g.jitterPlaces = g.places;
+    for (std::size_t delay = 0; delay <= 60; ++delay) {
+        g.duplicateDelays.push_back(delay);
+    }
+    g.duplicateJumps = {0, -kYear, 200 * kMs};
+    g.duplicatePlaces = g.places;
     return g;
 }
 
@@ -312,8 +426,8 @@ inline Grid leanGrid()
     g.places = {0, 14, 29};
     g.reorders = {g.reorders[0], g.reorders[1], g.reorders[4], g.reorders[5], g.reorders[7]};
     g.jumps = {-kYear, -1500 * kMs, -200 * kMs, 200 * kMs, kYear};
-    g.jumpPairs = {g.jumpPairs[0], g.jumpPairs[2], g.jumpPairs[3], g.jumpPairs[4]};
-    g.pairDistances = {2, 20, 51};
+    g.jumpPairs = {g.jumpPairs[0], g.jumpPairs[2], g.jumpPairs[3], g.jumpPairs[4], g.jumpPairs[5]};
+    g.pairDistances = {2, 20, 31, 51};
     g.strays = {-3 * kMs, -20 * kMs, 1500 * kMs, -kYear};
     g.strayAt = {-40, 0};
     g.strayPlaces = {0, 29};
@@ -323,110 +437,306 @@ inline Grid leanGrid()
     g.hiccupAfter = {15, 35};
     g.clockJumps = {-kYear, -1500 * kMs, 200 * kMs};
     g.aparts = {kYear, -2 * kSecond, 50 * kMs};
+    // The shortest and longest excursions, those that just fill a batch
+    // alone or do not, and those that end around the time the buffer waits
+    // for the sequence.
+    g.excursionLengths = {31, 45, 59, 60, 61, 85, 150, 300};
+    g.excursionOffsets = {200 * kMs, kYear, -kYear};
+    g.excursionPlaces = {0, 29};
+    g.smallJumps = {-100 * kMs, -60 * kMs, -50 * kMs, -40 * kMs,
+                    -5 * kMs,   5 * kMs,   50 * kMs,  100 * kMs};
+    g.smallJumpPlaces = {0, 14, 29};
+    g.spacingJumps = {-kYear, -200 * kMs, kYear};
+    g.spacingPlaces = {0, 15, 29};
+    g.jitterWindows = {2, 8};
+    g.jitterJumps = {0, -kYear, 200 * kMs};
+    g.jitterPlaces = {0, 14, 29};
+    g.duplicateDelays = {0, 1, 24, 30, 60};
+    g.duplicatePlaces = {0, 1, 14, 29};
+    // And at 5 ms, where copies of the packets a jump set apart can make up the
+    // sequence while the sensor's own run on ahead of it.
+    g.nominal.push_back(5 * kMs);
     return g;
 }
 
+// Beyond the table: every one-sender family at many spacings, to check that
+// nothing rests on the spacings the table holds.
+inline Grid wideGrid()
+{
+    Grid g = wholeGrid();
+    g.firstSpacings.clear();
+    for (const std::int64_t us :
+         {100, 120, 150, 180, 200, 250, 350, 500, 600, 800, 1000, 1500, 2500, 5000, 10000}) {
+        g.firstSpacings.push_back(us * kMs / 1000);
+    }
+    g.nominal = g.firstSpacings;
+    g.spacings.clear();
+    g.spacingJumps.clear();
+    g.aparts.clear();
+    return g;
+}
+
+// How many of the sensor's packets a case sends after its events: three
+// batches and a tenth of a second, so that what a buffer holds for a while
+// has gone out or been dropped before the end.
+inline std::size_t tail(std::int64_t spacing)
+{
+    return 3 * kDepth + static_cast<std::size_t>(100 * kMs / spacing);
+}
+
+// ", 0.6ms apart" for a spacing other than a millisecond.
+inline std::string apartText(std::int64_t spacing)
+{
+    return spacing == kMs ? std::string() : ", " + ms(spacing) + " apart";
+}
+
 // The sensor's packets alone: jumps, two jumps close together, stray packets
-// next to a jump, glitches and hiccups.
+// next to a jump, glitches and hiccups; keys that leave and come back, small
+// jumps, jumps at many spacings, jitter and duplicates.
 inline std::vector<Case> oneSenderCases(const Grid& g)
 {
-    constexpr std::size_t kCount = 300;
-    constexpr std::size_t kCounted = kCount - 2 * kDepth;
     constexpr std::size_t kFirstBatch = 3 * kDepth; // where the places count from
     std::vector<Case> cases;
-    for (const std::int64_t jump : g.jumps) {
-        for (const std::size_t place : g.places) {
-            for (const Reorder& r : g.reorders) {
-                const std::size_t at = kFirstBatch + place;
-                Sensor s(kCount);
-                s.shift(at, jump);
-                reorder(s, at, r);
-                cases.push_back(s.make("jump",
-                                       "jump " + ms(jump) + " at place " + std::to_string(place) +
-                                           ", " + r.name,
-                                       kCounted));
-            }
-        }
-    }
-    for (const auto& pair : g.jumpPairs) {
-        for (const std::size_t distance : g.pairDistances) {
+    for (const std::int64_t spacing : g.firstSpacings) {
+        const std::size_t count = std::max<std::size_t>(300, kFirstBatch + tail(spacing));
+        const std::size_t counted = count - 2 * kDepth;
+        const std::string apart = apartText(spacing);
+        for (const std::int64_t jump : g.jumps) {
             for (const std::size_t place : g.places) {
-                for (const bool overtaking : {false, true}) {
+                for (const Reorder& r : g.reorders) {
                     const std::size_t at = kFirstBatch + place;
-                    Sensor s(kCount);
-                    s.shift(at, pair.first);
-                    s.shift(at + distance, pair.second);
-                    if (overtaking) {
-                        s.overtake(at, 1);
-                        s.overtake(at + distance, 1);
-                    }
-                    cases.push_back(s.make("two jumps",
-                                           "jumps " + ms(pair.first) + " then " + ms(pair.second) +
-                                               " " + std::to_string(distance) + " apart at place " +
-                                               std::to_string(place) +
-                                               (overtaking ? ", overtaking" : ""),
-                                           kCounted));
+                    Sensor s(count, spacing);
+                    s.shift(at, jump);
+                    reorder(s, at, r);
+                    cases.push_back(s.make("jump",
+                                           "jump " + ms(jump) + " at place " +
+                                               std::to_string(place) + ", " + r.name + apart,
+                                           counted));
                 }
             }
         }
-    }
-    // A lone packet this far from the keys of the old time base or the new
-    // one, arriving before or after the jump.
-    for (const std::int64_t jump : g.jumps) {
-        for (const std::int64_t stray : g.strays) {
-            for (const std::ptrdiff_t offset : g.strayAt) {
-                for (const std::size_t place : g.strayPlaces) {
-                    for (const bool fromNew : {false, true}) {
+        for (const auto& pair : g.jumpPairs) {
+            for (const std::size_t distance : g.pairDistances) {
+                for (const std::size_t place : g.places) {
+                    for (const bool overtaking : {false, true}) {
                         const std::size_t at = kFirstBatch + place;
-                        Sensor s(kCount);
-                        s.shift(at, jump);
-                        s.overtake(at, 1);
-                        // Half a millisecond off the sensor's keys, so that it is
-                        // never one of them.
-                        const auto position =
-                            static_cast<std::size_t>(static_cast<std::ptrdiff_t>(at) + offset - 1);
-                        s.add(position, s.key(fromNew ? at : at - 1) + stray + kMs / 2,
-                              Sender::Stray, kMs);
+                        Sensor s(count, spacing);
+                        s.shift(at, pair.first);
+                        s.shift(at + distance, pair.second);
+                        if (overtaking) {
+                            s.overtake(at, 1);
+                            s.overtake(at + distance, 1);
+                        }
                         cases.push_back(s.make(
-                            "stray",
-                            "stray " + ms(stray) + " from the " + (fromNew ? "new" : "old") +
-                                " keys, arriving " + std::to_string(offset) + " from a jump " +
-                                ms(jump) + " at place " + std::to_string(place) + ", overtaking",
-                            kCounted));
+                            "two jumps",
+                            "jumps " + ms(pair.first) + " then " + ms(pair.second) + " " +
+                                std::to_string(distance) + " apart at place " +
+                                std::to_string(place) + (overtaking ? ", overtaking" : "") + apart,
+                            counted));
                     }
                 }
             }
         }
-    }
-    for (const std::size_t length : g.glitchLengths) {
-        for (const std::int64_t offset : g.glitchOffsets) {
-            for (const std::size_t place : g.places) {
-                const std::size_t at = kFirstBatch + place;
-                Sensor s(kCount);
-                s.shift(at, offset, at + length);
-                cases.push_back(s.make("glitch",
-                                       "glitch of " + std::to_string(length) + " packets " +
-                                           ms(offset) + " at place " + std::to_string(place),
-                                       kCounted));
+        // A lone packet this far from the keys of the old time base or the new
+        // one, arriving before or after the jump.
+        for (const std::int64_t jump : g.jumps) {
+            for (const std::int64_t stray : g.strays) {
+                for (const std::ptrdiff_t offset : g.strayAt) {
+                    for (const std::size_t place : g.strayPlaces) {
+                        for (const bool fromNew : {false, true}) {
+                            const std::size_t at = kFirstBatch + place;
+                            Sensor s(count, spacing);
+                            s.shift(at, jump);
+                            s.overtake(at, 1);
+                            // Half a spacing off the sensor's keys, so that it
+                            // is never one of them.
+                            const auto position = static_cast<std::size_t>(
+                                static_cast<std::ptrdiff_t>(at) + offset - 1);
+                            s.add(position, s.key(fromNew ? at : at - 1) + stray + spacing / 2,
+                                  Sender::Stray, spacing);
+                            cases.push_back(s.make(
+                                "stray",
+                                "stray " + ms(stray) + " from the " + (fromNew ? "new" : "old") +
+                                    " keys, arriving " + std::to_string(offset) + " from a jump " +
+                                    ms(jump) + " at place " + std::to_string(place) +
+                                    ", overtaking" + apart,
+                                counted));
+                        }
+                    }
+                }
             }
         }
-    }
-    // Keys skipping ahead (packets lost on the way), alone or inside the new
-    // time base of a jump.
-    for (const std::int64_t hiccup : g.hiccups) {
-        for (const std::int64_t jump :
-             {std::int64_t{0}, -1500 * kMs, -200 * kMs, -kYear, 1500 * kMs}) {
-            for (const std::size_t after : g.hiccupAfter) {
+        for (const std::size_t length : g.glitchLengths) {
+            for (const std::int64_t offset : g.glitchOffsets) {
                 for (const std::size_t place : g.places) {
                     const std::size_t at = kFirstBatch + place;
-                    Sensor s(kCount);
+                    Sensor s(count, spacing);
+                    s.shift(at, offset, at + length);
+                    cases.push_back(s.make("glitch",
+                                           "glitch of " + std::to_string(length) + " packets " +
+                                               ms(offset) + " at place " + std::to_string(place) +
+                                               apart,
+                                           counted));
+                }
+            }
+        }
+        // Keys skipping ahead (packets lost on the way), alone or inside the
+        // new time base of a jump.
+        for (const std::int64_t hiccup : g.hiccups) {
+            for (const std::int64_t jump :
+                 {std::int64_t{0}, -1500 * kMs, -200 * kMs, -kYear, 1500 * kMs}) {
+                for (const std::size_t after : g.hiccupAfter) {
+                    for (const std::size_t place : g.places) {
+                        const std::size_t at = kFirstBatch + place;
+                        Sensor s(count, spacing);
+                        s.shift(at, jump);
+                        s.shift(at + after, hiccup);
+                        cases.push_back(s.make("hiccup",
+                                               "hiccup " + ms(hiccup) + " " +
+                                                   std::to_string(after) + " after a jump " +
+                                                   ms(jump) + " at place " + std::to_string(place) +
+                                                   apart,
+                                               counted));
+                    }
+                }
+            }
+        }
+    }
+    // A case whose event begins at `place` of a batch and lasts `span`
+    // packets, with the tail after it.
+    const auto sized = [](std::size_t place, std::size_t span, std::int64_t spacing) {
+        return kFirstBatch + place + span + tail(spacing);
+    };
+    for (const std::int64_t spacing : g.nominal) {
+        const std::string apart = apartText(spacing);
+        // The keys leave for `length` packets and come back: right after the
+        // last old key, as if the old time base had stopped meanwhile, or where
+        // it has got to. A time base that ends when the old keys come back.
+        // Where they come back where the old ones have got to, also received
+        // all at once from a batch before to a batch after (the receiver
+        // stalled). Left out: keys that stood still, received all at once,
+        // which look the same as another clock's burst between two of the
+        // sensor's packets.
+        for (const std::size_t length : g.excursionLengths) {
+            for (const std::int64_t offset : g.excursionOffsets) {
+                for (const std::size_t place : g.excursionPlaces) {
+                    for (const int back : {0, 1, 2}) {
+                        const bool stopped = back == 0;
+                        const bool stalled = back == 2;
+                        const std::size_t at = kFirstBatch + place;
+                        Sensor s(sized(place, length, spacing), spacing);
+                        s.shift(at, offset, at + length);
+                        if (stopped) {
+                            s.shift(at + length, -static_cast<std::int64_t>(length) * spacing);
+                        }
+                        if (stalled) {
+                            s.stall(at - kDepth, at + length + kDepth);
+                        }
+                        cases.push_back(s.make(
+                            "excursion",
+                            "keys " + ms(offset) + " for " + std::to_string(length) +
+                                " packets at place " + std::to_string(place) + ", back " +
+                                (stopped ? "after the last old key" : "where the old keys got") +
+                                (stalled ? ", received at once" : "") + apart,
+                            s.size() - 2 * kDepth));
+                    }
+                }
+            }
+        }
+        // Jumps within ten times the spacing and a little beyond, back into
+        // the keys already forwarded and past them, also received all at once
+        // from a batch before to a batch after they pass the old keys.
+        for (const std::int64_t jump : g.smallJumps) {
+            for (const std::size_t place : g.smallJumpPlaces) {
+                for (const bool stalled : {false, true}) {
+                    const std::size_t at = kFirstBatch + place;
+                    const auto crossing = static_cast<std::size_t>(std::abs(jump) / spacing);
+                    Sensor s(sized(place, crossing, spacing), spacing);
                     s.shift(at, jump);
-                    s.shift(at + after, hiccup);
-                    cases.push_back(s.make("hiccup",
-                                           "hiccup " + ms(hiccup) + " " + std::to_string(after) +
-                                               " after a jump " + ms(jump) + " at place " +
-                                               std::to_string(place),
-                                           kCounted));
+                    if (stalled) {
+                        s.stall(at - kDepth, at + crossing + kDepth);
+                    }
+                    cases.push_back(s.make("small jump",
+                                           "jump " + ms(jump) + " at place " +
+                                               std::to_string(place) +
+                                               (stalled ? ", received at once" : "") + apart,
+                                           s.size() - 2 * kDepth));
+                }
+            }
+        }
+        // Each window of the sensor's packets arrives in another order, over
+        // six batches, with or without a jump in the middle.
+        for (const std::size_t window : g.jitterWindows) {
+            for (const std::uint32_t seed : g.jitterSeeds) {
+                for (const std::int64_t jump : g.jitterJumps) {
+                    for (const std::size_t place : g.jitterPlaces) {
+                        const std::size_t at = kFirstBatch + place;
+                        Sensor s(sized(place, 6 * kDepth, spacing), spacing);
+                        s.shift(at + 3 * kDepth, jump);
+                        s.jitter(at, at + 6 * kDepth, window, seed);
+                        cases.push_back(s.make(
+                            "jitter",
+                            "windows of " + std::to_string(window) +
+                                (seed == 0 ? " reversed" : " shuffled " + std::to_string(seed)) +
+                                " from place " + std::to_string(place) +
+                                (jump == 0 ? "" : ", a jump " + ms(jump) + " amid") + apart,
+                            s.size() - 2 * kDepth));
+                    }
+                }
+            }
+        }
+        // Three batches of the sensor's packets arrive twice, each copy this
+        // many packets after the first, with or without a jump amid them.
+        for (const std::size_t delay : g.duplicateDelays) {
+            for (const std::int64_t jump : g.duplicateJumps) {
+                for (const std::size_t place : g.duplicatePlaces) {
+                    const std::size_t at = kFirstBatch + place;
+                    Sensor s(sized(place, 3 * kDepth + delay, spacing), spacing);
+                    s.shift(at + 3 * kDepth / 2, jump);
+                    s.copy(at, 3 * kDepth, delay);
+                    cases.push_back(s.make("duplicates",
+                                           "copies " + std::to_string(delay) +
+                                               " later from place " + std::to_string(place) +
+                                               (jump == 0 ? "" : ", a jump " + ms(jump) + " amid") +
+                                               apart,
+                                           s.size() - 2 * kDepth));
+                }
+            }
+        }
+    }
+    // At each spacing, a jump of the keys, in order or its first new packet
+    // overtaking the last old one, and keys that leave for 45 packets and come
+    // back where the old ones have got to, the first back overtaking the last
+    // away, or received all at once.
+    for (const std::int64_t spacing : g.spacings) {
+        for (const std::int64_t jump : g.spacingJumps) {
+            for (const std::size_t place : g.spacingPlaces) {
+                for (const int event : {0, 1, 2, 3}) {
+                    constexpr std::size_t kLength = 45;
+                    const std::size_t at = kFirstBatch + place;
+                    Sensor s(sized(place, kLength, spacing), spacing);
+                    if (event < 2) {
+                        s.shift(at, jump);
+                    } else {
+                        s.shift(at, jump, at + kLength);
+                    }
+                    if (event == 1) {
+                        s.overtake(at, 1);
+                    }
+                    if (event == 2) {
+                        s.overtake(at + kLength, 1);
+                    }
+                    if (event == 3) {
+                        s.stall(at - kDepth, at + kLength + kDepth);
+                    }
+                    const char* what[] = {"", ", overtaking",
+                                          ", for 45 packets, the first back overtaking",
+                                          ", for 45 packets, received at once"};
+                    cases.push_back(s.make("spacing",
+                                           "jump " + ms(jump) + " at place " +
+                                               std::to_string(place) + ", " + ms(spacing) +
+                                               " apart" + what[event],
+                                           s.size() - 2 * kDepth));
                 }
             }
         }

@@ -4,13 +4,23 @@
 //   family <tab> case <tab> apart <tab> plain lost <tab> buffer lost
 //   <tab> plain others <tab> buffer others <tab> plain backwards <tab> buffer backwards
 //   <tab> counted as another clock's by the buffer
-// The whole grid by default, the tests' spread with --lean; --trace <case>
-// prints one case packet by packet, and which of the sensor's each lost.
-// Built at two commits, it compares two versions of the buffer case by case.
+// The whole grid by default, the tests' spread with --lean, every one-sender
+// family at many spacings with --wide; --summary prints a line a family
+// instead: its cases, the sensor's packets lost and the others' forwarded by
+// each, the cases in which the buffer loses or forwards more than the plain
+// step (and the largest excess), and the cases and packets counted as another
+// clock's. --pins prints the rows of TimeOrderPins.h: the sensor's packets
+// lost and the other clock's forwarded in each two-clock case of the tests'
+// grid. --trace <case> prints one case packet by packet, and which of the
+// sensor's each lost. Built at two commits, it compares two versions of the
+// buffer case by case.
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <iomanip>
 #include <iostream>
+#include <map>
 
 #include <logging_manager/LoggingManager.h>
 
@@ -31,12 +41,11 @@ time_order_cases::Outcome runBuffer(const time_order_cases::Case& c)
     const Logger logger = LoggingManager::getInstance().getLogger("probe");
     TimeOrderBuffer buffer;
     probeNow = 1000 * time_order_cases::kMs;
+    std::size_t index = 0;
     auto outcome = time_order_cases::run(c, [&](std::int64_t key, std::int64_t afterNs,
                                                 time_order_cases::Packet&& packet,
                                                 const time_order_cases::Forward& forward) {
         probeNow += afterNs;
-        std::uint32_t index = 0;
-        std::memcpy(&index, packet.data(), sizeof index);
         const auto dropped = buffer.dropped();
         buffer.insert(key, std::move(packet));
         std::size_t out = 0;
@@ -54,6 +63,7 @@ time_order_cases::Outcome runBuffer(const time_order_cases::Case& c)
                       << (buffer.lastKey() - time_order_cases::kBase) / 1000 << " other "
                       << buffer.otherClockDropped() << '\n';
         }
+        ++index;
     });
     outcome.otherClock = buffer.otherClockDropped();
     return outcome;
@@ -61,16 +71,54 @@ time_order_cases::Outcome runBuffer(const time_order_cases::Case& c)
 
 } // namespace
 
+struct Summary
+{
+    std::size_t cases = 0;
+    std::size_t plainLost = 0;
+    std::size_t bufferLost = 0;
+    std::size_t plainOthers = 0;
+    std::size_t bufferOthers = 0;
+    std::size_t lostOver = 0; // cases
+    std::size_t maxLostExcess = 0;
+    std::size_t othersOver = 0;
+    std::size_t backwardsOver = 0;
+    std::size_t otherClockCases = 0;
+    std::uint64_t otherClock = 0;
+};
+
 int main(int argc, char** argv)
 {
-    const bool lean = argc > 1 && std::string(argv[1]) == "--lean";
-    const std::string only = argc > 2 && std::string(argv[1]) == "--trace" ? argv[2] : "";
+    std::string grid = "whole";
+    std::string only;
+    bool summary = false;
+    bool pins = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--lean" || arg == "--wide") {
+            grid = arg.substr(2);
+        } else if (arg == "--summary") {
+            summary = true;
+        } else if (arg == "--pins") {
+            pins = true;
+            grid = "lean";
+        } else if (arg == "--trace" && i + 1 < argc) {
+            only = argv[++i];
+        } else {
+            std::cerr << "usage: " << argv[0]
+                      << " [--lean|--wide] [--summary|--pins] [--trace <case>]\n";
+            return 2;
+        }
+    }
     LoggingManager::getInstance().setDefaultLogLevel(LogLevel::error);
     korvanta::client::setSteadyClockSource(&probeClock);
+    const auto g = grid == "lean"   ? time_order_cases::leanGrid()
+                   : grid == "wide" ? time_order_cases::wideGrid()
+                                    : time_order_cases::wholeGrid();
+    std::vector<std::string> families;
+    std::map<std::string, Summary> summaries;
     for (const bool oneSender : {true, false}) {
-        const auto grid = lean ? time_order_cases::leanGrid() : time_order_cases::wholeGrid();
-        const auto cases = oneSender ? time_order_cases::oneSenderCases(grid)
-                                     : time_order_cases::secondClockCases(grid);
+        const auto cases =
+            oneSender ? time_order_cases::oneSenderCases(g) : time_order_cases::secondClockCases(g);
         for (const auto& c : cases) {
             if (!only.empty() && c.name != only) {
                 continue;
@@ -87,10 +135,54 @@ int main(int argc, char** argv)
                     std::cout << '\n';
                 }
             }
+            if (pins) {
+                if (!oneSender) {
+                    std::cout << "    {\"" << c.name << "\", " << buffer.sensorLost << ", "
+                              << buffer.othersForwarded << "},\n";
+                }
+                continue;
+            }
+            if (summary) {
+                if (summaries.count(c.family) == 0) {
+                    families.push_back(c.family);
+                }
+                Summary& f = summaries[c.family];
+                ++f.cases;
+                f.plainLost += plain.sensorLost;
+                f.bufferLost += buffer.sensorLost;
+                f.plainOthers += plain.othersForwarded;
+                f.bufferOthers += buffer.othersForwarded;
+                if (buffer.sensorLost > plain.sensorLost) {
+                    ++f.lostOver;
+                    f.maxLostExcess =
+                        std::max(f.maxLostExcess, buffer.sensorLost - plain.sensorLost);
+                }
+                f.othersOver += buffer.othersForwarded > plain.othersForwarded ? 1 : 0;
+                f.backwardsOver += buffer.backwards > plain.backwards ? 1 : 0;
+                f.otherClockCases += buffer.otherClock > 0 ? 1 : 0;
+                f.otherClock += buffer.otherClock;
+                continue;
+            }
             std::cout << c.family << '\t' << c.name << '\t' << c.apart << '\t' << plain.sensorLost
                       << '\t' << buffer.sensorLost << '\t' << plain.othersForwarded << '\t'
                       << buffer.othersForwarded << '\t' << plain.backwards << '\t'
                       << buffer.backwards << '\t' << buffer.otherClock << '\n';
+        }
+    }
+    if (summary) {
+        std::cout << std::left << std::setw(28) << "family" << std::right << std::setw(7) << "cases"
+                  << std::setw(10) << "lost" << std::setw(10) << "(plain)" << std::setw(9)
+                  << "others" << std::setw(9) << "(plain)" << std::setw(7) << "over" << std::setw(7)
+                  << "max+" << std::setw(8) << "others+" << std::setw(7) << "order-"
+                  << std::setw(13) << "clock cases" << std::setw(9) << "packets" << '\n';
+        for (const auto& family : families) {
+            const Summary& f = summaries[family];
+            std::cout << std::left << std::setw(28) << family << std::right << std::setw(7)
+                      << f.cases << std::setw(10) << f.bufferLost << std::setw(10) << f.plainLost
+                      << std::setw(9) << f.bufferOthers << std::setw(9) << f.plainOthers
+                      << std::setw(7) << f.lostOver << std::setw(7) << f.maxLostExcess
+                      << std::setw(8) << f.othersOver << std::setw(7) << f.backwardsOver
+                      << std::setw(13) << f.otherClockCases << std::setw(9) << f.otherClock << '\n';
         }
     }
     return 0;

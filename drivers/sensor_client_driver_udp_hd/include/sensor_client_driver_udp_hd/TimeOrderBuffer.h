@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -19,19 +20,30 @@ namespace client {
 /// batch of which nothing continues the sequence is followed at once: the
 /// sensor's own keys jumped (a network hiccup, a new time base).
 ///
-/// Another clock on the sensor's address: packets set apart from the sequence
-/// (beyond a gap or far before it) make their time base a rival, a lone such
-/// packet only when it lies too far from the sequence to be a late one of it.
-/// A batch of the rival's packets alone is not followed at once but held, and
-/// walked on as the sequence would walk it, until the sequence shows what the
-/// rival is. Once more of the sequence's packets than datagrams may overtake
-/// (`kReorderAllowance`) have arrived after the rival's second packet, the
-/// rival goes on beside the sequence: another clock, whose held packets are
-/// dropped, and its packets from then on while anything else arrives. Once
-/// the sequence has been silent for `kFollowAfterNs`, the held packets go out
-/// and the sequence goes on from them: the sensor's own keys jumped, or the
-/// sensor stopped beside another clock. Every packet is counted once:
-/// forwarded, dropped or held.
+/// Another clock on the sensor's address is a time base that goes on beside
+/// the sensor's: both keep sending, interleaved. Packets set apart from the
+/// sequence (beyond a gap, or before it farther than a late one lies) make
+/// their time base a rival, a lone such packet only when it lies too far from
+/// the sequence to be a late one; a copy of a packet received shortly before
+/// never does. A batch of the rival's packets alone is held instead of
+/// followed at once, and walked exactly as the plain step would walk it, until
+/// the sequence shows what the rival is:
+/// - the sequence goes on beside it: once the rival has sent a batch's depth
+///   of packets (counted afresh whenever the sequence follows a batch at once
+///   or comes back after a pause), the sequence's next packet comes within
+///   ten of its gaps from its last, in key and in arrival time. The held
+///   packets are another clock's and are dropped, and its packets from then
+///   on while anything else arrives;
+/// - the sequence stays silent for `kFollowAfterNs`: the held packets go out
+///   and the sequence goes on from them, exactly where the plain step would
+///   be. The sensor's own keys jumped, or left and came back, or the sensor
+///   stopped beside another clock.
+/// A single sender goes on beside a time base of its own only if its packets
+/// overtake a whole batch (which the plain step loses anyway) or its keys
+/// stand still while it sends another time base and all of it is received at
+/// once. Short of that, everything it sends leaves as the plain step lets it
+/// leave, a time base's first batches at most `kFollowAfterNs` later. Every
+/// packet is counted once: forwarded, dropped or held.
 /// Not thread-safe: one I/O thread owns it.
 class TimeOrderBuffer
 {
@@ -52,13 +64,14 @@ public:
     /// one of the sequence's, in nanoseconds of key; a lone packet farther
     /// away is the first sight of another time base.
     static constexpr std::int64_t kLateBoundNs = 1000000000;
-    /// Packets held for a decision at most; the oldest give way.
-    static constexpr std::size_t kHoldBound = 8 * kDepth;
-    /// The sequence's packets that may still arrive after a new time base's
-    /// second packet when the sensor's own keys jumped: datagrams overtake
-    /// each other on the way, a few packets at a time. More than these show
-    /// two senders.
-    static constexpr std::uint64_t kReorderAllowance = 4;
+    /// Packets held at most, the oldest giving way: a cap on memory only, far
+    /// above the 500 that a sensor sending every 0.1 ms sends while the
+    /// sequence may be silent before they are followed.
+    static constexpr std::size_t kHoldBound = 4096;
+    /// Packets last inserted whose keys and first bytes are remembered, so
+    /// that a copy of one is known as such: far more than the 60 packets a
+    /// copy may trail by, with the copies of those between.
+    static constexpr std::size_t kSeenMemory = 256;
 
     TimeOrderBuffer() = default;
     // The insertion hint points into this object's own map.
@@ -99,26 +112,25 @@ private:
     using Sink = std::function<void(std::int64_t, Entry&&)>;
     static constexpr std::uint64_t kNoArrival = ~std::uint64_t{0};
 
-    /// Where a walk goes on from: the last key it took (-1: none) and the gap
-    /// before it (0: none).
+    /// Where a walk goes on from: the last key it took (-1: none), the gap
+    /// before it (0: none) and when the latest of the packets it took arrived.
     struct Track
     {
         std::int64_t lastKey = -1;
         std::uint64_t lastGap = 0;
+        std::int64_t lastArrivedNs = 0;
     };
     /// A time base set apart from the sequence: its newest key, when its last
-    /// packet seen arrived, the arrivals of its first two packets, how many of
-    /// the sequence's packets arrived after its second, and whether that has
-    /// shown it going on beside the sequence.
+    /// packet seen arrived, how many of its packets were seen since the
+    /// sequence last followed a batch at once or came back after a pause, and
+    /// whether the sequence has gone on beside it.
     struct Rival
     {
         bool known = false;
         bool beside = false;
         std::int64_t key = 0;
         std::int64_t seenNs = 0;
-        std::uint64_t firstArrival = kNoArrival;
-        std::uint64_t secondArrival = kNoArrival;
-        std::uint64_t besideCount = 0;
+        std::size_t seen = 0;
     };
 
     /// Ten times the larger of `gap` and the floor, saturated.
@@ -132,19 +144,30 @@ private:
     /// the plain step, the first is taken at any distance and a batch all
     /// before the track restarts it.
     std::size_t walk(Map& batch, Track& track, bool strict, const Sink& sink, const Logger& logger);
+    /// How the batch continues the sequence, while a rival is known: not at
+    /// all (or with a copy), going on at its pace, or coming back after a
+    /// pause or a skip.
+    enum class Next { None, WentOn, CameBack };
+    Next sequenceNext() const;
     /// Notes the rival among the packets the sequence's walk left: runs of
     /// them, or lone ones too far to be late, that lie beyond a gap or far
-    /// before the sequence.
-    void noteRival(std::int64_t now);
-    /// Notes a packet of the rival: its key, when it arrived, its place.
+    /// before the sequence as it stood before the walk.
+    void noteRival(std::int64_t now, const Track& before);
+    /// Notes a packet of the rival: its key and when it arrived.
     void noteSight(std::int64_t key, const Entry& entry);
-    /// Whether the sequence has gone on beside the rival, given the arrivals
-    /// of the packets that continued it now.
-    bool seenBeside();
     /// Drops the held packets: another clock's.
     void dropHeld(const Logger& logger);
-    /// Whether a key lies just before the sequence: a late packet of it.
-    bool late(std::int64_t key) const;
+    /// The held packets go out and the sequence goes on from them.
+    void follow(const Forward& forward, std::int64_t now, const Logger& logger);
+    /// Whether a key lies just before the track: a late packet of it.
+    static bool late(const Track& track, std::int64_t key);
+    /// The first bytes of a packet, zero-padded.
+    using Sample = std::array<std::uint8_t, 16>;
+    static Sample sampleOf(const Packet& packet);
+    /// Whether a packet is a copy of one received shortly before it.
+    bool duplicate(std::int64_t key, const Entry& entry) const;
+    /// Late packets and copies, which show no time base.
+    bool lateOrCopy(const Track& before, std::int64_t key, const Entry& entry) const;
     /// Takes the rival's packets out of the batch.
     Map takeRival(std::int64_t now);
     void countOtherClock(std::size_t count, const Logger& logger);
@@ -158,8 +181,14 @@ private:
     std::int64_t lastForwardNs_ = 0;
     std::uint64_t gaps_ = 0;
     std::uint64_t dropped_ = 0;
-    /// Arrivals of the packets that continued the sequence in the current step.
-    std::vector<std::uint64_t> arrivals_;
+    /// The packets last inserted, by their arrival.
+    struct Seen
+    {
+        std::int64_t key = 0;
+        Sample sample{};
+        std::uint64_t arrival = kNoArrival;
+    };
+    std::array<Seen, kSeenMemory> seen_{};
 
     Rival rival_;
     /// The rival's packets that the sequence would have followed, in the order
