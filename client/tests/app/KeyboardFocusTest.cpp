@@ -20,7 +20,6 @@
 #include <QApplication>
 #include <QPointer>
 #include <QQuickItem>
-#include <QResizeEvent>
 #include <QtTest>
 
 #include <algorithm>
@@ -133,25 +132,31 @@ class KeyboardFocusTest : public QObject
         return item;
     }
 
-    // A click on the item's centre, once a click there reaches it (laid
-    // out, nothing over it); false when it never does.
+    static QPoint centreOf(QQuickItem* item)
+    {
+        return item->mapToScene(QPointF(item->width(), item->height()) / 2).toPoint();
+    }
+
+    // Whether a click on the item's centre reaches it now (laid out,
+    // nothing over it).
+    static bool reachable(MainWindowHarness& main, QQuickItem* item)
+    {
+        QQuickItem* hit = item && item->isVisible() && item->width() > 0
+                              ? itemAt(main.window->contentItem(), centreOf(item))
+                              : nullptr;
+        while (hit && hit != item)
+            hit = hit->parentItem();
+        return item && hit == item;
+    }
+
+    // A click on the item's centre, once a click there reaches it; false
+    // when it never does (or the item goes).
     [[nodiscard]] static bool click(MainWindowHarness& main, QQuickItem* target)
     {
         QPointer<QQuickItem> item = target;
-        const auto centre = [&item] {
-            return item->mapToScene(QPointF(item->width(), item->height()) / 2);
-        };
-        const auto reached = [&] {
-            QQuickItem* hit = item && item->isVisible() && item->width() > 0
-                                  ? itemAt(main.window->contentItem(), centre())
-                                  : nullptr;
-            while (hit && hit != item)
-                hit = hit->parentItem();
-            return item && hit == item;
-        };
-        if (!QTest::qWaitFor(reached, WAIT_MS))
+        if (!QTest::qWaitFor([&] { return reachable(main, item); }, WAIT_MS))
             return false;
-        QTest::mouseClick(main.window, Qt::LeftButton, Qt::NoModifier, centre().toPoint());
+        QTest::mouseClick(main.window, Qt::LeftButton, Qt::NoModifier, centreOf(item));
         return true;
     }
 
@@ -227,12 +232,7 @@ class KeyboardFocusTest : public QObject
     // the window as large as on a full-size screen.
     void openSite(MainWindowHarness& main)
     {
-        // The minimal platform's screen gives the window 192 x 256 and
-        // reports no resize: the window is told of the size it is given.
-        const QSize old = main.window->size();
-        main.window->resize(1440, 830);
-        QResizeEvent resized(main.window->size(), old);
-        QCoreApplication::sendEvent(main.window, &resized);
+        main.resize(QSize(1440, 830));
 
         HttpClient::instance()->logOut();
         HttpClient::instance()->invalidateSecureState(false);
@@ -256,7 +256,10 @@ class KeyboardFocusTest : public QObject
         context->connectToCommandServer("127.0.0.1", QString::number(sim.port()), "site");
         QTRY_VERIFY_WITH_TIMEOUT(!securedState.isEmpty(), WAIT_MS);
         HttpClient::instance()->logIn(ADMIN, ADMIN_PASSWORD);
-        QTRY_VERIFY_WITH_TIMEOUT(context->isConnectedToCommands() &&
+        // The login's token reconnects the site, which is read anew: the
+        // test goes on from there.
+        QTRY_VERIFY_WITH_TIMEOUT(!HttpClient::instance()->securityToken().isEmpty() &&
+                                     context->isConnectedToCommands() && context->isCapturing() &&
                                      context->clientMode() ==
                                          TavrixPointcloudContext::MODE_MONITOR &&
                                      !HttpClient::instance()->currentUserName().isEmpty(),
@@ -295,16 +298,38 @@ class KeyboardFocusTest : public QObject
         QTRY_COMPARE_WITH_TIMEOUT(eventListsIn, eventListsAsked(), WAIT_MS);
     }
 
-    // The Gate zone's row in the open event zones.
-    static QObject* gateRow(MainWindowHarness& main)
+    // The Gate zone's row in the open event zones, its details opened by a
+    // click on its expand button and, with focusName, its name field
+    // clicked. A list that comes in meanwhile rebuilds the rows: the clicks
+    // then go to the new row, as the operator's would.
+    static QObject* openGateRow(MainWindowHarness& main, bool focusName)
     {
         QObject* zonesTab = main.item("zoneConfiguration");
         QMetaObject::invokeMethod(zonesTab, "expandGroup", Q_ARG(QVariant, ZoneBackend::EVENT),
                                   Q_ARG(QVariant, true));
         QObject* group = zonesTab->property("eventGroup").value<QObject*>();
         QObject* row = nullptr;
-        QTest::qWaitFor([&] { return (row = rowNamed(group, GATE)) != nullptr; }, WAIT_MS);
-        return row;
+        const auto clickIfReachable = [&main](QObject* object) {
+            auto* item = quickItem(object);
+            if (reachable(main, item))
+                QTest::mouseClick(main.window, Qt::LeftButton, Qt::NoModifier, centreOf(item));
+        };
+        const auto ready = [&] {
+            row = rowNamed(group, GATE);
+            if (!row)
+                return false;
+            if (!row->property("detailsShown").toBool()) {
+                clickIfReachable(row->property("expandButton").value<QObject*>());
+                return false;
+            }
+            auto* field = quickItem(row->property("nameField").value<QObject*>());
+            if (!focusName || field->hasActiveFocus())
+                return true;
+            if (field->isEnabled())
+                clickIfReachable(field);
+            return false;
+        };
+        return QTest::qWaitFor(ready, WAIT_MS) ? row : nullptr;
     }
 
     // Every field a panel shows on its tabs, each focused, hidden as hide
@@ -334,22 +359,27 @@ class KeyboardFocusTest : public QObject
                 reached << page->objectName() + " (its tab does not show)";
                 continue;
             }
-            QList<QQuickItem*> fields;
-            collectFields(page, fields);
-            for (QQuickItem* field : fields) {
-                tried << fieldPath(field, page);
+            QList<QQuickItem*> found;
+            collectFields(page, found);
+            // A list that comes in may rebuild rows: a field gone is not
+            // counted as tried.
+            QList<QPointer<QQuickItem>> fields(found.begin(), found.end());
+            for (const QPointer<QQuickItem>& field : fields) {
                 show();
+                if (!field)
+                    continue;
+                const QString path = fieldPath(field, page);
                 field->forceActiveFocus();
                 if (!field->hasActiveFocus()) {
-                    reached << how + fieldPath(field, page) + " (takes no focus)";
+                    reached << how + path + " (takes no focus)";
                     continue;
                 }
                 if (hide == Hide::OtherTab)
                     strip->setProperty("currentIndex", tab == 0 ? 1 : 0);
                 else
                     settingsPanel->setProperty("visible", false);
-                if (!QTest::qWaitFor([field] { return !field->isVisible(); }, WAIT_MS))
-                    reached << how + fieldPath(field, page) + " (stays shown)";
+                if (!QTest::qWaitFor([&field] { return !field || !field->isVisible(); }, WAIT_MS))
+                    reached << how + path + " (stays shown)";
                 QList<QPair<QPointer<QQuickItem>, QString>> before;
                 collectTexts(panel, before);
                 type(main.window, "7");
@@ -357,6 +387,8 @@ class KeyboardFocusTest : public QObject
                     if (entry.first && entry.first->property("text").toString() != entry.second)
                         reached << how + fieldPath(entry.first, page);
                 }
+                if (field)
+                    tried << path;
                 settingsPanel->setProperty("visible", true);
             }
         }
@@ -411,19 +443,15 @@ private Q_SLOTS:
         enterConfiguration(main);
         if (QTest::currentTestFailed())
             return;
-        QSignalSpy rebuilt(ZoneBackend::instance(), &ZoneBackend::eventZoneListChanged);
         showTab(main, "Zones/Lines");
         // Rows go with a list that comes in: the test would fail, not touch
         // a row gone.
-        QPointer<QObject> row = gateRow(main);
+        QPointer<QObject> row = openGateRow(main, true);
         QVERIFY(row);
+        QSignalSpy rebuilt(ZoneBackend::instance(), &ZoneBackend::eventZoneListChanged);
         const QString uuid = row->property("uuid").toString();
-        QTRY_COMPARE_WITH_TIMEOUT(sceneName(uuid), GATE, WAIT_MS);
-        QVERIFY(click(main, quickItem(row->property("expandButton").value<QObject*>())));
+        QCOMPARE(sceneName(uuid), GATE);
         QPointer<QQuickItem> nameField = quickItem(row->property("nameField").value<QObject*>());
-        QTRY_VERIFY_WITH_TIMEOUT(nameField && nameField->isEnabled(), WAIT_MS);
-        QVERIFY(click(main, nameField));
-        QVERIFY(nameField->hasActiveFocus());
         sim.clearRequests();
 
         if (leave.isEmpty())
@@ -493,10 +521,9 @@ private Q_SLOTS:
         };
         if (section == ZONE_ROW) {
             showTab(main, "Zones/Lines");
-            QObject* row = gateRow(main);
+            QObject* row = openGateRow(main, false);
             QVERIFY(row);
             collapse = quickItem(row->property("expandButton").value<QObject*>());
-            QVERIFY(click(main, collapse));
             field = quickItem(row->property("minMax")
                                   .value<QObject*>()
                                   ->property("maxSpin")
@@ -555,10 +582,6 @@ private Q_SLOTS:
         if (QTest::currentTestFailed())
             return;
         openForms("profileConfiguration");
-        showTab(main, "Zones/Lines");
-        QObject* row = gateRow(main);
-        QVERIFY(row);
-        row->setProperty("detailsShown", true);
         QObject* security = main.item("securitySettings");
         security->setProperty("expanded", true);
         security->setProperty("globalSettingsExpanded", true);
@@ -566,20 +589,14 @@ private Q_SLOTS:
             security->property("userModel").value<QObject*>()->property("count").toInt() > 0,
             WAIT_MS);
         QVERIFY(QMetaObject::invokeMethod(security, "openCreateForm"));
-        // Each opened on its tab before the sweep reads the tabs' fields.
-        const auto usable = [&main](const QString& tab, QObject* field) {
-            showTab(main, tab);
-            auto* item = quickItem(field);
-            QTRY_VERIFY2_WITH_TIMEOUT(item->isVisible() && item->isEnabled(),
-                                      qPrintable(item->objectName()), WAIT_MS);
-        };
-        usable("Zones/Lines", row->property("nameField").value<QObject*>());
-        usable("Server", security->property("newUserInput")
-                             .value<QObject*>()
-                             ->property("field")
-                             .value<QObject*>());
-        if (QTest::currentTestFailed())
-            return;
+        showTab(main, "Server");
+        auto* newUser = quickItem(security->property("newUserInput")
+                                      .value<QObject*>()
+                                      ->property("field")
+                                      .value<QObject*>());
+        QTRY_VERIFY_WITH_TIMEOUT(newUser->isVisible() && newUser->isEnabled(), WAIT_MS);
+        showTab(main, "Zones/Lines");
+        QVERIFY(openGateRow(main, false));
         QStringList fields;
         for (Hide hide : {Hide::OtherTab, Hide::PanelClosed})
             reached << typedWhileHidden(main, "settingsTabStrip", hide, fields);
