@@ -92,6 +92,25 @@ ApplicationWindow {
         onActivated: mainWindow.close()
     }
 
+    // Typing goes only to what the operator sees. A field that leaves the
+    // screen with the keyboard (its tab left, its section collapsed, the
+    // settings panel closed) would otherwise go on taking keys unseen: Qt
+    // takes the focus from a disabled item and from a closed pop-up, not from
+    // a hidden one. The main form takes it: it holds every screen and is no
+    // focus scope, so the focus leaves the hidden field's scopes as a whole
+    // (a spin box handed the focus as a scope gives it straight back to its
+    // field).
+    Connections {
+        target: mainWindow.activeFocusItem
+        ignoreUnknownSignals: true
+
+        function onVisibleChanged() {
+            var item = mainWindow.activeFocusItem
+            if (item && !item.visible)
+                mainForm.forceActiveFocus()
+        }
+    }
+
     MainForm {
         id: mainForm
         anchors.fill: parent

@@ -22,3 +22,29 @@ function escapeRichText(text) {
     return String(text).replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;")
         .replace(/"/g, "&quot;")
 }
+
+// Scrolls each flickable that holds first, the innermost first, so that the
+// span from first's top to last's bottom lies in its view: as little as that
+// takes, and first's top at the view's top when the span is taller than the
+// view. Never past the content's ends. Returns whether any view moved.
+function scrollIntoView(first, last) {
+    var moved = false
+    for (var view = first.parent; view; view = view.parent) {
+        // A Flickable (ListView and ScrollView's own included).
+        if (view.contentY === undefined || view.flickableDirection === undefined)
+            continue
+        var top = first.mapToItem(view.contentItem, 0, 0).y
+        var bottom = last.mapToItem(view.contentItem, 0, last.height).y
+        var y = view.contentY
+        if (bottom > y + view.height)
+            y = bottom - view.height
+        if (top < y)
+            y = top
+        y = Math.max(view.originY, Math.min(y, view.originY + view.contentHeight - view.height))
+        if (y !== view.contentY) {
+            view.contentY = y
+            moved = true
+        }
+    }
+    return moved
+}

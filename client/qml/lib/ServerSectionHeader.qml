@@ -2,7 +2,9 @@ import QtQuick 2.15
 import "../Theme" 1.0
 
 // The title bar of a collapsible section of the "Server" tab; the section
-// owns `expanded`, the bar only asks for the other state.
+// owns `expanded`, the bar only asks for the other state. A click that opens
+// the section brings it into view, from the bar down to the bottom of
+// `sectionEnd` (the section, the bar's parent, unless told otherwise).
 Rectangle {
     id: root
 
@@ -11,8 +13,15 @@ Rectangle {
     property string expandTooltip: qsTr("Expand Dialog")
     property string collapseTooltip: qsTr("Collapse Dialog")
     property int indent: 0
+    property Item sectionEnd: parent
 
     signal toggled()
+
+    function toggle() {
+        toggled()
+        if (expanded && sectionEnd)
+            reveal.reveal(root, sectionEnd)
+    }
 
     implicitHeight: 36
     color: Theme.headerBackgroundColor
@@ -37,7 +46,7 @@ Rectangle {
         tooltip: root.expanded ? root.collapseTooltip : root.expandTooltip
         onClicked: {
             checked = Qt.binding(function() { return root.expanded })
-            root.toggled()
+            root.toggle()
         }
     }
 
@@ -45,6 +54,8 @@ Rectangle {
         anchors.left: parent.left
         anchors.right: button.left
         height: parent.height
-        onClicked: root.toggled()
+        onClicked: root.toggle()
     }
+
+    RevealInView { id: reveal }
 }

@@ -113,6 +113,7 @@ Item {
         videoField.setUrl("")
         modelBox.currentIndex = 0
         addForm.visible = true
+        reveal.reveal(addForm)
     }
 
     function modelChosen(model) {
@@ -344,127 +345,6 @@ Item {
             onClicked: root.openAddForm()
         }
 
-        Rectangle {
-            id: addForm
-            objectName: "addCameraForm"
-            visible: false
-            color: Theme.lightBackgroundColor
-            Layout.fillWidth: true
-            implicitHeight: formGrid.implicitHeight + 16
-
-            GridLayout {
-                id: formGrid
-                x: 8
-                y: 8
-                width: parent.width - 16
-                columns: 3
-                columnSpacing: 6
-
-                Text {
-                    text: qsTr("Add PTZ Camera")
-                    color: Theme.regularTextFontColor
-                    Layout.columnSpan: 3
-                }
-
-                Text { text: qsTr("Name"); color: Theme.regularTextFontColor }
-                TextField { id: nameField; objectName: "addName"; Layout.fillWidth: true; selectByMouse: true }
-                Item { width: 1; height: 1 }
-
-                Text { text: qsTr("User"); color: Theme.regularTextFontColor }
-                TextField {
-                    id: userField
-                    objectName: "addUser"
-                    Layout.fillWidth: true
-                    selectByMouse: true
-                    onTextEdited: root.fillVideoUrl(root.addHost, false)
-                }
-                Item { width: 1; height: 1 }
-
-                Text { text: qsTr("Password"); color: Theme.regularTextFontColor }
-                TextField {
-                    id: passwordField
-                    objectName: "addPassword"
-                    Layout.fillWidth: true
-                    echoMode: TextInput.Password
-                    selectByMouse: true
-                    onTextEdited: root.fillVideoUrl(root.addHost, true)
-                }
-                Item { width: 1; height: 1 }
-
-                Text { text: qsTr("IP Address"); color: Theme.regularTextFontColor }
-                TextField {
-                    id: ipField
-                    objectName: "addIp"
-                    Layout.fillWidth: true
-                    enabled: dnsField.text === ""
-                    selectByMouse: true
-                    validator: IPv4v6Validator {}
-                    onTextEdited: root.fillVideoUrl(text, true)
-                }
-                QButton { objectName: "addIpClear"; text: qsTr("Clear"); onClicked: ipField.clear() }
-
-                Text { text: qsTr("OR"); color: Theme.regularTextFontColor; Layout.columnSpan: 3 }
-
-                Text { text: qsTr("DNS Name"); color: Theme.regularTextFontColor }
-                TextField {
-                    id: dnsField
-                    objectName: "addDns"
-                    Layout.fillWidth: true
-                    enabled: ipField.text === ""
-                    selectByMouse: true
-                    onTextEdited: root.fillVideoUrl(text, true)
-                }
-                QButton { objectName: "addDnsClear"; text: qsTr("Clear"); onClicked: dnsField.clear() }
-
-                Text { text: qsTr("Model"); color: Theme.regularTextFontColor }
-                QComboBox {
-                    id: modelBox
-                    objectName: "addModel"
-                    Layout.fillWidth: true
-                    model: root.cameraDevInfo ? root.cameraDevInfo.modelNames : []
-                    // currentText still names the previous model here.
-                    onCurrentIndexChanged: root.modelChosen(currentIndex >= 0 ? model[currentIndex] : "")
-                }
-                Item { width: 1; height: 1 }
-
-                Text { text: qsTr("Activation URL"); color: Theme.regularTextFontColor }
-                TextField { id: activationField; objectName: "addActivationUrl"; Layout.fillWidth: true; selectByMouse: true }
-                Item { width: 1; height: 1 }
-
-                Text { text: qsTr("Video URL"); color: Theme.regularTextFontColor }
-                PTZVideoUrlField { id: videoField; objectName: "addVideoUrl"; Layout.fillWidth: true }
-                Item { width: 1; height: 1 }
-
-                Row {
-                    Layout.columnSpan: 3
-                    spacing: 10
-                    QButton { objectName: "addCancel"; text: qsTr("CANCEL"); onClicked: addForm.visible = false }
-                    QButton {
-                        id: nextButton
-                        objectName: "addNext"
-                        text: qsTr("NEXT")
-                        enabled: root.nextEnabled
-                        onClicked: root.next()
-                    }
-                }
-            }
-        }
-
-        Rectangle {
-            id: addingPanel
-            objectName: "addingPanel"
-            visible: false
-            color: Theme.lightBackgroundColor
-            Layout.fillWidth: true
-            implicitHeight: 60
-            Column {
-                anchors.centerIn: parent
-                spacing: 6
-                Text { text: qsTr("Adding PTZ Camera"); color: Theme.regularTextFontColor }
-                WaitingAnimation { running: addingPanel.visible }
-            }
-        }
-
         Flickable {
             id: listArea
             objectName: "cameraList"
@@ -475,10 +355,135 @@ Item {
             contentHeight: cameraColumn.height
             ScrollBar.vertical: ScrollBar {}
 
+            // The add form scrolls with the cameras, above them: outside the
+            // list it ran on below the page in a short window, over the
+            // bottom bar and out of the window.
             Column {
                 id: cameraColumn
                 width: listArea.width
                 spacing: 6
+
+                Rectangle {
+                    id: addForm
+                    objectName: "addCameraForm"
+                    visible: false
+                    color: Theme.lightBackgroundColor
+                    width: cameraColumn.width
+                    height: formGrid.implicitHeight + 16
+
+                    GridLayout {
+                        id: formGrid
+                        x: 8
+                        y: 8
+                        width: parent.width - 16
+                        columns: 3
+                        columnSpacing: 6
+
+                        Text {
+                            text: qsTr("Add PTZ Camera")
+                            color: Theme.regularTextFontColor
+                            Layout.columnSpan: 3
+                        }
+
+                        Text { text: qsTr("Name"); color: Theme.regularTextFontColor }
+                        TextField { id: nameField; objectName: "addName"; Layout.fillWidth: true; selectByMouse: true }
+                        Item { width: 1; height: 1 }
+
+                        Text { text: qsTr("User"); color: Theme.regularTextFontColor }
+                        TextField {
+                            id: userField
+                            objectName: "addUser"
+                            Layout.fillWidth: true
+                            selectByMouse: true
+                            onTextEdited: root.fillVideoUrl(root.addHost, false)
+                        }
+                        Item { width: 1; height: 1 }
+
+                        Text { text: qsTr("Password"); color: Theme.regularTextFontColor }
+                        TextField {
+                            id: passwordField
+                            objectName: "addPassword"
+                            Layout.fillWidth: true
+                            echoMode: TextInput.Password
+                            selectByMouse: true
+                            onTextEdited: root.fillVideoUrl(root.addHost, true)
+                        }
+                        Item { width: 1; height: 1 }
+
+                        Text { text: qsTr("IP Address"); color: Theme.regularTextFontColor }
+                        TextField {
+                            id: ipField
+                            objectName: "addIp"
+                            Layout.fillWidth: true
+                            enabled: dnsField.text === ""
+                            selectByMouse: true
+                            validator: IPv4v6Validator {}
+                            onTextEdited: root.fillVideoUrl(text, true)
+                        }
+                        QButton { objectName: "addIpClear"; text: qsTr("Clear"); onClicked: ipField.clear() }
+
+                        Text { text: qsTr("OR"); color: Theme.regularTextFontColor; Layout.columnSpan: 3 }
+
+                        Text { text: qsTr("DNS Name"); color: Theme.regularTextFontColor }
+                        TextField {
+                            id: dnsField
+                            objectName: "addDns"
+                            Layout.fillWidth: true
+                            enabled: ipField.text === ""
+                            selectByMouse: true
+                            onTextEdited: root.fillVideoUrl(text, true)
+                        }
+                        QButton { objectName: "addDnsClear"; text: qsTr("Clear"); onClicked: dnsField.clear() }
+
+                        Text { text: qsTr("Model"); color: Theme.regularTextFontColor }
+                        QComboBox {
+                            id: modelBox
+                            objectName: "addModel"
+                            Layout.fillWidth: true
+                            model: root.cameraDevInfo ? root.cameraDevInfo.modelNames : []
+                            // currentText still names the previous model here.
+                            onCurrentIndexChanged: root.modelChosen(currentIndex >= 0 ? model[currentIndex] : "")
+                        }
+                        Item { width: 1; height: 1 }
+
+                        Text { text: qsTr("Activation URL"); color: Theme.regularTextFontColor }
+                        TextField { id: activationField; objectName: "addActivationUrl"; Layout.fillWidth: true; selectByMouse: true }
+                        Item { width: 1; height: 1 }
+
+                        Text { text: qsTr("Video URL"); color: Theme.regularTextFontColor }
+                        PTZVideoUrlField { id: videoField; objectName: "addVideoUrl"; Layout.fillWidth: true }
+                        Item { width: 1; height: 1 }
+
+                        Row {
+                            Layout.columnSpan: 3
+                            spacing: 10
+                            QButton { objectName: "addCancel"; text: qsTr("CANCEL"); onClicked: addForm.visible = false }
+                            QButton {
+                                id: nextButton
+                                objectName: "addNext"
+                                text: qsTr("NEXT")
+                                enabled: root.nextEnabled
+                                onClicked: root.next()
+                            }
+                        }
+                    }
+                }
+
+                Rectangle {
+                    id: addingPanel
+                    objectName: "addingPanel"
+                    visible: false
+                    color: Theme.lightBackgroundColor
+                    width: cameraColumn.width
+                    height: 60
+                    Column {
+                        anchors.centerIn: parent
+                        spacing: 6
+                        Text { text: qsTr("Adding PTZ Camera"); color: Theme.regularTextFontColor }
+                        WaitingAnimation { running: addingPanel.visible }
+                    }
+                }
+
                 Repeater {
                     id: cameraRepeater
                     model: camerasModel
@@ -537,4 +542,6 @@ Item {
             }
         }
     }
+
+    RevealInView { id: reveal }
 }

@@ -38,16 +38,19 @@ Item {
         mainForm.launchAuthenticationPopup("LOGIN")
     }
 
+    // A form opened by its "Change" comes into view.
     function openUserNameForm() {
         passwordForm.resetForm()
         passwordForm.opened = false
         userNameForm.opened = true
+        reveal.reveal(userNameForm)
     }
 
     function openPasswordForm() {
         userNameForm.resetForm()
         userNameForm.opened = false
         passwordForm.opened = true
+        reveal.reveal(passwordForm)
     }
 
     // The acting credentials of a rename are the stored name and the
@@ -179,6 +182,7 @@ Item {
     }
 
     Flickable {
+        objectName: "profileView"
         anchors.fill: parent
         anchors.margins: 10
         contentHeight: content.implicitHeight
@@ -276,4 +280,6 @@ Item {
             }
         }
     }
+
+    RevealInView { id: reveal }
 }

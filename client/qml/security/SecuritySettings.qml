@@ -100,8 +100,17 @@ ColumnLayout {
         newUserPasswordInput.showPassword = false
         newUserRoleBox.currentIndex = 0
         createFormOpen = true
-        // The form lies in the users' list: "+" in the header opens it there.
+        // The form lies in the users' list: "+" in the header opens it there,
+        // and brings it into view.
         usersExpanded = true
+        reveal.reveal(createUserForm)
+    }
+
+    // The section opened or closed by its title; opened, it comes into view.
+    function toggleExpanded() {
+        expanded = !expanded
+        if (expanded)
+            reveal.reveal(titleRow, securityBody)
     }
 
     function isListed(name) {
@@ -251,6 +260,7 @@ ColumnLayout {
 
     // Title row: expand, "Security", the user log and the secured mode.
     Rectangle {
+        id: titleRow
         Layout.fillWidth: true
         implicitHeight: 36
         color: Theme.headerBackgroundColor
@@ -263,7 +273,7 @@ ColumnLayout {
             anchors.right: titleControls.left
             height: parent.height
             enabled: expandButton.enabled
-            onClicked: root.expanded = !root.expanded
+            onClicked: root.toggleExpanded()
         }
 
         Text {
@@ -318,13 +328,14 @@ ColumnLayout {
                 onEnabledChanged: root.collapseWhenLocked()
                 onClicked: {
                     checked = Qt.binding(function() { return root.expanded })
-                    root.expanded = !root.expanded
+                    root.toggleExpanded()
                 }
             }
         }
     }
 
     Item {
+        id: securityBody
         objectName: "securityBody"
         visible: root.expanded
         Layout.fillWidth: true
@@ -343,10 +354,12 @@ ColumnLayout {
                 collapseTooltip: qsTr("Collapse Global Settings")
                 expanded: root.globalSettingsExpanded
                 enabled: securitySwitch.checked
+                sectionEnd: globalSettingsGrid
                 onToggled: root.globalSettingsExpanded = !root.globalSettingsExpanded
             }
 
             GridLayout {
+                id: globalSettingsGrid
                 visible: root.globalSettingsExpanded
                 x: 24
                 width: parent.width - 36
@@ -402,6 +415,7 @@ ColumnLayout {
                 expandTooltip: qsTr("Expand Users")
                 collapseTooltip: qsTr("Collapse Users")
                 expanded: root.usersExpanded
+                sectionEnd: usersList
                 onToggled: {
                     root.usersExpanded = !root.usersExpanded
                     if (!root.usersExpanded) {
@@ -430,6 +444,7 @@ ColumnLayout {
             }
 
             Column {
+                id: usersList
                 visible: root.usersExpanded
                 x: 12
                 width: parent.width - 24
@@ -448,6 +463,7 @@ ColumnLayout {
                 }
 
                 Column {
+                    id: createUserForm
                     objectName: "createUserForm"
                     visible: root.createFormOpen
                     width: parent.width
@@ -516,5 +532,7 @@ ColumnLayout {
             objectName: "securityBodyCover"
             allow: securitySwitch.checked
         }
+
+        RevealInView { id: reveal }
     }
 }

@@ -240,6 +240,7 @@ ColumnLayout {
             onNetworkByteOrderChanged: root.configChanged = true
 
             Screens.ServerSectionHeader {
+                objectName: "publisherHeader"
                 Layout.fillWidth: true
                 title: modelData.title
                 indent: 10

@@ -48,6 +48,7 @@ Item {
 
     ScrollView {
         id: scroll
+        objectName: "serverPageScroll"
         anchors.top: parent.top
         anchors.left: parent.left
         anchors.right: parent.right

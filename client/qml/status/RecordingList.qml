@@ -8,6 +8,15 @@ Rectangle {
     id: root
 
     property var bRecDataMap: ({})
+    // The window's y above which the pop-up ends: in a short window the list
+    // is shorter than its full 404 and scrolls, rather than run on over
+    // what lies below (the bottom bar).
+    property real bottomLimit: Infinity
+    // Bound to y, as the pop-up opens at the item's place.
+    readonly property real popupRoom: {
+        y
+        return bottomLimit - mapToItem(null, 0, 0).y
+    }
     property alias popup: popup
     property alias count: listModel.count
     property alias view: list
@@ -38,7 +47,7 @@ Rectangle {
         id: popup
         objectName: "recordingPopup"
         width: 244
-        height: 404
+        height: Math.min(404, root.popupRoom)
         padding: 0
         clip: true
         background: Rectangle { color: Theme.darkBackgroundColor }

@@ -325,6 +325,8 @@ Item {
             anchors.right: parent.right
             anchors.top: parent.top
             anchors.bottom: parent.bottom
+            // The main form fills the window: the bar's y is the window's.
+            popupBottom: bottomBar.y
         }
 
         RecordButton {

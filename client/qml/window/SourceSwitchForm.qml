@@ -31,6 +31,9 @@ Item {
     property double elapsedTime: 0
     property bool selectEnabled: true
     property alias recordingList: recordingList
+    // The window's y above which pop-ups opening downwards from the form
+    // end (the bottom bar's top; unbounded unless set).
+    property real popupBottom: Infinity
     property alias timeText: timeText.text
     readonly property alias playTimerRunning: playTimer.running
     // Whether the source runs as the controls beside the box show it: the
@@ -664,6 +667,7 @@ Item {
         y: 60
         width: 234
         height: 0
+        bottomLimit: root.popupBottom
 
         onRecordingSelected: {
             if (recording === selectedRecording)

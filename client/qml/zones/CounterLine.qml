@@ -115,6 +115,9 @@ Item {
                     nameField.text = root.counterLineModelName
                     CounterLineContext.editCounterLinePreview(root.counterLineModelName,
                                                               root.counterLineModelName)
+                } else {
+                    // Opened, the direction strip comes into view.
+                    reveal.reveal(root)
                 }
             }
         }
@@ -237,4 +240,6 @@ Item {
     ItemInputControl {
         allow: root.inputControlVisibility
     }
+
+    RevealInView { id: reveal }
 }

@@ -272,6 +272,9 @@ Item {
                     root.restore()
                 root.detailsShown = show
                 checked = Qt.binding(function() { return root.detailsShown })
+                // Opened, the details come into view.
+                if (show)
+                    reveal.reveal(root)
             }
         }
 
@@ -446,4 +449,6 @@ Item {
     ItemInputControl {
         allow: root.inputAllowed
     }
+
+    RevealInView { id: reveal }
 }

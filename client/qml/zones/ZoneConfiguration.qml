@@ -418,6 +418,7 @@ Item {
 
     Flickable {
         id: scroller
+        objectName: "zonesView"
         anchors.top: parent.top
         anchors.left: parent.left
         anchors.right: parent.right
@@ -558,6 +559,11 @@ Item {
                         width: 16
                         height: 16
                         tooltip: checked ? qsTr("Collapse Counter Lines") : qsTr("Expand Counter Lines")
+                        // Opened, the lines come into view.
+                        onClicked: {
+                            if (checked)
+                                counterLineReveal.reveal(counterLineGroup)
+                        }
                     }
 
                     Text {
@@ -601,6 +607,8 @@ Item {
                         }
                     }
                 }
+
+                RevealInView { id: counterLineReveal }
 
                 Repeater {
                     id: counterLineRows

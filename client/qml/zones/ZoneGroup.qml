@@ -7,7 +7,8 @@ import "." as Screens
 
 // One zone group of the "Zones/Lines" tab: header (expand, title, enable
 // switch, add) and the zone rows of `model`. The tab owns the state; the
-// group shows it and reports the operator's clicks.
+// group shows it and reports the operator's clicks. Opened by its expand
+// button, the group comes into view.
 Column {
     id: root
 
@@ -71,7 +72,11 @@ Column {
             height: 16
             checked: root.expanded
             tooltip: (checked ? qsTr("Collapse ") : qsTr("Expand ")) + root.kind + qsTr(" Zones")
-            onClicked: root.expandClicked(checked)
+            onClicked: {
+                root.expandClicked(checked)
+                if (root.expanded)
+                    reveal.reveal(root)
+            }
         }
 
         Text {
@@ -117,6 +122,8 @@ Column {
         width: root.width
         visible: root.expanded && item !== null
     }
+
+    RevealInView { id: reveal }
 
     Repeater {
         id: rows

@@ -5,11 +5,13 @@
 #include "messages/UiMsgBoard.h"
 #include "ptz/TavrixCalibration.h"
 
+#include <QCoreApplication>
 #include <QJSValue>
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QQuickWindow>
+#include <QResizeEvent>
 #include <QString>
 #include <QVariant>
 
@@ -46,6 +48,17 @@ struct MainWindowHarness
     bool loaded() const { return window && form && context && dialog; }
 
     QObject* item(const char* name) const { return window->findChild<QObject*>(name); }
+
+    // The window at that size. The tests' minimal platform gives it 192 x
+    // 256 (0.8 of its screen) and reports no resize of its own: the window
+    // is told of the size it is given.
+    void resize(const QSize& size)
+    {
+        const QSize old = window->size();
+        window->resize(size);
+        QResizeEvent event(window->size(), old);
+        QCoreApplication::sendEvent(window, &event);
+    }
 
     // The engine's camera window host, seen as a screen sees it.
     QObject* cameraHost()

@@ -123,6 +123,30 @@ private Q_SLOTS:
                  qPrintable(QStringLiteral("row %1 in %2").arg(row).arg(floating->width())));
     }
 
+    // In the window a 1024 x 576 screen gives the client (0.8 of it), the
+    // recording list that opens under the top bar's select button ends above
+    // the bottom bar: shorter than its full 404, its rows scroll.
+    void theRecordingListEndsAboveTheBottomBar()
+    {
+        MainWindowHarness main(client->board());
+        QVERIFY(main.loaded());
+        main.resize(QSize(819, 461));
+        auto* bottomBar = qobject_cast<QQuickItem*>(main.item("bottomBar"));
+        QObject* list = main.item("recordingList");
+        QVERIFY(bottomBar && list);
+        QTRY_COMPARE(bottomBar->y(), 461.0 - 60);
+        auto* popup = list->property("popup").value<QObject*>();
+        QVERIFY(QMetaObject::invokeMethod(list, "openPopupRecording"));
+        QTRY_VERIFY(popup->property("opened").toBool());
+        auto* view = popup->property("contentItem").value<QQuickItem*>();
+        const QRectF box = view->mapRectToScene(QRectF(0, 0, view->width(), view->height()));
+        QCOMPARE(box.top(), 60.0);
+        QVERIFY2(box.bottom() <= bottomBar->y(),
+                 qPrintable(QStringLiteral("the list ends at %1, the bar begins at %2")
+                                .arg(box.bottom())
+                                .arg(bottomBar->y())));
+    }
+
     void loggerPathErrorIsShownAtStart()
     {
         MainWindowHarness main(client->board(), "INCORRECT_LOGGER_PATH");

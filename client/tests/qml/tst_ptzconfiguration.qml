@@ -119,6 +119,19 @@ TestCase {
         }
     }
 
+    // The tab as high as the panel makes it in the window a 1024 x 576
+    // screen gives the client (0.8 of it, 819 x 461): less the top and
+    // bottom bars (60 each) and the tab strip (40).
+    Component {
+        id: shortScreenComponent
+        PTZConfiguration {
+            width: 300
+            height: 576 * 0.8 - 2 * 60 - 40
+            cameraDevInfo: devInfo
+            calibration: calibrationStandIn
+        }
+    }
+
     // Two cameras as the camera list carries them: the gate with a sector
     // of -90 to 90 degrees, the yard with one starting at 7 radians.
     function gateCamera(fields) {
@@ -176,6 +189,44 @@ TestCase {
 
     function setSpin(box, text) {
         box.textInput.text = text
+    }
+
+    // Layouts place newly shown items when they are polished.
+    function settle(item) {
+        for (; item && item !== testCase; item = item.parent)
+            waitForItemPolished(item)
+    }
+
+    function boxOf(item) {
+        return item.mapToItem(null, 0, 0, item.width, item.height)
+    }
+
+    // On the short page the add form opens in view at the list's top and
+    // scrolls with the cameras: nothing of the page runs on below it (over
+    // the bottom bar), NEXT is reached by scrolling the list, and APPLY ALL
+    // stays on the page.
+    function test_addFormStaysOnAShortPage() {
+        var screen = createTemporaryObject(shortScreenComponent, testCase)
+        serverContext.ptzEnabledStateDelivered(true, true)
+        mouseClick(screen.lockSwitch)
+        listed(screen, [gateCamera(), yardCamera()])
+        var list = child(screen, "cameraList")
+        settle(screen.addButton)
+        mouseClick(screen.addButton)
+        verify(screen.addForm.visible)
+        settle(screen.addForm)
+        var page = boxOf(screen)
+        var apply = boxOf(screen.applyButton)
+        verify(apply.y + apply.height <= page.y + page.height,
+               "APPLY ALL ends at " + (apply.y + apply.height) + ", the page at " + (page.y + page.height))
+        compare(boxOf(screen.addForm).y, boxOf(list).y)
+        list.contentY = list.contentHeight - list.height
+        settle(list)
+        var next = boxOf(child(screen.addForm, "addNext"))
+        var view = boxOf(list)
+        verify(next.y >= view.y && next.y + next.height <= view.y + view.height,
+               "NEXT at " + next.y + "-" + (next.y + next.height) + " in a list " + view.y + "-"
+               + (view.y + view.height))
     }
 
     // --- the lock switch ---

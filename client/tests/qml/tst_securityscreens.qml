@@ -3,6 +3,7 @@ import QtTest 1.15
 import Korvanta 1.0
 import "qrc:/gui/qml/security" as Screens
 import "qrc:/gui/qml/sensors" as Screens
+import "qrc:/gui/qml/server" as Server
 
 // The security section with its user rows, the profile page's change forms
 // and the sensor credentials section with its popup, driven through
@@ -29,6 +30,18 @@ TestCase {
     Component {
         id: profileComponent
         Screens.ProfileConfiguration { width: 400; height: 800; httpClient: httpStandIn }
+    }
+    // The "Server" and "Profile" tabs as high as the panel makes them in the
+    // window a 1024 x 576 screen gives the client (0.8 of it, 819 x 461):
+    // less the top and bottom bars (60 each) and the tab strip (40).
+    readonly property real shortPageHeight: 576 * 0.8 - 2 * 60 - 40
+    Component {
+        id: shortServerPageComponent
+        Server.ServerSettings { width: 300; height: testCase.shortPageHeight; sensorCredentials: sensorsStandIn }
+    }
+    Component {
+        id: shortProfileComponent
+        Screens.ProfileConfiguration { width: 300; height: testCase.shortPageHeight; httpClient: httpStandIn }
     }
     Component {
         id: sensorsComponent
@@ -304,6 +317,67 @@ TestCase {
         verify(section.usersExpanded)
         verify(findChild(section, "createUserForm").visible)
         verify(section.newUserInput.visible)
+    }
+
+    // Layouts place newly shown items when they are polished; the window's
+    // frame that polishes them scrolls what a click opened into view.
+    function settle(item) {
+        for (; item && item !== testCase; item = item.parent)
+            waitForItemPolished(item)
+    }
+
+    // Whether first's top to last's bottom lies within the view, or starts
+    // at the view's top where it is taller than the view.
+    function inView(view, first, last) {
+        var box = view.mapToItem(null, 0, 0, view.width, view.height)
+        var top = first.mapToItem(null, 0, 0).y
+        var bottom = last.mapToItem(null, 0, last.height).y
+        return first.visible && top >= box.y - 0.5
+            && (bottom <= box.y + box.height + 0.5 || Math.abs(top - box.y) < 0.5)
+    }
+
+    // In a short window the create form opens below the page's visible
+    // part: the click that opens it brings it into view.
+    function test_createFormOpensInView_data() {
+        return [
+            { tag: "users collapsed, +", users: listedUsers, usersExpanded: false, button: "addUserIcon" },
+            { tag: "no users, Add User", users: {}, usersExpanded: true, button: "addUserButton" }
+        ]
+    }
+
+    function test_createFormOpensInView(data) {
+        var page = createTemporaryObject(shortServerPageComponent, testCase)
+        var section = page.securitySettings
+        section.httpClient = httpStandIn
+        httpStandIn.userList = data.users
+        httpStandIn.userListReceived(data.users)
+        section.expanded = true
+        section.usersExpanded = data.usersExpanded
+        var button = section[data.button]
+        tryVerify(function() { return button.visible })
+        waitForRendering(page)
+        mouseClick(button)
+        var form = findChild(section, "createUserForm")
+        settle(form)
+        verify(inView(findChild(page, "serverPageScroll"), form, form), "the form in view")
+    }
+
+    // The same for the profile's forms (the name's fits below its button
+    // as it is, the password's does not).
+    function test_profileFormsOpenInView_data() {
+        return [
+            { tag: "user name", button: "changeNameButton", form: "userNameForm" },
+            { tag: "password", button: "changePasswordButton", form: "passwordForm" }
+        ]
+    }
+
+    function test_profileFormsOpenInView(data) {
+        var profile = createTemporaryObject(shortProfileComponent, testCase)
+        waitForRendering(profile)
+        mouseClick(findChild(profile, data.button))
+        var form = profile[data.form]
+        settle(form)
+        verify(inView(findChild(profile, "profileView"), form, form), "the form in view")
     }
 
     function test_addReactions_data() {

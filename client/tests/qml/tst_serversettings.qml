@@ -28,6 +28,18 @@ TestCase {
         Screens.ServerSettings { width: 480; height: 880; sensorCredentials: credentialsStandIn }
     }
 
+    // The tab as high as the panel makes it in the window a 1024 x 576
+    // screen gives the client (0.8 of it, 819 x 461): less the top and
+    // bottom bars (60 each) and the tab strip (40).
+    Component {
+        id: shortPageComponent
+        Screens.ServerSettings {
+            width: 300
+            height: 576 * 0.8 - 2 * 60 - 40
+            sensorCredentials: credentialsStandIn
+        }
+    }
+
     property var page: null
     property var port: null
     property var record: null
@@ -311,6 +323,50 @@ TestCase {
         for (var i = 0; i < 6; ++i)
             compare(port.section(i).expanded, false)
         compare(port.showFrequencyTooltip, false)
+    }
+
+    // A section opened by a click on its header comes into view, from the
+    // header down to the section's end (from the header at the top when the
+    // section is taller than the view), in a short window where it opens
+    // below the page's visible part.
+    function test_openedSectionsComeIntoView_data() {
+        return [
+            { tag: "Server Configuration", section: "serverConfiguration",
+              header: "serverConfigurationHeader" },
+            { tag: "Sensor Credentials", section: "sensorCredentialsConfiguration",
+              header: "sensorCredentialsHeader" },
+            { tag: "Record Settings", section: "recordConfigurations", header: "recordHeader" },
+            { tag: "TCP Publishing", section: "portConfiguration", header: "portHeader" },
+            { tag: "TCP Publishing, its last publisher", section: "portConfiguration", publisher: 5,
+              header: "publisherHeader" }
+        ]
+    }
+
+    function test_openedSectionsComeIntoView(data) {
+        var shortPage = createTemporaryObject(shortPageComponent, testCase)
+        var view = findChild(shortPage, "serverPageScroll")
+        var section = findChild(shortPage, data.section)
+        if (data.publisher !== undefined) {
+            section.expanded = true
+            section = section.section(data.publisher)
+        }
+        var header = findChild(section, data.header)
+        settle(header)
+        if (data.publisher !== undefined) {
+            // Scrolled down to it: the header at the view's bottom.
+            var flickable = view.contentItem
+            flickable.contentY = header.mapToItem(flickable.contentItem, 0, header.height).y - flickable.height
+            settle(header)
+        }
+        mouseClick(findChild(header, "expandButton"))
+        verify(section.expanded)
+        settle(section)
+        var box = view.mapToItem(null, 0, 0, view.width, view.height)
+        var top = header.mapToItem(null, 0, 0).y
+        var bottom = section.mapToItem(null, 0, section.height).y
+        verify(top >= box.y - 0.5 && (bottom <= box.y + box.height + 0.5 || Math.abs(top - box.y) < 0.5),
+               "header at " + top + ", section's end at " + bottom + " in a view " + box.y + "-"
+               + (box.y + box.height))
     }
 
     function test_visibilityCollapses() {

@@ -413,6 +413,40 @@ TestCase {
         compare(list.count, 0)
     }
 
+    // The list opens under the select button and ends above the bottom bar:
+    // with its full 404 where there is room, shorter in the window a
+    // 1024 x 576 screen gives the client (0.8 of it, 819 x 461, the bar's top
+    // at 401), where its rows scroll.
+    function test_recordingListEndsAboveTheBar_data() {
+        return [
+            { tag: "full-size window", barTop: 830 - 60, height: 404 },
+            { tag: "1024 x 576 screen", barTop: 576 * 0.8 - 60, height: 576 * 0.8 - 60 - 60 }
+        ]
+    }
+
+    function test_recordingListEndsAboveTheBar(data) {
+        var form = playbackForm()
+        form.popupBottom = data.barTop
+        var list = form.recordingList
+        click(form, "selectButton")
+        tryVerify(function() { return list.popup.opened })
+        var recordings = {}
+        for (var i = 0; i < 20; ++i)
+            recordings["rec" + (i < 10 ? "0" : "") + i + ".brec"] = i
+        serverContext.bRecListReceived(recordings)
+        var view = list.view
+        var box = view.mapToItem(null, 0, 0, view.width, view.height)
+        compare(box.y, 60)
+        fuzzyCompare(list.popup.height, data.height, 0.5)
+        verify(box.y + box.height <= data.barTop + 0.5,
+               "the list ends at " + (box.y + box.height) + ", the bar begins at " + data.barTop)
+        // The last row is reached by scrolling the list.
+        view.positionViewAtEnd()
+        tryVerify(function() { return view.itemAtIndex(19) !== null })
+        var last = view.itemAtIndex(19).mapToItem(null, 0, 0, 220, 34)
+        verify(last.y + last.height <= data.barTop + 0.5)
+    }
+
     // --- record button -------------------------------------------------------
 
     function test_recordStartedAndStopped() {

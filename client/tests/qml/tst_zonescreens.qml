@@ -25,6 +25,10 @@ TestCase {
 
     Component { id: rowComponent; Screens.Zone { width: 300 } }
     Component { id: tabComponent; Screens.ZoneConfiguration { width: 300; height: 880 } }
+    // The tab as high as the panel makes it in the window a 1024 x 576
+    // screen gives the client (0.8 of it, 819 x 461): less the top and
+    // bottom bars (60 each) and the tab strip (40).
+    Component { id: shortTabComponent; Screens.ZoneConfiguration { width: 300; height: 576 * 0.8 - 2 * 60 - 40 } }
     Component { id: plainComponent; TextEdit { textFormat: TextEdit.RichText; visible: false } }
 
     // Bits of the row's edits.
@@ -684,6 +688,60 @@ TestCase {
         CounterLineContext.requestCounterLineData(data)
         tab.counterLineExpandButton.checked = true
         return tab.counterLineRows
+    }
+
+    // Layouts place newly shown items when they are polished; the window's
+    // frame that polishes them scrolls what a click opened into view.
+    function settle(item) {
+        for (; item && item !== testCase; item = item.parent)
+            waitForItemPolished(item)
+    }
+
+    // In a short window a group or a row opens below the tab's visible part:
+    // the click that opens it brings it into view, whole or from its top.
+    function test_openedGroupsComeIntoView_data() {
+        return [
+            { tag: "inclusion zones", open: "group" },
+            { tag: "counter lines", open: "lines" },
+            { tag: "the last inclusion zone's details", open: "row" }
+        ]
+    }
+
+    function test_openedGroupsComeIntoView(data) {
+        zoneScene.addZone(Zone.EVENT, "Gate")
+        for (var i = 0; i < 4; ++i)
+            zoneScene.addZone(Zone.INCLUSION, "Yard " + i)
+        var tab = createTemporaryObject(shortTabComponent, testCase)
+        Zone.eventZoneListChanged()
+        Zone.inclusionZoneListChanged()
+        CounterLineContext.requestCounterLineData(["A", "B", "C", "D"].map(function(name) {
+            return { name: name, direction: true, segmentIndex: 0, enabled: true, visibleStatus: true }
+        }))
+        var view = findChild(tab, "zonesView")
+        var opened = null
+        var button = null
+        if (data.open === "group") {
+            opened = tab.inclusionGroup
+            button = opened.expandButton
+        } else if (data.open === "lines") {
+            opened = findChild(tab, "counterLineGroup")
+            button = tab.counterLineExpandButton
+        } else {
+            // Scrolled down to the row: its title at the view's bottom.
+            tab.expandGroup(Zone.INCLUSION, true)
+            opened = tab.inclusionGroup.rowAt(3)
+            settle(opened)
+            view.contentY = opened.mapToItem(view.contentItem, 0, 36).y - view.height
+            button = opened.expandButton
+        }
+        settle(button)
+        mouseClick(button)
+        settle(opened)
+        var box = view.mapToItem(null, 0, 0, view.width, view.height)
+        var top = opened.mapToItem(null, 0, 0).y
+        var bottom = opened.mapToItem(null, 0, opened.height).y
+        verify(top >= box.y - 0.5 && (bottom <= box.y + box.height + 0.5 || Math.abs(top - box.y) < 0.5),
+               "opened from " + top + " to " + bottom + " in a view " + box.y + "-" + (box.y + box.height))
     }
 
     function test_watchEdit_data() {
