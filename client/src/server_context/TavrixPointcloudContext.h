@@ -450,6 +450,9 @@ private:
     // answered, and configuration mode ends, as the server ends its lease.
     void endModeRequests(const QString& reason);
     void zonesShown(bool requestZones);
+    // The server's source is live again after a playback, capturing or not:
+    // its zones, counter lines, rules and sensors are read as it holds them.
+    void showLiveSite();
     void stopCommandThread(unsigned long waitMs);
     void deleteCommandClient();
     // Ends the data connection's handlers, destroys its reader on the data

@@ -29,6 +29,20 @@ void TavrixPointcloudContext::zonesShown(bool requestZones)
     Q_EMIT showingZones(true);
 }
 
+void TavrixPointcloudContext::showLiveSite()
+{
+    // The screens keep what the server holds while live is stopped; what
+    // they showed last was the recording's. The zone lists are read though
+    // the server does not capture: it keeps its zones then.
+    tavrix_ui::ZoneBackend::instance()->readServerZones();
+    showZones_ = true;
+    Q_EMIT showingZones(true);
+    tavrix_ui::TavrixCounterLines::instance()->getCounterLines();
+    getRules();
+    if (rootEntity_)
+        rootEntity_->reloadCameras();
+}
+
 void TavrixPointcloudContext::setShowZones(bool show, bool requestZones)
 {
     if (show)
@@ -305,7 +319,10 @@ void TavrixPointcloudContext::onServerModeChanged(ushort mode)
         Q_EMIT liveStopped(true, QString());
         Q_EMIT playbackStarted(isCapturing_.load(), QString());
     }
-    zonesShown(true);
+    if (mode == 0)
+        showLiveSite();
+    else
+        zonesShown(true);
     setServerMode(mode);
 }
 
