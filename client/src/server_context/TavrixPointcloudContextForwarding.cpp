@@ -319,9 +319,13 @@ void TavrixPointcloudContext::onServerModeChanged(ushort mode)
         Q_EMIT liveStopped(true, QString());
         Q_EMIT playbackStarted(isCapturing_.load(), QString());
     }
-    if (mode == 0)
+    // Every answer to a state request reports the mode, changed or not.
+    // Back from a playback, the server shows its live site; otherwise its
+    // zones are read while it captures, and a stopped server's stay as last
+    // read (cleared, they could not be read until live started).
+    if (mode == 0 && serverMode() == 1)
         showLiveSite();
-    else
+    else if (isCapturing_.load())
         zonesShown(true);
     setServerMode(mode);
 }

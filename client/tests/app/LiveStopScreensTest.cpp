@@ -544,10 +544,21 @@ private Q_SLOTS:
     // server leaves the recording and shows its live site, still stopped.
     // The view, the zone and line lists, the rule groups and the sensors show
     // that site as the server holds it, read while live is stopped, and
-    // nothing is edited. Before, the zones went from the view and the lists,
-    // and the rule groups emptied, until live started.
+    // nothing is edited; so also after configuration mode is entered again,
+    // whose state answer repeats the server's mode. Before, the zones went
+    // from the view and the lists until live started, and the counter lines
+    // and sensors stayed the recording's. A server may report the live mode
+    // with the stop, or keep reporting playback, as the simulated one does.
+    void liveChosenAfterAPlaybackShowsTheSite_data()
+    {
+        QTest::addColumn<bool>("reportsLive");
+        QTest::newRow("mode stays playback") << false;
+        QTest::newRow("mode reported live") << true;
+    }
+
     void liveChosenAfterAPlaybackShowsTheSite()
     {
+        QFETCH(bool, reportsLive);
         // Live and capturing, unsecured; what the case changes of the site
         // is put back.
         const SimState site = sim.snapshot();
@@ -651,7 +662,10 @@ private Q_SLOTS:
 
         // The live site is not the recording's: other zone names, one more
         // counter line, a rule and a lidar fewer.
-        sim.update([](SimState& state) {
+        sim.update([reportsLive](SimState& state) {
+            // Told with the stop's state.
+            if (reportsLive)
+                state.serverState.set_mode(korvanta::tavrix::protobuf::LIVE);
             for (auto& kind : state.zones) {
                 for (auto& zone : kind.second)
                     zone.mutable_zone()->set_name(zone.zone().name() + " live");
@@ -672,6 +686,20 @@ private Q_SLOTS:
                                      !context->isCapturing() && !context->isPaused(),
                                  WAIT_MS);
         QTRY_VERIFY2_WITH_TIMEOUT(shownAsHeld(liveSite), qPrintable(shown()), WAIT_MS);
+
+        // Configuration mode left and entered again: the server's answer to
+        // the state request repeats its mode, as a live start or a stop of
+        // live (the context's echo of the mode).
+        context->switchToMonitorMode();
+        QTRY_COMPARE_WITH_TIMEOUT(context->clientMode(), TavrixPointcloudContext::MODE_MONITOR,
+                                  WAIT_MS);
+        QSignalSpy echoLive(context, &TavrixPointcloudContext::liveStarted);
+        QSignalSpy echoPlayback(context, &TavrixPointcloudContext::liveStopped);
+        context->switchToConfigMode();
+        QTRY_VERIFY_WITH_TIMEOUT(
+            context->configMode() && echoLive.count() + echoPlayback.count() > 0, WAIT_MS);
+        QVERIFY2(shownAsHeld(liveSite), qPrintable(shown()));
+        QVERIFY(!context->isCapturing());
         const QStringList edits = editRequests(sim, chosenAt);
         QVERIFY2(edits.isEmpty(), qPrintable("sent with live stopped: " + edits.join(", ")));
         QVERIFY(!rules->property("rulesAllowed").toBool());
