@@ -455,6 +455,9 @@ private:
     void showLiveSite();
     void stopCommandThread(unsigned long waitMs);
     void deleteCommandClient();
+    // The stream that was cut will not bring the next clouds (it stopped, or
+    // another source follows): the clouds it left age out as usual.
+    void releaseHeldClouds();
     // Ends the data connection's handlers, destroys its reader on the data
     // thread and stops that thread, all before returning.
     void stopDataThread();

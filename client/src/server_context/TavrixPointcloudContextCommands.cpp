@@ -236,6 +236,7 @@ void TavrixPointcloudContext::resetStreamForStart()
     // Results decoded for the previous source must not reach the new one.
     if (const auto conv = converter())
         conv->reset();
+    releaseHeldClouds();
     renderPaused_.store(false);
 }
 

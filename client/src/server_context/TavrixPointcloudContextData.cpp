@@ -213,8 +213,18 @@ void TavrixPointcloudContext::connectToTcpDataServer(QString addr, ushort port)
                 // the screens, it hid the server's next "stopped" from them
                 // (an equal state is no change), which left live's edits open.
                 const bool lost = was == DataConnection::Link::Up;
-                if (lost)
+                if (lost) {
+                    // The same stream comes back: what it showed stays
+                    // until its next clouds are taken. Under the buffer's
+                    // lock, as a take reads the flag to end the hold.
+                    const auto buffer = sharedRenderBuffer();
+                    std::unique_lock<std::recursive_mutex> held;
+                    if (buffer)
+                        held = std::unique_lock<std::recursive_mutex>(buffer->mutex);
                     data->awaitingReturn.store(true);
+                    if (buffer)
+                        buffer->holdClouds(true);
+                }
                 if (error != QAbstractSocket::ConnectionRefusedError)
                     onGuiThread([this, lost, endpoint] {
                         Q_EMIT dataDisconnected();
@@ -247,6 +257,7 @@ void TavrixPointcloudContext::disconnectFromDataServer()
     if (dataStreamKind_ == 0)
         return;
     dataStreamKind_ = 0;
+    releaseHeldClouds();
     {
         std::lock_guard<std::mutex> lock(data_->lock);
         data_->address.clear();
@@ -256,6 +267,12 @@ void TavrixPointcloudContext::disconnectFromDataServer()
     if (data_->reader)
         Q_EMIT dataDisconnected();
     stopDataThread();
+}
+
+void TavrixPointcloudContext::releaseHeldClouds()
+{
+    if (const auto buffer = sharedRenderBuffer())
+        buffer->holdClouds(false);
 }
 
 void TavrixPointcloudContext::stopDataThread()

@@ -84,6 +84,7 @@ void TavrixPointcloudContext::wireModeReplies()
     connect(c, &TavrixClient::liveStopped, gate, [this](bool success, QString error) {
         Q_EMIT liveStopped(success, error);
         Q_EMIT dataDisconnected();
+        releaseHeldClouds();
         lastTakeTimeNs_.fetch_sub(std::int64_t(86400) * 1000000000);
         if (rootEntity_)
             rootEntity_->clearTrackables();
@@ -112,6 +113,9 @@ void TavrixPointcloudContext::wireModeReplies()
                 getCameraModelsData();
                 getPTZCameraList();
             }
+        } else {
+            // A stream cut meanwhile brings no more clouds.
+            releaseHeldClouds();
         }
         Q_EMIT serverStateRecieved(running, error);
     });
