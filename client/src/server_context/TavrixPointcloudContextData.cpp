@@ -213,16 +213,15 @@ void TavrixPointcloudContext::connectToTcpDataServer(QString addr, ushort port)
                 // the screens, it hid the server's next "stopped" from them
                 // (an equal state is no change), which left live's edits open.
                 const bool lost = was == DataConnection::Link::Up;
-                if (lost) {
-                    // The same stream comes back: what it showed stays
-                    // until its next clouds are taken. Under the buffer's
-                    // lock, as a take reads the flag to end the hold.
-                    const auto buffer = sharedRenderBuffer();
-                    std::unique_lock<std::recursive_mutex> held;
-                    if (buffer)
-                        held = std::unique_lock<std::recursive_mutex>(buffer->mutex);
+                if (lost)
                     data->awaitingReturn.store(true);
-                    if (buffer)
+                // A server that captures brings the same stream back: what
+                // it showed stays until its next clouds are taken (a take
+                // that brings results ends the hold, under the buffer's lock,
+                // only once the flag above is clear). One that stopped
+                // brings none; its clouds age out as usual.
+                if (lost && isCapturing_.load()) {
+                    if (const auto buffer = sharedRenderBuffer())
                         buffer->holdClouds(true);
                 }
                 if (error != QAbstractSocket::ConnectionRefusedError)
@@ -257,7 +256,6 @@ void TavrixPointcloudContext::disconnectFromDataServer()
     if (dataStreamKind_ == 0)
         return;
     dataStreamKind_ = 0;
-    releaseHeldClouds();
     {
         std::lock_guard<std::mutex> lock(data_->lock);
         data_->address.clear();
@@ -267,6 +265,8 @@ void TavrixPointcloudContext::disconnectFromDataServer()
     if (data_->reader)
         Q_EMIT dataDisconnected();
     stopDataThread();
+    // Once no handler of the stopped stream runs any more.
+    releaseHeldClouds();
 }
 
 void TavrixPointcloudContext::releaseHeldClouds()

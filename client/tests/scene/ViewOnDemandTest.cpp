@@ -6,6 +6,7 @@
 // over the view asks for prepares no 3-D frame, and an update of the view's
 // item that the view did not ask for is drawn, also in another window.
 
+#include "../server_context/ServerContextTestAccess.h"
 #include "SceneTestSupport.h"
 #include "StreamedView.h"
 
@@ -367,9 +368,13 @@ private Q_SLOTS:
     // the last one taken before the cut also after the take that finds the
     // stream stale (its objects go), until the next cloud is drawn. The
     // connection's loss once emptied the view's copy, and the stale take
-    // dropped the clouds. Back, the stream that stops goes stale as before.
+    // dropped the clouds. Back, the stream that stops goes stale as before;
+    // and a cut after the server reported that it stopped holds nothing.
     void cloudStaysThroughACut()
     {
+        ServerContextTestAccess::setCapturing(*host.context, true);
+        const auto stopped =
+            qScopeGuard([this] { ServerContextTestAccess::setCapturing(*host.context, false); });
         auto* geometry = host.root->findChild<PointcloudGeometry*>();
         QVERIFY(geometry);
         std::mutex lock;
@@ -453,6 +458,20 @@ private Q_SLOTS:
 
         // The stream stops without a cut: its cloud goes stale and leaves.
         send(tavrix_sim::FrameEncoder::trackableMessage(oneObject()));
+        QTRY_VERIFY_WITH_TIMEOUT(pointsShown() == 0 && objectsShown().isEmpty(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(frames->settled(), 20000);
+        QCOMPARE(numberOf(scene_test::positionsOf(*geometry)), -1);
+
+        // The server reported stopped, its last clouds still coming, then a
+        // cut: the cloud goes stale as without one.
+        ServerContextTestAccess::setCapturing(*host.context, false);
+        live.start();
+        QTRY_VERIFY_WITH_TIMEOUT(pointsShown() > 0 && !objectsShown().isEmpty(), 20000);
+        live.stop();
+        peer.cutAndTakeBack();
+        if (QTest::currentTestFailed()) {
+            return;
+        }
         QTRY_VERIFY_WITH_TIMEOUT(pointsShown() == 0 && objectsShown().isEmpty(), 20000);
         QTRY_VERIFY_WITH_TIMEOUT(frames->settled(), 20000);
         QCOMPARE(numberOf(scene_test::positionsOf(*geometry)), -1);
