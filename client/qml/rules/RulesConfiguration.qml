@@ -299,7 +299,13 @@ Item {
         function onLiveStopped(stopped, error) { root.onLiveStopped(stopped) }
         // The groups are the rules of the connection before: they go with it.
         function onConnectedToCommands(connected, name, ip, port) { root.clearGroups() }
-        function onPlaybackStopped(success, error) { root.onCaptureStopped(success) }
+        // The groups go with the recording they showed: the context also
+        // tells every report of the live mode as a stopped playback, and
+        // back from one it reads the live site's rules.
+        function onPlaybackStopped(success, error) {
+            if (serverContext.serverMode === 1)
+                root.onCaptureStopped(success)
+        }
         function onPlaybackCompleted() { root.clearGroups() }
         function onPlaybackReplayed(success, error) {
             if (success) {

@@ -49,7 +49,6 @@ void PointcloudGeometry::setContext(PointcloudContext* context)
     if (context_ != context) {
         QObject::disconnect(dataConnectedConnection_);
         QObject::disconnect(dataUpdatedConnection_);
-        QObject::disconnect(dataDisconnectedConnection_);
     }
     context_ = context;
     if (context_ && !dataConnectedConnection_) {
@@ -77,28 +76,12 @@ void PointcloudGeometry::onDataConnected()
         dataUpdatedConnection_ = connect(context_, &PointcloudContext::dataUpdated, this,
                                          &PointcloudGeometry::onDataUpdated, Qt::DirectConnection);
     }
-    if (!dataDisconnectedConnection_) {
-        dataDisconnectedConnection_ =
-            connect(context_, &PointcloudContext::dataDisconnected, this,
-                    &PointcloudGeometry::onDataDisconnected, Qt::DirectConnection);
-    }
 }
 
 void PointcloudGeometry::onDataUpdated()
 {
     copyFromBuffer();
     rebuildAttributes(false);
-}
-
-void PointcloudGeometry::onDataDisconnected()
-{
-    TavrixPointcloudMapped* buffer = context_ ? context_->renderBuffer() : nullptr;
-    if (!buffer) {
-        return;
-    }
-    std::lock_guard<std::recursive_mutex> lock(buffer->mutex);
-    vertexCount_ = 0;
-    buffer->clearData();
 }
 
 void PointcloudGeometry::copyFromBuffer()

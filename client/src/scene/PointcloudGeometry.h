@@ -12,7 +12,10 @@ class QMaterial;
 // Mirrors the server context's point-cloud render buffer: on every
 // `dataUpdated` of the context (GUI thread, as the frame that draws a take is
 // prepared) it copies the positions and colours under the buffer's mutex. It
-// also sets the point size of its material's passes.
+// also sets the point size of its material's passes. A data connection that
+// is lost changes nothing here: the buffer keeps the last clouds through a
+// cut of its stream and ages them out when the stream has stopped, and a new
+// source comes with a buffer of its own.
 //
 // Thread rules: property writes on the GUI thread; the copies run where the
 // context emits (direct connections).
@@ -44,7 +47,6 @@ public:
 
 public Q_SLOTS:
     void onDataConnected();
-    void onDataDisconnected();
     void onDataUpdated();
 
 Q_SIGNALS:
@@ -65,5 +67,4 @@ private:
     Qt3DRender::QMaterial* material_ = nullptr;
     QMetaObject::Connection dataConnectedConnection_;
     QMetaObject::Connection dataUpdatedConnection_;
-    QMetaObject::Connection dataDisconnectedConnection_;
 };

@@ -76,14 +76,34 @@ void TavrixPointcloudMapped::addCloud(StreamCloud&& cloud)
     const std::string sensor = cloud.header().get<korvanta::kcl::SensorID>().value;
     auto entry = std::make_unique<CloudEntry>();
     entry->cloud = std::move(cloud);
-    entry->arrivalNs = clock_();
+    entry->arrivalNs = heldNow();
     clouds_[sensor] = std::move(entry);
 }
 
 void TavrixPointcloudMapped::noteResultsTaken()
 {
     std::lock_guard<std::recursive_mutex> lock(mutex);
-    resultsTakenNs_ = clock_();
+    resultsTakenNs_ = heldNow();
+}
+
+void TavrixPointcloudMapped::holdClouds(bool held)
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex);
+    if (held == held_) {
+        return;
+    }
+    held_ = held;
+    if (held) {
+        heldSinceNs_ = clock_();
+        return;
+    }
+    const std::int64_t heldNs = clock_() - heldSinceNs_;
+    for (auto& entry : clouds_) {
+        entry.second->arrivalNs += heldNs;
+    }
+    if (resultsTakenNs_ != 0) {
+        resultsTakenNs_ += heldNs;
+    }
 }
 
 void TavrixPointcloudMapped::commitFrame()
@@ -94,7 +114,7 @@ void TavrixPointcloudMapped::commitFrame()
     if (renderMode_ == HIDDEN) {
         return;
     }
-    const std::int64_t now = clock_();
+    const std::int64_t now = heldNow();
     std::int64_t newest = resultsTakenNs_;
     for (const auto& entry : clouds_) {
         newest = std::max(newest, entry.second->arrivalNs);
@@ -147,6 +167,12 @@ void TavrixPointcloudMapped::commitFrame()
     // Hidden sensors were reserved for but not drawn.
     vertices.resize(static_cast<int>(vertexOut - vertices.data()));
     colors.resize(static_cast<int>(colorOut - colors.data()));
+}
+
+std::int64_t TavrixPointcloudMapped::heldNow() const
+{
+    // Held, time stands where the hold began.
+    return held_ ? heldSinceNs_ : clock_();
 }
 
 unsigned TavrixPointcloudMapped::framePeriod() const

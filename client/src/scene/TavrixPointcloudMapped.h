@@ -62,6 +62,13 @@ public:
     // them may still be decoding. A starved client takes seldom, and a take
     // of an object list alone dropped every cloud as stalled.
     void noteResultsTaken();
+    // The data connection was cut and is being made again (held true): the
+    // clouds kept are drawn until the next ones come, however long that
+    // takes, and the time until then does not age them; what is still taken
+    // meanwhile (decoded before the cut) counts as taken when the hold began.
+    // Held false (the stream's results are back, or it stopped or went
+    // elsewhere), the clouds age on from where they were.
+    void holdClouds(bool held);
     // Rebuilds `vertices` and `colors` from the clouds kept (see above).
     void commitFrame();
     // Mean age in ms of the clouds kept at the last rebuild; 100 until known.
@@ -86,6 +93,7 @@ private:
     };
 
     QRgb colorForSensor(const std::string& sensorId);
+    std::int64_t heldNow() const;
 
     std::map<std::string, std::unique_ptr<CloudEntry>> clouds_;
     std::map<std::string, QRgb> sensorColors_;
@@ -93,6 +101,9 @@ private:
     int framePeriod_ = 0;
     // When results were last taken (steady clock, ns); 0 before.
     std::int64_t resultsTakenNs_ = 0;
+    // Whether the clouds are held, and since when.
+    bool held_ = false;
+    std::int64_t heldSinceNs_ = 0;
     std::set<std::string> hiddenSensors_;
     std::vector<QColor> palette_;
     int renderMode_ = SPLIT;

@@ -260,6 +260,13 @@ void TavrixPointcloudContext::takeStreamResults()
     else
         staleTaken_.store(true);
 
+    // Results of a stream that came back after a cut end the hold on its
+    // last clouds; those decoded before the cut do not.
+    if (buffer && !results.empty()) {
+        std::lock_guard<std::recursive_mutex> held(buffer->mutex);
+        if (!data_->awaitingReturn.load())
+            buffer->holdClouds(false);
+    }
     TavrixRootEntity* root = rootEntity_;
     if (!root)
         logMissingSceneRoot();

@@ -450,8 +450,14 @@ private:
     // answered, and configuration mode ends, as the server ends its lease.
     void endModeRequests(const QString& reason);
     void zonesShown(bool requestZones);
+    // The server's source is live again after a playback, capturing or not:
+    // its zones, counter lines, rules and sensors are read as it holds them.
+    void showLiveSite();
     void stopCommandThread(unsigned long waitMs);
     void deleteCommandClient();
+    // The stream that was cut will not bring the next clouds (it stopped, or
+    // another source follows): the clouds it left age out as usual.
+    void releaseHeldClouds();
     // Ends the data connection's handlers, destroys its reader on the data
     // thread and stops that thread, all before returning.
     void stopDataThread();

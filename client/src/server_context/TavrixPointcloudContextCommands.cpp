@@ -46,7 +46,12 @@ void TavrixPointcloudContext::wireRecordingReplies()
         if (rootEntity_)
             rootEntity_->reloadCameras();
     });
-    connect(c, &TavrixClient::playbackStopped, gate, calling(&Ctx::playbackStopped));
+    connect(c, &TavrixClient::playbackStopped, gate, [this](bool success, QString error) {
+        Q_EMIT playbackStopped(success, error);
+        // The recording's zones stay until the server has left it.
+        if (success)
+            showLiveSite();
+    });
     connect(c, &TavrixClient::playbackPaused, gate, calling(&Ctx::playbackPaused));
     connect(
         c, &TavrixClient::playbackPaused, gate,
@@ -231,6 +236,7 @@ void TavrixPointcloudContext::resetStreamForStart()
     // Results decoded for the previous source must not reach the new one.
     if (const auto conv = converter())
         conv->reset();
+    releaseHeldClouds();
     renderPaused_.store(false);
 }
 
@@ -291,7 +297,6 @@ void TavrixPointcloudContext::stopPlayback()
     renderPaused_.store(false);
     if (grpc_)
         grpc_->stopPlayback();
-    ZoneBackend::instance()->updateZonesFromSensorLocation(false);
     showZones_ = true;
     Q_EMIT showingZones(true);
     ColorPickerModel::instance()->saveColors();

@@ -215,6 +215,15 @@ void TavrixPointcloudContext::connectToTcpDataServer(QString addr, ushort port)
                 const bool lost = was == DataConnection::Link::Up;
                 if (lost)
                     data->awaitingReturn.store(true);
+                // A server that captures brings the same stream back: what
+                // it showed stays until its next clouds are taken (a take
+                // that brings results ends the hold, under the buffer's lock,
+                // only once the flag above is clear). One that stopped
+                // brings none; its clouds age out as usual.
+                if (lost && isCapturing_.load()) {
+                    if (const auto buffer = sharedRenderBuffer())
+                        buffer->holdClouds(true);
+                }
                 if (error != QAbstractSocket::ConnectionRefusedError)
                     onGuiThread([this, lost, endpoint] {
                         Q_EMIT dataDisconnected();
@@ -256,6 +265,14 @@ void TavrixPointcloudContext::disconnectFromDataServer()
     if (data_->reader)
         Q_EMIT dataDisconnected();
     stopDataThread();
+    // Once no handler of the stopped stream runs any more.
+    releaseHeldClouds();
+}
+
+void TavrixPointcloudContext::releaseHeldClouds()
+{
+    if (const auto buffer = sharedRenderBuffer())
+        buffer->holdClouds(false);
 }
 
 void TavrixPointcloudContext::stopDataThread()

@@ -29,6 +29,20 @@ void TavrixPointcloudContext::zonesShown(bool requestZones)
     Q_EMIT showingZones(true);
 }
 
+void TavrixPointcloudContext::showLiveSite()
+{
+    // The screens keep what the server holds while live is stopped; what
+    // they showed last was the recording's. The zone lists are read though
+    // the server does not capture: it keeps its zones then.
+    tavrix_ui::ZoneBackend::instance()->readServerZones();
+    showZones_ = true;
+    Q_EMIT showingZones(true);
+    tavrix_ui::TavrixCounterLines::instance()->getCounterLines();
+    getRules();
+    if (rootEntity_)
+        rootEntity_->reloadCameras();
+}
+
 void TavrixPointcloudContext::setShowZones(bool show, bool requestZones)
 {
     if (show)
@@ -70,6 +84,7 @@ void TavrixPointcloudContext::wireModeReplies()
     connect(c, &TavrixClient::liveStopped, gate, [this](bool success, QString error) {
         Q_EMIT liveStopped(success, error);
         Q_EMIT dataDisconnected();
+        releaseHeldClouds();
         lastTakeTimeNs_.fetch_sub(std::int64_t(86400) * 1000000000);
         if (rootEntity_)
             rootEntity_->clearTrackables();
@@ -98,6 +113,9 @@ void TavrixPointcloudContext::wireModeReplies()
                 getCameraModelsData();
                 getPTZCameraList();
             }
+        } else {
+            // A stream cut meanwhile brings no more clouds.
+            releaseHeldClouds();
         }
         Q_EMIT serverStateRecieved(running, error);
     });
@@ -305,7 +323,14 @@ void TavrixPointcloudContext::onServerModeChanged(ushort mode)
         Q_EMIT liveStopped(true, QString());
         Q_EMIT playbackStarted(isCapturing_.load(), QString());
     }
-    zonesShown(true);
+    // Every answer to a state request reports the mode, changed or not.
+    // Back from a playback, the server shows its live site; otherwise its
+    // zones are read while it captures, and a stopped server's stay as last
+    // read (cleared, they could not be read until live started).
+    if (mode == 0 && serverMode() == 1)
+        showLiveSite();
+    else if (isCapturing_.load())
+        zonesShown(true);
     setServerMode(mode);
 }
 

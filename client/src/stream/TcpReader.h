@@ -49,6 +49,9 @@ protected:
     QTimer* reconnectTimer_;
     int reconnectIntervalMs_ = 100;
 
+    // The delay of the retry now waiting, or -1 when none waits.
+    int pendingRetryMs() const { return retryTimer_->isActive() ? retryTimer_->interval() : -1; }
+
 private:
     void retryUnlessStanding();
 

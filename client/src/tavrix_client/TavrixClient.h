@@ -154,6 +154,9 @@ public:
     void editTavrixZone(ProtobufZone3D zone);
     // An empty uuid sends nothing.
     void removeTavrixZone(int type, QString uuid);
+    // Asks for the exclusion, inclusion and event zones at once, also while
+    // the server does not capture: a stopped server keeps its site's zones.
+    void readZoneLists();
 
     // JSON commands, from any thread. A command leaves at once, or 100 ms
     // after its own call when it follows the call before within 100 ms;
@@ -287,6 +290,7 @@ private Q_SLOTS:
     void doRequestEventZones();
     void doRequestExclusionZones();
     void doRequestInclusionZones();
+    void doReadZoneLists();
 
     void doSendJsonMessage(QString message, JsonReplyFunc jsonReplyFunc);
     void sendDueJsonMessages();
@@ -402,7 +406,9 @@ private:
 
     static void runJsonSendStep(const JsonSendStep& step);
     SettingsReadCallbacks settingsReadCallbacks(void (TavrixClient::*completed)(QString));
-    void requestZoneList(int zoneClass, const char* where);
+    // A list asked for while the server does not capture waits for a state
+    // that says it does, unless whileStopped.
+    void requestZoneList(int zoneClass, const char* where, bool whileStopped = false);
     void setSettingsByLists(const QStringList& paths, const QStringList& values, bool json);
     void getSettingsByPaths(const QStringList& paths, bool json);
 

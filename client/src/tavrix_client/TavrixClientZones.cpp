@@ -33,6 +33,14 @@ void TavrixClient::removeTavrixZone(int type, QString uuid)
                               Q_ARG(QString, uuid));
 }
 
+void TavrixClient::readZoneLists()
+{
+    if (!checkConnectionReady("korvanta::tavrix::TavrixClient::readZoneLists")) {
+        return;
+    }
+    QMetaObject::invokeMethod(this, "doReadZoneLists", Qt::QueuedConnection);
+}
+
 void TavrixClient::doAddTavrixZone(ProtobufZone3D zone)
 {
     // The transport owns the copy from the call on.
@@ -114,9 +122,17 @@ void TavrixClient::doRequestInclusionZones()
     requestZoneList(protobuf::INCLUSION, "korvanta::tavrix::TavrixClient::doRequestInclusionZones");
 }
 
-void TavrixClient::requestZoneList(int zoneClass, const char* where)
+void TavrixClient::doReadZoneLists()
 {
-    {
+    const char* where = "korvanta::tavrix::TavrixClient::doReadZoneLists";
+    requestZoneList(protobuf::EXCLUSION, where, true);
+    requestZoneList(protobuf::INCLUSION, where, true);
+    requestZoneList(protobuf::EVENT, where, true);
+}
+
+void TavrixClient::requestZoneList(int zoneClass, const char* where, bool whileStopped)
+{
+    if (!whileStopped) {
         // Nothing to list before the server reports capturing. The server
         // context asks on the answer to its state request, which may come
         // before the pushed state: the list is then asked for when the push

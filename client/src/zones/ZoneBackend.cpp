@@ -177,6 +177,15 @@ void ZoneBackend::updateZonesFromSensorLocation(bool requestZones)
     }
 }
 
+void ZoneBackend::readServerZones()
+{
+    connectToClient();
+    zoneNames_.clear();
+    clearAllZones();
+    if (client_)
+        client_->readZoneLists();
+}
+
 void ZoneBackend::requestZoneViolationEnabledState()
 {
     connectToClient();

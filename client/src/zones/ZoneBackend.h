@@ -154,6 +154,9 @@ public:
     // Forgets the taken names, clears, and when requestZones asks the client
     // for the exclusion, inclusion and event zones again, in this order.
     Q_INVOKABLE void updateZonesFromSensorLocation(bool requestZones = true);
+    // The same with the lists read at once, also while the server does not
+    // capture (it keeps its zones then).
+    void readServerZones();
 
     bool zoneViolationsEnabled() const { return zoneViolationsEnabled_; }
     bool zonesLogToFileEnabled() const { return zonesLogToFileEnabled_; }

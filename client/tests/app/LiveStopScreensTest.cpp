@@ -8,6 +8,7 @@
 #include "MainWindowHarness.h"
 
 #include "messages/UiMsgBoard.h"
+#include "scene/TavrixRootEntity.h"
 #include "security/HttpClient.h"
 #include "server_context/TavrixPointcloudContext.h"
 #include "sim_server/SimDemoState.h"
@@ -17,6 +18,7 @@
 
 #include <QApplication>
 #include <QQuickItem>
+#include <QScopeGuard>
 #include <QtTest>
 
 #include <memory>
@@ -536,6 +538,172 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(jsonCommandSent(server, "EditObjectStitchingParams", stoppedAt),
                                  WAIT_MS);
         HttpClient::instance()->logOut();
+    }
+
+    // Live stopped, a recording played and paused, then LIVE chosen: the
+    // server leaves the recording and shows its live site, still stopped.
+    // The view, the zone and line lists, the rule groups and the sensors show
+    // that site as the server holds it, read while live is stopped, and
+    // nothing is edited; so also after configuration mode is entered again,
+    // whose state answer repeats the server's mode. Before, the zones went
+    // from the view and the lists until live started, and the counter lines
+    // and sensors stayed the recording's. A server may report the live mode
+    // with the stop, or keep reporting playback, as the simulated one does.
+    void liveChosenAfterAPlaybackShowsTheSite_data()
+    {
+        QTest::addColumn<bool>("reportsLive");
+        QTest::newRow("mode stays playback") << false;
+        QTest::newRow("mode reported live") << true;
+    }
+
+    void liveChosenAfterAPlaybackShowsTheSite()
+    {
+        QFETCH(bool, reportsLive);
+        // Live and capturing, unsecured; what the case changes of the site
+        // is put back.
+        const SimState site = sim.snapshot();
+        QVERIFY(!site.recordings.empty() && !site.counterLines.empty() && !site.rules.empty() &&
+                site.sensorLocation.sensor_size() > 0);
+        const auto live = [](SimState& state) {
+            state.serverState.set_mode(korvanta::tavrix::protobuf::LIVE);
+            state.serverState.set_is_capturing(true);
+            state.serverState.set_is_paused(false);
+            state.serverState.set_brec_name("");
+        };
+        sim.update(live);
+        const auto restore = qScopeGuard([&] {
+            sim.update([&](SimState& state) {
+                live(state);
+                state.zones = site.zones;
+                state.counterLines = site.counterLines;
+                state.rules = site.rules;
+                state.sensorLocation = site.sensorLocation;
+            });
+        });
+        http.setSecured(false);
+        HttpClient::instance()->logOut();
+        HttpClient::instance()->invalidateSecureState(false);
+
+        MainWindowHarness main(client->board());
+        QVERIFY(main.loaded());
+        auto* context = qobject_cast<TavrixPointcloudContext*>(main.context);
+        QObject* rules = main.item("rulesConfiguration");
+        QObject* zonesTab = main.item("zoneConfiguration");
+        QObject* source = main.item("sourceSwitch");
+        QObject* combo = main.item("sourceCombo");
+        auto* root = main.window->findChild<TavrixRootEntity*>();
+        QVERIFY(context && rules && zonesTab && source && combo && root);
+        auto* recordings = source->property("recordingList").value<QObject*>();
+        QVERIFY(recordings);
+
+        // What the screens show, against what the server holds.
+        const auto shownAsHeld = [&](const SimState& held) {
+            int record = 0;
+            int ptz = 0;
+            int network = 0;
+            for (const auto& rule : held.rules) {
+                record += rule.type == "Recording";
+                ptz += rule.type == "PtzCamera";
+                network += rule.type == "NetworkAction";
+            }
+            return zoneNames(ZoneBackend::EVENT) == heldZoneNames(held, ZoneBackend::EVENT) &&
+                   zoneNames(ZoneBackend::EXCLUSION) ==
+                       heldZoneNames(held, ZoneBackend::EXCLUSION) &&
+                   zoneNames(ZoneBackend::INCLUSION) ==
+                       heldZoneNames(held, ZoneBackend::INCLUSION) &&
+                   rowCount(zonesTab, "counterLineModel") == int(held.counterLines.size()) &&
+                   rowCount(rules, "recordModel") == record && rowCount(rules, "ptzModel") == ptz &&
+                   rowCount(rules, "networkModel") == network &&
+                   root->property("sensorIdData").toList().size() ==
+                       held.sensorLocation.sensor_size();
+        };
+        const auto shown = [&] {
+            return QString("zones %1/%2/%3, lines %4, rules %5/%6/%7, sensors %8")
+                .arg(zoneNames(ZoneBackend::EVENT).join(","))
+                .arg(zoneNames(ZoneBackend::EXCLUSION).join(","))
+                .arg(zoneNames(ZoneBackend::INCLUSION).join(","))
+                .arg(rowCount(zonesTab, "counterLineModel"))
+                .arg(rowCount(rules, "recordModel"))
+                .arg(rowCount(rules, "ptzModel"))
+                .arg(rowCount(rules, "networkModel"))
+                .arg(root->property("sensorIdData").toList().size());
+        };
+
+        context->connectToCommandServer("127.0.0.1", QString::number(sim.port()), "site");
+        QTRY_VERIFY_WITH_TIMEOUT(context->isConnectedToCommands() &&
+                                     context->clientMode() == TavrixPointcloudContext::MODE_MONITOR,
+                                 WAIT_MS);
+        context->switchToConfigMode();
+        QTRY_VERIFY_WITH_TIMEOUT(context->configMode() && context->isCapturing(), WAIT_MS);
+        QTRY_VERIFY2_WITH_TIMEOUT(shownAsHeld(sim.snapshot()), qPrintable(shown()), WAIT_MS);
+        QSignalSpy stopped(context, &TavrixPointcloudContext::liveStopped);
+        context->stopLive();
+        QTRY_VERIFY_WITH_TIMEOUT(!stopped.isEmpty() && !context->isCapturing() &&
+                                     !sim.snapshot().serverState.is_capturing(),
+                                 WAIT_MS);
+
+        // PLAYBACK, a recording from the list, played, then paused, as the
+        // source switch's controls do it.
+        QTRY_VERIFY_WITH_TIMEOUT(combo->property("enabled").toBool(), WAIT_MS);
+        combo->setProperty("currentIndex", 1);
+        const QString recording = QString::fromStdString(sim.snapshot().recordings.front());
+        QVERIFY(
+            QMetaObject::invokeMethod(recordings, "recordingSelected", Q_ARG(QString, recording)));
+        context->startPlayback(recording);
+        QTRY_VERIFY_WITH_TIMEOUT(context->serverMode() == 1 && context->isCapturing() &&
+                                     source->property("playbackControlState").toInt() == 0,
+                                 WAIT_MS);
+        QTRY_VERIFY2_WITH_TIMEOUT(shownAsHeld(sim.snapshot()), qPrintable(shown()), WAIT_MS);
+        context->pausePlayback();
+        QTRY_VERIFY_WITH_TIMEOUT(context->isPaused() &&
+                                     source->property("playbackControlState").toInt() == 1 &&
+                                     combo->property("enabled").toBool(),
+                                 WAIT_MS);
+
+        // The live site is not the recording's: other zone names, one more
+        // counter line, a rule and a lidar fewer.
+        sim.update([reportsLive](SimState& state) {
+            // Told with the stop's state.
+            if (reportsLive)
+                state.serverState.set_mode(korvanta::tavrix::protobuf::LIVE);
+            for (auto& kind : state.zones) {
+                for (auto& zone : kind.second)
+                    zone.mutable_zone()->set_name(zone.zone().name() + " live");
+            }
+            auto exit = state.counterLines.front();
+            exit.name = "Exit";
+            state.counterLines.push_back(exit);
+            state.rules.pop_back();
+            state.sensorLocation.mutable_sensor()->RemoveLast();
+        });
+        const SimState liveSite = sim.snapshot();
+        QVERIFY(!shownAsHeld(liveSite));
+        const std::size_t chosenAt = sim.jsonCommands().size();
+        sim.clearRequests();
+
+        combo->setProperty("currentIndex", 0);
+        QTRY_VERIFY_WITH_TIMEOUT(!sim.snapshot().serverState.is_capturing() &&
+                                     !context->isCapturing() && !context->isPaused(),
+                                 WAIT_MS);
+        QTRY_VERIFY2_WITH_TIMEOUT(shownAsHeld(liveSite), qPrintable(shown()), WAIT_MS);
+
+        // Configuration mode left and entered again: the server's answer to
+        // the state request repeats its mode, as a live start or a stop of
+        // live (the context's echo of the mode).
+        context->switchToMonitorMode();
+        QTRY_COMPARE_WITH_TIMEOUT(context->clientMode(), TavrixPointcloudContext::MODE_MONITOR,
+                                  WAIT_MS);
+        QSignalSpy echoLive(context, &TavrixPointcloudContext::liveStarted);
+        QSignalSpy echoPlayback(context, &TavrixPointcloudContext::liveStopped);
+        context->switchToConfigMode();
+        QTRY_VERIFY_WITH_TIMEOUT(
+            context->configMode() && echoLive.count() + echoPlayback.count() > 0, WAIT_MS);
+        QVERIFY2(shownAsHeld(liveSite), qPrintable(shown()));
+        QVERIFY(!context->isCapturing());
+        const QStringList edits = editRequests(sim, chosenAt);
+        QVERIFY2(edits.isEmpty(), qPrintable("sent with live stopped: " + edits.join(", ")));
+        QVERIFY(!rules->property("rulesAllowed").toBool());
+        QVERIFY(!zonesTab->property("zoneAddAllowed").toBool());
     }
 };
 

@@ -108,6 +108,7 @@ TestCase {
 
     function init() {
         serverContext.reset()
+        serverContext.serverMode = 0
         serverContext.isCapturing = false
         mainForm.calls = []
         mainForm.isRecording = false
@@ -539,8 +540,11 @@ TestCase {
               calls: [], kept: false, allowed: true },
             { tag: "live not stopped", act: function() { serverContext.liveStopped(false, "") },
               calls: [], kept: true, allowed: true },
-            { tag: "playback stopped", act: function() { serverContext.playbackStopped(true, "") },
+            { tag: "playback stopped", act: function() { serverContext.serverMode = 1; serverContext.playbackStopped(true, "") },
               calls: [], kept: false, allowed: true, recordOff: true },
+            // The context tells each report of the live mode so.
+            { tag: "live mode reported", act: function() { serverContext.playbackStopped(true, "") },
+              calls: [], kept: true, allowed: true },
             { tag: "playback completed", act: function() { serverContext.playbackCompleted("") },
               calls: [], kept: false, allowed: true },
             { tag: "playback replayed", act: function() { serverContext.playbackReplayed(true, "") },

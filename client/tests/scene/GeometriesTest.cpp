@@ -309,7 +309,9 @@ private Q_SLOTS:
     }
 
     // However often the data connection comes back, each update copies the
-    // buffer once; a new connection clears it.
+    // buffer once; a new connection clears it. A lost connection leaves the
+    // copy and the buffer as they are: its stream may come back, and the
+    // buffer ages out what a stopped one left.
     void oneCopyPerUpdate()
     {
         GeometryContext context;
@@ -337,8 +339,9 @@ private Q_SLOTS:
         QCOMPARE(position->count(), 3u);
 
         Q_EMIT context.dataDisconnected();
-        QCOMPARE(geometry.vertexCount(), 0u);
-        QVERIFY(buffer->vertices.isEmpty());
+        QCOMPARE(geometry.vertexCount(), 3u);
+        QCOMPARE(position->count(), 3u);
+        QCOMPARE(buffer->vertices.size(), 36);
     }
 };
 

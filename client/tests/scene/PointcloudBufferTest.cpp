@@ -107,6 +107,62 @@ private Q_SLOTS:
         QCOMPARE(xAt(*buffer, 0), 2.0f);
     }
 
+    // Clouds held through a cut of their stream are drawn however long it
+    // lasts, and the cut does not age them, also what is taken meanwhile
+    // (decoded before the cut); once let go they age on from where they
+    // were. Without a hold the same silence drops them at 501 ms, as
+    // newestFreshCloudsOnly pins.
+    void heldCloudsStayThroughACut_data()
+    {
+        QTest::addColumn<QString>("taken");
+        QTest::addColumn<int>("drawn");
+        QTest::addColumn<int>("stallInMs");
+        // Ages 100 ms as the hold began: the stall comes 400 ms after it ends.
+        QTest::newRow("nothing taken while held") << "" << 5 << 400;
+        // Taken as the hold began: 500 ms.
+        QTest::newRow("results taken while held") << "results" << 5 << 500;
+        QTest::newRow("a cloud taken while held") << "cloud" << 7 << 500;
+    }
+
+    void heldCloudsStayThroughACut()
+    {
+        QFETCH(QString, taken);
+        QFETCH(int, drawn);
+        QFETCH(int, stallInMs);
+        buffer->addCloud(cloudOf("a", 2, 1.0f));
+        buffer->addCloud(cloudOf("b", 3, 2.0f));
+        clock.advanceMs(100);
+        buffer->holdClouds(true);
+        const auto silence = [&](int expected) {
+            for (int ms = 0; ms < 10000; ms += 1000) {
+                clock.advanceMs(1000);
+                buffer->commitFrame();
+                QVERIFY2(buffer->vertexCount() == expected, qPrintable(QString::number(ms)));
+            }
+        };
+        silence(5);
+        if (taken == "results") {
+            buffer->noteResultsTaken();
+        } else if (taken == "cloud") {
+            buffer->addCloud(cloudOf("a", 4, 3.0f));
+        }
+        // Held again while held: the hold keeps its start.
+        buffer->holdClouds(true);
+        silence(drawn);
+        QCOMPARE(buffer->framePeriod(), taken == "cloud" ? 50u : 100u);
+
+        // b, as old as when the cut came, is no sensor silent for 5 s.
+        buffer->holdClouds(false);
+        buffer->commitFrame();
+        QCOMPARE(buffer->vertexCount(), drawn);
+        clock.advanceMs(stallInMs);
+        buffer->commitFrame();
+        QCOMPARE(buffer->vertexCount(), drawn);
+        clock.advanceMs(1);
+        buffer->commitFrame();
+        QCOMPARE(buffer->vertexCount(), 0);
+    }
+
     void framePeriod()
     {
         QCOMPARE(buffer->framePeriod(), 100u);

@@ -45,6 +45,17 @@ public:
         QTRY_VERIFY_WITH_TIMEOUT(connected.count() == 1, 20000);
     }
 
+    // Cuts the connection at this end, as a fault of the network would, and
+    // takes the one the context makes again; nothing is sent on it yet.
+    // Fails the calling test function on any step.
+    void cutAndTakeBack()
+    {
+        stream_->abort();
+        stream_->deleteLater();
+        QTRY_VERIFY_WITH_TIMEOUT(server_.hasPendingConnections(), 20000);
+        stream_ = server_.nextPendingConnection();
+    }
+
     // A frame is cut when the next one begins: a message reaches the view
     // with the next send.
     void send(const std::string& message)

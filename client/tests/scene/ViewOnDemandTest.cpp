@@ -6,6 +6,7 @@
 // over the view asks for prepares no 3-D frame, and an update of the view's
 // item that the view did not ask for is drawn, also in another window.
 
+#include "../server_context/ServerContextTestAccess.h"
 #include "SceneTestSupport.h"
 #include "StreamedView.h"
 
@@ -22,6 +23,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -359,6 +361,120 @@ private Q_SLOTS:
         // all along.
         QTest::qWait(1000);
         QCOMPARE(frames->framesPresented(), idle);
+    }
+
+    // The stream's connection cut while clouds flow, and made again by the
+    // context: every frame the view prepares from the cut on shows a cloud,
+    // the last one taken before the cut also after the take that finds the
+    // stream stale (its objects go), until the next cloud is drawn. The
+    // connection's loss once emptied the view's copy, and the stale take
+    // dropped the clouds. Back, the stream that stops goes stale as before;
+    // and a cut after the server reported that it stopped holds nothing.
+    void cloudStaysThroughACut()
+    {
+        ServerContextTestAccess::setCapturing(*host.context, true);
+        const auto stopped =
+            qScopeGuard([this] { ServerContextTestAccess::setCapturing(*host.context, false); });
+        auto* geometry = host.root->findChild<PointcloudGeometry*>();
+        QVERIFY(geometry);
+        std::mutex lock;
+        std::vector<int> drawn;
+        bool recording = false;
+        std::uint64_t prepared = frames->sceneFramesPrepared();
+        const auto synchronised = connect(
+            host.window.get(), &QQuickWindow::afterSynchronizing, this,
+            [&] {
+                if (frames->sceneFramesPrepared() == prepared) {
+                    return;
+                }
+                prepared = frames->sceneFramesPrepared();
+                const int number = numberOf(scene_test::positionsOf(*geometry));
+                std::lock_guard<std::mutex> guard(lock);
+                if (recording && (drawn.empty() || drawn.back() != number)) {
+                    drawn.push_back(number);
+                }
+            },
+            Qt::DirectConnection);
+        const auto unwatch = qScopeGuard([&] { disconnect(synchronised); });
+        const auto drawnNow = [&] {
+            std::lock_guard<std::mutex> guard(lock);
+            return drawn;
+        };
+
+        // Clouds and objects at the stream's pace, until they are drawn.
+        std::int64_t number = 200;
+        QTimer live;
+        live.setInterval(100);
+        connect(&live, &QTimer::timeout, this, [&] {
+            send(tavrix_sim::FrameEncoder::cloudMessage(numberedBlock(++number)));
+            send(tavrix_sim::FrameEncoder::trackableMessage(oneObject()));
+        });
+        live.start();
+        QTRY_VERIFY_WITH_TIMEOUT(pointsShown() > 0 &&
+                                     objectsShown() == QStringList{QStringLiteral("42")} &&
+                                     numberOf(scene_test::positionsOf(*geometry)) > 200,
+                                 20000);
+        QSignalSpy lost(host.context, &PointcloudContext::dataDisconnected);
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            recording = true;
+        }
+        live.stop();
+        peer.cutAndTakeBack();
+        if (QTest::currentTestFailed()) {
+            return;
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!lost.isEmpty(), 20000);
+        // Half a second without results: the take that finds the stream
+        // stale clears the objects, and has been drawn.
+        QTRY_VERIFY_WITH_TIMEOUT(objectsShown().isEmpty() && frames->settled(), 20000);
+        QVERIFY2(pointsShown() > 0 && numberOf(scene_test::positionsOf(*geometry)) > 200,
+                 "the cloud left the view while the stream was cut");
+
+        // Back: the next cloud replaces it.
+        const std::int64_t next = number + 500;
+        QTimer back;
+        back.setInterval(100);
+        connect(&back, &QTimer::timeout, this, [&] {
+            send(tavrix_sim::FrameEncoder::cloudMessage(numberedBlock(next)));
+            send(tavrix_sim::FrameEncoder::trackableMessage(oneObject()));
+        });
+        back.start();
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                const std::vector<int> seen = drawnNow();
+                return !seen.empty() && seen.back() == int(next % 1000);
+            }(),
+            20000);
+        back.stop();
+        const std::vector<int> seen = drawnNow();
+        QStringList shown;
+        for (const int cloud : seen) {
+            shown << QString::number(cloud);
+        }
+        QVERIFY2(
+            std::find(seen.begin(), seen.end(), -1) == seen.end(),
+            qPrintable("a frame without a cloud through the cut: " + shown.join(QLatin1Char(' '))));
+
+        // The stream stops without a cut: its cloud goes stale and leaves.
+        send(tavrix_sim::FrameEncoder::trackableMessage(oneObject()));
+        QTRY_VERIFY_WITH_TIMEOUT(pointsShown() == 0 && objectsShown().isEmpty(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(frames->settled(), 20000);
+        QCOMPARE(numberOf(scene_test::positionsOf(*geometry)), -1);
+
+        // The server reported stopped, its last clouds still coming, then a
+        // cut: the cloud goes stale as without one.
+        ServerContextTestAccess::setCapturing(*host.context, false);
+        live.start();
+        QTRY_VERIFY_WITH_TIMEOUT(pointsShown() > 0 && !objectsShown().isEmpty(), 20000);
+        live.stop();
+        peer.cutAndTakeBack();
+        if (QTest::currentTestFailed()) {
+            return;
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(pointsShown() == 0 && objectsShown().isEmpty(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(frames->settled(), 20000);
+        QCOMPARE(numberOf(scene_test::positionsOf(*geometry)), -1);
     }
 
     // A frame that a 2-D item over the view asks for (a blinking button, a

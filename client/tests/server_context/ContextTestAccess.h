@@ -1,6 +1,7 @@
 #pragma once
 
 #include "RecordingRootEntity.h"
+#include "ServerContextTestAccess.h"
 #include "server_context/TavrixPointcloudContext.h"
 
 #include <QQuickItem>
@@ -8,20 +9,6 @@
 
 #include <chrono>
 #include <memory>
-
-// Reaches the context's flags and handlers that the command client drives.
-struct ServerContextTestAccess
-{
-    static void setRenderPaused(TavrixPointcloudContext& c, bool v) { c.renderPaused_.store(v); }
-    static void setStepRequested(TavrixPointcloudContext& c, bool v) { c.stepRequested_.store(v); }
-    static bool stepRequested(TavrixPointcloudContext& c) { return c.stepRequested_.load(); }
-    static bool renderPaused(TavrixPointcloudContext& c) { return c.renderPaused_.load(); }
-    static void datasetDownloadCancelled(TavrixPointcloudContext& c, bool cancelled,
-                                         const QString& file)
-    {
-        c.onDatasetDownloadCancelled(cancelled, file);
-    }
-};
 
 // A settable steady clock.
 struct FakeClock

@@ -18,6 +18,7 @@ class TestReader : public TcpReader
 {
 public:
     explicit TestReader(int intervalMs) { reconnectIntervalMs_ = intervalMs; }
+    using TcpReader::pendingRetryMs;
 };
 
 // A loopback server that counts the connections it accepts.
@@ -214,4 +215,56 @@ TEST(TcpReaderTest, RetryingBringsTheConnectionBack)
             << "no connection stood again";
         EXPECT_EQ(accepted.size(), c.listening ? 2 : 1);
     }
+}
+
+// Each outage is retried from the shortest delay, however long the one before
+// it lasted: a short cut after a long outage comes back as soon as the first
+// attempts of that outage did. The delays are read as each error sets its
+// retry, not timed.
+TEST(TcpReaderTest, EachOutageRetriesFromTheShortestDelay)
+{
+    quint16 port = 0;
+    {
+        QTcpServer probe;
+        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+        port = probe.serverPort();
+    }
+    TestReader reader(100);
+    reader.setRetrying(true);
+    // The delay of the retry waiting after each error, one list per outage;
+    // a connection that stands begins the next list.
+    std::vector<std::vector<int>> outages(1);
+    QObject::connect(&reader, &TcpReader::socketError, [&] {
+        std::vector<int>& delays = outages.back();
+        const int delay = reader.pendingRetryMs();
+        // Errors while a retry waits (the reconnect after a close, refused)
+        // keep that retry.
+        if (delays.empty() || delays.back() != delay || delay == TcpReader::RETRY_MAX_MS) {
+            delays.push_back(delay);
+        }
+    });
+    QObject::connect(&reader, &TcpReader::socketConnected, [&] { outages.emplace_back(); });
+    QTcpServer server;
+    QList<QTcpSocket*> accepted;
+    QObject::connect(&server, &QTcpServer::newConnection, [&] {
+        while (QTcpSocket* client = server.nextPendingConnection()) {
+            accepted.append(client);
+        }
+    });
+
+    // A long outage: refused until the delay has grown to its longest.
+    Q_EMIT reader.connectToServer("127.0.0.1", port);
+    ASSERT_TRUE(waitUntil([&] { return outages[0].size() >= 6; }, 20000));
+    const std::vector<int> longest(outages[0].begin(), outages[0].begin() + 6);
+    EXPECT_EQ(longest, (std::vector<int>{100, 200, 400, 800, 1000, 1000}));
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost, port));
+    ASSERT_TRUE(waitUntil([&] { return outages.size() == 2 && !accepted.isEmpty(); }, 20000));
+
+    // A second outage: the server goes and drops the connection.
+    server.close();
+    accepted.first()->abort();
+    ASSERT_TRUE(waitUntil([&] { return outages[1].size() >= 3; }, 20000));
+    const std::vector<int> second(outages[1].begin(), outages[1].begin() + 3);
+    EXPECT_EQ(second, (std::vector<int>{100, 200, 400}))
+        << "the second outage's retries went on from the first one's delay";
 }

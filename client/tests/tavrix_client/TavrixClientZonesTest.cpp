@@ -280,6 +280,15 @@ private Q_SLOTS:
         drainCommandThread(h);
         ClientHarness::settle(100);
         QVERIFY(h.sim.requests("GetZones").empty());
+        // A read of the whole site goes out while the server does not
+        // capture: it keeps its zones then.
+        h.client->readZoneLists();
+        QVERIFY(h.waitUntil([&] {
+            return h.log.count("eventZonesDelivered") == 2 &&
+                   h.log.count("exclusionZonesDelivered") == 2 &&
+                   h.log.count("inclusionZonesDelivered") == 2;
+        }));
+        QCOMPARE(int(h.sim.requests("GetZones").size()), 3);
 
         // Capturing again, then a reconnection: no list until a new state.
         setCapturing(h, true);
