@@ -467,6 +467,7 @@ Item {
 
     Timer {
         id: zoneMoveTimer
+        objectName: "zoneMoveTimer"
         interval: 1000
         onTriggered: {
             if (!view.zoneMoved)
