@@ -4,6 +4,7 @@
 #include "ContextTestAccess.h"
 #include "ContextTestStream.h"
 #include "LoopbackPorts.h"
+#include "PushesTaken.h"
 
 #include "ClientTestEnvironment.h"
 
@@ -19,7 +20,6 @@
 #include "stream/RawDataToCloudConverter.h"
 #include "tavrix_client/TavrixClient.h"
 
-#include "server_message.pb.h"
 #include "tavrix_service.pb.h"
 
 #include <test_support/RecordingSink.h>
@@ -207,16 +207,8 @@ private Q_SLOTS:
             state.recording = false;
         });
         sim.pushServerState();
-        // Pushes arrive in order, and a server message takes the longest way
-        // to the GUI thread (through the command thread): once this one is
-        // shown, every push before it has been taken.
-        const std::string mark = "Case " + std::to_string(++casesStarted) + " starts";
-        korvanta::tavrix::protobuf::ServerMessage message;
-        message.mutable_general_msg();
-        message.set_content(mark);
-        sim.pushServerMessage(message);
-        QTRY_VERIFY_WITH_TIMEOUT(messageLines().join('\n').contains(QString::fromStdString(mark)),
-                                 WAIT_MS);
+        QVERIFY(
+            pushesTaken(sim, env.board(), QStringLiteral("Case %1 starts").arg(++casesStarted)));
         // A stop that the context learnt from a reply is not in the client's
         // copy of the state, which the push above left unchanged: asked.
         if (!context().isCapturing()) {
