@@ -74,7 +74,7 @@ Item {
     property bool isSphereTryCreate: false
 
     // Zone moves: set by a drag inside the edited zone, committed 1 s after
-    // the last move.
+    // the last move, once the drag has ended.
     property bool zoneMoved: false
     property bool zoneDragging: false
     property point zoneCloseButtonWorldPoint: outOfRangePoint
@@ -467,10 +467,18 @@ Item {
 
     Timer {
         id: zoneMoveTimer
+        objectName: "zoneMoveTimer"
         interval: 1000
         onTriggered: {
             if (!view.zoneMoved)
                 return
+            // A zone the drag still holds is sent once it is let go: a drag
+            // held still, or a busy machine that hands over its moves late,
+            // has not ended, and a zone sent halfway would be sent again.
+            if (view.zoneDragging) {
+                restart()
+                return
+            }
             view.zoneMoved = false
             rootEntity.applyTavrixZone()
             view.zoneEdit = view.zoneSelectMode

@@ -54,6 +54,11 @@ function handlePress(mouse) {
     view.mousePressFlags = mouse.buttons
     view.previousMouse = Qt.point(mouse.x, mouse.y)
     view.zoneDragging = false
+    // A drag of the edited zone starts at the ground point under the press:
+    // a pointer that entered the view and was pressed where it entered has
+    // made no move in it, and the last world point is from elsewhere.
+    if (view.zoneEdit && (mouse.buttons & Qt.LeftButton))
+        groundPointTaken(mouse.x, mouse.y)
 }
 
 function handleRelease(mouse) {

@@ -258,26 +258,50 @@ private Q_SLOTS:
         }
     }
 
-    // A drag that starts inside the edited zone moves it; the zone is sent
-    // once, a second after the last move.
+    // A drag that starts inside the edited zone moves it by the ground
+    // distance from the press to the release, also when the pointer entered
+    // the view and was pressed there without a move. The zone is sent once, a
+    // second after the last move and not before the drag ends, also when the
+    // drag is held longer than that on its way (or a busy machine hands its
+    // moves over late): sent halfway, the rest of the drag was lost.
+    void dragThenASecondAppliesOnce_data()
+    {
+        // Where the pointer went before the press, from the press point: the
+        // first point is where it entered the view.
+        QTest::addColumn<QList<QPoint>>("before");
+        QTest::addColumn<bool>("held");
+        QTest::newRow("entered and pressed at once") << QList<QPoint>{QPoint(0, 0)} << false;
+        QTest::newRow("held halfway") << QList<QPoint>{QPoint(0, 6), QPoint(0, 0)} << true;
+    }
+
     void dragThenASecondAppliesOnce()
     {
+        QFETCH(QList<QPoint>, before);
+        QFETCH(bool, held);
         addDock(*host->root);
         host->root->setZoneSelect(true);
         host->root->selectTavrixZone(2, 2);
         Tavrix3DShapeZone* shape = host->root->editedShape();
         QVERIFY(shape);
         QVERIFY(host->view->setProperty("zoneEdit", true));
+        auto* wait = host->view->findChild<QObject*>(QStringLiteral("zoneMoveTimer"));
+        QVERIFY(wait);
+        QSignalSpy waitEnded(wait, SIGNAL(triggered()));
         const QPoint start = screenOf(*host, QPointF(2, 2));
-        QTest::mouseMove(host->window.get(), start);
+        for (const QPoint& p : before)
+            QTest::mouseMove(host->window.get(), start + p);
         QSignalSpy applied(host->root, &TavrixPolygonEditor::zoneCompleted);
+        bool appliedWhileHeld = false;
+        QObject watcher;
+        connect(host->root, &TavrixPolygonEditor::zoneCompleted, &watcher, [&] {
+            appliedWhileHeld = appliedWhileHeld || host->view->property("zoneDragging").toBool();
+        });
 
         QTest::mousePress(host->window.get(), Qt::LeftButton, Qt::NoModifier, start);
-        // One move after the other: a wait between them that a stalled GUI
-        // thread stretches past a second would let the zone be applied
-        // halfway.
         for (int step = 1; step <= 4; ++step) {
             QTest::mouseMove(host->window.get(), start + QPoint(5 * step, 0));
+            if (held && step == 2)
+                QTRY_VERIFY_WITH_TIMEOUT(!waitEnded.isEmpty(), 20000);
         }
         QTest::mouseRelease(host->window.get(), Qt::LeftButton, Qt::NoModifier,
                             start + QPoint(20, 0));
@@ -287,10 +311,12 @@ private Q_SLOTS:
             10.0;
         QVERIFY2(near(shape->footprint().front(), QPointF(metres, 0)),
                  qPrintable(text(shape->footprint().front())));
-        QCOMPARE(applied.count(), 0); // moves only restart the wait
-        QTRY_COMPARE_WITH_TIMEOUT(applied.count(), 1, 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(!applied.isEmpty(), 20000);
+        QVERIFY(!appliedWhileHeld);
         QCOMPARE(applied.at(0).at(0).toBool(), true);
-        QTest::qWait(1200);
+        // Nothing is left to send it again.
+        QVERIFY(!wait->property("running").toBool());
+        QVERIFY(!host->view->property("zoneMoved").toBool());
         QCOMPARE(applied.count(), 1);
         QVERIFY(host->view->property("zoneEdit").toBool()); // back to the select mode
     }

@@ -8,10 +8,13 @@
 #include <Qt3DRender/QAbstractRayCaster>
 #include <Qt3DRender/QCamera>
 
+#include <QCursor>
+#include <QGuiApplication>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QScreen>
 #include <QVariantList>
 #include <QVariantMap>
 #include <QVector3D>
@@ -53,6 +56,12 @@ struct VisualizerHost
 
     bool start(QQmlEngine& engine)
     {
+        // The X server's own pointer stays off the window: shown under it,
+        // the window would take its entry at any moment of a test, among the
+        // test's own mouse events and at another point. The test's first
+        // move over a window is then its pointer's entry.
+        const QRect screen = QGuiApplication::primaryScreen()->geometry();
+        QCursor::setPos(screen.bottomRight());
         QQmlComponent component(&engine);
         component.setData(HOST_QML,
                           QUrl(QStringLiteral("qrc:/gui/qml/view/visualizer_test_host.qml")));
@@ -68,7 +77,13 @@ struct VisualizerHost
                     : nullptr;
         camera =
             root ? root->findChild<Qt3DRender::QCamera*>(QStringLiteral("mainCamera")) : nullptr;
-        return view && context && root && camera && QTest::qWaitForWindowExposed(window.get());
+        if (!view || !context || !root || !camera || !QTest::qWaitForWindowExposed(window.get()))
+            return false;
+        // The test's own pointer starts off the window too: a first move to
+        // the point where the test of an earlier window left it would not
+        // change the pointer's position and reach no item.
+        QTest::mouseMove(window.get(), QPoint(-1, -1));
+        return true;
     }
 
     void stop()

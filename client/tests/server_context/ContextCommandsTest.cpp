@@ -4,6 +4,7 @@
 #include "ContextTestAccess.h"
 #include "ContextTestStream.h"
 #include "LoopbackPorts.h"
+#include "PushesTaken.h"
 
 #include "ClientTestEnvironment.h"
 
@@ -18,6 +19,8 @@
 #include "sim_server/SimServer.h"
 #include "stream/RawDataToCloudConverter.h"
 #include "tavrix_client/TavrixClient.h"
+
+#include "tavrix_service.pb.h"
 
 #include <test_support/RecordingSink.h>
 
@@ -80,6 +83,7 @@ class ContextCommandsTest : public QObject
     korvanta::tavrix::sim::SimHttpSecurity http;
     korvanta::tavrix::sim::SimServer sim{"127.0.0.1", 0};
     std::unique_ptr<ContextInWindow> scene;
+    int casesStarted = 0;
 
     TavrixPointcloudContext& context() { return *scene->context; }
 
@@ -105,9 +109,11 @@ class ContextCommandsTest : public QObject
         return names.join("; ");
     }
 
+    // On the GUI thread's event loop, which the replies and pushes that the
+    // cases look for take.
     bool waitFor(const std::string& method, std::size_t count = 1)
     {
-        return sim.waitForRequests(method, count, std::chrono::milliseconds(WAIT_MS));
+        return QTest::qWaitFor([&] { return sim.requests(method).size() >= count; }, WAIT_MS);
     }
 
     int jsonCount(const std::string& id)
@@ -167,8 +173,16 @@ private Q_SLOTS:
         scene = std::make_unique<ContextInWindow>();
         QSignalSpy connected(scene->context, &TavrixPointcloudContext::connectedToCommands);
         context().connectToCommandServer("127.0.0.1", QString::number(sim.port()), "sim");
+        // The client asks for the pushes a moment after the connection
+        // stands: a change pushed before that reaches nobody.
+        namespace pb = korvanta::tavrix::protobuf;
         QVERIFY(QTest::qWaitFor(
-            [&] { return context().isConnectedToCommands() && context().isCapturing(); }, WAIT_MS));
+            [&] {
+                return context().isConnectedToCommands() && context().isCapturing() &&
+                       sim.subscriberCount(pb::SERVER_MESSAGE) == 1 &&
+                       sim.subscriberCount(pb::SERVER_STATE) == 1;
+            },
+            WAIT_MS));
     }
 
     void cleanupTestCase()
@@ -178,18 +192,30 @@ private Q_SLOTS:
         sim.stop();
     }
 
+    // Every case starts from the same server, capturing and not recording,
+    // and from a context that shows it, whatever an earlier case left in
+    // flight: a request the server still answers may change its state, and a
+    // push on its way (a recording started, the capture stopped) would land
+    // in this case.
     void init()
     {
-        // Capturing again after a case that stopped the server.
+        QVERIFY(QTest::qWaitFor([&] { return sim.idle(); }, WAIT_MS));
+        sim.clearFaults();
+        sim.update([](korvanta::tavrix::sim::SimState& state) {
+            state.serverState.set_is_capturing(true);
+            state.serverState.set_is_paused(false);
+            state.recording = false;
+        });
+        sim.pushServerState();
+        QVERIFY(
+            pushesTaken(sim, env.board(), QStringLiteral("Case %1 starts").arg(++casesStarted)));
+        // A stop that the context learnt from a reply is not in the client's
+        // copy of the state, which the push above left unchanged: asked.
         if (!context().isCapturing()) {
-            sim.update([](korvanta::tavrix::sim::SimState& state) {
-                state.serverState.set_is_capturing(true);
-            });
             context().requestServerState();
             QTRY_VERIFY_WITH_TIMEOUT(context().isCapturing(), WAIT_MS);
         }
         sim.clearRequests();
-        sim.clearFaults();
         clearMessages();
         scene->root->takeCalls();
     }
@@ -405,11 +431,17 @@ private Q_SLOTS:
         auto* control = korvanta::qml::SensorCredentialsControl::instance();
         QSignalSpy updates(control,
                            &korvanta::qml::SensorCredentialsControl::sensorNameListChanged);
+        // Each call sends the site in the first message of its exchange.
+        const auto sites = [&] {
+            QStringList list;
+            for (const auto& r : sim.requests("AddSettings"))
+                if (r.message.find("SENT_LOCATION_INFO") != std::string::npos)
+                    list << QString::fromStdString(r.message);
+            return list;
+        };
         context().addMultiSensorSettings("tpl", {"a", "b", "c"}, {"10.0.0.1", "10.0.0.2"}, "", "",
                                          "a", true, false);
-        QVERIFY(waitFor("Settings") || !sim.requests().empty());
-        const std::size_t afterFirst = sim.requests().size();
-        QVERIFY(afterFirst >= 1);
+        QTRY_COMPARE_WITH_TIMEOUT(sites().size(), 1, WAIT_MS);
         QCOMPARE(updates.count(), 0);
 
         context().addMultiSensorSettings(
@@ -420,7 +452,9 @@ private Q_SLOTS:
         context().addSingleSensorSettings("tpl", "front", "10.0.0.9", "M1", "");
         QCOMPARE(updates.count(), 2);
         QCOMPARE(control->sensorNames(), (QMap<QString, QString>{{"10.0.0.9", "front"}}));
-        QTRY_VERIFY_WITH_TIMEOUT(sim.requests().size() >= afterFirst + 2, WAIT_MS);
+        QTRY_COMPARE_WITH_TIMEOUT(sites().size(), 3, WAIT_MS);
+        // Each exchange runs on a thread of its own: any order.
+        QCOMPARE(sites().filter("sensor_name: \"front\"").size(), 1);
     }
 
     // What the rule commands send: source, address lists and time window.
@@ -613,8 +647,9 @@ private Q_SLOTS:
         fault.code = grpc::StatusCode::UNAVAILABLE;
         sim.setJsonFault("getCameras", fault);
         context().getPTZCameraList();
-        QVERIFY(waitFor("SendJsonText"));
-        QTest::qWait(300);
+        // The client posts the failure's message after the context's reaction.
+        QTRY_VERIFY_WITH_TIMEOUT(
+            messageLines().join('\n').contains("Error received for api getCameras"), WAIT_MS);
         QCOMPARE(list.calls.size(), 0);
         QCOMPARE(settings->getCameraData(), QString("{\"result\":[]}"));
 
@@ -762,6 +797,9 @@ private Q_SLOTS:
         context().switchToServer("127.0.0.1", QString::number(sim.port()), "sim");
         QVERIFY(QTest::qWaitFor(
             [&] { return !commands.isEmpty() && commands.last().at(0).toBool(); }, WAIT_MS));
+        // The next case starts from the pushes of the new connection: its
+        // five topics asked for.
+        QVERIFY(waitFor("PubSub", 5));
         QVERIFY(!first);
         QVERIFY(context().grpc());
         seen = jsonCount("relativeMoveCamera");
@@ -780,7 +818,9 @@ private Q_SLOTS:
         context().getRules();
         QVERIFY(waitFor("SendJsonText"));
         scene.reset();
-        QTest::qWait(600);
+        // Answered, or cancelled with the client.
+        QVERIFY(QTest::qWaitFor([&] { return sim.idle(); }, WAIT_MS));
+        QCoreApplication::sendPostedEvents();
     }
 };
 

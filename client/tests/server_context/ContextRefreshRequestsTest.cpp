@@ -4,6 +4,7 @@
 // JSON commands the simulated server on loopback received.
 #include "ContextTestAccess.h"
 #include "ContextTestStream.h"
+#include "PushesTaken.h"
 
 #include "ClientTestEnvironment.h"
 
@@ -15,6 +16,8 @@
 
 #include <sim_stream/SimStreamBinding.h>
 
+#include "tavrix_service.pb.h"
+
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -23,13 +26,6 @@
 using korvanta::tavrix::TavrixClient;
 using korvanta::tavrix::http_client::HttpClient;
 using Mode = TavrixPointcloudContext::TavrixClientMode;
-
-namespace {
-
-// How long a request that must not come is given to show up anyway.
-constexpr int QUIET_MS = 400;
-
-} // namespace
 
 class ContextRefreshRequestsTest : public QObject
 {
@@ -65,13 +61,24 @@ class ContextRefreshRequestsTest : public QObject
     }
     void mark() { seen = sim.jsonCommands().size(); }
 
-    // Waits until `expected` arrived, then a little longer so that an extra
-    // request shows up too.
+    // Waits until `expected` arrived and then for a command asked for after
+    // them: JSON commands leave in call order, so an extra list request
+    // would have come before it.
     bool expectIds(QStringList expected, const char* what)
     {
         expected.sort();
         (void)QTest::qWaitFor([&] { return idsSinceMark().size() >= expected.size(); }, WAIT_MS);
-        QTest::qWait(QUIET_MS);
+        const auto timings = [&] {
+            const auto commands = sim.jsonCommands();
+            return std::count_if(commands.begin(), commands.end(),
+                                 [](const auto& c) { return c.id == "GetCameraTiming"; });
+        };
+        const auto before = timings();
+        context().getCameraTiming();
+        if (!QTest::qWaitFor([&] { return timings() > before; }, WAIT_MS)) {
+            qWarning("%s: the command asked for after the lists never came", what);
+            return false;
+        }
         const QStringList got = idsSinceMark();
         mark();
         if (got == expected)
@@ -117,6 +124,13 @@ private Q_SLOTS:
         // The initial monitor mode follows the connection.
         QTRY_COMPARE_WITH_TIMEOUT(context().clientMode(), Mode::MODE_MONITOR, WAIT_MS);
         QVERIFY(client());
+        // The server's first state, which it pushes when the client asks for
+        // the state pushes, decides whether the camera lists are owed: taken
+        // before any case starts. The client asks for the five topics in
+        // turn, the state pushes before the last.
+        namespace pb = korvanta::tavrix::protobuf;
+        QVERIFY(QTest::qWaitFor([&] { return sim.subscriberCount(pb::JSON_PUSH) == 1; }, WAIT_MS));
+        QVERIFY(pushesTaken(sim, env.board(), QStringLiteral("Cases start")));
     }
 
     void cleanupTestCase()
@@ -126,12 +140,8 @@ private Q_SLOTS:
         sim.stop();
     }
 
-    void init()
-    {
-        // Let replies of the previous case settle before marking.
-        QTest::qWait(100);
-        mark();
-    }
+    // Every case before ended with the requests it caused in (expectIds).
+    void init() { mark(); }
 
     // A started live stream brings the rules, the camera models and the
     // camera list; a refused start asks for nothing.

@@ -16,8 +16,6 @@
 #include <Qt3DRender/QLayer>
 #include <QtTest>
 
-#include <chrono>
-
 using korvanta::tavrix::http_client::HttpClient;
 using korvanta::tavrix::sim::SimFault;
 using tavrix_ui::ZoneBackend;
@@ -48,6 +46,13 @@ class ContextZoneCommandsTest : public QObject
         }
         root.closeTavrixZone();
         return name;
+    }
+
+    // On the GUI thread's event loop, where the context takes the server's
+    // answers and pushes meanwhile.
+    bool requested(const std::string& method, std::size_t count)
+    {
+        return QTest::qWaitFor([&] { return sim.requests(method).size() >= count; }, WAIT_MS);
     }
 
     static bool answered(QSignalSpy& spy, bool rejected)
@@ -93,7 +98,7 @@ private Q_SLOTS:
         QSignalSpy answers(&root, &TavrixPolygonEditor::zoneCancelled);
 
         const QString accepted = drawSquare(root, 0, 0);
-        QVERIFY(sim.waitForRequests("AddZone", 1, std::chrono::milliseconds(WAIT_MS)));
+        QVERIFY(requested("AddZone", 1));
         const std::string added = sim.requests("AddZone").at(0).message;
         QVERIFY2(added.find(accepted.toStdString()) != std::string::npos, added.c_str());
         QVERIFY(added.find("EXCLUSION") != std::string::npos);
@@ -106,7 +111,7 @@ private Q_SLOTS:
         sim.setFault("AddZone", refuse);
         answers.clear();
         drawSquare(root, 20, 20);
-        QVERIFY(sim.waitForRequests("AddZone", 2, std::chrono::milliseconds(WAIT_MS)));
+        QVERIFY(requested("AddZone", 2));
         QVERIFY(answered(answers, true));
         QVERIFY(root.zoneRejected());
         sim.clearFaults();
@@ -121,7 +126,7 @@ private Q_SLOTS:
         root.updateTavrixZoneTailPoint(6, 5);
         root.addTavrixZonePoint(6, 5);
         root.closeTavrixZone();
-        QVERIFY(sim.waitForRequests("EditZone", 1, std::chrono::milliseconds(WAIT_MS)));
+        QVERIFY(requested("EditZone", 1));
         const std::string edited = sim.requests("EditZone").at(0).message;
         QVERIFY2(edited.find(uuid) != std::string::npos, edited.c_str());
         QCOMPARE(sim.requests("AddZone").size(), std::size_t(2));
@@ -133,7 +138,7 @@ private Q_SLOTS:
         QVERIFY(root.editedShape());
         QCOMPARE(boost::uuids::to_string(root.editedShape()->zoneUuid()), uuid);
         root.deleteTavrixZone();
-        QVERIFY(sim.waitForRequests("RemoveZone", 1, std::chrono::milliseconds(WAIT_MS)));
+        QVERIFY(requested("RemoveZone", 1));
         const std::string removed = sim.requests("RemoveZone").at(0).message;
         QVERIFY2(removed.find(uuid) != std::string::npos, removed.c_str());
         QVERIFY(answered(answers, false));

@@ -157,7 +157,10 @@ TEST_F(UdpHDLidarClientTest, ASecondSenderDoesNotDisplaceTheSensor)
 // A second sender on the sensor's own address whose clock lies two hours
 // away, at 2,000 packets a second beside the sensor's 1,667: the sensor's
 // packets all arrive, in order; the other's are dropped, counted in the
-// statistics the host reads, and logged once per hundred.
+// statistics the host reads, and logged once per hundred. The simulated
+// sensor sends both: a sensor silent for 50 ms while another clock goes on
+// is followed as one that stopped, and a busy machine held a sensor's thread
+// back that long while the other sender's went on.
 TEST_F(UdpHDLidarClientTest, ASecondClockOnTheSensorsAddressIsDroppedAndCounted)
 {
     constexpr std::int64_t kHour = 3600LL * 1000000000;
@@ -171,23 +174,20 @@ TEST_F(UdpHDLidarClientTest, ASecondClockOnTheSensorsAddressIsDroppedAndCounted)
             delivered.keys.push_back(MsopPacketChecks::timeKey(packet->data()));
         });
         const std::int64_t sent = 1500;
-        SimulatedSensor sensor(sensorAt("127.0.0.11", sent));
-        SimulatedSensor::Options otherOptions = sensorAt("127.0.0.11");
-        otherOptions.msopPeriod = 500us;
-        otherOptions.msopDelay = 0ms;
-        otherOptions.keyOffsetNs += offset;
-        SimulatedSensor other(otherOptions);
-        other.setSendingDifop(false);
+        SimulatedSensor::Options options = sensorAt("127.0.0.11", sent);
+        options.secondClockOffsetNs = offset;
+        options.secondClockPeriod = 500us;
+        SimulatedSensor sensor(options);
 
         Runner runner(client);
         ASSERT_TRUE(startAccepted(sensor, *client));
         // The sensor's clock is the one kept: the other starts beside it.
         ASSERT_TRUE(eventually([&] { return delivered.size() >= 60; }));
-        other.start();
+        sensor.setSendingSecondClock(true);
         ASSERT_TRUE(eventually([&] { return sensor.msopSent() == sent; }));
         // The last few wait in the time-order buffer for packets that never come.
         ASSERT_TRUE(eventually([&] { return delivered.size() >= sent - 29; })) << delivered.size();
-        other.stop();
+        EXPECT_GT(sensor.secondClockSent(), 0);
 
         const korvanta::client::IO_Client& host = *client;
         const int lines = udpHdLog().countContaining(
@@ -195,7 +195,8 @@ TEST_F(UdpHDLidarClientTest, ASecondClockOnTheSensorsAddressIsDroppedAndCounted)
         EXPECT_GE(lines, 1);
         // The client's thread logs a line before it counts the drops behind
         // it, and packets of the other clock still in the socket are dropped
-        // after it stopped: at most a line a hundred, once they are counted.
+        // after the sensor stopped: at most a line a hundred, once they are
+        // counted.
         EXPECT_TRUE(eventually([&] {
             return host.packetStatistics().otherClockDropped + 100 >=
                    100 * static_cast<std::uint64_t>(lines);

@@ -82,8 +82,13 @@ void SimulatedSensor::loop(std::promise<void>& bound)
     };
     udp::socket socket(io);
     udp::socket discovery(io);
+    udp::socket secondClock(io);
+    const bool withSecondClock = options_.secondClockPeriod.count() > 0;
     try {
         socket = bindSocket(address, 0);
+        if (withSecondClock) {
+            secondClock = bindSocket(address, 0);
+        }
         if (options_.answerDiscovery) {
             discovery = bindSocket(options_.discoveryListen, kMsopPort);
         }
@@ -107,9 +112,15 @@ void SimulatedSensor::loop(std::promise<void>& bound)
         std::chrono::duration_cast<std::chrono::nanoseconds>(options_.msopPeriod).count(),
         firstKey_);
 
+    RevolvingSensor second(
+        options_.modelCode, options_.azimuthStep,
+        std::chrono::duration_cast<std::chrono::nanoseconds>(options_.secondClockPeriod).count(),
+        firstKey_ + options_.secondClockOffsetNs);
+
     using Clock = std::chrono::steady_clock;
     auto nextDifop = Clock::now();
     auto nextMsop = nextDifop + options_.msopDelay;
+    auto nextSecond = nextMsop;
     std::vector<std::uint8_t> incoming(2048);
     while (running_.load()) {
         const auto now = Clock::now();
@@ -138,6 +149,17 @@ void SimulatedSensor::loop(std::promise<void>& bound)
                 ++msopSent_;
             }
             nextMsop += options_.msopPeriod;
+        }
+        if (withSecondClock && now >= nextSecond) {
+            const bool more = options_.msopLimit < 0 || msopSent_.load() < options_.msopLimit;
+            if (sendingSecondClock_.load() && sendingMsop_.load() && more) {
+                const auto packet = second.next();
+                secondClock.send_to(
+                    asio::buffer(packet),
+                    udp::endpoint(asio::ip::make_address_v4(destination), kMsopPort), 0, error);
+                ++secondClockSent_;
+            }
+            nextSecond += options_.secondClockPeriod;
         }
         udp::endpoint from;
         const std::size_t got = socket.receive_from(asio::buffer(incoming), from, 0, error);
@@ -168,8 +190,8 @@ void SimulatedSensor::loop(std::promise<void>& bound)
                 ++difopSent_;
             }
         }
-        const auto wake =
-            std::min({nextDifop, nextMsop, Clock::now() + std::chrono::milliseconds(1)});
+        const auto wake = std::min({nextDifop, nextMsop, withSecondClock ? nextSecond : nextMsop,
+                                    Clock::now() + std::chrono::milliseconds(1)});
         std::this_thread::sleep_until(wake);
     }
 }

@@ -76,6 +76,10 @@ public:
     SimFileFault fileFault = SimFileFault::None;
     std::chrono::milliseconds chunkDelay{0};
 
+    /// Requests whose handler runs (AnswerGuard); open PubSub streams and
+    /// configuration leases are not counted.
+    std::atomic<int> answering{0};
+
     mutable std::mutex logMutex;
     mutable std::condition_variable logChanged;
     std::vector<SimRequest> log;
@@ -101,6 +105,20 @@ public:
 /// Pushes SENSOR_AUTHENTICATION_FAILED for every marked lidar whose
 /// credentials the vault lacks.
 void pushSensorAuthFailures(SimServer::Core& core);
+
+/// Counts a request as being answered from before it is logged until its
+/// handler returns (SimServer::idle).
+class AnswerGuard
+{
+public:
+    explicit AnswerGuard(SimServer::Core& core) : core_(core) { ++core_.answering; }
+    ~AnswerGuard() { --core_.answering; }
+    AnswerGuard(const AnswerGuard&) = delete;
+    AnswerGuard& operator=(const AnswerGuard&) = delete;
+
+private:
+    SimServer::Core& core_;
+};
 
 /// Registers a streaming call for dropStreams() while it runs.
 class StreamGuard

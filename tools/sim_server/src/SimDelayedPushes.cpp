@@ -31,6 +31,12 @@ void SimDelayedPushes::stop()
     }
 }
 
+bool SimDelayedPushes::idle() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return waiting_.empty() && !sending_;
+}
+
 void SimDelayedPushes::run(unsigned generation)
 {
     std::unique_lock<std::mutex> lock(mutex_);
@@ -46,6 +52,7 @@ void SimDelayedPushes::run(unsigned generation)
         }
         const Waiting next = std::move(waiting_.begin()->second);
         waiting_.erase(waiting_.begin());
+        sending_ = true;
         // Pushes write to the streams and the question may take the state's
         // lock; no lock of ours is held meanwhile.
         lock.unlock();
@@ -53,6 +60,7 @@ void SimDelayedPushes::run(unsigned generation)
             push_(next.response);
         }
         lock.lock();
+        sending_ = false;
     }
 }
 

@@ -34,6 +34,8 @@ public:
                   StillDue stillDue = StillDue());
     /// Drops what is still waiting and waits for the worker.
     void stop();
+    /// Whether no push waits for its time or is being sent.
+    bool idle() const;
 
 private:
     void run(unsigned generation);
@@ -45,9 +47,10 @@ private:
     };
 
     Push push_;
-    std::mutex mutex_;
+    mutable std::mutex mutex_;
     std::condition_variable changed_;
     std::multimap<std::chrono::steady_clock::time_point, Waiting> waiting_;
+    bool sending_ = false;
     // A stop ends the worker of its generation; a later push starts another.
     unsigned generation_ = 0;
     std::thread worker_;

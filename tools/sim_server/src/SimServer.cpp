@@ -371,6 +371,12 @@ bool SimServer::waitForRequests(const std::string& method, std::size_t count,
     });
 }
 
+bool SimServer::idle() const
+{
+    // Counted first: a handler schedules its delayed pushes before it returns.
+    return core_->answering == 0 && core_->delayedPushes.idle();
+}
+
 std::size_t SimServer::subscriberCount(int topic) const
 {
     std::lock_guard<std::mutex> lock(core_->streamMutex);

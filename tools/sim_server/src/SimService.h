@@ -2,8 +2,10 @@
 
 #include "SimCore.h"
 
-// Every unary procedure starts alike: log, then delay, hang or fail as injected.
+// Every unary procedure starts alike: counted as being answered until it
+// returns, logged, then delayed, hung or failed as injected.
 #define SIM_BEGIN(name)                                                                            \
+    AnswerGuard answering(core_);                                                                  \
     St status;                                                                                     \
     bool resultFalse = false;                                                                      \
     if (!begin(c, name, *rq, status, resultFalse)) {                                               \

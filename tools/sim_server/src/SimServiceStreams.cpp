@@ -75,6 +75,7 @@ SimService::PubSub(Ctx* c, grpc::ServerReaderWriter<pb::PubSubResponse, pb::PubS
 
 SimService::St SimService::GetFile(Ctx* c, Rw<pb::FileChunk>* stream)
 {
+    AnswerGuard answering(core_);
     StreamGuard guard(core_, c);
     pb::FileChunk request;
     if (!stream->Read(&request)) {
@@ -158,6 +159,7 @@ SimService::St SimService::GetFile(Ctx* c, Rw<pb::FileChunk>* stream)
 SimService::St
 SimService::PutFile(Ctx* c, grpc::ServerReaderWriter<pb::FileChunkIndex, pb::FileChunk>* stream)
 {
+    AnswerGuard answering(core_);
     StreamGuard guard(core_, c);
     pb::FileChunk message;
     if (!stream->Read(&message) || !message.has_file_info()) {
@@ -193,6 +195,7 @@ SimService::PutFile(Ctx* c, grpc::ServerReaderWriter<pb::FileChunkIndex, pb::Fil
 SimService::St SimService::AddSettings(
     Ctx* c, grpc::ServerReaderWriter<pb::AddSettingsResponse, pb::AddSettingsRequest>* stream)
 {
+    AnswerGuard answering(core_);
     StreamGuard guard(core_, c);
     pb::AddSettingsRequest request;
     if (!stream->Read(&request)) {

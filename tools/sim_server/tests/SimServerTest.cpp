@@ -199,6 +199,55 @@ TEST(SimServerTest, LiveStartReportsEachLidarSpunUp)
     streamContext.TryCancel();
 }
 
+// A test that starts from the server's state waits until the server is idle:
+// a request it has logged is still being answered while its handler runs, and
+// a live start still owes its lidars' pushes until they are due.
+TEST(SimServerTest, IdleOnceEveryRequestIsAnsweredAndEveryPushSent)
+{
+    SimServer server;
+    server.update([](auto& state) {
+        auto* lidar = state.sensorLocation.add_sensor();
+        lidar->set_name("lidar_a");
+        lidar->set_host("10.0.0.1");
+        lidar->set_sensor_type("Lidar");
+        state.spinUpDelay = std::chrono::hours(1);
+    });
+    server.start();
+    EXPECT_TRUE(server.idle());
+    SimFault hang;
+    hang.hang = true;
+    server.setFault("GetServerState", hang);
+    auto stub = stubFor(server);
+    grpc::ClientContext hung;
+    withDeadline(hung);
+    std::thread caller([&] {
+        pb::ServerState state;
+        EXPECT_FALSE(stub->GetServerState(&hung, pb::Empty(), &state).ok());
+    });
+    ASSERT_TRUE(server.waitForRequests("GetServerState", 1, 60s));
+    EXPECT_FALSE(server.idle());
+    hung.TryCancel();
+    caller.join();
+    const auto idleWithin = [&](std::chrono::seconds limit) {
+        const auto end = std::chrono::steady_clock::now() + limit;
+        while (!server.idle() && std::chrono::steady_clock::now() < end) {
+            std::this_thread::sleep_for(10ms);
+        }
+        return server.idle();
+    };
+    EXPECT_TRUE(idleWithin(60s));
+
+    grpc::ClientContext context;
+    withDeadline(context);
+    pb::StartPlayRequest live;
+    live.set_mode(pb::LIVE);
+    pb::RequestResult result;
+    ASSERT_TRUE(stub->StartPlay(&context, live, &result).ok());
+    EXPECT_FALSE(server.idle()); // the lidar's spin-up is an hour away
+    server.stop();               // drops it
+    EXPECT_TRUE(server.idle());
+}
+
 TEST(SimServerTest, SettingsRoundTripInBothFormats)
 {
     SimServer server;

@@ -33,6 +33,15 @@ public:
         std::chrono::milliseconds msopDelay{50};
         /// Point-data packets to send; negative: no limit.
         std::int64_t msopLimit = -1;
+        /// Another sender's clock on the same address: point-data packets
+        /// keyed this far from the sensor's, one every secondClockPeriod
+        /// (zero: none), from a socket of their own, while
+        /// setSendingSecondClock allows and the sensor's own point data goes
+        /// on. Sent from the sensor's thread, so that a busy machine holds
+        /// both back alike: two senders' threads held back apart look like a
+        /// sensor that stopped beside another clock.
+        std::int64_t secondClockOffsetNs = 0;
+        std::chrono::microseconds secondClockPeriod{0};
         std::uint8_t modelCode = 'Z';
         std::uint8_t makerCode = client::udphd::kMakerCode;
         int azimuthStep = 20;
@@ -68,6 +77,8 @@ public:
     /// Pauses or resumes the point-data packets.
     void setSendingMsop(bool on) { sendingMsop_.store(on); }
     void setSendingDifop(bool on) { sendingDifop_.store(on); }
+    void setSendingSecondClock(bool on) { sendingSecondClock_.store(on); }
+    std::int64_t secondClockSent() const { return secondClockSent_.load(); }
 
 private:
     void loop(std::promise<void>& bound);
@@ -77,6 +88,8 @@ private:
     std::atomic<bool> running_{false};
     std::atomic<bool> sendingMsop_{true};
     std::atomic<bool> sendingDifop_{true};
+    std::atomic<bool> sendingSecondClock_{false};
+    std::atomic<std::int64_t> secondClockSent_{0};
     std::atomic<std::int64_t> msopSent_{0};
     std::atomic<std::int64_t> difopSent_{0};
     mutable std::mutex mutex_;

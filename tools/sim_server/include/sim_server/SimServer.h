@@ -101,6 +101,12 @@ public:
     bool waitForRequests(const std::string& method, std::size_t count,
                          std::chrono::milliseconds timeout) const;
 
+    /// Whether every request that arrived has been answered: no handler runs
+    /// (the open PubSub streams and configuration leases aside) and no
+    /// delayed push waits. A request seen in requests() may change the state
+    /// and push until then.
+    bool idle() const;
+
     /// Number of open PubSub streams subscribed to `topic` (a PubSubTopic value).
     std::size_t subscriberCount(int topic) const;
     bool waitForSubscribers(int topic, std::size_t count, std::chrono::milliseconds timeout) const;
