@@ -34,9 +34,10 @@ class Connection;
 ///   start and again from each answer gone out. An idle peer goes, and so does one that
 ///   trickles less than a byte per timeout; a peer that keeps sending stays, answered or
 ///   not (a stream of documents). While an answer is being written, the timeout counts
-///   how long the peer takes none of it instead: a peer that never reads its answer goes
-///   (as with a socket's send timeout), one that takes some of it within every timeout,
-///   however slowly, gets it whole, the end that the kernel still holds too. Zero turns it
+///   how long the peer takes none of it instead: a peer that stops taking its answer goes
+///   one timeout after it last took some (as with a socket's send timeout), one that takes
+///   some of it within every timeout, however slowly, gets it whole, the end that the
+///   kernel still holds too (see `Connection` for what counts as taking). Zero turns it
 ///   off.
 /// - the connection cap (`DEFAULT_MAX_CONNECTIONS`, `setMaxConnections`): a connection
 ///   accepted while that many are live is closed at once, without a new-connection signal.
