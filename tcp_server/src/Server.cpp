@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <sstream>
+#include <string>
 
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/error.hpp>
@@ -118,11 +118,10 @@ void Server::onAccepted(const boost::system::error_code& error)
         // again at once would spin until a descriptor is freed.
         if (refusedAccepts_++ == 0) {
             boost::system::error_code ignored;
-            std::ostringstream text;
-            text << "Cannot accept connections on port " << acceptor_.local_endpoint(ignored).port()
-                 << ": " << error.message() << "; trying again every " << ACCEPT_RETRY_DELAY.count()
-                 << " ms";
-            notice(text.str());
+            notice("Cannot accept connections on port " +
+                   std::to_string(acceptor_.local_endpoint(ignored).port()) + ": " +
+                   error.message() + "; trying again every " +
+                   std::to_string(ACCEPT_RETRY_DELAY.count()) + " ms");
         }
         acceptRetry_.expires_after(ACCEPT_RETRY_DELAY);
         acceptRetry_.async_wait([this](const boost::system::error_code& waited) {

@@ -468,14 +468,15 @@ TEST(ServerTest, OutOfDescriptorsTheServerRetriesCalmlyAndAcceptsOnceSomeAreFree
         clients.push_back(::socket(AF_INET, SOCK_STREAM, 0));
         ASSERT_GE(clients.back(), 0);
     }
-    // The undefined-behaviour sanitizer needs descriptors the first time it checks a call
-    // on a type: the notice's path meets its types here, while there are some.
+    // One connection served while descriptors are left: the server's thread has started, and
+    // the undefined-behaviour sanitizer, which needs a descriptor the first time it checks a
+    // call on a type, has met the types that serving one uses.
     {
-        std::ostringstream text;
-        text << boost::system::error_code(EMFILE, boost::system::system_category()).message();
-        notices.update([&text](std::vector<std::string>& all) { all.push_back(text.str()); });
-        notices.update([](std::vector<std::string>& all) { all.clear(); });
+        TestClient first(server.port());
+        ASSERT_TRUE(first.send("x"));
+        ASSERT_TRUE(record.waitUntil([](const Record& r) { return r.received() == "x"; }));
     }
+    ASSERT_TRUE(record.waitUntil([](const Record& r) { return r.closed == 1; }));
     const auto start = std::chrono::steady_clock::now();
     NoDescriptorsLeft limit;
     ASSERT_TRUE(limit.lowered());
@@ -501,7 +502,7 @@ TEST(ServerTest, OutOfDescriptorsTheServerRetriesCalmlyAndAcceptsOnceSomeAreFree
     const double cpuUsed = cpuSeconds() - cpuBefore;
     limit.restore();
 
-    EXPECT_TRUE(record.waitUntil([](const Record& r) { return r.accepted == CLIENTS; }));
+    EXPECT_TRUE(record.waitUntil([](const Record& r) { return r.accepted == 1 + CLIENTS; }));
     const auto episode = std::chrono::steady_clock::now() - start;
     for (const int fd : clients) {
         ::close(fd);
