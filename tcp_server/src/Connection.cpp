@@ -201,10 +201,12 @@ void Connection::waitForSilence()
 
 void Connection::awaitDeadline(std::chrono::steady_clock::time_point deadline, std::uint64_t wait)
 {
-    auto self = shared_from_this();
     readTimer_.expires_at(deadline); // cancels the wait before
-    readTimer_.async_wait(
-        [self, wait](const boost::system::error_code& error) { self->onReadTimer(error, wait); });
+    readTimer_.async_wait([weak = weak_from_this(), wait](const boost::system::error_code& error) {
+        if (const auto self = weak.lock()) {
+            self->onReadTimer(error, wait);
+        }
+    });
 }
 
 void Connection::onReadTimer(const boost::system::error_code& error, std::uint64_t wait)
@@ -238,8 +240,11 @@ void Connection::onReadTimer(const boost::system::error_code& error, std::uint64
 
 void Connection::stop()
 {
-    auto self = shared_from_this();
-    boost::asio::dispatch(socket_.get_executor(), [self] { self->doStop(); });
+    boost::asio::dispatch(socket_.get_executor(), [weak = weak_from_this()] {
+        if (const auto self = weak.lock()) {
+            self->doStop();
+        }
+    });
 }
 
 void Connection::doStop()
@@ -262,10 +267,12 @@ void Connection::write(const Bytes& bytes, bool closeAfter)
 {
     // The caller's vector may be gone as soon as this returns.
     PendingWrite pending{std::make_shared<const Bytes>(bytes), closeAfter};
-    auto self = shared_from_this();
-    boost::asio::dispatch(socket_.get_executor(), [self, pending = std::move(pending)]() mutable {
-        self->enqueueWrite(std::move(pending));
-    });
+    boost::asio::dispatch(socket_.get_executor(),
+                          [weak = weak_from_this(), pending = std::move(pending)]() mutable {
+                              if (const auto self = weak.lock()) {
+                                  self->enqueueWrite(std::move(pending));
+                              }
+                          });
 }
 
 void Connection::enqueueWrite(PendingWrite pending)
@@ -285,17 +292,18 @@ void Connection::enqueueWrite(PendingWrite pending)
 
 void Connection::writeNext()
 {
-    auto self = shared_from_this();
     const std::shared_ptr<const Bytes> bytes = writes_.front().bytes;
     // Piece by piece rather than one composed write: every piece the kernel takes is a sign
     // that the peer took some, and what was handed over tells how much of it the peer has
     // acknowledged (see lookAtPeer).
     const std::size_t sent = writes_.front().sent;
-    socket_.async_write_some(
-        boost::asio::buffer(bytes->data() + sent, bytes->size() - sent),
-        [self, bytes](const boost::system::error_code& error, std::size_t written) {
-            self->onWritten(error, written);
-        });
+    socket_.async_write_some(boost::asio::buffer(bytes->data() + sent, bytes->size() - sent),
+                             [weak = weak_from_this(),
+                              bytes](const boost::system::error_code& error, std::size_t written) {
+                                 if (const auto self = weak.lock()) {
+                                     self->onWritten(error, written);
+                                 }
+                             });
 }
 
 void Connection::onWritten(const boost::system::error_code& error, std::size_t written)
@@ -357,38 +365,45 @@ void Connection::onWritten(const boost::system::error_code& error, std::size_t w
 
 void Connection::do_read()
 {
-    auto self = shared_from_this();
     reading_ = true;
     socket_.async_read_some(
         boost::asio::buffer(readBuffer_),
-        [self](const boost::system::error_code& error, std::size_t received) {
-            self->reading_ = false;
-            if (error == boost::asio::error::operation_aborted) {
-                return;
-            }
-            if (error == boost::asio::error::eof && !self->writes_.empty()) {
-                // The peer ended its sending side but may still read: what it asked for
-                // goes out whole, then the connection stops (see onWritten).
-                self->readEnded_ = true;
-                return;
-            }
-            if (error) {
-                self->manager_.stop(self);
-                return;
-            }
-            // While an answer goes out, only its progress counts (see enqueueWrite).
-            if (self->writes_.empty()) {
-                self->silentSince_ = std::chrono::steady_clock::now();
-            }
-            self->data_(Bytes(self->readBuffer_.begin(), self->readBuffer_.begin() + received));
-            // A data slot may have stopped the connection.
-            if (self->socket_.is_open()) {
-                if (!self->timing_) {
-                    self->waitForSilence();
-                }
-                self->readOn();
+        [weak = weak_from_this()](const boost::system::error_code& error, std::size_t received) {
+            if (const auto self = weak.lock()) {
+                self->onRead(error, received);
             }
         });
+}
+
+void Connection::onRead(const boost::system::error_code& error, std::size_t received)
+{
+    reading_ = false;
+    if (error == boost::asio::error::operation_aborted) {
+        return;
+    }
+    auto self = shared_from_this();
+    if (error == boost::asio::error::eof && !writes_.empty()) {
+        // The peer ended its sending side but may still read: what it asked for goes out
+        // whole, then the connection stops (see onWritten).
+        readEnded_ = true;
+        return;
+    }
+    if (error) {
+        manager_.stop(self);
+        return;
+    }
+    // While an answer goes out, only its progress counts (see enqueueWrite).
+    if (writes_.empty()) {
+        silentSince_ = std::chrono::steady_clock::now();
+    }
+    data_(Bytes(readBuffer_.begin(), readBuffer_.begin() + received));
+    // A data slot may have stopped the connection.
+    if (socket_.is_open()) {
+        if (!timing_) {
+            waitForSilence();
+        }
+        readOn();
+    }
 }
 
 void Connection::readOn()

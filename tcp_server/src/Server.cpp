@@ -41,15 +41,8 @@ bool outOfResources(const boost::system::error_code& error)
 
 } // namespace
 
-// An I/O context whose pending operations can be dropped while connections still hold it.
-class Server::Context : public boost::asio::io_context
-{
-public:
-    using boost::asio::execution_context::shutdown;
-};
-
 Server::Server(std::uint16_t port)
-    : context_(std::make_shared<Context>())
+    : context_(std::make_shared<boost::asio::io_context>())
     , acceptor_(*context_)
     , socket_(*context_)
     , acceptRetry_(*context_)
@@ -65,7 +58,7 @@ Server::Server(std::uint16_t port)
     do_accept();
 }
 
-Server::~Server() { context_->shutdown(); }
+Server::~Server() = default;
 
 kcl::Connection Server::connect(const NewConnectionSlot& slot)
 {

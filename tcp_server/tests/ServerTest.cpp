@@ -25,6 +25,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "LoopbackServer.h"
@@ -90,9 +91,12 @@ LoopbackServer::Wiring recordInto(Shared<Record>& record, OnAccept onAccept = {}
                 record.update([&](Record& r) { r.pieces.push_back(text(data)); });
             });
             connection->connectClosed([&record] { record.update([](Record& r) { ++r.closed; }); });
+            // The connection recorded before is let go outside the lock: that may end it, and
+            // with it its signals, whose slots take the lock.
+            std::shared_ptr<Connection> before;
             record.update([&](Record& r) {
                 ++r.accepted;
-                r.last = connection;
+                before = std::exchange(r.last, connection);
             });
         });
     };
@@ -942,7 +946,8 @@ TEST(ServerTest, APeerThatTakesSomeOfItsAnswerWithinEveryTimeoutGetsItWhole)
 // A program may keep a connection after its server is gone, here one left open when a slot's
 // exception ended the server's thread: letting it go later closes it, on the I/O context that
 // the server shared with it and that outlives the server. Without that, letting it go touches
-// freed memory, which the sanitizers report.
+// freed memory, which the sanitizers report. A connection that nobody keeps closes with the
+// server, the operations it had pending notwithstanding.
 TEST(ServerTest, AConnectionKeptAfterItsServerIsGoneClosesWhenLetGo)
 {
     Shared<Record> record;
@@ -950,16 +955,22 @@ TEST(ServerTest, AConnectionKeptAfterItsServerIsGoneClosesWhenLetGo)
         recordInto(record, [](const std::shared_ptr<Connection>& c) {
             c->connectData([](Bytes) { throw std::runtime_error("slot failed"); });
         }));
+    TestClient notKept(server->port());
+    ASSERT_TRUE(record.waitUntil([](const Record& r) { return r.accepted == 1; }));
     TestClient client(server->port());
+    ASSERT_TRUE(record.waitUntil([](const Record& r) { return r.accepted == 2; }));
     ASSERT_TRUE(client.send("x"));
     ASSERT_TRUE(server->waitUntilStopped());
     std::shared_ptr<Connection> kept = record.get().last;
     record.update([](Record& r) { r.last.reset(); });
     ASSERT_NE(kept, nullptr);
     server.reset();
+    bool closed = false;
+    notKept.readToEnd(closed);
+    EXPECT_TRUE(closed);
 
     kept.reset();
-    bool closed = false;
+    closed = false;
     client.readToEnd(closed);
     EXPECT_TRUE(closed);
 }

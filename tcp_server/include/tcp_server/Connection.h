@@ -21,7 +21,8 @@ namespace intercoms {
 
 class ConnectionManager;
 
-/// One accepted TCP connection of a `Server`, always held by shared pointers.
+/// One accepted TCP connection of a `Server`, always held by shared pointers: by the server's
+/// set until it stops and by whoever keeps a copy, not by its own pending operations.
 ///
 /// Received bytes are reported in blocks of at most 32 bytes on the data signal, the end
 /// of the connection once on the closed signal. Both fire on the server's thread (the one
@@ -97,6 +98,7 @@ private:
     };
 
     void do_read();
+    void onRead(const boost::system::error_code& error, std::size_t received);
     void readOn();
     void doStop();
     void enqueueWrite(PendingWrite pending);
