@@ -67,10 +67,11 @@ std::string intoANetworkOfItsOwn()
 }
 
 // A peer that vanishes while its answer goes out, its loopback taken down while it reads as
-// fast as it can, acknowledges nothing from then on: the server's kernel resends what it had
-// sent, and the peer goes one timeout after it was last heard from, not a timeout after the
-// last resend. The case runs in a network namespace of the test's own; the server's own clock
-// tells when it closed, and its thread's time on a busy machine how late it may have been.
+// fast as it can, acknowledges nothing from then on, while the server's kernel still sends
+// into the void what the peer's last word left room for and resends what it had sent: the
+// peer goes one timeout after it went, not a timeout after the last of those. The case runs in
+// a network namespace of the test's own; the server's own clock tells when it closed, and its
+// thread's time on a busy machine how late it may have been.
 TEST(VanishedPeerTest, APeerThatVanishesMidwayGoesOneTimeoutAfterItWent)
 {
     // Before the first thread.
