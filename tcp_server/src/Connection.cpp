@@ -121,13 +121,13 @@ bool Connection::heldBytes(int& count)
 
 void Connection::lookAtPeer(std::chrono::steady_clock::time_point now)
 {
-    // More acknowledged since the last look is the peer's side taking some; what the kernel
-    // sends is no sign of it, as it also sends into the void after a peer that vanished. The
-    // peer took some when it made room for more, which the kernel fills at once: at the
-    // kernel's last send to it or its last word from it, whichever was earlier (a resend of
-    // what the peer was slow to acknowledge counts as a send). Not when the acknowledgement is
-    // seen: the peer's kernel may hold it back, and on a busy machine both kernels may pass it
-    // on well after the peer's side took what it acknowledges.
+    // More acknowledged since the last look is the peer's side taking some since then; what
+    // the kernel sends is no sign of it, as it also sends into the void after a peer that
+    // vanished. When in between the peer took some: when it made room for more, which the
+    // kernel fills at once, so at the kernel's last send to it or its last word from it,
+    // whichever was earlier. Both may come later than that (the kernel resends what a peer is
+    // slow to acknowledge, and the peer answers that), or earlier (the peer's kernel may hold
+    // its acknowledgement back): the moment is kept between the two looks.
     int unacknowledged = 0;
     int unsent = 0;
     if (!heldBytes<HeldBytes<SIOCOUTQ>>(unacknowledged) ||
@@ -141,9 +141,10 @@ void Connection::lookAtPeer(std::chrono::steady_clock::time_point now)
         LastExchange last;
         boost::system::error_code error;
         socket_.get_option(last, error);
-        const auto took = error ? now : now - last.sinceBoth();
+        const auto took = error ? now : std::clamp(now - last.sinceBoth(), lookedAt_, now);
         silentSince_ = std::max(silentSince_, took);
     }
+    lookedAt_ = now;
     watching_ = !writes_.empty() || unsent > 0;
 }
 
@@ -160,6 +161,7 @@ void Connection::watchFromNow()
     watching_ = heldBytes<HeldBytes<SIOCOUTQNSD>>(unsent) && (!writes_.empty() || unsent > 0) &&
                 heldBytes<HeldBytes<SIOCOUTQ>>(unacknowledged);
     takenWhenLooked_ = handed_ - static_cast<std::uint64_t>(unacknowledged);
+    lookedAt_ = now;
     if (!timing_) {
         waitForSilence();
         return;

@@ -45,7 +45,7 @@ class ConnectionManager;
 /// timeout what the peer acknowledged: a peer that takes some within every timeout stays
 /// however seldom the kernel asks for more, and so does one still taking the end of an
 /// answer that the kernel holds; one that takes none goes one timeout after its side last
-/// took some (as the kernel's last send to it tells), with the answers queued for it. The peer's
+/// took some (at most a 32nd of a timeout later), with the answers queued for it. The peer's
 /// side makes room only once its reader has taken a segment's worth or more, so a peer that
 /// reads a byte now and then goes like one that reads nothing.
 /// When the timeout expires the connection stops as on a read error.
@@ -138,9 +138,10 @@ private:
     // is known; `timing_` tells whether the current one runs.
     std::chrono::steady_clock::time_point silentSince_;
     // Bytes the kernel took of the writes, from the start, and how many of them the peer had
-    // acknowledged when last looked at.
+    // acknowledged when last looked at, and when that was.
     std::uint64_t handed_ = 0;
     std::uint64_t takenWhenLooked_ = 0;
+    std::chrono::steady_clock::time_point lookedAt_;
     std::uint64_t readWait_ = 0;
     bool timing_ = false;
     // The kernel holds some of the writes unsent: the timer wakes often to look at it.
