@@ -723,19 +723,34 @@ void serveSideBySide(const std::vector<Case>& cases)
         int accepted = 0;
         std::shared_ptr<Connection> connection; // the first, the one watched
         pid_t thread = 0;                       // the server's
-        // Just before and after the answer's write, and the server's thread's time then.
-        Clock::time_point queuedFrom;
-        Clock::time_point queuedBy;
-        std::chrono::nanoseconds ranWhenQueued{0};
         bool closed = false;
         Clock::time_point closedAt;
         std::chrono::nanoseconds ranWhenClosed{0};
+    };
+    // Just before and after the answer's write, and the server's thread's time then. Kept
+    // without a lock: waiting there for the test's thread, which holds it now and then, the
+    // server's thread could sleep before the answer goes on for as long as a busy machine
+    // keeps the test's thread from running, which its own time does not count.
+    struct Queued
+    {
+        std::atomic<Clock::rep> from{0};
+        std::atomic<Clock::rep> by{0};
+        std::atomic<std::chrono::nanoseconds::rep> ran{0};
+
+        void keep(Clock::time_point queuedFrom, Clock::time_point queuedBy,
+                  std::chrono::nanoseconds ranThen)
+        {
+            from = queuedFrom.time_since_epoch().count();
+            by = queuedBy.time_since_epoch().count();
+            ran = ranThen.count();
+        }
     };
     struct Peer
     {
         const Case& c;
         const Bytes& answer;
         Shared<Seen> seen;
+        Queued queued;
         std::unique_ptr<LoopbackServer> server;
     };
     std::map<std::size_t, Bytes> answers;
@@ -760,12 +775,7 @@ void serveSideBySide(const std::vector<Case>& cases)
                     const auto from = Clock::now();
                     self->write(peer.answer, false);
                     const auto by = Clock::now();
-                    const auto ran = ranOrWaited(thread);
-                    peer.seen.update([&](Seen& now) {
-                        now.queuedFrom = from;
-                        now.queuedBy = by;
-                        now.ranWhenQueued = ran;
-                    });
+                    peer.queued.keep(from, by, ranOrWaited(thread));
                 });
                 if (peer.seen.get().accepted == 0) {
                     connection->connectClosed([&peer, thread] {
@@ -804,11 +814,7 @@ void serveSideBySide(const std::vector<Case>& cases)
             const auto from = Clock::now();
             seen.get().connection->write(peer.answer, false);
             const auto by = Clock::now();
-            seen.update([&](Seen& now) {
-                now.queuedFrom = from;
-                now.queuedBy = by;
-                now.ranWhenQueued = ran;
-            });
+            peer.queued.keep(from, by, ran);
         } else {
             ASSERT_TRUE(client.send("answer, please\n"));
         }
@@ -857,6 +863,9 @@ void serveSideBySide(const std::vector<Case>& cases)
         }
         const Seen s = seen.get();
         ASSERT_TRUE(s.closed);
+        const Clock::time_point queuedFrom{Clock::duration(peer.queued.from)};
+        const Clock::time_point queuedBy{Clock::duration(peer.queued.by)};
+        const std::chrono::nanoseconds ranWhenQueued(peer.queued.ran);
         const auto ms = [](Clock::duration d) {
             return std::chrono::duration<double, std::milli>(d).count();
         };
@@ -864,13 +873,13 @@ void serveSideBySide(const std::vector<Case>& cases)
         // (When a peer that took some last did so, only its side's kernel tells, and on a busy
         // machine that may be well after the server's kernel sent it.)
         if (received == 0) {
-            EXPECT_GE(ms(s.closedAt - s.queuedFrom), ms(c.timeout));
+            EXPECT_GE(ms(s.closedAt - queuedFrom), ms(c.timeout));
         }
         // Not a tenth of a timeout later than one after the answer was queued or the peer's
         // side last took some, whichever was later, and what the server's thread ran or waited
         // meanwhile.
-        const Clock::time_point tookNoneBy = std::max(s.queuedBy, tookLast);
-        const auto late = s.ranWhenClosed - (received == 0 ? s.ranWhenQueued : ranWhenTook);
+        const Clock::time_point tookNoneBy = std::max(queuedBy, tookLast);
+        const auto late = s.ranWhenClosed - (received == 0 ? ranWhenQueued : ranWhenTook);
         EXPECT_LE(ms(s.closedAt - tookNoneBy), ms(c.timeout * 11 / 10 + late))
             << "the server's thread ran or waited " << ms(late) << " ms of them";
     };
