@@ -1,7 +1,10 @@
 #include "tcp_server/Connection.h"
 
 #include <linux/sockios.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 
+#include <algorithm>
 #include <utility>
 
 #include <boost/asio/dispatch.hpp>
@@ -15,17 +18,70 @@ namespace intercoms {
 
 namespace {
 
-// The bytes of a TCP socket that its peer has not acknowledged yet.
-class UnacknowledgedBytes
+// The bytes of the writes that a TCP socket's kernel holds: with SIOCOUTQ those its peer has
+// not acknowledged, with SIOCOUTQNSD those not even sent.
+template <int REQUEST>
+class HeldBytes
 {
 public:
-    int name() const { return SIOCOUTQ; }
+    int name() const { return REQUEST; }
     void* data() { return &count_; }
     int count() const { return count_; }
 
 private:
     int count_ = 0;
 };
+
+// How long ago a TCP socket's kernel last sent its peer data and last heard from it, from the
+// kernel's own record.
+class LastExchange
+{
+public:
+    template <typename Protocol>
+    int level(const Protocol&) const
+    {
+        return IPPROTO_TCP;
+    }
+    template <typename Protocol>
+    int name(const Protocol&) const
+    {
+        return TCP_INFO;
+    }
+    template <typename Protocol>
+    tcp_info* data(const Protocol&)
+    {
+        return &info_;
+    }
+    template <typename Protocol>
+    std::size_t size(const Protocol&) const
+    {
+        return sizeof info_;
+    }
+    // An older kernel fills less of the record; the ages are among its first fields.
+    template <typename Protocol>
+    void resize(const Protocol&, std::size_t)
+    {
+    }
+    // How long ago the earlier of the two was: since when both have happened.
+    std::chrono::milliseconds sinceBoth() const
+    {
+        return std::chrono::milliseconds(
+            std::max(info_.tcpi_last_data_sent, info_.tcpi_last_ack_recv));
+    }
+
+private:
+    tcp_info info_{};
+};
+
+// While the kernel holds some of the writes unsent, it is asked this many times a timeout
+// whether the peer acknowledged more.
+constexpr int LOOKS_PER_TIMEOUT = 32;
+
+std::chrono::steady_clock::duration lookEvery(std::chrono::milliseconds timeout)
+{
+    return std::max<std::chrono::steady_clock::duration>(timeout / LOOKS_PER_TIMEOUT,
+                                                         std::chrono::milliseconds(1));
+}
 
 } // namespace
 
@@ -53,13 +109,75 @@ void Connection::quietFromNow()
     }
 }
 
-std::uint64_t Connection::takenByPeer()
+template <typename Request>
+bool Connection::heldBytes(int& count)
 {
-    UnacknowledgedBytes unacknowledged;
+    Request held;
     boost::system::error_code error;
-    socket_.io_control(unacknowledged, error);
-    // Without the kernel's count only the pieces it takes tell of progress.
-    return error ? handed_ : handed_ - static_cast<std::uint64_t>(unacknowledged.count());
+    socket_.io_control(held, error);
+    count = error ? 0 : held.count();
+    return !error;
+}
+
+void Connection::lookAtPeer(std::chrono::steady_clock::time_point now)
+{
+    // More acknowledged since the last look is the peer's side taking some since then; what
+    // the kernel sends is no sign of it, as it also sends into the void after a peer that
+    // vanished. When in between the peer took some: when it made room for more, which the
+    // kernel fills at once, so at the kernel's last send to it or its last word from it,
+    // whichever was earlier. Both may come later than that (the kernel resends what a peer is
+    // slow to acknowledge, and the peer answers that), or earlier (the peer's kernel may hold
+    // its acknowledgement back): the moment is kept between the two looks.
+    int unacknowledged = 0;
+    int unsent = 0;
+    if (!heldBytes<HeldBytes<SIOCOUTQ>>(unacknowledged) ||
+        !heldBytes<HeldBytes<SIOCOUTQNSD>>(unsent)) {
+        watching_ = false;
+        return;
+    }
+    const std::uint64_t taken = handed_ - static_cast<std::uint64_t>(unacknowledged);
+    if (taken != takenWhenLooked_) {
+        takenWhenLooked_ = taken;
+        LastExchange last;
+        boost::system::error_code error;
+        socket_.get_option(last, error);
+        const auto took = error ? now : std::clamp(now - last.sinceBoth(), lookedAt_, now);
+        silentSince_ = std::max(silentSince_, took);
+    }
+    lookedAt_ = now;
+    watching_ = !writes_.empty() || unsent > 0;
+}
+
+void Connection::watchFromNow()
+{
+    // A piece the kernel took is a sign that the peer took some; what the peer acknowledged of
+    // it by now is not another: on loopback its side has taken what it had room for before
+    // this runs. The kernel sends what it holds of the writes as the peer makes room: while it
+    // holds some unsent, it is looked at.
+    const auto now = std::chrono::steady_clock::now();
+    silentSince_ = now;
+    int unsent = 0;
+    int unacknowledged = 0;
+    watching_ = heldBytes<HeldBytes<SIOCOUTQNSD>>(unsent) && (!writes_.empty() || unsent > 0) &&
+                heldBytes<HeldBytes<SIOCOUTQ>>(unacknowledged);
+    takenWhenLooked_ = handed_ - static_cast<std::uint64_t>(unacknowledged);
+    lookedAt_ = now;
+    if (!timing_) {
+        waitForSilence();
+        return;
+    }
+    const auto look = now + lookEvery(manager_.readTimeout());
+    if (watching_ && readTimer_.expiry() > look) {
+        awaitDeadline(look, readWait_);
+    }
+}
+
+std::chrono::steady_clock::time_point
+Connection::nextWake(std::chrono::steady_clock::time_point now,
+                     std::chrono::milliseconds timeout) const
+{
+    const auto deadline = silentSince_ + timeout;
+    return watching_ ? std::min(deadline, now + lookEvery(timeout)) : deadline;
 }
 
 void Connection::stopTiming()
@@ -78,15 +196,17 @@ void Connection::waitForSilence()
     }
     ++readWait_;
     timing_ = true;
-    awaitDeadline(silentSince_ + timeout, readWait_);
+    awaitDeadline(nextWake(std::chrono::steady_clock::now(), timeout), readWait_);
 }
 
 void Connection::awaitDeadline(std::chrono::steady_clock::time_point deadline, std::uint64_t wait)
 {
-    auto self = shared_from_this();
     readTimer_.expires_at(deadline); // cancels the wait before
-    readTimer_.async_wait(
-        [self, wait](const boost::system::error_code& error) { self->onReadTimer(error, wait); });
+    readTimer_.async_wait([weak = weak_from_this(), wait](const boost::system::error_code& error) {
+        if (const auto self = weak.lock()) {
+            self->onReadTimer(error, wait);
+        }
+    });
 }
 
 void Connection::onReadTimer(const boost::system::error_code& error, std::uint64_t wait)
@@ -103,22 +223,15 @@ void Connection::onReadTimer(const boost::system::error_code& error, std::uint64
     }
     // Reads do not touch the timer, so that a read costs no timer operation; they only
     // move the start of the silence, and the wait goes on to the deadline that follows.
+    // What the peer takes of the writes sets off no handler here (the kernel asks for more
+    // only once much of what it holds has gone, and sends what it holds as the peer makes
+    // room): while it holds some unsent, it is asked.
     const auto now = std::chrono::steady_clock::now();
-    if (now >= silentSince_ + timeout) {
-        // The kernel asks for more of an answer only once much of what it holds has gone,
-        // and still holds the end of one handed over whole: a peer that took some since the
-        // last look is taking its answer, however silent, and has another timeout to go on
-        // or to read what its own kernel took. (A piece the kernel took whose completion
-        // waits behind this expiry shows as a change too, and rightly: the kernel had room.)
-        const std::uint64_t taken = takenByPeer();
-        if (taken != takenWhenLooked_) {
-            takenWhenLooked_ = taken;
-            silentSince_ = now;
-        }
+    if (watching_) {
+        lookAtPeer(now);
     }
-    const auto deadline = silentSince_ + timeout;
-    if (now < deadline) {
-        awaitDeadline(deadline, wait);
+    if (now < silentSince_ + timeout) {
+        awaitDeadline(nextWake(now, timeout), wait);
         return;
     }
     timing_ = false;
@@ -127,8 +240,11 @@ void Connection::onReadTimer(const boost::system::error_code& error, std::uint64
 
 void Connection::stop()
 {
-    auto self = shared_from_this();
-    boost::asio::dispatch(socket_.get_executor(), [self] { self->doStop(); });
+    boost::asio::dispatch(socket_.get_executor(), [weak = weak_from_this()] {
+        if (const auto self = weak.lock()) {
+            self->doStop();
+        }
+    });
 }
 
 void Connection::doStop()
@@ -151,10 +267,12 @@ void Connection::write(const Bytes& bytes, bool closeAfter)
 {
     // The caller's vector may be gone as soon as this returns.
     PendingWrite pending{std::make_shared<const Bytes>(bytes), closeAfter};
-    auto self = shared_from_this();
-    boost::asio::dispatch(socket_.get_executor(), [self, pending = std::move(pending)]() mutable {
-        self->enqueueWrite(std::move(pending));
-    });
+    boost::asio::dispatch(socket_.get_executor(),
+                          [weak = weak_from_this(), pending = std::move(pending)]() mutable {
+                              if (const auto self = weak.lock()) {
+                                  self->enqueueWrite(std::move(pending));
+                              }
+                          });
 }
 
 void Connection::enqueueWrite(PendingWrite pending)
@@ -174,16 +292,18 @@ void Connection::enqueueWrite(PendingWrite pending)
 
 void Connection::writeNext()
 {
-    auto self = shared_from_this();
     const std::shared_ptr<const Bytes> bytes = writes_.front().bytes;
-    // Piece by piece rather than one composed write, so that every piece the peer takes
-    // counts as its sign of life.
+    // Piece by piece rather than one composed write: every piece the kernel takes is a sign
+    // that the peer took some, and what was handed over tells how much of it the peer has
+    // acknowledged (see lookAtPeer).
     const std::size_t sent = writes_.front().sent;
-    socket_.async_write_some(
-        boost::asio::buffer(bytes->data() + sent, bytes->size() - sent),
-        [self, bytes](const boost::system::error_code& error, std::size_t written) {
-            self->onWritten(error, written);
-        });
+    socket_.async_write_some(boost::asio::buffer(bytes->data() + sent, bytes->size() - sent),
+                             [weak = weak_from_this(),
+                              bytes](const boost::system::error_code& error, std::size_t written) {
+                                 if (const auto self = weak.lock()) {
+                                     self->onWritten(error, written);
+                                 }
+                             });
 }
 
 void Connection::onWritten(const boost::system::error_code& error, std::size_t written)
@@ -206,10 +326,8 @@ void Connection::onWritten(const boost::system::error_code& error, std::size_t w
     PendingWrite& front = writes_.front();
     front.sent += written;
     if (front.sent < front.bytes->size()) {
-        // The kernel is full, and asks for more only once much of what it holds has gone:
-        // what the peer takes from now on is counted from here, once the kernel has sent
-        // what it could of this piece (see onReadTimer).
-        takenWhenLooked_ = takenByPeer();
+        // The kernel is full: what the peer takes from now on shows as it acknowledging more.
+        watchFromNow();
         writeNext();
         return;
     }
@@ -235,10 +353,8 @@ void Connection::onWritten(const boost::system::error_code& error, std::size_t w
         manager_.stop(self); // everything the half-closed peer asked for is out
         return;
     } else {
-        // Answered: counted as taken whole, so that the next look sees the end that the
-        // kernel may still hold as a change only while the peer takes it.
-        takenWhenLooked_ = handed_;
-        quietFromNow();
+        // Answered; what the kernel still holds of it shows as it sends more.
+        watchFromNow();
     }
     // Reading resumes well below the bound, so that it does not stop and start on every
     // write.
@@ -249,38 +365,45 @@ void Connection::onWritten(const boost::system::error_code& error, std::size_t w
 
 void Connection::do_read()
 {
-    auto self = shared_from_this();
     reading_ = true;
     socket_.async_read_some(
         boost::asio::buffer(readBuffer_),
-        [self](const boost::system::error_code& error, std::size_t received) {
-            self->reading_ = false;
-            if (error == boost::asio::error::operation_aborted) {
-                return;
-            }
-            if (error == boost::asio::error::eof && !self->writes_.empty()) {
-                // The peer ended its sending side but may still read: what it asked for
-                // goes out whole, then the connection stops (see onWritten).
-                self->readEnded_ = true;
-                return;
-            }
-            if (error) {
-                self->manager_.stop(self);
-                return;
-            }
-            // While an answer goes out, only its progress counts (see enqueueWrite).
-            if (self->writes_.empty()) {
-                self->silentSince_ = std::chrono::steady_clock::now();
-            }
-            self->data_(Bytes(self->readBuffer_.begin(), self->readBuffer_.begin() + received));
-            // A data slot may have stopped the connection.
-            if (self->socket_.is_open()) {
-                if (!self->timing_) {
-                    self->waitForSilence();
-                }
-                self->readOn();
+        [weak = weak_from_this()](const boost::system::error_code& error, std::size_t received) {
+            if (const auto self = weak.lock()) {
+                self->onRead(error, received);
             }
         });
+}
+
+void Connection::onRead(const boost::system::error_code& error, std::size_t received)
+{
+    reading_ = false;
+    if (error == boost::asio::error::operation_aborted) {
+        return;
+    }
+    auto self = shared_from_this();
+    if (error == boost::asio::error::eof && !writes_.empty()) {
+        // The peer ended its sending side but may still read: what it asked for goes out
+        // whole, then the connection stops (see onWritten).
+        readEnded_ = true;
+        return;
+    }
+    if (error) {
+        manager_.stop(self);
+        return;
+    }
+    // While an answer goes out, only its progress counts (see enqueueWrite).
+    if (writes_.empty()) {
+        silentSince_ = std::chrono::steady_clock::now();
+    }
+    data_(Bytes(readBuffer_.begin(), readBuffer_.begin() + received));
+    // A data slot may have stopped the connection.
+    if (socket_.is_open()) {
+        if (!timing_) {
+            waitForSilence();
+        }
+        readOn();
+    }
 }
 
 void Connection::readOn()

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <sstream>
+#include <string>
 
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/error.hpp>
@@ -41,15 +41,8 @@ bool outOfResources(const boost::system::error_code& error)
 
 } // namespace
 
-// An I/O context whose pending operations can be dropped while connections still hold it.
-class Server::Context : public boost::asio::io_context
-{
-public:
-    using boost::asio::execution_context::shutdown;
-};
-
 Server::Server(std::uint16_t port)
-    : context_(std::make_shared<Context>())
+    : context_(std::make_shared<boost::asio::io_context>())
     , acceptor_(*context_)
     , socket_(*context_)
     , acceptRetry_(*context_)
@@ -65,7 +58,7 @@ Server::Server(std::uint16_t port)
     do_accept();
 }
 
-Server::~Server() { context_->shutdown(); }
+Server::~Server() = default;
 
 kcl::Connection Server::connect(const NewConnectionSlot& slot)
 {
@@ -118,11 +111,10 @@ void Server::onAccepted(const boost::system::error_code& error)
         // again at once would spin until a descriptor is freed.
         if (refusedAccepts_++ == 0) {
             boost::system::error_code ignored;
-            std::ostringstream text;
-            text << "Cannot accept connections on port " << acceptor_.local_endpoint(ignored).port()
-                 << ": " << error.message() << "; trying again every " << ACCEPT_RETRY_DELAY.count()
-                 << " ms";
-            notice(text.str());
+            notice("Cannot accept connections on port " +
+                   std::to_string(acceptor_.local_endpoint(ignored).port()) + ": " +
+                   error.message() + "; trying again every " +
+                   std::to_string(ACCEPT_RETRY_DELAY.count()) + " ms");
         }
         acceptRetry_.expires_after(ACCEPT_RETRY_DELAY);
         acceptRetry_.async_wait([this](const boost::system::error_code& waited) {

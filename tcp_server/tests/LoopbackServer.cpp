@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
@@ -26,6 +27,17 @@ std::uint16_t probeFreePort(bool v6)
 }
 
 } // namespace
+
+std::chrono::nanoseconds ranOrWaited(pid_t thread)
+{
+    std::ifstream counts("/proc/self/task/" + std::to_string(thread) + "/schedstat");
+    long long ran = 0;
+    long long waited = 0;
+    if (!(counts >> ran >> waited)) {
+        return std::chrono::nanoseconds(0);
+    }
+    return std::chrono::nanoseconds(ran + waited);
+}
 
 LoopbackServer::LoopbackServer(const Wiring& wire, bool v6)
 {

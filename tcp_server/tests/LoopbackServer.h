@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -19,6 +21,11 @@ namespace intercoms {
 namespace testing {
 
 constexpr std::chrono::seconds WAIT_LIMIT{10};
+
+/// The time a thread of this process has run and waited to run, from the kernel's count
+/// (/proc/self/task/<id>/schedstat); zero where the kernel keeps none. A deadline that the
+/// thread keeps can be late by at most what it ran and waited meanwhile.
+std::chrono::nanoseconds ranOrWaited(pid_t thread);
 
 /// A value shared with the server's thread, with a bounded wait for a condition on it.
 template <typename T>

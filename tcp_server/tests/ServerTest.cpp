@@ -18,11 +18,14 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <iterator>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "LoopbackServer.h"
@@ -33,6 +36,7 @@ namespace {
 using korvanta::intercoms::Connection;
 using korvanta::intercoms::Server;
 using korvanta::intercoms::testing::LoopbackServer;
+using korvanta::intercoms::testing::ranOrWaited;
 using korvanta::intercoms::testing::Shared;
 using korvanta::intercoms::testing::TestClient;
 using Bytes = std::vector<std::uint8_t>;
@@ -87,9 +91,12 @@ LoopbackServer::Wiring recordInto(Shared<Record>& record, OnAccept onAccept = {}
                 record.update([&](Record& r) { r.pieces.push_back(text(data)); });
             });
             connection->connectClosed([&record] { record.update([](Record& r) { ++r.closed; }); });
+            // The connection recorded before is let go outside the lock: that may end it, and
+            // with it its signals, whose slots take the lock.
+            std::shared_ptr<Connection> before;
             record.update([&](Record& r) {
                 ++r.accepted;
-                r.last = connection;
+                before = std::exchange(r.last, connection);
             });
         });
     };
@@ -465,14 +472,15 @@ TEST(ServerTest, OutOfDescriptorsTheServerRetriesCalmlyAndAcceptsOnceSomeAreFree
         clients.push_back(::socket(AF_INET, SOCK_STREAM, 0));
         ASSERT_GE(clients.back(), 0);
     }
-    // The undefined-behaviour sanitizer needs descriptors the first time it checks a call
-    // on a type: the notice's path meets its types here, while there are some.
+    // One connection served while descriptors are left: the server's thread has started, and
+    // the undefined-behaviour sanitizer, which needs a descriptor the first time it checks a
+    // call on a type, has met the types that serving one uses.
     {
-        std::ostringstream text;
-        text << boost::system::error_code(EMFILE, boost::system::system_category()).message();
-        notices.update([&text](std::vector<std::string>& all) { all.push_back(text.str()); });
-        notices.update([](std::vector<std::string>& all) { all.clear(); });
+        TestClient first(server.port());
+        ASSERT_TRUE(first.send("x"));
+        ASSERT_TRUE(record.waitUntil([](const Record& r) { return r.received() == "x"; }));
     }
+    ASSERT_TRUE(record.waitUntil([](const Record& r) { return r.closed == 1; }));
     const auto start = std::chrono::steady_clock::now();
     NoDescriptorsLeft limit;
     ASSERT_TRUE(limit.lowered());
@@ -498,7 +506,7 @@ TEST(ServerTest, OutOfDescriptorsTheServerRetriesCalmlyAndAcceptsOnceSomeAreFree
     const double cpuUsed = cpuSeconds() - cpuBefore;
     limit.restore();
 
-    EXPECT_TRUE(record.waitUntil([](const Record& r) { return r.accepted == CLIENTS; }));
+    EXPECT_TRUE(record.waitUntil([](const Record& r) { return r.accepted == 1 + CLIENTS; }));
     const auto episode = std::chrono::steady_clock::now() - start;
     for (const int fd : clients) {
         ::close(fd);
@@ -668,143 +676,212 @@ TEST(ServerTest, ATimeoutThatExpiresAsAnAnswerIsQueuedDoesNotCutIt)
     EXPECT_TRUE(closed); // silent after its answer, the peer goes in the end
 }
 
-// While an answer goes out the timeout counts how long the peer takes none of it, however
-// seldom the kernel asks for more: a peer that asks for a large answer and never reads goes,
-// with the answer queued for it, wherever the answer was written and whatever the peer sends
-// meanwhile; one that reads steadily, however slowly, gets its answer whole, the end that the
-// kernel still holds once the answer is handed over too. The cases run side by side, each
-// with a server of its own.
-TEST(ServerTest, APeerThatTakesNoneOfItsAnswerForATimeoutGoes)
+// Peers that ask for an answer and then read it, or part of it, at a pace of their own, side by
+// side, each with a server of its own whose read timeout counts how long the peer takes none of
+// its answer. The server's own clock tells when it queued the answer and when it closed, the
+// peer's kernel when the peer last took some, and the server's thread's time on a busy machine
+// how late it may have been.
+namespace taking {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+constexpr std::size_t KIB = 1024;
+constexpr std::size_t MIB = 1024 * KIB;
+
+// What the peer does once it has read `paced` bytes of its answer, `piece` bytes at a time and
+// `every` so often.
+enum class Then {
+    ReadsTheRest,
+    TakesNoMore,
+    SendsAByteEachTime, // and takes no more
+    ReadsAByteEachTime,
+};
+
+struct Case
 {
-    // The kernel tells of room for more only once its buffers have drained by about a
-    // megabyte and a half: for the slower readers here, less often than the timeout.
-    const auto timeout = std::chrono::milliseconds(2000);
-    // Closing is due once the timeout has run; this much more is allowed for a loaded machine.
-    const auto margin = std::chrono::milliseconds(5000);
-    const auto tenth = std::chrono::milliseconds(100);
-    constexpr std::size_t KIB = 1024;
-    constexpr std::size_t MIB = 1024 * KIB;
-    struct Case
-    {
-        const char* what;
-        std::size_t answer; // bytes, more than the loopback's socket buffers hold
-        // Written from the test's thread instead of the data slot, to a connection that
-        // started without a timeout: nothing but the answer starts its clock.
-        bool fromOutside;
-        std::size_t piece; // read this much at a time, `every` apart; 0: reads nothing
-        std::chrono::milliseconds every; // also the pace of a peer that sends while not reading
-        std::size_t paced;               // bytes read at that pace, the rest at once; 0: all
-        bool sends;                      // sends a byte every `every` instead of reading
-    };
-    const Case cases[] = {
-        {"never reads", 16 * MIB, false, 0, timeout, 0, false},
-        {"never reads an answer written from outside the data slot", 8 * MIB, true, 0, timeout, 0,
-         false},
-        {"never reads, sends a byte every eighth of the timeout", 4 * MIB, false, 0, timeout / 8, 0,
-         true},
-        {"reads 256 KiB every fortieth of the timeout (5 MiB/s)", 16 * MIB, false, 256 * KIB,
-         timeout / 40, 0, false},
-        {"reads 64 KiB every tenth of a second (640 KiB/s)", 8 * MIB, false, 64 * KIB, tenth, 0,
-         false},
-        {"reads 16 KiB every tenth of a second (160 KiB/s) for three timeouts", 8 * MIB, false,
-         16 * KIB, tenth, MIB, false},
-    };
-    using Clock = std::chrono::steady_clock;
+    std::string what;
+    milliseconds timeout;
+    std::size_t answer; // bytes
+    // Written from the test's thread instead of the data slot, to a connection that started
+    // without a timeout: nothing but the answer starts its clock.
+    bool fromOutside;
+    std::size_t piece;
+    milliseconds every; // also the pace of what the peer does then
+    std::size_t paced;
+    Then then;
+};
+
+// A peer that reads the rest of its answer gets it whole, without the server closing while it
+// reads. One that takes no more is closed not before one timeout after its answer was queued,
+// if it took none of it, and not a tenth of a timeout later than one after the answer was
+// queued or its side last took some, whichever was later, and what the server's thread ran or
+// waited meanwhile.
+void serveSideBySide(const std::vector<Case>& cases)
+{
     struct Seen
     {
         int accepted = 0;
         std::shared_ptr<Connection> connection; // the first, the one watched
+        pid_t thread = 0;                       // the server's
         bool closed = false;
         Clock::time_point closedAt;
+        std::chrono::nanoseconds ranWhenClosed{0};
+    };
+    // Just before and after the answer's write, and the server's thread's time then. Kept
+    // without a lock: waiting there for the test's thread, which holds it now and then, the
+    // server's thread could sleep before the answer goes on for as long as a busy machine
+    // keeps the test's thread from running, which its own time does not count.
+    struct Queued
+    {
+        std::atomic<Clock::rep> from{0};
+        std::atomic<Clock::rep> by{0};
+        std::atomic<std::chrono::nanoseconds::rep> ran{0};
+
+        void keep(Clock::time_point queuedFrom, Clock::time_point queuedBy,
+                  std::chrono::nanoseconds ranThen)
+        {
+            from = queuedFrom.time_since_epoch().count();
+            by = queuedBy.time_since_epoch().count();
+            ran = ranThen.count();
+        }
     };
     struct Peer
     {
         const Case& c;
-        Bytes answer;
+        const Bytes& answer;
         Shared<Seen> seen;
+        Queued queued;
         std::unique_ptr<LoopbackServer> server;
     };
+    std::map<std::size_t, Bytes> answers;
+    for (const Case& c : cases) {
+        answers.emplace(c.answer, Bytes(c.answer, 'a'));
+    }
     // The servers are made here: making one sets a flag of the process while it binds.
     std::vector<std::unique_ptr<Peer>> peers;
     for (const Case& c : cases) {
-        peers.push_back(std::unique_ptr<Peer>(new Peer{c, Bytes(c.answer, 'a'), {}, {}}));
+        peers.push_back(std::unique_ptr<Peer>(new Peer{c, answers.at(c.answer), {}, {}}));
         Peer& peer = *peers.back();
-        peer.server = std::make_unique<LoopbackServer>([&peer, timeout](Server& s) {
-            s.setReadTimeout(peer.c.fromOutside ? std::chrono::milliseconds(0) : timeout);
+        peer.server = std::make_unique<LoopbackServer>([&peer](Server& s) {
+            s.setReadTimeout(peer.c.fromOutside ? milliseconds(0) : peer.c.timeout);
             s.connect([&peer](std::shared_ptr<Connection> connection) {
+                const pid_t thread = ::gettid();
                 std::weak_ptr<Connection> weak = connection;
-                connection->connectData([weak, &peer](Bytes data) {
-                    if (std::find(data.begin(), data.end(), '\n') != data.end()) {
-                        if (auto self = weak.lock()) {
-                            self->write(peer.answer, false);
-                        }
+                connection->connectData([weak, &peer, thread](Bytes data) {
+                    const auto self = weak.lock();
+                    if (!self || std::find(data.begin(), data.end(), '\n') == data.end()) {
+                        return;
                     }
+                    const auto from = Clock::now();
+                    self->write(peer.answer, false);
+                    const auto by = Clock::now();
+                    peer.queued.keep(from, by, ranOrWaited(thread));
                 });
                 if (peer.seen.get().accepted == 0) {
-                    connection->connectClosed([&peer] {
-                        peer.seen.update([](Seen& now) {
+                    connection->connectClosed([&peer, thread] {
+                        const auto at = Clock::now();
+                        const auto ran = ranOrWaited(thread);
+                        peer.seen.update([&](Seen& now) {
                             now.closed = true;
-                            now.closedAt = Clock::now();
+                            now.closedAt = at;
+                            now.ranWhenClosed = ran;
                         });
                     });
                 }
-                peer.seen.update([&connection](Seen& now) {
+                peer.seen.update([&](Seen& now) {
                     if (++now.accepted == 1) {
                         now.connection = connection;
+                        now.thread = thread;
                     }
                 });
             });
         });
     }
-    const auto run = [timeout, margin](Peer& peer) {
+    const auto run = [](Peer& peer) {
         const Case& c = peer.c;
         Shared<Seen>& seen = peer.seen;
         SCOPED_TRACE(c.what);
         TestClient client(peer.server->port());
         ASSERT_TRUE(client.connected());
-        auto asked = Clock::now();
         if (c.fromOutside) {
             // The server's thread accepts another connection only once it has started this
             // one, without a timeout.
             TestClient next(peer.server->port());
             ASSERT_TRUE(seen.waitUntil([](const Seen& now) { return now.accepted == 2; }));
-            peer.server->server().setReadTimeout(timeout);
-            asked = Clock::now();
+            peer.server->server().setReadTimeout(c.timeout);
+            // Taken first: the server's thread has nothing to do until the write is posted.
+            const auto ran = ranOrWaited(seen.get().thread);
+            const auto from = Clock::now();
             seen.get().connection->write(peer.answer, false);
+            const auto by = Clock::now();
+            peer.queued.keep(from, by, ran);
         } else {
             ASSERT_TRUE(client.send("answer, please\n"));
         }
-        if (c.piece == 0) {
-            const auto due = asked + timeout + margin;
-            while (c.sends && !seen.get().closed && Clock::now() < due) {
-                std::this_thread::sleep_for(c.every); // the peer's pace, not a wait for state
-                client.send("x");                     // fails once the server has closed
-            }
-            ASSERT_TRUE(seen.waitUntil([](const Seen& now) { return now.closed; },
-                                       std::chrono::duration_cast<std::chrono::milliseconds>(
-                                           std::max(due - Clock::now(), Clock::duration::zero()))));
-            EXPECT_GE(seen.get().closedAt - asked, timeout);
+        // The server's thread's time when the peer last read.
+        std::chrono::nanoseconds ranWhenTook{0};
+        std::size_t received = 0;
+        while (received < c.paced) {
+            std::this_thread::sleep_for(c.every); // the peer's pace, not a wait for state
+            const std::size_t want = std::min(c.piece, c.paced - received);
+            const std::string piece = client.read(want);
+            ASSERT_EQ(piece.size(), want) << "after " << received;
+            ASSERT_EQ(piece.find_first_not_of('a'), std::string::npos) << "after " << received;
+            received += want;
+            ASSERT_FALSE(seen.get().closed) << "closed while the peer was reading, at " << received;
+            ranWhenTook = ranOrWaited(seen.get().thread);
+        }
+        if (c.then == Then::ReadsTheRest) {
+            const std::string rest = client.read(c.answer - received);
+            EXPECT_EQ(rest.size(), c.answer - received);
+            EXPECT_EQ(rest.find_first_not_of('a'), std::string::npos);
+            EXPECT_FALSE(seen.get().closed) << "closed while the peer was reading";
             return;
         }
-        const std::size_t paced = c.paced == 0 ? c.answer : c.paced;
-        std::size_t received = 0;
-        bool whole = true;
-        while (received < c.answer) {
-            std::size_t want = c.answer - received;
-            if (received < paced) {
-                std::this_thread::sleep_for(c.every); // the peer's pace, not a wait for state
-                want = std::min(c.piece, paced - received);
-            }
-            const std::string piece = client.read(want);
-            if (piece.size() != want || piece.find_first_not_of('a') != std::string::npos) {
-                whole = false;
+        // When the peer's side last took some of the answer, by its own kernel's count: on a
+        // busy machine the kernels may hand some of it over well after it was queued. Looked
+        // at often until the server closes, as the server's kernel may still send what it
+        // holds once the server has let go of it.
+        Clock::time_point tookLast;
+        const auto limit = Clock::now() + c.timeout + korvanta::intercoms::testing::WAIT_LIMIT;
+        for (;;) {
+            const Clock::time_point took = client.lastReceived();
+            if (seen.get().closed || Clock::now() >= limit) {
                 break;
             }
-            received += piece.size();
+            tookLast = std::max(tookLast, took);
+            if (c.then == Then::TakesNoMore) {
+                seen.waitUntil([](const Seen& now) { return now.closed; }, c.timeout / 20);
+                continue;
+            }
+            std::this_thread::sleep_for(c.every); // the peer's pace, not a wait for state
+            if (c.then == Then::SendsAByteEachTime) {
+                client.send("x"); // fails once the server has closed
+            } else {
+                client.read(1);
+            }
         }
-        EXPECT_TRUE(whole);
-        EXPECT_EQ(received, c.answer);
-        EXPECT_FALSE(seen.get().closed) << "closed while the peer was reading";
+        const Seen s = seen.get();
+        ASSERT_TRUE(s.closed);
+        const Clock::time_point queuedFrom{Clock::duration(peer.queued.from)};
+        const Clock::time_point queuedBy{Clock::duration(peer.queued.by)};
+        const std::chrono::nanoseconds ranWhenQueued(peer.queued.ran);
+        const auto ms = [](Clock::duration d) {
+            return std::chrono::duration<double, std::milli>(d).count();
+        };
+        // Not before one timeout after the answer was queued, for a peer that took none of it.
+        // (When a peer that took some last did so, only its side's kernel tells, and on a busy
+        // machine that may be well after the server's kernel sent it.)
+        if (received == 0) {
+            EXPECT_GE(ms(s.closedAt - queuedFrom), ms(c.timeout));
+        }
+        // Not a tenth of a timeout later than one after the answer was queued or the peer's
+        // side last took some, whichever was later, and what the server's thread ran or waited
+        // meanwhile.
+        const Clock::time_point tookNoneBy = std::max(queuedBy, tookLast);
+        const auto late = s.ranWhenClosed - (received == 0 ? ranWhenQueued : ranWhenTook);
+        EXPECT_LE(ms(s.closedAt - tookNoneBy), ms(c.timeout * 11 / 10 + late))
+            << "the server's thread ran or waited " << ms(late) << " ms of them";
     };
     std::vector<std::thread> sideBySide;
     for (auto& peer : peers) {
@@ -815,10 +892,71 @@ TEST(ServerTest, APeerThatTakesNoneOfItsAnswerForATimeoutGoes)
     }
 }
 
+} // namespace taking
+
+// While an answer goes out the timeout counts how long the peer takes none of it, however
+// seldom the kernel asks for more. A peer that takes none goes one timeout after it last took
+// some, and not a tenth of one later, whatever the answer's size, wherever it was written and
+// whatever the peer sends meanwhile: one that never reads one timeout after its answer was
+// queued, one that stops reading one timeout after its side last took some, and one that
+// reads a byte now and then, which makes its side no room for more, like one that reads
+// nothing.
+TEST(ServerTest, APeerThatTakesNoneOfItsAnswerGoesAtOneTimeout)
+{
+    using namespace taking;
+    const milliseconds second(1000);
+    std::vector<Case> cases;
+    for (const milliseconds timeout : {second, 2 * second}) {
+        for (const std::size_t answer : {64 * KIB, 256 * KIB, MIB, 16 * MIB}) {
+            cases.push_back({"never reads " + std::to_string(answer / KIB) + " KiB with " +
+                                 std::to_string(timeout.count()) + " ms",
+                             timeout, answer, false, 0, timeout, 0, Then::TakesNoMore});
+        }
+    }
+    const milliseconds timeout = 2 * second;
+    const Case more[] = {
+        {"never reads an answer written from outside the data slot", timeout, 8 * MIB, true, 0,
+         timeout, 0, Then::TakesNoMore},
+        {"never reads, sends a byte every eighth of the timeout", timeout, 4 * MIB, false, 0,
+         timeout / 8, 0, Then::SendsAByteEachTime},
+        {"reads a byte every half timeout", second, MIB, false, 0, second / 2, 0,
+         Then::ReadsAByteEachTime},
+        {"reads 1 MiB at 640 KiB/s, then stops", timeout, 8 * MIB, false, 64 * KIB,
+         milliseconds(100), MIB, Then::TakesNoMore},
+    };
+    cases.insert(cases.end(), std::begin(more), std::end(more));
+    serveSideBySide(cases);
+}
+
+// One that reads its answer steadily, however slowly, gets it whole, the end that the kernel
+// still holds once the answer is handed over too. The kernel tells of room for more only once
+// its buffers have drained by about a megabyte and a half: for the slower readers here, less
+// often than the timeout.
+TEST(ServerTest, APeerThatTakesSomeOfItsAnswerWithinEveryTimeoutGetsItWhole)
+{
+    using namespace taking;
+    const milliseconds timeout(2000);
+    const milliseconds tenth(100);
+    serveSideBySide({
+        {"reads 256 KiB every fortieth of the timeout (5 MiB/s)", timeout, 8 * MIB, false,
+         256 * KIB, timeout / 40, 8 * MIB, Then::ReadsTheRest},
+        {"reads 64 KiB every tenth of a second (640 KiB/s)", timeout, 8 * MIB, false, 64 * KIB,
+         tenth, 8 * MIB, Then::ReadsTheRest},
+        {"reads 16 KiB every tenth of a second (160 KiB/s) for three timeouts", timeout, 8 * MIB,
+         false, 16 * KIB, tenth, MIB, Then::ReadsTheRest},
+        {"reads 8 KiB every tenth of a second (80 KiB/s) for three timeouts", timeout, 8 * MIB,
+         false, 8 * KIB, tenth, MIB / 2, Then::ReadsTheRest},
+        // Handed over whole at once: all of it is the end that the kernel holds.
+        {"reads 1 MiB 16 KiB every tenth of a second (160 KiB/s)", timeout, MIB, false, 16 * KIB,
+         tenth, MIB, Then::ReadsTheRest},
+    });
+}
+
 // A program may keep a connection after its server is gone, here one left open when a slot's
 // exception ended the server's thread: letting it go later closes it, on the I/O context that
 // the server shared with it and that outlives the server. Without that, letting it go touches
-// freed memory, which the sanitizers report.
+// freed memory, which the sanitizers report. A connection that nobody keeps closes with the
+// server, the operations it had pending notwithstanding.
 TEST(ServerTest, AConnectionKeptAfterItsServerIsGoneClosesWhenLetGo)
 {
     Shared<Record> record;
@@ -826,16 +964,22 @@ TEST(ServerTest, AConnectionKeptAfterItsServerIsGoneClosesWhenLetGo)
         recordInto(record, [](const std::shared_ptr<Connection>& c) {
             c->connectData([](Bytes) { throw std::runtime_error("slot failed"); });
         }));
+    TestClient notKept(server->port());
+    ASSERT_TRUE(record.waitUntil([](const Record& r) { return r.accepted == 1; }));
     TestClient client(server->port());
+    ASSERT_TRUE(record.waitUntil([](const Record& r) { return r.accepted == 2; }));
     ASSERT_TRUE(client.send("x"));
     ASSERT_TRUE(server->waitUntilStopped());
     std::shared_ptr<Connection> kept = record.get().last;
     record.update([](Record& r) { r.last.reset(); });
     ASSERT_NE(kept, nullptr);
     server.reset();
+    bool closed = false;
+    notKept.readToEnd(closed);
+    EXPECT_TRUE(closed);
 
     kept.reset();
-    bool closed = false;
+    closed = false;
     client.readToEnd(closed);
     EXPECT_TRUE(closed);
 }

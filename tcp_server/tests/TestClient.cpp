@@ -116,6 +116,17 @@ std::string TestClient::readToEnd(bool& closed)
     return received;
 }
 
+std::chrono::steady_clock::time_point TestClient::lastReceived() const
+{
+    tcp_info info{};
+    socklen_t size = sizeof info;
+    const auto now = std::chrono::steady_clock::now();
+    if (fd_ < 0 || ::getsockopt(fd_, IPPROTO_TCP, TCP_INFO, &info, &size) != 0) {
+        return {};
+    }
+    return now - std::chrono::milliseconds(info.tcpi_last_data_recv);
+}
+
 std::string TestClient::readResponse()
 {
     std::string head;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 
@@ -29,6 +30,9 @@ public:
     std::string readToEnd(bool& closed);
     /// Reads one HTTP response with a Content-Length; empty when none arrived in time.
     std::string readResponse();
+    /// When the client's kernel last took bytes from the server, by its own count (in ticks
+    /// of up to 10 ms); the clock's start when it cannot tell.
+    std::chrono::steady_clock::time_point lastReceived() const;
     void close();
 
 private:

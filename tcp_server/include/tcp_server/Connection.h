@@ -21,7 +21,8 @@ namespace intercoms {
 
 class ConnectionManager;
 
-/// One accepted TCP connection of a `Server`, always held by shared pointers.
+/// One accepted TCP connection of a `Server`, always held by shared pointers: by the server's
+/// set until it stops and by whoever keeps a copy, not by its own pending operations.
 ///
 /// Received bytes are reported in blocks of at most 32 bytes on the data signal, the end
 /// of the connection once on the closed signal. Both fire on the server's thread (the one
@@ -37,14 +38,16 @@ class ConnectionManager;
 /// The server's read timeout (see `Server`) bounds the peer's silence: it counts from
 /// `start`, from each read and from each moment the last queued write has gone out. While
 /// writes are queued it counts instead how long the peer takes no byte of them: from the
-/// first write and from each moment the peer is seen to have taken some, whatever the peer
-/// sends meanwhile. The kernel asks for more of an answer only once much of what it holds
-/// has gone, so what the peer took is read from the kernel (the bytes of the socket not yet
-/// acknowledged) when the timeout runs out: a peer that takes some within every timeout
-/// stays however seldom the kernel asks for more, and so does one still taking the end of
-/// an answer that the kernel holds. Looked at only then and when the kernel is full, a peer
-/// that stops taking goes one to two timeouts after it last took some, and one that takes
-/// none of an answer larger than the kernel holds one timeout after the answer's start.
+/// first write and from each moment the peer was last seen taking some, whatever the peer
+/// sends meanwhile. The peer is seen taking some when the kernel takes another piece of the
+/// writes or the peer acknowledges more of them. The kernel asks for more only once much of
+/// what it holds has gone, so while it holds some of the writes unsent it is asked 32 times a
+/// timeout what the peer acknowledged: a peer that takes some within every timeout stays
+/// however seldom the kernel asks for more, and so does one still taking the end of an
+/// answer that the kernel holds; one that takes none goes one timeout after its side last
+/// took some (at most a 32nd of a timeout later), with the answers queued for it. The peer's
+/// side makes room only once its reader has taken a segment's worth or more, so a peer that
+/// reads a byte now and then goes like one that reads nothing.
 /// When the timeout expires the connection stops as on a read error.
 ///
 /// `write` and `stop` may be called from any thread: from another thread than the
@@ -95,6 +98,7 @@ private:
     };
 
     void do_read();
+    void onRead(const boost::system::error_code& error, std::size_t received);
     void readOn();
     void doStop();
     void enqueueWrite(PendingWrite pending);
@@ -102,8 +106,18 @@ private:
     void onWritten(const boost::system::error_code& error, std::size_t written);
     /// The peer's silence counts from now on.
     void quietFromNow();
-    /// Bytes of the writes that the peer has acknowledged, from the start.
-    std::uint64_t takenByPeer();
+    /// Bytes of the writes that the kernel holds, as `Request` counts them; false when it
+    /// cannot tell.
+    template <typename Request>
+    bool heldBytes(int& count);
+    /// The peer's silence counts from the last look if it has acknowledged more of the writes
+    /// since.
+    void lookAtPeer(std::chrono::steady_clock::time_point now);
+    /// The peer's silence counts from now, and while the kernel holds some of the writes
+    /// unsent, it is looked at often.
+    void watchFromNow();
+    std::chrono::steady_clock::time_point nextWake(std::chrono::steady_clock::time_point now,
+                                                   std::chrono::milliseconds timeout) const;
     void stopTiming();
     void waitForSilence();
     void awaitDeadline(std::chrono::steady_clock::time_point deadline, std::uint64_t wait);
@@ -123,12 +137,15 @@ private:
     // timer's waits are numbered so that an expiry of a wait since cancelled or replaced
     // is known; `timing_` tells whether the current one runs.
     std::chrono::steady_clock::time_point silentSince_;
-    // Bytes the kernel took of the writes, from the start, and what the peer had taken of
-    // them when last looked at (all of them once the last queued write has gone out).
+    // Bytes the kernel took of the writes, from the start, and how many of them the peer had
+    // acknowledged when last looked at, and when that was.
     std::uint64_t handed_ = 0;
     std::uint64_t takenWhenLooked_ = 0;
+    std::chrono::steady_clock::time_point lookedAt_;
     std::uint64_t readWait_ = 0;
     bool timing_ = false;
+    // The kernel holds some of the writes unsent: the timer wakes often to look at it.
+    bool watching_ = false;
     // Only the server's thread touches the queue and the state below; the queue's front is
     // the write in flight.
     std::deque<PendingWrite> writes_;

@@ -34,9 +34,10 @@ class Connection;
 ///   start and again from each answer gone out. An idle peer goes, and so does one that
 ///   trickles less than a byte per timeout; a peer that keeps sending stays, answered or
 ///   not (a stream of documents). While an answer is being written, the timeout counts
-///   how long the peer takes none of it instead: a peer that never reads its answer goes
-///   (as with a socket's send timeout), one that takes some of it within every timeout,
-///   however slowly, gets it whole, the end that the kernel still holds too. Zero turns it
+///   how long the peer takes none of it instead: a peer that stops taking its answer goes
+///   one timeout after it last took some (as with a socket's send timeout), one that takes
+///   some of it within every timeout, however slowly, gets it whole, the end that the
+///   kernel still holds too (see `Connection` for what counts as taking). Zero turns it
 ///   off.
 /// - the connection cap (`DEFAULT_MAX_CONNECTIONS`, `setMaxConnections`): a connection
 ///   accepted while that many are live is closed at once, without a new-connection signal.
@@ -62,9 +63,9 @@ public:
     explicit Server(std::uint16_t port);
     Server(const Server&) = delete;
     Server& operator=(const Server&) = delete;
-    /// Drops pending operations and releases the connection set, without stopping or
-    /// reporting its connections; connections nobody else holds close with them. One that a
-    /// slot kept may outlive the server: its socket closes when the last holder lets it go.
+    /// Releases the connection set, without stopping or reporting its connections; those
+    /// that nobody else holds close with it (pending operations hold none). One that a slot
+    /// kept may outlive the server: its socket closes when the last holder lets it go.
     ~Server();
 
     kcl::Connection connect(const NewConnectionSlot& slot);
@@ -91,13 +92,12 @@ private:
     void closeAcceptor();
     void notice(const std::string& text);
 
-    class Context;
-
     kcl::Signal<std::shared_ptr<Connection>> newConnection_;
     kcl::Signal<std::string> notice_;
     // Shared with every connection, so that one kept after the server outlives it on a live
-    // context; the server's end drops the pending operations as destroying it would.
-    std::shared_ptr<Context> context_;
+    // context. Pending operations hold no connection: the end of the server's set releases
+    // every connection that nobody else holds.
+    std::shared_ptr<boost::asio::io_context> context_;
     boost::asio::ip::tcp::acceptor acceptor_;
     boost::asio::ip::tcp::socket socket_;
     // Delays the next accept while descriptors or memory are exhausted.
