@@ -27,6 +27,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <set>
 #include <utility>
@@ -157,6 +158,25 @@ class ViewOnDemandTest : public QObject, scene_test::StreamedView
     QStringList objectsShown() const { return host.root->property("trackableIds").toStringList(); }
 
     void send(const std::string& message) { peer.send(message); }
+
+    // Calls drawn with the geometry's points in each frame that the view
+    // prepares, read while the GUI thread waits for the frame's
+    // synchronisation (on the render thread). The connection, to disconnect.
+    QMetaObject::Connection watchDrawnFrames(PointcloudGeometry* geometry,
+                                             std::function<void(int)> drawn)
+    {
+        return connect(
+            host.window.get(), &QQuickWindow::afterSynchronizing, this,
+            [this, geometry, drawn = std::move(drawn),
+             prepared = frames->sceneFramesPrepared()]() mutable {
+                if (frames->sceneFramesPrepared() == prepared) {
+                    return;
+                }
+                prepared = frames->sceneFramesPrepared();
+                drawn(numberOf(scene_test::positionsOf(*geometry)));
+            },
+            Qt::DirectConnection);
+    }
     // A frame is cut when the next one begins: the object list after the
     // cloud completes it, and waits for the next send itself.
     void sendCloudAndObjects()
@@ -273,21 +293,11 @@ private Q_SLOTS:
                 }
             },
             Qt::DirectConnection);
-        // The geometry's points in each frame that the view prepared, read
-        // while the GUI thread waits for the frame's synchronisation.
-        std::uint64_t prepared = frames->sceneFramesPrepared();
-        const auto synchronised = connect(
-            host.window.get(), &QQuickWindow::afterSynchronizing, this,
-            [&] {
-                if (frames->sceneFramesPrepared() == prepared) {
-                    return;
-                }
-                prepared = frames->sceneFramesPrepared();
-                const int number = numberOf(scene_test::positionsOf(*geometry));
-                std::lock_guard<std::mutex> guard(lock);
-                drawn.insert(number);
-            },
-            Qt::DirectConnection);
+        // The geometry's points in each frame that the view prepared.
+        const auto synchronised = watchDrawnFrames(geometry, [&](int number) {
+            std::lock_guard<std::mutex> guard(lock);
+            drawn.insert(number);
+        });
         const auto takenCount = [&] {
             std::lock_guard<std::mutex> guard(lock);
             return taken.size();
@@ -380,21 +390,12 @@ private Q_SLOTS:
         std::mutex lock;
         std::vector<int> drawn;
         bool recording = false;
-        std::uint64_t prepared = frames->sceneFramesPrepared();
-        const auto synchronised = connect(
-            host.window.get(), &QQuickWindow::afterSynchronizing, this,
-            [&] {
-                if (frames->sceneFramesPrepared() == prepared) {
-                    return;
-                }
-                prepared = frames->sceneFramesPrepared();
-                const int number = numberOf(scene_test::positionsOf(*geometry));
-                std::lock_guard<std::mutex> guard(lock);
-                if (recording && (drawn.empty() || drawn.back() != number)) {
-                    drawn.push_back(number);
-                }
-            },
-            Qt::DirectConnection);
+        const auto synchronised = watchDrawnFrames(geometry, [&](int number) {
+            std::lock_guard<std::mutex> guard(lock);
+            if (recording && (drawn.empty() || drawn.back() != number)) {
+                drawn.push_back(number);
+            }
+        });
         const auto unwatch = qScopeGuard([&] { disconnect(synchronised); });
         const auto drawnNow = [&] {
             std::lock_guard<std::mutex> guard(lock);
