@@ -46,8 +46,15 @@ void TavrixRootEntity::acceptCamerasData(QVariantList cameras)
         }
         showCameraFov(ip, id, camera);
     }
+    // The sensor list gives a camera's button its credentials from this list:
+    // when the sensor list came first, its buttons are told again, or the
+    // first video window would open without them and be refused.
+    const QVariantList sensorsBefore = sensorIdData();
     // Cameras without a readable pose or field of view are still cameras.
     camera_data_model::DeviceInfo::instance()->setCamerasData(entries);
+    if (sensorIdData() != sensorsBefore) {
+        Q_EMIT sensorIdDataChanged();
+    }
 }
 
 void TavrixRootEntity::showCameraFov(const QString& ip, const boost::uuids::uuid& id,

@@ -331,6 +331,44 @@ private Q_SLOTS:
         QVERIFY(control->sensorNames().isEmpty());
     }
 
+    // The camera list may come after the sensor list: the buttons are told
+    // when it brings a camera's credentials or changes them, and only then.
+    void credentialsAfterTheSensorList()
+    {
+        QVariantMap none;
+        camera_data_model::DeviceInfo::instance()->setCamerasData(none);
+        TavrixRootEntity root;
+        giveSceneObjects(root);
+        root.acceptSensorOrigins(
+            Sensors{sensor("L", "10.0.0.1", 1, 0), sensor("cam", "10.0.0.7", 7, 0, "PTZCamera")},
+            QString());
+        QVERIFY(!root.sensorIdData().at(1).toMap().contains("user_name"));
+        QSignalSpy listChanged(&root, &TavrixRootEntity::sensorIdDataChanged);
+        const auto listing = [](const char* user, const char* password) {
+            return QVariantList{QVariantMap{
+                {"PTZCamera",
+                 QVariantMap{{"ip", "10.0.0.7"}, {"user_name", user}, {"password", password}}}}};
+        };
+        struct Step
+        {
+            QVariantList cameras;
+            int told;
+            const char* user;
+        };
+        const Step steps[] = {{listing("op", "pw"), 1, "op"},
+                              {listing("op", "pw"), 1, "op"},
+                              {listing("op", "new"), 2, "op"},
+                              {listing("admin", "new"), 3, "admin"},
+                              {QVariantList{}, 4, nullptr}};
+        for (const Step& step : steps) {
+            root.acceptCamerasData(step.cameras);
+            QCOMPARE(listChanged.count(), step.told);
+            const QVariantMap camera = root.sensorIdData().at(1).toMap();
+            QCOMPARE(camera.value("user_name"), step.user ? QVariant(step.user) : QVariant());
+        }
+        camera_data_model::DeviceInfo::instance()->setCamerasData(none);
+    }
+
     // Completing the pushed states: a lidar's error bits, a camera's ONVIF
     // state, anything else.
     void sensorStates_data()
