@@ -109,7 +109,18 @@ TEST(VanishedPeerTest, APeerThatVanishesMidwayGoesOneTimeoutAfterItWent)
         TestClient client(server.port());
         ASSERT_TRUE(client.connected());
         // As fast as it can, so that some of what the server sent is on its way when it goes.
-        ASSERT_EQ(client.read(4 * 1024 * 1024).size(), 4u * 1024 * 1024);
+        const auto connected = Clock::now();
+        errno = 0; // left at 0 when the server closed
+        const std::size_t got = client.read(4 * 1024 * 1024).size();
+        const int readError = errno;
+        if (got != 4u * 1024 * 1024) {
+            const Seen now = seen.get();
+            FAIL() << "read " << got << " bytes in "
+                   << std::chrono::duration<double, std::milli>(Clock::now() - connected).count()
+                   << " ms (" << std::strerror(readError) << "); the server "
+                   << (now.thread != 0 ? "had" : "had not") << " taken the connection"
+                   << (now.closed ? " and closed it" : "");
+        }
         ASSERT_EQ(setLoopback(false), "");
         const auto went = Clock::now();
         const auto ranWhenWent = ranOrWaited(seen.get().thread);

@@ -785,15 +785,28 @@ inline void startSimServer(QProcess& server, const QStringList& arguments)
 inline bool waitForOutput(QProcess& process, QByteArray& output, const QByteArray& text,
                           int timeoutMs, int pollMs = 200)
 {
-    return waitFor(
-               timeoutMs,
-               [&] {
-                   process.waitForReadyRead(10);
-                   output += process.readAllStandardOutput();
-                   return output.contains(text) || process.state() != QProcess::Running;
-               },
-               pollMs) &&
-           output.contains(text);
+    const bool said = waitFor(
+                          timeoutMs,
+                          [&] {
+                              process.waitForReadyRead(10);
+                              output += process.readAllStandardOutput();
+                              return output.contains(text) || process.state() != QProcess::Running;
+                          },
+                          pollMs) &&
+                      output.contains(text);
+    // Said when it ended: a failure that names only the awaited text would
+    // hide that the program went, and how.
+    if (!said && process.state() != QProcess::Running) {
+        process.waitForFinished(1000);
+        const QByteArray errors = process.readAllStandardError();
+        qWarning("%s ended before saying \"%s\" (%s, exit code %d, %s); its last output: %s; "
+                 "its errors: %s",
+                 qPrintable(process.program()), text.constData(),
+                 process.exitStatus() == QProcess::CrashExit ? "crashed" : "exited",
+                 process.exitCode(), qPrintable(process.errorString()),
+                 output.right(2000).constData(), errors.right(4000).constData());
+    }
+    return said;
 }
 
 // What a test against the simulated server needs before it starts anything:
