@@ -35,6 +35,11 @@ FocusScope {
     readonly property bool pictureLive: videoOutput.state === VideoOutput.Playing
     readonly property bool notLiveShown: notLiveMark.visible
     readonly property string reasonShown: reasonText.visible ? reasonText.text : ""
+    // Set once the control was asked for the video URL and had none (no data
+    // or no model known for the camera): nothing would ever start, and the
+    // window would say "Video stream connect" and nothing more.
+    property bool urlAsked: false
+    readonly property bool addressMissing: urlAsked && !control.videoUrl
 
     // Degrees per arrow key press.
     readonly property double keyPanStep: 30
@@ -112,8 +117,21 @@ FocusScope {
             suggestionText.text = " FAILED"
             overlay.visible = true
             area.videoOutput.stop()
-            area.control.evaluateVideoUrl()
+            area.askUrl()
         }
+    }
+
+    onAddressMissingChanged: {
+        if (addressMissing) {
+            suggestionText.text = " FAILED"
+            overlay.visible = true
+            busyTimer.stop()
+        }
+    }
+
+    function askUrl() {
+        control.evaluateVideoUrl()
+        urlAsked = true
     }
 
     Connections {
@@ -239,8 +257,10 @@ FocusScope {
             id: reasonText
             objectName: "videoFailureReason"
             anchors.horizontalCenter: parent.horizontalCenter
-            visible: area.videoOutput.state === VideoOutput.Error && text !== ""
-            text: area.videoOutput.errorString || ""
+            visible: text !== "" &&
+                     (area.addressMissing || area.videoOutput.state === VideoOutput.Error)
+            text: area.addressMissing ? qsTr("No video address is known for this camera")
+                                      : area.videoOutput.errorString || ""
             color: "white"
             font.pixelSize: 14
         }
@@ -299,7 +319,7 @@ FocusScope {
             // Its address connects it to the camera's reports and syncs;
             // the URL, worked out when the credentials came, needed it too.
             complete = true
-            control.evaluateVideoUrl()
+            askUrl()
         } else {
             control.sync()
         }

@@ -95,6 +95,18 @@ TestCase {
         }
     }
 
+    // With its own control, for a camera the store knows nothing of.
+    Component {
+        id: unknownCameraComponent
+        TavrixCalibration {
+            width: 400
+            height: 300
+            cameraIP: "127.0.0.99"
+            cameraUserName: "operator"
+            cameraPassword: "secret"
+        }
+    }
+
     function findChild(item, objectName) { return Sensors.findChild(item, objectName) }
 
     function init() {
@@ -452,8 +464,25 @@ TestCase {
         compare(controlStandIn.named("evaluate").length, 1)
         compare(area.suggestion, " FAILED")
         verify(area.overlayVisible)
+        // The new configuration gave no address: the window says so.
+        compare(area.reasonShown, "No video address is known for this camera")
         controlStandIn.videoUrl = "rtsp://127.0.0.21:8554/stream"
         compare(outputStandIn.videoUrl, "rtsp://127.0.0.21:8554/stream")
+        compare(area.reasonShown, "")
+    }
+
+    // A camera without a model or address in the store has no URL: nothing
+    // starts, and the window shows the failure rather than "Video stream
+    // connect" alone, with no busy indicator turning.
+    function test_cameraWithoutAddressShowsTheFailure() {
+        var area = createTemporaryObject(unknownCameraComponent, testCase)
+        tryCompare(area, "complete", true)
+        compare(area.control.videoUrl, "")
+        compare(area.suggestion, " FAILED")
+        verify(area.overlayVisible)
+        compare(area.reasonShown, "No video address is known for this camera")
+        verify(!area.busyTimer.running)
+        verify(findChild(area, "videoOverlayBackdrop").visible)
     }
 
     // --- host --------------------------------------------------------------------
