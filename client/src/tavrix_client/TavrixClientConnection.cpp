@@ -108,6 +108,13 @@ void TavrixClient::onConnectToServerResponse(bool isConnected)
     // The response may be older than a loss that the listener has already
     // seen while the connected flag was still clear: trust the transport now.
     const bool nowConnected = isConnected && transport->isConnectedToServer();
+    if (!nowConnected && connected) {
+        // The listener saw this connection up and has not yet reported its
+        // loss, which the transport has already marked: clearing the flag here
+        // would hide that loss from it. Its report wakes the monitor and tells
+        // the screens of the disruption.
+        return;
+    }
     connected = nowConnected;
     wakeMonitor();
     if (!nowConnected) {

@@ -7,6 +7,7 @@
 #include <logging_manager/LoggingManager.h>
 
 #include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QTcpServer>
 #include <QtTest>
 
@@ -401,6 +402,82 @@ private Q_SLOTS:
         QVERIFY(h.waitUntil([&] { return h.log.count("connectToServerResponse") > 1; }, 5000));
         QCOMPARE(h.log.argsOf("serverConnectionUpdated").mid(0, 2).join(" "),
                  QString("(false,true) (false,false)"));
+    }
+
+    // A connection that the server cancels while its connect response still
+    // waits in the command thread's queue: the response, handled between the
+    // transport's marking itself down and its telling the listeners, must not
+    // hide the loss. The screens are told of the disruption, and the client
+    // connects again.
+    void lossWhileTheConnectResponseIsHandled()
+    {
+        ClientHarness h;
+        // Shared with the command thread's tasks, which a failed check leaves
+        // behind.
+        auto release = std::make_shared<std::atomic<bool>>(false);
+        auto responseHandled = std::make_shared<std::atomic<bool>>(false);
+        const auto released = qScopeGuard([&] {
+            HookSink::instance().setHook(nullptr);
+            *release = true;
+        });
+        h.client->connectToServer("127.0.0.1", h.sim.port(), "sim");
+        // Holds the command thread after the connect, so that the connect
+        // response waits in its queue.
+        QMetaObject::invokeMethod(
+            h.client,
+            [release] {
+                while (!*release) {
+                    std::this_thread::sleep_for(milliseconds(1));
+                }
+            },
+            Qt::QueuedConnection);
+        QVERIFY(h.waitUntil([&] { return h.log.count("connectToServerResponse") > 0; }));
+        // Queued after the response: runs once the response has been handled.
+        QMetaObject::invokeMethod(
+            h.client, [responseHandled] { *responseHandled = true; }, Qt::QueuedConnection);
+        // The transport's listener has seen the connection up.
+        QVERIFY(h.waitUntil([&] { return h.client->isConnectedTo("127.0.0.1", h.sim.port()); }));
+        auto entered = std::make_shared<std::atomic<bool>>(false);
+        auto dropsStopped = std::make_shared<std::atomic<bool>>(false);
+        auto fired = std::make_shared<std::atomic<bool>>(false);
+        // The transport logs the loss after marking itself down and before
+        // telling its listeners: the response is handled in between.
+        HookSink::instance().setHook(
+            [release, responseHandled, entered, dropsStopped, fired](const std::string& text) {
+                if (text.rfind("GrpcClient: connection to", 0) != 0 || entered->exchange(true)) {
+                    return;
+                }
+                *release = true;
+                for (int i = 0; i < 30000 && !(*responseHandled && *dropsStopped); ++i) {
+                    std::this_thread::sleep_for(milliseconds(1));
+                }
+                *fired = true;
+            });
+        // The server may not have registered the stream yet: dropped until the
+        // loss is seen. No second stream can open while the hook holds the
+        // reader, so no later connection is dropped.
+        QVERIFY(h.waitUntil([&] {
+            if (!*entered) {
+                h.sim.dropStreams();
+            }
+            return entered->load();
+        }));
+        *dropsStopped = true;
+        QVERIFY(h.waitUntil([&] { return fired->load(); }));
+        HookSink::instance().setHook(nullptr);
+        QVERIFY(responseHandled->load());
+        // Connected again, with the topics asked for on the new stream.
+        QVERIFY(h.waitUntil([&] {
+            const QStringList updates = h.log.argsOf("serverConnectionUpdated");
+            return !updates.isEmpty() && updates.last() == "(true,false)" &&
+                   h.log.count("connectToServerResponse") > 1;
+        }));
+        QVERIFY(
+            h.sim.waitForSubscribers(pb::SERVER_STATE, 1, milliseconds(ClientHarness::WAIT_MS)));
+        // The loss was told as a disruption, and no attempt was told failed.
+        const QStringList updates = h.log.argsOf("serverConnectionUpdated");
+        QVERIFY2(updates.contains("(false,true)"), qPrintable(updates.join(" ")));
+        QVERIFY2(!updates.contains("(false,false)"), qPrintable(updates.join(" ")));
     }
 
     // The endpoint is written by connectToServer while the guard and the
