@@ -129,7 +129,7 @@ private Q_SLOTS:
                                       QString::number(HTTP_PORT), "--scenario", "view",
                                       "--pause-ms", QString::number(PAUSE_MS), "--log-requests"});
         QVERIFY(server->waitForStarted(STEP_TIMEOUT_MS));
-        QVERIFY2(serverSaid("command server ", STEP_TIMEOUT_MS),
+        QVERIFY2(serverSaid("command server ", START_TIMEOUT_MS),
                  qPrintable(QStringLiteral("the simulated server did not start: %1")
                                 .arg(QString::fromLocal8Bit(server->readAllStandardError()))));
         writeUserSettings(commandPort);

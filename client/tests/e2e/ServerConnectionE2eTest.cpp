@@ -207,7 +207,8 @@ private:
                                       "--http-port", QString::number(HTTP_PORT), "--log-requests"});
         QVERIFY(server->waitForStarted(STEP_TIMEOUT_MS));
         serverOutput.clear();
-        const bool listening = serverSaid("command server ");
+        const bool listening =
+            e2e::waitForOutput(*server, serverOutput, "command server ", START_TIMEOUT_MS);
         QVERIFY2(listening && server->state() == QProcess::Running,
                  qPrintable(QStringLiteral("the simulated server did not start: %1")
                                 .arg(QString::fromLocal8Bit(server->readAllStandardError()))));

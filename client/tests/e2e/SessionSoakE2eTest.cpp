@@ -92,7 +92,7 @@ struct Site
                                                   scenario, "--log-requests"} +
                                           extra);
         if (!process->waitForStarted(STEP_TIMEOUT_MS) ||
-            !said("command server ", STEP_TIMEOUT_MS)) {
+            !said("command server ", START_TIMEOUT_MS)) {
             *error = QStringLiteral("the %1 server did not start: %2")
                          .arg(name, QString::fromLocal8Bit(output));
             return false;

@@ -107,7 +107,7 @@ public:
         server = std::make_unique<ChildProcess>();
         startSimServer(*server, serverCommandLine(serverArguments));
         QVERIFY(server->waitForStarted(STEP_TIMEOUT_MS));
-        QVERIFY2(serverSaid("command server "),
+        QVERIFY2(serverSaid("command server ", START_TIMEOUT_MS),
                  qPrintable(QStringLiteral("the simulated server did not start: %1")
                                 .arg(QString::fromLocal8Bit(server->readAllStandardError()))));
         writeUserSettings();
@@ -265,7 +265,7 @@ public:
         server = std::make_unique<ChildProcess>();
         e2e::startSimServer(*server, serverCommandLine(arguments));
         QVERIFY(server->waitForStarted(STEP_TIMEOUT_MS));
-        QVERIFY2(serverSaid("command server "),
+        QVERIFY2(serverSaid("command server ", START_TIMEOUT_MS),
                  qPrintable(QStringLiteral("the simulated server did not start again: %1")
                                 .arg(QString::fromLocal8Bit(server->readAllStandardError()))));
     }

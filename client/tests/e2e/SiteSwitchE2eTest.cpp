@@ -154,7 +154,7 @@ private:
             return QStringLiteral("the simulated server did not start");
         }
         QByteArray output;
-        return e2e::waitForOutput(server, output, "command server ", STEP_TIMEOUT_MS)
+        return e2e::waitForOutput(server, output, "command server ", START_TIMEOUT_MS)
                    ? QString()
                    : QString::fromLocal8Bit(server.readAllStandardError());
     }
