@@ -155,10 +155,7 @@ private:
         const QRect popup = e2e::login::popupIn(grab());
         QVERIFY2(!popup.isNull(), "no popup to sign in with");
         x.click(window, e2e::login::userField(popup));
-        x.key(XK_End);
-        for (int i = 0; i < 12; ++i) {
-            x.key(XK_BackSpace);
-        }
+        x.selectAll();
         x.type(user);
         x.click(window, e2e::login::passwordField(popup));
         x.type(password);

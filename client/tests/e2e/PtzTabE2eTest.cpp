@@ -118,10 +118,7 @@ private:
     void replaceText(QPoint field, const char* text)
     {
         QVERIFY(x.click(window, field));
-        for (int i = 0; i < 8; ++i) {
-            x.key(XK_End);
-            x.key(XK_BackSpace);
-        }
+        x.selectAll();
         x.type(QString::fromLatin1(text));
     }
 

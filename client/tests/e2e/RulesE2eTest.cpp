@@ -315,10 +315,7 @@ private Q_SLOTS:
                  "the new rule's row did not expand");
         QVERIFY(click(QPoint(PAGE_LEFT + 4 + 20 + 6 + 30, top + 4 + 14)));
         const QImage named = grab();
-        for (int i = 0; i < 20; ++i) {
-            x.key(XK_End);
-            x.key(XK_BackSpace);
-        }
+        x.selectAll();
         x.type("renamed");
         // The new name shown in the field: Delete then comes after the edit.
         QVERIFY(settled(named, "typing the new name"));

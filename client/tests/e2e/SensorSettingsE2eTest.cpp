@@ -132,10 +132,7 @@ private:
     void typeIntoFirstRow(const char* text)
     {
         QVERIFY(x.click(window, QPoint(PANEL_LEFT + 23 + 60, FIRST_ROW_TOP + 44)));
-        for (int i = 0; i < 8; ++i) {
-            x.key(XK_End);
-            x.key(XK_BackSpace);
-        }
+        x.selectAll();
         x.type(text);
         x.moveTo(window, QPoint(WINDOW_WIDTH / 2, 30));
     }

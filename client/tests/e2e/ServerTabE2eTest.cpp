@@ -81,7 +81,7 @@ private Q_SLOTS:
                                                    qRgb(255, 255, 255), 3);
                              }),
                  "Record Settings did not open for editing");
-        QVERIFY(x.retype(window, folderField, QStringLiteral("sitea"), 60));
+        QVERIFY(x.retype(window, folderField, QStringLiteral("sitea")));
         QVERIFY(click(APPLY_ALL));
         QVERIFY2(serverSaid("request SetRecordingParams record_path: \"sitea\""),
                  "APPLY ALL sent no recording folder");
@@ -125,7 +125,7 @@ private Q_SLOTS:
                                                    qRgb(255, 255, 255), 3);
                              }),
                  "stopping live did not unlock the publishers");
-        QVERIFY(x.retype(window, portField, QStringLiteral("18000"), 6));
+        QVERIFY(x.retype(window, portField, QStringLiteral("18000")));
         QVERIFY(waitForGrab("typed", [](const QImage&) { return true; }));
         QVERIFY(click(APPLY_ALL));
         QVERIFY2(serverSaid("request SetSettings section: PUBLISHER"),

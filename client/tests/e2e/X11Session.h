@@ -443,17 +443,19 @@ public:
         XSync(display, False);
     }
 
-    // Clicks into a text field, erases up to `erase` characters before its
-    // end and types text there.
-    bool retype(Window window, QPoint field, const QString& text, int erase = 30)
+    // Selects all a focused text field holds (Ctrl+A), so that what is typed
+    // next replaces it: one key, where erasing it key by key took two a
+    // character, each of them drawn again by a client that a busy machine
+    // slows down.
+    void selectAll() { chord(XK_Control_L, XK_a); }
+
+    // Clicks into a text field and types text over all it holds.
+    bool retype(Window window, QPoint field, const QString& text)
     {
         if (!click(window, field)) {
             return false;
         }
-        key(XK_End);
-        for (int i = 0; i < erase; ++i) {
-            key(XK_BackSpace);
-        }
+        selectAll();
         type(text);
         return true;
     }

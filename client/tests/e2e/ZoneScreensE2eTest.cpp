@@ -254,10 +254,7 @@ private Q_SLOTS:
         QVERIFY(rows.size() == rowsBefore + 1);
         // The event group's last row, its name field open beside it.
         QVERIFY(click(QPoint(PANEL_LEFT + 220, rows[2])));
-        for (int i = 0; i < 20; ++i) {
-            x.key(XK_End);
-            x.key(XK_BackSpace);
-        }
+        x.selectAll();
         x.type("dock");
         x.key(XK_Return);
         serverOutput.clear();
@@ -332,10 +329,7 @@ private Q_SLOTS:
         // The menu's enable check, first of three.
         QVERIFY(click(QPoint(WINDOW_WIDTH - 4 - 17, row + ROW_HEIGHT / 2 + 4 + 15)));
         QVERIFY(click(QPoint(PANEL_LEFT + 220, row)));
-        for (int i = 0; i < 20; ++i) {
-            x.key(XK_End);
-            x.key(XK_BackSpace);
-        }
+        x.selectAll();
         x.type("exit");
         x.key(XK_Return);
         serverOutput.clear();
