@@ -949,7 +949,9 @@ inline QString stopClient(QProcess& client, XDisplay& x, Window& window, int tim
         return client.waitForFinished(0);
     });
     QString failure;
-    if (!client.waitForFinished(PROGRAM_END_TIMEOUT_MS)) {
+    // A client that ended within the loop above is finished already, and waiting for that
+    // would say it did not end.
+    if (client.state() != QProcess::NotRunning && !client.waitForFinished(PROGRAM_END_TIMEOUT_MS)) {
         failure = QStringLiteral("the client did not end when closed");
         client.kill();
         client.waitForFinished(timeoutMs);
