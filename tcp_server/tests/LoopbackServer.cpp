@@ -1,5 +1,13 @@
 #include "LoopbackServer.h"
 
+#include <dirent.h>
+#include <linux/sockios.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -26,7 +34,98 @@ std::uint16_t probeFreePort(bool v6)
     return probe.local_endpoint().port();
 }
 
+// The port of an address, or 0.
+std::uint16_t portOf(const sockaddr_storage& address)
+{
+    if (address.ss_family == AF_INET) {
+        return ntohs(reinterpret_cast<const sockaddr_in&>(address).sin_port);
+    }
+    if (address.ss_family == AF_INET6) {
+        return ntohs(reinterpret_cast<const sockaddr_in6&>(address).sin6_port);
+    }
+    return 0;
+}
+
+// Whether descriptor fd is a socket of this process from serverPort to peerPort.
+bool connects(int fd, std::uint16_t serverPort, std::uint16_t peerPort)
+{
+    sockaddr_storage local{};
+    sockaddr_storage remote{};
+    socklen_t localSize = sizeof local;
+    socklen_t remoteSize = sizeof remote;
+    return ::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &localSize) == 0 &&
+           ::getpeername(fd, reinterpret_cast<sockaddr*>(&remote), &remoteSize) == 0 &&
+           portOf(local) == serverPort && portOf(remote) == peerPort;
+}
+
+// This process's descriptor of the connection from peerPort to serverPort, or -1.
+int descriptorOf(std::uint16_t serverPort, std::uint16_t peerPort)
+{
+    DIR* descriptors = ::opendir("/proc/self/fd");
+    if (!descriptors) {
+        return -1;
+    }
+    int found = -1;
+    while (const dirent* entry = ::readdir(descriptors)) {
+        const int fd = std::atoi(entry->d_name);
+        if (fd != ::dirfd(descriptors) && entry->d_name[0] != '.' &&
+            connects(fd, serverPort, peerPort)) {
+            found = fd;
+            break;
+        }
+    }
+    ::closedir(descriptors);
+    return found;
+}
+
 } // namespace
+
+AcknowledgedWatch::AcknowledgedWatch(std::uint16_t serverPort, std::uint16_t peerPort)
+    : thread_([this, serverPort, peerPort] { watch(serverPort, peerPort); })
+{
+}
+
+AcknowledgedWatch::~AcknowledgedWatch() { stop(); }
+
+std::chrono::steady_clock::time_point AcknowledgedWatch::stop()
+{
+    stopping_ = true;
+    if (thread_.joinable()) {
+        thread_.join();
+    }
+    return last_;
+}
+
+void AcknowledgedWatch::watch(std::uint16_t serverPort, std::uint16_t peerPort)
+{
+    // Checked again at every look: once the server has closed its side, the number may be
+    // another file's.
+    int fd = -1;
+    int held = -1;
+    while (!stopping_) {
+        if (fd < 0 || !connects(fd, serverPort, peerPort)) {
+            fd = descriptorOf(serverPort, peerPort);
+        }
+        int now = 0;
+        tcp_info info{};
+        socklen_t size = sizeof info;
+        const auto at = std::chrono::steady_clock::now();
+        if (fd >= 0 && ::ioctl(fd, SIOCOUTQ, &now) == 0 &&
+            ::getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &size) == 0) {
+            // The kernel's own stamp of the acknowledgement, which a look that came late
+            // still has: one that took some of what was held, or any once nothing is held
+            // (a look may come only after everything was acknowledged). Acknowledgements
+            // that take nothing while some is held (answers to the kernel's probes of a
+            // full window) are no sign of the peer's side taking any.
+            const auto acknowledged = at - std::chrono::milliseconds(info.tcpi_last_ack_recv);
+            if ((held >= 0 && now < held) || now == 0) {
+                last_ = std::max(last_, acknowledged);
+            }
+            held = now;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2)); // a look's pace
+    }
+}
 
 std::chrono::nanoseconds ranOrWaited(pid_t thread)
 {

@@ -2,6 +2,7 @@
 
 #include <sys/types.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -26,6 +27,30 @@ constexpr std::chrono::seconds WAIT_LIMIT{10};
 /// (/proc/self/task/<id>/schedstat); zero where the kernel keeps none. A deadline that the
 /// thread keeps can be late by at most what it ran and waited meanwhile.
 std::chrono::nanoseconds ranOrWaited(pid_t thread);
+
+/// When this process's side of the connection from peerPort to serverPort last had more of
+/// what it sent acknowledged, by its kernel's count of the bytes it holds unacknowledged
+/// (SIOCOUTQ), looked at every 2 ms on a thread of its own from construction to `stop`. The
+/// peer's side may take bytes well before its acknowledgement reaches this side (its kernel
+/// may hold it back), and a server can count the peer's taking only from then.
+class AcknowledgedWatch
+{
+public:
+    AcknowledgedWatch(std::uint16_t serverPort, std::uint16_t peerPort);
+    AcknowledgedWatch(const AcknowledgedWatch&) = delete;
+    AcknowledgedWatch& operator=(const AcknowledgedWatch&) = delete;
+    ~AcknowledgedWatch();
+
+    /// Stops looking; the last moment seen, or the clock's start when none.
+    std::chrono::steady_clock::time_point stop();
+
+private:
+    void watch(std::uint16_t serverPort, std::uint16_t peerPort);
+
+    std::atomic<bool> stopping_{false};
+    std::chrono::steady_clock::time_point last_;
+    std::thread thread_;
+};
 
 /// A value shared with the server's thread, with a bounded wait for a condition on it.
 template <typename T>

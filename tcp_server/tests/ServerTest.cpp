@@ -35,6 +35,7 @@ namespace {
 
 using korvanta::intercoms::Connection;
 using korvanta::intercoms::Server;
+using korvanta::intercoms::testing::AcknowledgedWatch;
 using korvanta::intercoms::testing::LoopbackServer;
 using korvanta::intercoms::testing::ranOrWaited;
 using korvanta::intercoms::testing::Shared;
@@ -635,7 +636,10 @@ TEST(ServerTest, ReadTimeoutClosesSilentPeersAndKeepsThoseThatSend)
 // meanwhile, until the timeout has run.
 TEST(ServerTest, ATimeoutThatExpiresAsAnAnswerIsQueuedDoesNotCutIt)
 {
-    const auto timeout = std::chrono::milliseconds(500);
+    // Long enough that the peer, reading as fast as it can, takes some within every timeout on
+    // a busy machine too, and short enough that the hold below stays well within the peer's
+    // own limit for an answer to start.
+    const auto timeout = std::chrono::milliseconds(1000);
     // More than the loopback's socket buffers hold, so that the answer is still going out
     // when whatever the server's thread collected with the request runs.
     const Bytes answer(16 * 1024 * 1024, 'a');
@@ -643,6 +647,7 @@ TEST(ServerTest, ATimeoutThatExpiresAsAnAnswerIsQueuedDoesNotCutIt)
     {
         bool holding = false;
         bool requestSent = false;
+        bool answered = false;
     };
     Shared<Hold> hold;
     LoopbackServer server([&](Server& s) {
@@ -659,6 +664,7 @@ TEST(ServerTest, ATimeoutThatExpiresAsAnAnswerIsQueuedDoesNotCutIt)
                     if (auto self = weak.lock()) {
                         self->write(answer, false);
                     }
+                    hold.update([](Hold& now) { now.answered = true; });
                 }
             });
         });
@@ -668,6 +674,9 @@ TEST(ServerTest, ATimeoutThatExpiresAsAnAnswerIsQueuedDoesNotCutIt)
     ASSERT_TRUE(hold.waitUntil([](const Hold& now) { return now.holding; }));
     ASSERT_TRUE(client.send("request"));
     hold.update([](Hold& now) { now.requestSent = true; });
+    // The answer starts after the hold, which a busy machine may stretch past the client's
+    // own limit for a read.
+    ASSERT_TRUE(hold.waitUntil([](const Hold& now) { return now.answered; }));
 
     bool closed = false;
     const std::string received = client.readToEnd(closed);
@@ -803,6 +812,7 @@ void serveSideBySide(const std::vector<Case>& cases)
         SCOPED_TRACE(c.what);
         TestClient client(peer.server->port());
         ASSERT_TRUE(client.connected());
+        AcknowledgedWatch acknowledged(peer.server->port(), client.localPort());
         if (c.fromOutside) {
             // The server's thread accepts another connection only once it has started this
             // one, without a timeout.
@@ -861,6 +871,7 @@ void serveSideBySide(const std::vector<Case>& cases)
                 client.read(1);
             }
         }
+        const Clock::time_point acknowledgedLast = acknowledged.stop();
         const Seen s = seen.get();
         ASSERT_TRUE(s.closed);
         const Clock::time_point queuedFrom{Clock::duration(peer.queued.from)};
@@ -877,11 +888,16 @@ void serveSideBySide(const std::vector<Case>& cases)
         }
         // Not a tenth of a timeout later than one after the answer was queued or the peer's
         // side last took some, whichever was later, and what the server's thread ran or waited
-        // meanwhile.
-        const Clock::time_point tookNoneBy = std::max(queuedBy, tookLast);
+        // meanwhile. The peer's side took some when its kernel did, and the server's side
+        // knows only once that kernel's acknowledgement has come: a part of an answer that did
+        // not fit the server's side goes only then.
+        const Clock::time_point tookNoneBy = std::max({queuedBy, tookLast, acknowledgedLast});
         const auto late = s.ranWhenClosed - (received == 0 ? ranWhenQueued : ranWhenTook);
         EXPECT_LE(ms(s.closedAt - tookNoneBy), ms(c.timeout * 11 / 10 + late))
-            << "the server's thread ran or waited " << ms(late) << " ms of them";
+            << "the server's thread ran or waited " << ms(late) << " ms of them; from the answer's "
+            << "queueing: queued by " << ms(queuedBy - queuedFrom) << ", the peer's side took "
+            << ms(tookLast - queuedFrom) << ", acknowledged " << ms(acknowledgedLast - queuedFrom)
+            << ", closed " << ms(s.closedAt - queuedFrom) << " ms";
     };
     std::vector<std::thread> sideBySide;
     for (auto& peer : peers) {

@@ -127,6 +127,18 @@ std::chrono::steady_clock::time_point TestClient::lastReceived() const
     return now - std::chrono::milliseconds(info.tcpi_last_data_recv);
 }
 
+std::uint16_t TestClient::localPort() const
+{
+    sockaddr_storage address{};
+    socklen_t size = sizeof address;
+    if (fd_ < 0 || ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
+        return 0;
+    }
+    return ntohs(address.ss_family == AF_INET6
+                     ? reinterpret_cast<const sockaddr_in6&>(address).sin6_port
+                     : reinterpret_cast<const sockaddr_in&>(address).sin_port);
+}
+
 std::string TestClient::readResponse()
 {
     std::string head;

@@ -33,6 +33,8 @@ public:
     /// When the client's kernel last took bytes from the server, by its own count (in ticks
     /// of up to 10 ms); the clock's start when it cannot tell.
     std::chrono::steady_clock::time_point lastReceived() const;
+    /// The client's own port, or 0.
+    std::uint16_t localPort() const;
     void close();
 
 private:
