@@ -1,11 +1,10 @@
 #include "LoopbackServer.h"
+#include "TestClient.h"
 
 #include <dirent.h>
 #include <linux/sockios.h>
-#include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/ioctl.h>
-#include <sys/socket.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -34,28 +33,10 @@ std::uint16_t probeFreePort(bool v6)
     return probe.local_endpoint().port();
 }
 
-// The port of an address, or 0.
-std::uint16_t portOf(const sockaddr_storage& address)
-{
-    if (address.ss_family == AF_INET) {
-        return ntohs(reinterpret_cast<const sockaddr_in&>(address).sin_port);
-    }
-    if (address.ss_family == AF_INET6) {
-        return ntohs(reinterpret_cast<const sockaddr_in6&>(address).sin6_port);
-    }
-    return 0;
-}
-
 // Whether descriptor fd is a socket of this process from serverPort to peerPort.
 bool connects(int fd, std::uint16_t serverPort, std::uint16_t peerPort)
 {
-    sockaddr_storage local{};
-    sockaddr_storage remote{};
-    socklen_t localSize = sizeof local;
-    socklen_t remoteSize = sizeof remote;
-    return ::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &localSize) == 0 &&
-           ::getpeername(fd, reinterpret_cast<sockaddr*>(&remote), &remoteSize) == 0 &&
-           portOf(local) == serverPort && portOf(remote) == peerPort;
+    return socketPort(fd, false) == serverPort && socketPort(fd, true) == peerPort;
 }
 
 // This process's descriptor of the connection from peerPort to serverPort, or -1.

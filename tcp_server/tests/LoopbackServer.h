@@ -29,8 +29,9 @@ constexpr std::chrono::seconds WAIT_LIMIT{10};
 std::chrono::nanoseconds ranOrWaited(pid_t thread);
 
 /// When this process's side of the connection from peerPort to serverPort last had more of
-/// what it sent acknowledged, by its kernel's count of the bytes it holds unacknowledged
-/// (SIOCOUTQ), looked at every 2 ms on a thread of its own from construction to `stop`. The
+/// what it sent acknowledged, by its kernel's stamp of the last acknowledgement (TCP_INFO)
+/// while its count of the bytes it holds unacknowledged (SIOCOUTQ) fell or was none, looked
+/// at every 2 ms on a thread of its own from construction to `stop`. The
 /// peer's side may take bytes well before its acknowledgement reaches this side (its kernel
 /// may hold it back), and a server can count the peer's taking only from then.
 class AcknowledgedWatch

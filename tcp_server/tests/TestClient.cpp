@@ -127,17 +127,22 @@ std::chrono::steady_clock::time_point TestClient::lastReceived() const
     return now - std::chrono::milliseconds(info.tcpi_last_data_recv);
 }
 
-std::uint16_t TestClient::localPort() const
+std::uint16_t socketPort(int fd, bool peer)
 {
     sockaddr_storage address{};
     socklen_t size = sizeof address;
-    if (fd_ < 0 || ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
+    auto* named = reinterpret_cast<sockaddr*>(&address);
+    if (fd < 0 || (peer ? ::getpeername(fd, named, &size) : ::getsockname(fd, named, &size)) != 0) {
         return 0;
     }
-    return ntohs(address.ss_family == AF_INET6
-                     ? reinterpret_cast<const sockaddr_in6&>(address).sin6_port
-                     : reinterpret_cast<const sockaddr_in&>(address).sin_port);
+    switch (address.ss_family) {
+    case AF_INET: return ntohs(reinterpret_cast<const sockaddr_in&>(address).sin_port);
+    case AF_INET6: return ntohs(reinterpret_cast<const sockaddr_in6&>(address).sin6_port);
+    default: return 0;
+    }
 }
+
+std::uint16_t TestClient::localPort() const { return socketPort(fd_, false); }
 
 std::string TestClient::readResponse()
 {

@@ -8,6 +8,9 @@ namespace korvanta {
 namespace intercoms {
 namespace testing {
 
+/// The port of a socket's own end, or of its peer's end when peer; 0 when it has none.
+std::uint16_t socketPort(int fd, bool peer);
+
 /// A blocking loopback client whose every call gives up after a few seconds, so that a
 /// test that goes wrong fails instead of hanging.
 class TestClient
