@@ -18,6 +18,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <memory>
 #include <utility>
 
 using korvanta::tavrix::ServerMessageBroker;
@@ -227,23 +228,18 @@ void TavrixPointcloudContext::connectToCommandServer(QString addr, QString port_
 
 void TavrixPointcloudContext::startCommandConnection()
 {
-    // One watch for the whole process: a newer connection replaces it.
-    static QMetaObject::Connection firstConnectionWatch;
-    if (firstConnectionWatch)
-        QObject::disconnect(firstConnectionWatch);
     // The signal is queued from the command thread: once the client is left
     // behind (a login or another server), its connection's news is no
-    // longer anyone's, and its gate drops it.
+    // longer anyone's, and its gate drops it. The watch asks once and stays
+    // connected: cutting it here could meet the command thread's next signal.
     TavrixClient* client = grpc_;
-    firstConnectionWatch =
-        connect(client, &TavrixClient::serverConnectionUpdated, client->gate(),
-                [client](bool connected, bool) {
-                    if (!connected)
-                        return;
-                    client->requestServerState();
-                    if (QObject::disconnect(firstConnectionWatch))
-                        qDebug() << "Successfully disconnected from gRPC connection transition";
-                });
+    auto asked = std::make_shared<bool>(false);
+    connect(client, &TavrixClient::serverConnectionUpdated, client->gate(),
+            [client, asked](bool connected, bool) {
+                if (!connected || std::exchange(*asked, true))
+                    return;
+                client->requestServerState();
+            });
     qDebug() << "Connecting to gRPC" << serverName_ << commandAddress_ << commandPort_;
     grpc_->connectToServer(commandAddress_, commandPort_, serverName_);
 }

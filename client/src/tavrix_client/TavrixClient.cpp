@@ -7,6 +7,8 @@
 
 #include <google/protobuf/text_format.h>
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QThread>
 
 #include <utility>
@@ -19,6 +21,27 @@ namespace {
 std::atomic<TavrixClient*> lastClient{nullptr};
 
 } // namespace
+
+// Closed, it runs nothing more that was queued to it. Retiring closes the gate
+// rather than deleting it: deleting cuts its connections, and Qt 5 loses the
+// functor of a queued connection that is cut while another thread signals
+// through it. The client deletes the gate once its own threads have ended.
+class TavrixClient::Gate : public QObject
+{
+public:
+    void close() { closed.store(true); }
+
+    bool event(QEvent* e) override
+    {
+        if (e->type() == QEvent::MetaCall && closed.load()) {
+            return true;
+        }
+        return QObject::event(e);
+    }
+
+private:
+    std::atomic<bool> closed{false};
+};
 
 TavrixClient::TavrixClient() : QObject(nullptr), LoggedComponent()
 {
@@ -63,7 +86,8 @@ TavrixClient::TavrixClient() : QObject(nullptr), LoggedComponent()
     broker = new ServerMessageBroker(this);
     // No parent: it stays on this thread when the client moves to its
     // command thread.
-    gateObject = new QObject();
+    ownGate = new Gate();
+    gateObject = ownGate;
     lastClient.store(this);
 }
 
@@ -88,6 +112,15 @@ TavrixClient::~TavrixClient()
         }
         transport.reset();
     }
+    // No thread of this client signals any more, so cutting the gate's
+    // connections meets none. A client destroyed on another thread (its
+    // owner's teardown) leaves the gate to its own thread.
+    Gate* gate = std::exchange(ownGate, nullptr);
+    if (gate->thread() == QThread::currentThread()) {
+        delete gate;
+    } else {
+        gate->deleteLater();
+    }
     TavrixClient* self = this;
     lastClient.compare_exchange_strong(self, nullptr);
 }
@@ -104,22 +137,14 @@ void TavrixClient::deliver(std::function<void()> work)
 
 void TavrixClient::retire()
 {
-    QObject* gate = nullptr;
     {
         std::lock_guard<std::mutex> guard(gateMutex);
         retired = true;
-        gate = std::exchange(gateObject, nullptr);
+        gateObject = nullptr;
     }
-    if (!gate) {
-        return;
-    }
-    // Whatever was posted to it goes with it. A client destroyed on another
-    // thread (its owner's teardown) leaves the gate to its own thread.
-    if (gate->thread() == QThread::currentThread()) {
-        delete gate;
-    } else {
-        gate->deleteLater();
-    }
+    ownGate->close();
+    // What was posted goes now rather than with the client.
+    QCoreApplication::removePostedEvents(ownGate, QEvent::MetaCall);
 }
 
 void TavrixClient::postUiMessage(int level, const QString& title, const QString& text)

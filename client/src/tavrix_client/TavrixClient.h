@@ -101,12 +101,13 @@ public:
     // object of the thread that constructed the client: every connection
     // to the client's (and its broker's) signals made there has the gate
     // as its context object, and deliver() posts work to it. retire()
-    // deletes the gate, and with it those connections and whatever they
-    // and deliver() had posted that the GUI thread has not yet taken. So
-    // nothing of a client that its owner has left behind (another server
-    // chosen, its connection closed) reaches the screens afterwards: no
-    // signal, no queued news, no reply function, no message. Null once
-    // retired: connect nothing then.
+    // closes the gate: whatever those connections and deliver() had posted
+    // that the GUI thread has not yet taken, and whatever comes later, is
+    // dropped. So nothing of a client that its owner has left behind
+    // (another server chosen, its connection closed) reaches the screens
+    // afterwards: no signal, no queued news, no reply function, no message.
+    // The gate and its connections go with the client, once its threads
+    // have ended. Null once retired: connect nothing then.
     QObject* gate() const { return gateObject; }
     // Runs `work` on the gate's thread unless the client is retired by
     // then. Any thread.
@@ -459,10 +460,13 @@ private:
     std::atomic<bool> connected{false};
     std::atomic<bool> disconnectRequested{false};
     std::atomic<bool> running{true};
-    // The gate and the flag that it is gone: the gate pointer is read by
-    // deliver() on any thread, so it changes under the gate mutex.
+    // The gate while it is open, and the flag that it is closed: the open
+    // gate is read by deliver() on any thread, so it changes under the gate
+    // mutex. ownGate is the gate itself, open or closed, until the client goes.
+    class Gate;
     std::mutex gateMutex;
     QObject* gateObject = nullptr;
+    Gate* ownGate = nullptr;
     std::atomic<bool> retired{false};
     QString serverVersion;
     mutable std::mutex stateMutex;

@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <memory>
 #include <thread>
 
 using korvanta::tavrix::TavrixClient;
@@ -139,6 +140,52 @@ private Q_SLOTS:
             watchdog.disarm();
         }
         QCOMPARE(TavrixClient::getInstance(), static_cast<TavrixClient*>(nullptr));
+    }
+
+    // A client is retired on the GUI thread while its own threads may still
+    // be signalling (a push that came as another server was chosen). Cutting
+    // a queued functor connection while another thread activates it loses
+    // the functor in Qt 5, so retiring must leave the connections alone until
+    // the client is destroyed. The functor's capture shows whether it was
+    // freed; and nothing that comes after retiring reaches the gate's side.
+    void retiredWhileItsThreadsSignal()
+    {
+        int lost = 0;
+        int lateCalls = 0;
+        const int rounds = 100;
+        for (int i = 0; i < rounds; ++i) {
+            Attached a;
+            auto capture = std::make_shared<int>(0);
+            std::weak_ptr<int> watch = capture;
+            int calls = 0;
+            QObject::connect(a.client, &TavrixClient::portNumberChanged, a.client->gate(),
+                             [capture, &calls](ushort, ushort) { ++calls; });
+            capture.reset();
+            std::atomic<bool> stop{false};
+            std::atomic<int> sent{0};
+            std::thread pushes([&] {
+                while (!stop.load()) {
+                    Q_EMIT a.client->portNumberChanged(17175, 17176);
+                    ++sent;
+                }
+            });
+            while (sent.load() < 1 + i % 8)
+                std::this_thread::yield();
+            QCoreApplication::processEvents();
+            a.client->retire();
+            const int atRetiring = calls;
+            while (sent.load() < 16)
+                std::this_thread::yield();
+            stop = true;
+            pushes.join();
+            QCoreApplication::processEvents();
+            lateCalls += calls - atRetiring;
+            a.destroy();
+            QCoreApplication::processEvents();
+            lost += watch.expired() ? 0 : 1;
+        }
+        QCOMPARE(lost, 0);
+        QCOMPARE(lateCalls, 0);
     }
 
     void destroyedWhileTheServerDelaysReplies()
