@@ -533,13 +533,20 @@ private Q_SLOTS:
         const int before = clientOutput.size();
         QElapsedTimer timer;
         timer.start();
+        // A failure shows when the camera ended against what the capture
+        // thread ("Video stream of …") and the window said.
+        const QString ended = QTime::currentTime().toString(Qt::ISODateWithMs);
         camera.kill();
         QVERIFY(camera.waitForFinished(STEP_TIMEOUT_MS));
         const int buffering = waitForClient("VideoOutput STATE BUFFERING", before);
-        QVERIFY2(buffering >= 0, qPrintable(clientSaid("VideoOutput")));
+        QVERIFY2(
+            buffering >= 0,
+            qPrintable(QStringLiteral("camera ended at %1; %2").arg(ended, clientSaid("Video"))));
         const qint64 leftPlaying = timer.elapsed();
         const int error = waitForClient("VideoOutput STATE ERROR", buffering);
-        QVERIFY2(error >= 0, qPrintable(clientSaid("VideoOutput")));
+        QVERIFY2(
+            error >= 0,
+            qPrintable(QStringLiteral("camera ended at %1; %2").arg(ended, clientSaid("Video"))));
         QVERIFY2(clientOutput.indexOf("VideoOutput STATE PLAYING", before) < 0,
                  qPrintable(clientSaid("VideoOutput")));
         QVERIFY2(clientOutput.indexOf(QByteArray("Video stream of ") + GATE.ip +
