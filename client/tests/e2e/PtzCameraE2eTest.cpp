@@ -536,8 +536,8 @@ private Q_SLOTS:
         // A failure shows when the camera ended against what the capture
         // thread ("Video stream of …") and the window said.
         const QString ended = QTime::currentTime().toString(Qt::ISODateWithMs);
-        camera.kill();
-        QVERIFY(camera.waitForFinished(STEP_TIMEOUT_MS));
+        const QString killed = e2e::killProgram(camera);
+        QVERIFY2(killed.isEmpty(), qPrintable(killed));
         const int buffering = waitForClient("VideoOutput STATE BUFFERING", before);
         QVERIFY2(
             buffering >= 0,

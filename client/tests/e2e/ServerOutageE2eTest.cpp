@@ -122,8 +122,8 @@ private Q_SLOTS:
     // asking, tells it once, and shows the clouds soon after the start.
     void clientBeforeItsServer()
     {
-        client->kill();
-        QVERIFY(client->waitForFinished(STEP_TIMEOUT_MS));
+        const QString killed = e2e::killProgram(*client);
+        QVERIFY2(killed.isEmpty(), qPrintable(killed));
         stopServer();
         clientOutput.clear();
         startClientWindow();

@@ -254,8 +254,8 @@ public:
         if (server->state() == QProcess::NotRunning) {
             return;
         }
-        server->kill();
-        QVERIFY(server->waitForFinished(STEP_TIMEOUT_MS));
+        const QString killed = e2e::killProgram(*server);
+        QVERIFY2(killed.isEmpty(), qPrintable(killed));
     }
 
     // The server started again on the same ports; its output from then on.

@@ -302,8 +302,8 @@ private Q_SLOTS:
     // The server goes: no button claims a health any more.
     void lostServerClaimsNoHealth()
     {
-        demoServer->kill();
-        QVERIFY(demoServer->waitForFinished(STEP_TIMEOUT_MS));
+        const QString killed = e2e::killProgram(*demoServer);
+        QVERIFY2(killed.isEmpty(), qPrintable(killed));
         const demo::Lidar first = demo::lidar(0, demo::DEFAULT_LIDAR_COUNT);
         const demo::Lidar second = demo::lidar(1, demo::DEFAULT_LIDAR_COUNT);
         int firstGreen = 0;

@@ -932,6 +932,41 @@ inline QString startClient(QProcess& client, XDisplay& x, const QString& downloa
 // machine.
 inline constexpr int PROGRAM_END_TIMEOUT_MS = 180000;
 
+// Kills a program the test started and waits for its end: an outage as the
+// test means it. A killed program runs no leak check, but a loaded machine
+// may still take long to take a sanitized program apart. Empty once it has
+// ended; otherwise what the kernel says of it.
+inline QString killProgram(QProcess& program)
+{
+    if (program.state() == QProcess::NotRunning) {
+        return {};
+    }
+    const qint64 pid = program.processId();
+    program.kill();
+    if (program.waitForFinished(PROGRAM_END_TIMEOUT_MS)) {
+        return {};
+    }
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    QStringList said;
+    if (status.open(QIODevice::ReadOnly)) {
+        for (const QByteArray& line : status.readAll().split('\n')) {
+            if (line.startsWith("State:") || line.startsWith("Threads:")) {
+                said << QString::fromLatin1(line.simplified());
+            }
+        }
+    }
+    QFile wchan(QStringLiteral("/proc/%1/wchan").arg(pid));
+    if (wchan.open(QIODevice::ReadOnly)) {
+        said << QStringLiteral("waiting in ") + QString::fromLatin1(wchan.readAll());
+    }
+    return QStringLiteral("%1 (pid %2) still ran %3 s after it was killed: %4")
+        .arg(program.program())
+        .arg(pid)
+        .arg(PROGRAM_END_TIMEOUT_MS / 1000)
+        .arg(said.isEmpty() ? QStringLiteral("its process is gone")
+                            : said.join(QStringLiteral("; ")));
+}
+
 // Ends the client as its window's close button does, so that its leak check
 // runs, and waits for its end. Empty when it ended cleanly with exit code 0;
 // otherwise what went wrong, with its last output (a leak report), and a
