@@ -769,7 +769,7 @@ void serveSideBySide(const std::vector<Case>& cases)
     // The servers are made here: making one sets a flag of the process while it binds.
     std::vector<std::unique_ptr<Peer>> peers;
     for (const Case& c : cases) {
-        peers.push_back(std::unique_ptr<Peer>(new Peer{c, answers.at(c.answer), {}, {}}));
+        peers.push_back(std::unique_ptr<Peer>(new Peer{c, answers.at(c.answer), {}, {}, {}}));
         Peer& peer = *peers.back();
         peer.server = std::make_unique<LoopbackServer>([&peer](Server& s) {
             s.setReadTimeout(peer.c.fromOutside ? milliseconds(0) : peer.c.timeout);

@@ -40,7 +40,8 @@ public:
     // that saw the state can be ahead of the entry.
     States take(int count, int limitMs = 20000)
     {
-        QTest::qWaitFor(
+        // The caller compares what was taken: a limit passed shows there.
+        (void)QTest::qWaitFor(
             [this, count] {
                 std::lock_guard<std::mutex> lock(entries_->mutex);
                 return entries_->states.size() >= count;
