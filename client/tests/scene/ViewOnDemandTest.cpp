@@ -512,6 +512,9 @@ private Q_SLOTS:
         host.context->setClock([&aheadMs] {
             return std::chrono::steady_clock::now() + std::chrono::milliseconds(aheadMs.load());
         });
+        // The render thread reads this clock in every frame: a check that
+        // fails below must not leave it reading this case's stack.
+        const auto ownClock = qScopeGuard([this] { host.context->setClock({}); });
         aheadMs = 600;
         const std::uint64_t presented = frames->framesPresented();
         item->setProperty("color", QColor(Qt::green));
@@ -520,7 +523,6 @@ private Q_SLOTS:
         QCOMPARE(pointsShown(), 0);
         sendCloudAndObjects();
         QTRY_VERIFY_WITH_TIMEOUT(pointsShown() > 0, 20000);
-        host.context->setClock({});
     }
 
     // An update of the view's item that the view did not ask for (Qt may make
