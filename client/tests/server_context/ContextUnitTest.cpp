@@ -121,15 +121,17 @@ private Q_SLOTS:
     // paused, one take per step.
     void takePacing()
     {
+        // The clocks outlive the scene: its render thread reads them until
+        // the scene goes, also after a check that failed.
+        FakeClock clock;
+        std::int64_t bufferNs = 1'000'000'000'000;
         ContextInWindow scene;
         TavrixPointcloudContext& context = *scene.context;
-        FakeClock clock;
         context.setClock(clock.function());
         context.connectToTcpDataServer("127.0.0.1", closedPort());
         const auto converter = context.converter();
         const auto buffer = context.sharedRenderBuffer();
         QVERIFY(converter && buffer);
-        std::int64_t bufferNs = 1'000'000'000'000;
         buffer->setClock([&bufferNs] { return bufferNs; });
         buffer->addCloud(cloudOf("s0", 3));
         bufferNs += 20'000'000;
@@ -209,9 +211,9 @@ private Q_SLOTS:
     // thread refreshes the identifiers, pruning only after a take.
     void guiThreadPassesAroundAFrame()
     {
+        FakeClock clock; // outlives the scene, whose render thread reads it
         ContextInWindow scene;
         TavrixPointcloudContext& context = *scene.context;
-        FakeClock clock;
         context.setClock(clock.function());
         context.connectToTcpDataServer("127.0.0.1", closedPort());
         QSignalSpy updated(&context, &PointcloudContext::dataUpdated);
