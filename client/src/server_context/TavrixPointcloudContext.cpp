@@ -222,8 +222,14 @@ void TavrixPointcloudContext::takeStreamResults()
         return;
     // The last take is not in a prepared frame yet: a take now would replace
     // its clouds before they were drawn. The frame it asked for takes next.
-    if (takesMade_.load() != takesPrepared_.load())
+    // A result decoded while it was made saw the take before it prepared and
+    // asked for a frame that the GUI thread may have prepared before this
+    // take was counted, which is this one: the next frame takes the result.
+    if (takesMade_.load() != takesPrepared_.load()) {
+        if (resultsWaiting_.load())
+            requestFrame();
         return;
+    }
     const std::int64_t now = nowNs();
     const std::int64_t elapsedMs = (now - lastTakeTimeNs_.load()) / 1000000;
     const auto buffer = sharedRenderBuffer();

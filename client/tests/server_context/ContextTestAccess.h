@@ -5,6 +5,7 @@
 #include "server_context/TavrixPointcloudContext.h"
 
 #include <QQuickItem>
+#include <QQuickRenderControl>
 #include <QQuickWindow>
 
 #include <chrono>
@@ -22,7 +23,9 @@ struct FakeClock
 };
 
 // A window (never shown) holding an item, the server context inside it and a
-// recording scene root, completed as the QML engine completes them.
+// recording scene root, completed as the QML engine completes them. A window
+// made for a render control tells each frame it is asked for by the control's
+// renderRequested.
 struct ContextInWindow
 {
     QQuickWindow window;
@@ -30,7 +33,8 @@ struct ContextInWindow
     RecordingRootEntity* root = nullptr;
     TavrixPointcloudContext* context = nullptr;
 
-    explicit ContextInWindow(bool withRoot = true)
+    explicit ContextInWindow(bool withRoot = true, QQuickRenderControl* control = nullptr)
+        : window(control)
     {
         holder = new QQuickItem();
         static_cast<QObject*>(holder)->setParent(&window);

@@ -1,7 +1,8 @@
 // The server context without a server: the address check, the render-time
 // take paced by an injected clock and held until the last one is in a
 // prepared frame, the GUI-thread passes as the next frame is prepared and
-// after it was rendered, and the clean-up of a cancelled download.
+// after it was rendered, a result decoded during a take, and the clean-up of
+// a cancelled download.
 #include "../scene/SceneTestSupport.h"
 #include "ContextTestAccess.h"
 #include "LoopbackPorts.h"
@@ -255,6 +256,50 @@ private Q_SLOTS:
         QCOMPARE(calls[0].name, QString("refreshTrackableIds"));
         QCOMPARE(calls[0].argument.toBool(), true);
         QCOMPARE(updated.count(), 1);
+    }
+
+    // A result decoded while a take is made sees the last take in a prepared
+    // frame and asks for a frame, which the GUI thread may prepare before
+    // the take is counted: that frame's take waits for the next preparation.
+    // With nothing else asking for frames (a quiet stream, a 2-D animation
+    // that stopped), the result is still taken and the cloud shown.
+    void resultDecodedDuringATakeIsTaken()
+    {
+        FakeClock clock; // outlives the scene, whose render thread reads it
+        QQuickRenderControl control;
+        ContextInWindow scene(true, &control);
+        TavrixPointcloudContext& context = *scene.context;
+        context.setClock(clock.function());
+        context.connectToTcpDataServer("127.0.0.1", closedPort());
+        const auto converter = context.converter();
+        const auto buffer = context.sharedRenderBuffer();
+        QVERIFY(converter && buffer);
+        QSignalSpy asked(&control, &QQuickRenderControl::renderRequested);
+
+        // Over half a second since the last take: a frame's take finds the
+        // stream stale and clears what it showed; the cloud is decoded then.
+        clock.advanceMs(600);
+        scene.root->duringNextClear = [&] {
+            converter->pushCloud(cloudOf("s1", 5));
+            Q_EMIT context.framePreparing();
+        };
+        context.takeStreamResults();
+        QVERIFY(!scene.root->duringNextClear);
+        QCOMPARE(asked.count(), 1);
+
+        // The render loop: each frame asked for, until the cloud is in.
+        // The first was prepared during the take above.
+        asked.clear();
+        context.takeStreamResults();
+        for (int frames = 1; buffer->vertexCount() == 0 && frames < 20; ++frames) {
+            if (asked.isEmpty() && !asked.wait(20000))
+                break;
+            asked.clear();
+            clock.advanceMs(50);
+            Q_EMIT context.framePreparing();
+            context.takeStreamResults();
+        }
+        QCOMPARE(buffer->vertexCount(), 5);
     }
 
     // The file goes only when the download was cancelled; the flag is passed on.

@@ -8,7 +8,9 @@
 #include <QThread>
 #include <QVariant>
 
+#include <functional>
 #include <mutex>
+#include <utility>
 
 // A real scene root that also records each call the server context makes on
 // it (name, argument, thread) before doing its own work, so that tests can
@@ -34,6 +36,8 @@ public:
     void clearTrackables() override
     {
         record("clearTrackables");
+        if (const auto once = std::exchange(duringNextClear, nullptr))
+            once();
         TavrixRootEntity::clearTrackables();
     }
     void updateTrackableShapes() override
@@ -71,6 +75,10 @@ public:
         record("acceptCamerasData", cameras);
         TavrixRootEntity::acceptCamerasData(std::move(cameras));
     }
+
+    // Run once, inside the next clearTrackables on the caller's thread: what
+    // happens while a take is made.
+    std::function<void()> duringNextClear;
 
     // The recorded calls, oldest first; the record is emptied.
     QList<Call> takeCalls()
