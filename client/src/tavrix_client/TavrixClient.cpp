@@ -87,7 +87,6 @@ TavrixClient::TavrixClient() : QObject(nullptr), LoggedComponent()
     // No parent: it stays on this thread when the client moves to its
     // command thread.
     ownGate = new Gate();
-    gateObject = ownGate;
     lastClient.store(this);
 }
 
@@ -127,11 +126,13 @@ TavrixClient::~TavrixClient()
 
 TavrixClient* TavrixClient::getInstance() { return lastClient.load(); }
 
+QObject* TavrixClient::gate() const { return retired ? nullptr : ownGate; }
+
 void TavrixClient::deliver(std::function<void()> work)
 {
     std::lock_guard<std::mutex> guard(gateMutex);
-    if (gateObject) {
-        QMetaObject::invokeMethod(gateObject, std::move(work), Qt::QueuedConnection);
+    if (!retired) {
+        QMetaObject::invokeMethod(ownGate, std::move(work), Qt::QueuedConnection);
     }
 }
 
@@ -140,7 +141,6 @@ void TavrixClient::retire()
     {
         std::lock_guard<std::mutex> guard(gateMutex);
         retired = true;
-        gateObject = nullptr;
     }
     ownGate->close();
     // What was posted goes now rather than with the client.

@@ -108,7 +108,7 @@ public:
     // afterwards: no signal, no queued news, no reply function, no message.
     // The gate and its connections go with the client, once its threads
     // have ended. Null once retired: connect nothing then.
-    QObject* gate() const { return gateObject; }
+    QObject* gate() const;
     // Runs `work` on the gate's thread unless the client is retired by
     // then. Any thread.
     void deliver(std::function<void()> work);
@@ -460,12 +460,11 @@ private:
     std::atomic<bool> connected{false};
     std::atomic<bool> disconnectRequested{false};
     std::atomic<bool> running{true};
-    // The gate while it is open, and the flag that it is closed: the open
-    // gate is read by deliver() on any thread, so it changes under the gate
-    // mutex. ownGate is the gate itself, open or closed, until the client goes.
+    // The gate, open or closed, until the client goes, and the flag that it
+    // is closed: deliver() reads the flag on any thread and posts through the
+    // gate under the gate mutex, which retire() takes to set it.
     class Gate;
     std::mutex gateMutex;
-    QObject* gateObject = nullptr;
     Gate* ownGate = nullptr;
     std::atomic<bool> retired{false};
     QString serverVersion;

@@ -536,17 +536,16 @@ private Q_SLOTS:
         // A failure shows when the camera ended against what the capture
         // thread ("Video stream of …") and the window said.
         const QString ended = QTime::currentTime().toString(Qt::ISODateWithMs);
+        const auto endedAndSaid = [&] {
+            return QStringLiteral("camera ended at %1; %2").arg(ended, clientSaid("Video"));
+        };
         const QString killed = e2e::killProgram(camera);
         QVERIFY2(killed.isEmpty(), qPrintable(killed));
         const int buffering = waitForClient("VideoOutput STATE BUFFERING", before);
-        QVERIFY2(
-            buffering >= 0,
-            qPrintable(QStringLiteral("camera ended at %1; %2").arg(ended, clientSaid("Video"))));
+        QVERIFY2(buffering >= 0, qPrintable(endedAndSaid()));
         const qint64 leftPlaying = timer.elapsed();
         const int error = waitForClient("VideoOutput STATE ERROR", buffering);
-        QVERIFY2(
-            error >= 0,
-            qPrintable(QStringLiteral("camera ended at %1; %2").arg(ended, clientSaid("Video"))));
+        QVERIFY2(error >= 0, qPrintable(endedAndSaid()));
         QVERIFY2(clientOutput.indexOf("VideoOutput STATE PLAYING", before) < 0,
                  qPrintable(clientSaid("VideoOutput")));
         QVERIFY2(clientOutput.indexOf(QByteArray("Video stream of ") + GATE.ip +

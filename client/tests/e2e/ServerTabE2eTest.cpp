@@ -13,6 +13,7 @@
 #include <QProcess>
 #include <QtTest>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -98,6 +99,17 @@ private Q_SLOTS:
     void changeOnePort()
     {
         QVERIFY(!headers.empty());
+        // A failure shows the client's last requests: a publisher read
+        // answered after the typing replaces the edit.
+        const auto lastRequests = [&] {
+            QStringList asked;
+            for (const QByteArray& line : serverOutput.split('\n')) {
+                if (line.contains("request ")) {
+                    asked << QString::fromLatin1(line.left(160));
+                }
+            }
+            return asked.mid(std::max(0, int(asked.size()) - 30)).join(QLatin1Char('\n'));
+        };
         QVERIFY2(serverSaid("request GetSettings section: PUBLISHER"),
                  "the client never asked for the publishers");
         QVERIFY(click(QPoint(PANEL_LEFT + 14, headers[4])));
@@ -129,7 +141,8 @@ private Q_SLOTS:
         QVERIFY(waitForGrab("typed", [](const QImage&) { return true; }));
         QVERIFY(click(APPLY_ALL));
         QVERIFY2(serverSaid("request SetSettings section: PUBLISHER"),
-                 "APPLY ALL sent no publisher settings");
+                 qPrintable("APPLY ALL sent no publisher settings; the client's last requests:\n" +
+                            lastRequests()));
         QVERIFY2(serverSaid("frequency"), "the publisher write did not end");
         const QByteArray write = lastRequest("SetSettings");
         int at = 0;

@@ -988,8 +988,10 @@ inline QString stopClient(QProcess& client, XDisplay& x, Window& window, int tim
     // would say it did not end.
     if (client.state() != QProcess::NotRunning && !client.waitForFinished(PROGRAM_END_TIMEOUT_MS)) {
         failure = QStringLiteral("the client did not end when closed");
-        client.kill();
-        client.waitForFinished(timeoutMs);
+        const QString killed = killProgram(client);
+        if (!killed.isEmpty()) {
+            failure += QStringLiteral("; killed, ") + killed;
+        }
     } else if (client.exitStatus() != QProcess::NormalExit || client.exitCode() != 0) {
         failure = QStringLiteral("the client ended with status %1, exit code %2")
                       .arg(client.exitStatus())
