@@ -2,11 +2,13 @@
 #include "TestClient.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <linux/sockios.h>
 #include <netinet/tcp.h>
 #include <pthread.h>
 #include <sched.h>
 #include <sys/ioctl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -33,6 +35,24 @@ std::uint16_t probeFreePort(bool v6)
     probe.open(protocol);
     probe.bind(boost::asio::ip::tcp::endpoint(protocol, 0));
     return probe.local_endpoint().port();
+}
+
+// What the calling thread has waited to run, from its open schedstat file; zero where the
+// kernel keeps no count.
+std::chrono::nanoseconds waitedToRun(int counts)
+{
+    char text[128];
+    const ssize_t size = counts < 0 ? -1 : ::pread(counts, text, sizeof text - 1, 0);
+    long long ran = 0;
+    long long waited = 0;
+    if (size <= 0) {
+        return std::chrono::nanoseconds(0);
+    }
+    text[size] = '\0';
+    if (std::sscanf(text, "%lld %lld", &ran, &waited) != 2) {
+        return std::chrono::nanoseconds(0);
+    }
+    return std::chrono::nanoseconds(waited);
 }
 
 // Whether descriptor fd is a socket of this process from serverPort to peerPort.
@@ -167,16 +187,22 @@ void WakeLateness::sleepOn(std::size_t sleeper, int cpu)
         // Unpinned, it still sees the lateness of the CPUs it runs on.
         ::pthread_setaffinity_np(::pthread_self(), sizeof only, &only);
     }
+    // What the sleeper waited for its CPU once woken is the scheduler's lateness, not the
+    // machine's: a thread's own count shows it (ranOrWaited), and counted again here it would
+    // widen a check by however busy the test's own threads keep the CPUs.
+    const int counts = ::open("/proc/thread-self/schedstat", O_RDONLY | O_CLOEXEC);
     // A target passed while the sleeper was held back is not skipped: a timer due then fired
     // as late as the sleeper's look at it.
     for (std::int64_t next = (std::chrono::steady_clock::now() - start_) / PERIOD + 1;; ++next) {
         const auto target = start_ + next * PERIOD;
+        const auto waitedBefore = waitedToRun(counts);
         std::this_thread::sleep_until(target);
-        const auto late = std::chrono::steady_clock::now() - target;
+        const auto late =
+            std::chrono::steady_clock::now() - target - (waitedToRun(counts) - waitedBefore);
         {
             std::lock_guard<std::mutex> lock(mutex_);
             if (stopping_) {
-                return;
+                break;
             }
             if (latest_.size() <= static_cast<std::size_t>(next)) {
                 latest_.resize(next + 1);
@@ -185,6 +211,9 @@ void WakeLateness::sleepOn(std::size_t sleeper, int cpu)
             reached_[sleeper] = next;
         }
         woke_.notify_all();
+    }
+    if (counts >= 0) {
+        ::close(counts);
     }
 }
 

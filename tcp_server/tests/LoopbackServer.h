@@ -25,15 +25,16 @@ constexpr std::chrono::seconds WAIT_LIMIT{10};
 
 /// The time a thread of this process has run and waited to run, from the kernel's count
 /// (/proc/self/task/<id>/schedstat); zero where the kernel keeps none. A deadline that the
-/// thread keeps can be late by at most what it ran and waited meanwhile.
+/// thread keeps can be late by at most what it ran and waited meanwhile, and what the
+/// machine was late (WakeLateness).
 std::chrono::nanoseconds ranOrWaited(pid_t thread);
 
 /// How late this machine woke sleepers whose wake was due, from construction to `stop`: a
 /// thread on each CPU that the process may run on, pinned there (where it cannot be, it runs
 /// where it may), sleeps to a target every few milliseconds on the clock of the server's
-/// timers and keeps how late it woke. A virtual CPU that its host does not run for a while
-/// fires its timers as late, and no count of the guest shows it: neither the time a thread
-/// ran or waited to run nor the CPU's stolen time.
+/// timers and keeps how late it woke, less what it then waited for its CPU. A virtual CPU
+/// that its host does not run for a while fires its timers as late, and no count of the
+/// guest shows it: neither the time a thread ran or waited to run nor the CPU's stolen time.
 class WakeLateness
 {
 public:
