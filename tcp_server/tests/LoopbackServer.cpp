@@ -2,9 +2,13 @@
 #include "TestClient.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <linux/sockios.h>
 #include <netinet/tcp.h>
+#include <pthread.h>
+#include <sched.h>
 #include <sys/ioctl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -31,6 +35,24 @@ std::uint16_t probeFreePort(bool v6)
     probe.open(protocol);
     probe.bind(boost::asio::ip::tcp::endpoint(protocol, 0));
     return probe.local_endpoint().port();
+}
+
+// What the calling thread has waited to run, from its open schedstat file; zero where the
+// kernel keeps no count.
+std::chrono::nanoseconds waitedToRun(int counts)
+{
+    char text[128];
+    const ssize_t size = counts < 0 ? -1 : ::pread(counts, text, sizeof text - 1, 0);
+    long long ran = 0;
+    long long waited = 0;
+    if (size <= 0) {
+        return std::chrono::nanoseconds(0);
+    }
+    text[size] = '\0';
+    if (std::sscanf(text, "%lld %lld", &ran, &waited) != 2) {
+        return std::chrono::nanoseconds(0);
+    }
+    return std::chrono::nanoseconds(waited);
 }
 
 // Whether descriptor fd is a socket of this process from serverPort to peerPort.
@@ -117,6 +139,104 @@ std::chrono::nanoseconds ranOrWaited(pid_t thread)
         return std::chrono::nanoseconds(0);
     }
     return std::chrono::nanoseconds(ran + waited);
+}
+
+WakeLateness::WakeLateness() : start_(std::chrono::steady_clock::now())
+{
+    std::vector<int> cpus;
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (::sched_getaffinity(0, sizeof allowed, &allowed) == 0) {
+        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+            if (CPU_ISSET(cpu, &allowed)) {
+                cpus.push_back(cpu);
+            }
+        }
+    }
+    if (cpus.empty()) {
+        cpus.push_back(-1); // one sleeper, wherever the scheduler puts it
+    }
+    reached_.assign(cpus.size(), -1);
+    for (std::size_t sleeper = 0; sleeper < cpus.size(); ++sleeper) {
+        sleepers_.emplace_back([this, sleeper, cpu = cpus[sleeper]] { sleepOn(sleeper, cpu); });
+    }
+}
+
+WakeLateness::~WakeLateness() { stop(); }
+
+void WakeLateness::stop()
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stopping_ = true;
+    }
+    woke_.notify_all();
+    for (auto& sleeper : sleepers_) {
+        if (sleeper.joinable()) {
+            sleeper.join();
+        }
+    }
+}
+
+void WakeLateness::sleepOn(std::size_t sleeper, int cpu)
+{
+    if (cpu >= 0) {
+        cpu_set_t only;
+        CPU_ZERO(&only);
+        CPU_SET(cpu, &only);
+        // Unpinned, it still sees the lateness of the CPUs it runs on.
+        ::pthread_setaffinity_np(::pthread_self(), sizeof only, &only);
+    }
+    // What the sleeper waited for its CPU once woken is the scheduler's lateness, not the
+    // machine's: a thread's own count shows it (ranOrWaited), and counted again here it would
+    // widen a check by however busy the test's own threads keep the CPUs.
+    const int counts = ::open("/proc/thread-self/schedstat", O_RDONLY | O_CLOEXEC);
+    // A target passed while the sleeper was held back is not skipped: a timer due then fired
+    // as late as the sleeper's look at it.
+    for (std::int64_t next = (std::chrono::steady_clock::now() - start_) / PERIOD + 1;; ++next) {
+        const auto target = start_ + next * PERIOD;
+        const auto waitedBefore = waitedToRun(counts);
+        std::this_thread::sleep_until(target);
+        const auto late =
+            std::chrono::steady_clock::now() - target - (waitedToRun(counts) - waitedBefore);
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (stopping_) {
+                break;
+            }
+            if (latest_.size() <= static_cast<std::size_t>(next)) {
+                latest_.resize(next + 1);
+            }
+            latest_[next] = std::max(latest_[next], late);
+            reached_[sleeper] = next;
+        }
+        woke_.notify_all();
+    }
+    if (counts >= 0) {
+        ::close(counts);
+    }
+}
+
+std::chrono::nanoseconds WakeLateness::latestBetween(std::chrono::steady_clock::time_point from,
+                                                     std::chrono::steady_clock::time_point to)
+{
+    if (to < start_ || to < from) {
+        return std::chrono::nanoseconds(0);
+    }
+    const std::int64_t first =
+        from <= start_ ? 0 : (from - start_ + PERIOD - std::chrono::nanoseconds(1)) / PERIOD;
+    const std::int64_t last = (to - start_) / PERIOD;
+    std::unique_lock<std::mutex> lock(mutex_);
+    woke_.wait_for(lock, WAIT_LIMIT, [&] {
+        return stopping_ || std::all_of(reached_.begin(), reached_.end(),
+                                        [&](std::int64_t reached) { return reached >= last; });
+    });
+    std::chrono::nanoseconds latest(0);
+    for (std::int64_t target = first;
+         target <= last && static_cast<std::size_t>(target) < latest_.size(); ++target) {
+        latest = std::max(latest, latest_[target]);
+    }
+    return latest;
 }
 
 LoopbackServer::LoopbackServer(const Wiring& wire, bool v6)

@@ -25,8 +25,46 @@ constexpr std::chrono::seconds WAIT_LIMIT{10};
 
 /// The time a thread of this process has run and waited to run, from the kernel's count
 /// (/proc/self/task/<id>/schedstat); zero where the kernel keeps none. A deadline that the
-/// thread keeps can be late by at most what it ran and waited meanwhile.
+/// thread keeps can be late by at most what it ran and waited meanwhile, and what the
+/// machine was late (WakeLateness).
 std::chrono::nanoseconds ranOrWaited(pid_t thread);
+
+/// How late this machine woke sleepers whose wake was due, from construction to `stop`: a
+/// thread on each CPU that the process may run on, pinned there (where it cannot be, it runs
+/// where it may), sleeps to a target every few milliseconds on the clock of the server's
+/// timers and keeps how late it woke, less what it then waited for its CPU. A virtual CPU
+/// that its host does not run for a while fires its timers as late, and no count of the
+/// guest shows it: neither the time a thread ran or waited to run nor the CPU's stolen time.
+class WakeLateness
+{
+public:
+    WakeLateness();
+    WakeLateness(const WakeLateness&) = delete;
+    WakeLateness& operator=(const WakeLateness&) = delete;
+    ~WakeLateness();
+
+    void stop();
+
+    /// The largest lateness of the wakes whose target fell within [from, to], zero when there
+    /// were none. Waits, within WAIT_LIMIT, until every sleeper has woken for the targets up
+    /// to `to`: one that is still held back is held by what is asked about.
+    std::chrono::nanoseconds latestBetween(std::chrono::steady_clock::time_point from,
+                                           std::chrono::steady_clock::time_point to);
+
+private:
+    void sleepOn(std::size_t sleeper, int cpu);
+
+    // The targets of every sleeper: start_ and every PERIOD after, so that one lateness a
+    // target, the largest, covers them all, a few kilobytes a second however many CPUs.
+    static constexpr std::chrono::milliseconds PERIOD{4};
+    const std::chrono::steady_clock::time_point start_;
+    std::mutex mutex_;
+    std::condition_variable woke_;
+    bool stopping_ = false;
+    std::vector<std::chrono::nanoseconds> latest_; // by target
+    std::vector<std::int64_t> reached_;            // by sleeper: its last target, -1 for none
+    std::vector<std::thread> sleepers_;
+};
 
 /// When this process's side of the connection from peerPort to serverPort last had more of
 /// what it sent acknowledged, by its kernel's stamp of the last acknowledgement (TCP_INFO)

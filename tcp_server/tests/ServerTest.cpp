@@ -40,6 +40,7 @@ using korvanta::intercoms::testing::LoopbackServer;
 using korvanta::intercoms::testing::ranOrWaited;
 using korvanta::intercoms::testing::Shared;
 using korvanta::intercoms::testing::TestClient;
+using korvanta::intercoms::testing::WakeLateness;
 using Bytes = std::vector<std::uint8_t>;
 
 std::string text(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
@@ -724,7 +725,7 @@ struct Case
 // reads. One that takes no more is closed not before one timeout after its answer was queued,
 // if it took none of it, and not a tenth of a timeout later than one after the answer was
 // queued or its side last took some, whichever was later, and what the server's thread ran or
-// waited meanwhile.
+// waited meanwhile, and how late the machine woke sleepers whose wake was due meanwhile.
 void serveSideBySide(const std::vector<Case>& cases)
 {
     struct Seen
@@ -806,7 +807,9 @@ void serveSideBySide(const std::vector<Case>& cases)
             });
         });
     }
-    const auto run = [](Peer& peer) {
+    // From before the peers are served until every one has been.
+    WakeLateness machine;
+    const auto run = [&machine](Peer& peer) {
         const Case& c = peer.c;
         Shared<Seen>& seen = peer.seen;
         SCOPED_TRACE(c.what);
@@ -890,11 +893,16 @@ void serveSideBySide(const std::vector<Case>& cases)
         // side last took some, whichever was later, and what the server's thread ran or waited
         // meanwhile. The peer's side took some when its kernel did, and the server's side
         // knows only once that kernel's acknowledgement has come: a part of an answer that did
-        // not fit the server's side goes only then.
+        // not fit the server's side goes only then. Nor later than the machine woke sleepers
+        // whose wake was due from the earliest the server's deadline can be to the close: a
+        // virtual CPU that its host does not run for a while wakes the server's thread late
+        // for its timer, and neither that thread's time nor the CPU's stolen time shows it.
         const Clock::time_point tookNoneBy = std::max({queuedBy, tookLast, acknowledgedLast});
         const auto late = s.ranWhenClosed - (received == 0 ? ranWhenQueued : ranWhenTook);
-        EXPECT_LE(ms(s.closedAt - tookNoneBy), ms(c.timeout * 11 / 10 + late))
-            << "the server's thread ran or waited " << ms(late) << " ms of them; from the answer's "
+        const auto machineLate = machine.latestBetween(queuedFrom + c.timeout, s.closedAt);
+        EXPECT_LE(ms(s.closedAt - tookNoneBy), ms(c.timeout * 11 / 10 + late + machineLate))
+            << "the server's thread ran or waited " << ms(late) << " ms of them, the machine "
+            << "woke sleepers up to " << ms(machineLate) << " ms late; from the answer's "
             << "queueing: queued by " << ms(queuedBy - queuedFrom) << ", the peer's side took "
             << ms(tookLast - queuedFrom) << ", acknowledged " << ms(acknowledgedLast - queuedFrom)
             << ", closed " << ms(s.closedAt - queuedFrom) << " ms";
@@ -912,11 +920,11 @@ void serveSideBySide(const std::vector<Case>& cases)
 
 // While an answer goes out the timeout counts how long the peer takes none of it, however
 // seldom the kernel asks for more. A peer that takes none goes one timeout after it last took
-// some, and not a tenth of one later, whatever the answer's size, wherever it was written and
-// whatever the peer sends meanwhile: one that never reads one timeout after its answer was
-// queued, one that stops reading one timeout after its side last took some, and one that
-// reads a byte now and then, which makes its side no room for more, like one that reads
-// nothing.
+// some, and not a tenth of one later than the machine lets its timer fire, whatever the
+// answer's size, wherever it was written and whatever the peer sends meanwhile: one that
+// never reads one timeout after its answer was queued, one that stops reading one timeout
+// after its side last took some, and one that reads a byte now and then, which makes its side
+// no room for more, like one that reads nothing.
 TEST(ServerTest, APeerThatTakesNoneOfItsAnswerGoesAtOneTimeout)
 {
     using namespace taking;
