@@ -27,6 +27,7 @@ using korvanta::intercoms::testing::LoopbackServer;
 using korvanta::intercoms::testing::ranOrWaited;
 using korvanta::intercoms::testing::Shared;
 using korvanta::intercoms::testing::TestClient;
+using korvanta::intercoms::testing::WakeLateness;
 using Bytes = std::vector<std::uint8_t>;
 using Clock = std::chrono::steady_clock;
 
@@ -71,11 +72,13 @@ std::string intoANetworkOfItsOwn()
 // into the void what the peer's last word left room for and resends what it had sent: the
 // peer goes one timeout after it went, not a timeout after the last of those. The case runs in
 // a network namespace of the test's own; the server's own clock tells when it closed, and its
-// thread's time on a busy machine how late it may have been.
+// thread's time on a busy machine and how late the machine woke sleepers how late it may have
+// been.
 TEST(VanishedPeerTest, APeerThatVanishesMidwayGoesOneTimeoutAfterItWent)
 {
     // Before the first thread.
     ASSERT_EQ(intoANetworkOfItsOwn(), "");
+    WakeLateness machine;
     const Bytes answer(16 * 1024 * 1024, 'a');
     for (const std::chrono::milliseconds timeout :
          {std::chrono::milliseconds(1000), std::chrono::milliseconds(2000)}) {
@@ -133,8 +136,10 @@ TEST(VanishedPeerTest, APeerThatVanishesMidwayGoesOneTimeoutAfterItWent)
             return std::chrono::duration<double, std::milli>(d).count();
         };
         const auto late = s.ranWhenClosed - ranWhenWent;
-        EXPECT_LE(ms(s.closedAt - went), ms(timeout * 11 / 10 + late))
-            << "the server's thread ran or waited " << ms(late) << " ms of them";
+        const auto machineLate = machine.latestBetween(went, s.closedAt);
+        EXPECT_LE(ms(s.closedAt - went), ms(timeout * 11 / 10 + late + machineLate))
+            << "the server's thread ran or waited " << ms(late) << " ms of them, the machine "
+            << "woke sleepers up to " << ms(machineLate) << " ms late";
     }
 }
 
