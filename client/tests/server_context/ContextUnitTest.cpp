@@ -29,7 +29,14 @@ using scene_test::cloudOf;
 
 namespace {
 
-// A loopback port on which nothing listens.
+// The context on clock, its stream aimed at a loopback port on which nothing
+// listens: a converter and a render buffer, fed by the test alone.
+void streamNowhere(TavrixPointcloudContext& context, FakeClock& clock)
+{
+    context.setClock(clock.function());
+    context.connectToTcpDataServer("127.0.0.1", closedPort());
+}
+
 } // namespace
 
 class ContextUnitTest : public QObject
@@ -128,8 +135,7 @@ private Q_SLOTS:
         std::int64_t bufferNs = 1'000'000'000'000;
         ContextInWindow scene;
         TavrixPointcloudContext& context = *scene.context;
-        context.setClock(clock.function());
-        context.connectToTcpDataServer("127.0.0.1", closedPort());
+        streamNowhere(context, clock);
         const auto converter = context.converter();
         const auto buffer = context.sharedRenderBuffer();
         QVERIFY(converter && buffer);
@@ -215,8 +221,7 @@ private Q_SLOTS:
         FakeClock clock; // outlives the scene, whose render thread reads it
         ContextInWindow scene;
         TavrixPointcloudContext& context = *scene.context;
-        context.setClock(clock.function());
-        context.connectToTcpDataServer("127.0.0.1", closedPort());
+        streamNowhere(context, clock);
         QSignalSpy updated(&context, &PointcloudContext::dataUpdated);
         QThread* updateThread = nullptr;
         connect(
@@ -269,8 +274,7 @@ private Q_SLOTS:
         QQuickRenderControl control;
         ContextInWindow scene(true, &control);
         TavrixPointcloudContext& context = *scene.context;
-        context.setClock(clock.function());
-        context.connectToTcpDataServer("127.0.0.1", closedPort());
+        streamNowhere(context, clock);
         const auto converter = context.converter();
         const auto buffer = context.sharedRenderBuffer();
         QVERIFY(converter && buffer);
