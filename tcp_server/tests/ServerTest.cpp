@@ -637,6 +637,7 @@ TEST(ServerTest, ReadTimeoutClosesSilentPeersAndKeepsThoseThatSend)
 // meanwhile, until the timeout has run.
 TEST(ServerTest, ATimeoutThatExpiresAsAnAnswerIsQueuedDoesNotCutIt)
 {
+    using Clock = std::chrono::steady_clock;
     // Long enough that the peer, reading as fast as it can, takes some within every timeout on
     // a busy machine too, and short enough that the hold below stays well within the peer's
     // own limit for an answer to start.
@@ -649,12 +650,17 @@ TEST(ServerTest, ATimeoutThatExpiresAsAnAnswerIsQueuedDoesNotCutIt)
         bool holding = false;
         bool requestSent = false;
         bool answered = false;
+        Clock::time_point answeredAt;
+        Clock::time_point closedAt;
     };
     Shared<Hold> hold;
+    WakeLateness machine;
     LoopbackServer server([&](Server& s) {
         s.setReadTimeout(timeout);
         s.connect([&](std::shared_ptr<Connection> connection) {
             std::weak_ptr<Connection> weak = connection;
+            connection->connectClosed(
+                [&] { hold.update([](Hold& now) { now.closedAt = Clock::now(); }); });
             connection->connectData([&, weak](Bytes data) {
                 if (text(data) == "hold") {
                     hold.update([](Hold& now) { now.holding = true; });
@@ -665,7 +671,10 @@ TEST(ServerTest, ATimeoutThatExpiresAsAnAnswerIsQueuedDoesNotCutIt)
                     if (auto self = weak.lock()) {
                         self->write(answer, false);
                     }
-                    hold.update([](Hold& now) { now.answered = true; });
+                    hold.update([](Hold& now) {
+                        now.answered = true;
+                        now.answeredAt = Clock::now();
+                    });
                 }
             });
         });
@@ -680,8 +689,31 @@ TEST(ServerTest, ATimeoutThatExpiresAsAnAnswerIsQueuedDoesNotCutIt)
     ASSERT_TRUE(hold.waitUntil([](const Hold& now) { return now.answered; }));
 
     bool closed = false;
-    const std::string received = client.readToEnd(closed);
-    EXPECT_EQ(received.size(), answer.size());
+    std::vector<Clock::time_point> readAt;
+    const std::string received = client.readToEnd(closed, &readAt);
+    // Should the server close early, whether the peer or the whole machine stood still before:
+    // the longest the peer went without a piece, and how late sleepers woke meanwhile.
+    hold.waitUntil([](const Hold& now) { return now.closedAt != Clock::time_point{}; });
+    const Hold at = hold.get();
+    const auto ms = [](Clock::duration d) {
+        return std::chrono::duration_cast<std::chrono::microseconds>(d).count() / 1000.0;
+    };
+    Clock::time_point previous = at.answeredAt;
+    Clock::duration longestGap{};
+    std::size_t gapBefore = 0;
+    for (std::size_t piece = 0; piece < readAt.size() && readAt[piece] <= at.closedAt; ++piece) {
+        if (readAt[piece] - previous > longestGap) {
+            longestGap = readAt[piece] - previous;
+            gapBefore = piece;
+        }
+        previous = readAt[piece];
+    }
+    EXPECT_EQ(received.size(), answer.size())
+        << "closed " << ms(at.closedAt - at.answeredAt) << " ms after the answer was queued, "
+        << ms(at.closedAt - previous) << " ms after the peer's last piece before; the peer "
+        << "went up to " << ms(longestGap) << " ms without a piece (before piece " << gapBefore
+        << " of " << readAt.size() << "); the machine woke sleepers up to "
+        << ms(machine.latestBetween(at.answeredAt, previous)) << " ms late";
     EXPECT_EQ(received.find_first_not_of('a'), std::string::npos);
     EXPECT_TRUE(closed); // silent after its answer, the peer goes in the end
 }

@@ -78,6 +78,9 @@ void TestClient::shutdownSending()
 std::string TestClient::read(std::size_t count)
 {
     std::string received;
+    // Grown as it fills, the string would be copied whole at every doubling: a stall of the
+    // reader that a busy machine, or a sanitizer, stretches well into a server's timeout.
+    received.reserve(count);
     char buffer[65536];
     while (fd_ >= 0 && received.size() < count) {
         const std::size_t want = std::min(sizeof buffer, count - received.size());
@@ -93,10 +96,13 @@ std::string TestClient::read(std::size_t count)
     return received;
 }
 
-std::string TestClient::readToEnd(bool& closed)
+std::string TestClient::readToEnd(bool& closed,
+                                  std::vector<std::chrono::steady_clock::time_point>* readAt)
 {
     closed = false;
-    std::string received;
+    // Joined once the stream ended, for the reason read reserves its count.
+    std::vector<std::string> pieces;
+    std::size_t total = 0;
     char buffer[65536];
     while (fd_ >= 0) {
         const ssize_t n = ::recv(fd_, buffer, sizeof buffer, 0);
@@ -111,7 +117,16 @@ std::string TestClient::readToEnd(bool& closed)
             closed = true;
             break;
         }
-        received.append(buffer, static_cast<std::size_t>(n));
+        pieces.emplace_back(buffer, static_cast<std::size_t>(n));
+        total += static_cast<std::size_t>(n);
+        if (readAt != nullptr) {
+            readAt->push_back(std::chrono::steady_clock::now());
+        }
+    }
+    std::string received;
+    received.reserve(total);
+    for (const std::string& piece : pieces) {
+        received += piece;
     }
     return received;
 }

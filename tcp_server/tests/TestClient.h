@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace korvanta {
 namespace intercoms {
@@ -29,8 +30,10 @@ public:
     void shutdownSending();
     /// Reads until `count` bytes arrived, the peer closed, or the time ran out.
     std::string read(std::size_t count);
-    /// Reads until the peer closes or resets; `closed` tells whether it did in time.
-    std::string readToEnd(bool& closed);
+    /// Reads until the peer closes or resets; `closed` tells whether it did in time. With
+    /// `readAt`, when each piece arrived.
+    std::string readToEnd(bool& closed,
+                          std::vector<std::chrono::steady_clock::time_point>* readAt = nullptr);
     /// Reads one HTTP response with a Content-Length; empty when none arrived in time.
     std::string readResponse();
     /// When the client's kernel last took bytes from the server, by its own count (in ticks
