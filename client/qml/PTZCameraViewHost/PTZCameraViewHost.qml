@@ -13,6 +13,10 @@ QtObject {
     // address is still being made supersedes it, so two quick clicks never
     // leave two windows of one camera.
     property var latestRequests: ({})
+    // Camera address -> its latest credentials, [user, password]: a window
+    // opened before the camera list came has none, and one still being made
+    // has those of its request.
+    property var credentials: ({})
 
     // Opens the window of ip from the QML file cameraPath, replacing an open
     // window of the same address. The window is created asynchronously as a
@@ -25,6 +29,7 @@ QtObject {
         var request = (requests[ip] || 0) + 1
         requests[ip] = request
         latestRequests = requests
+        credentials[ip] = [user, password]
 
         var component = Qt.createComponent(cameraPath, Component.Asynchronous)
         var finishCreation = function() {
@@ -52,6 +57,10 @@ QtObject {
                     window.destroy()
                     return
                 }
+                var known = credentials[ip]
+                if (known) {
+                    window.setCredentials(known[0], known[1])
+                }
                 var views = cameraViews
                 views[ip] = window
                 cameraViews = views
@@ -76,6 +85,15 @@ QtObject {
             component.statusChanged.connect(finishCreation)
         } else {
             finishCreation()
+        }
+    }
+
+    // The window of ip, open or being made, plays with these from now on.
+    function updateCredentials(ip, user, password) {
+        credentials[ip] = [user, password]
+        var window = cameraViews[ip]
+        if (window) {
+            window.setCredentials(user, password)
         }
     }
 

@@ -131,6 +131,21 @@ ApplicationWindow {
         cameraWindow.height += open ? manualPanel.height : -manualPanel.height
     }
 
+    // New credentials of the camera: the video starts again with them. A new
+    // password works the video URL out again by itself, a new user alone
+    // does not.
+    function setCredentials(user, password) {
+        if (user === cameraUserName && password === cameraPassword) {
+            return
+        }
+        var samePassword = password === cameraPassword
+        cameraUserName = user
+        cameraPassword = password
+        if (samePassword) {
+            videoArea.askUrl()
+        }
+    }
+
     function notifyConfigurationModeChanged(on) {
         console.log("notifyConfigurationModeChanged ==", on)
         if (!on) {

@@ -292,6 +292,17 @@ Item {
 
             onContainsMouseChanged: sensorStateItem.buttonHasMouse(sensorButton)
 
+            // A window of the camera opened before its credentials came (its
+            // state can come before the camera list) gets them: the camera
+            // would refuse it for good. User and password come one after the
+            // other: the window starts its video again once.
+            function passCredentials() {
+                if (isCamera)
+                    mainForm.updateCameraCredentials(sensorIp, cameraUserName, cameraPassword)
+            }
+            onCameraUserNameChanged: Qt.callLater(passCredentials)
+            onCameraPasswordChanged: Qt.callLater(passCredentials)
+
             onClicked: {
                 if (isLidar && healthInfoPresent) {
                     sensorStateItem.showSensorInfo(sensorButton)

@@ -61,6 +61,10 @@ Item {
         return PTZCameraViewHost.isCameraWindowOpen(ip)
     }
 
+    function updateCameraCredentials(ip, user, password) {
+        PTZCameraViewHost.updateCredentials(ip, user, password)
+    }
+
     function cancelBRecDownloading() {
         sourceSwitch.cancelBRecDownloading()
     }

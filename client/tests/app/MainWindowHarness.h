@@ -108,7 +108,12 @@ struct MainWindowHarness
             QMetaObject::invokeMethod(form, function, Q_RETURN_ARG(QVariant, result),
                                       Q_ARG(QVariant, args[0]));
             break;
-        default: break;
+        case 3:
+            QMetaObject::invokeMethod(form, function, Q_RETURN_ARG(QVariant, result),
+                                      Q_ARG(QVariant, args[0]), Q_ARG(QVariant, args[1]),
+                                      Q_ARG(QVariant, args[2]));
+            break;
+        default: qFatal("callForm: %d arguments", int(args.size()));
         }
         return result;
     }

@@ -314,6 +314,41 @@ private Q_SLOTS:
         }
     }
 
+    // A window opened before the camera list brought the camera's credentials
+    // (its button lights with its state) takes them when they come, also
+    // while it is still being made.
+    void cameraWindowTakesCredentialsThatCameLate_data()
+    {
+        QTest::addColumn<bool>("whileMade");
+        QTest::newRow("open") << false;
+        QTest::newRow("being made") << true;
+    }
+
+    void cameraWindowTakesCredentialsThatCameLate()
+    {
+        QFETCH(bool, whileMade);
+        MainWindowHarness main(client->board());
+        QVERIFY(main.loaded());
+        const QString ip = QStringLiteral("10.6.6.6");
+        QMetaObject::invokeMethod(main.form, "showCameraStreamWindow", Q_ARG(QString, "cam"),
+                                  Q_ARG(QString, ip), Q_ARG(QString, ""), Q_ARG(QString, ""),
+                                  Q_ARG(bool, false), Q_ARG(int, 10), Q_ARG(int, 10));
+        if (whileMade) {
+            QVERIFY(!main.callForm("isCameraWindowOpen", {ip}).toBool());
+        } else {
+            QTRY_VERIFY(main.callForm("isCameraWindowOpen", {ip}).toBool());
+        }
+        main.callForm("updateCameraCredentials", {ip, "operator", "g@te:pa/ss"});
+        QTRY_VERIFY(main.callForm("isCameraWindowOpen", {ip}).toBool());
+        QObject* camera = main.cameraWindow(ip);
+        QVERIFY(camera);
+        QCOMPARE(camera->property("cameraUserName").toString(), QString("operator"));
+        QCOMPARE(camera->property("cameraPassword").toString(), QString("g@te:pa/ss"));
+        // A later change of the user alone reaches it too.
+        main.callForm("updateCameraCredentials", {ip, "viewer", "g@te:pa/ss"});
+        QCOMPARE(camera->property("cameraUserName").toString(), QString("viewer"));
+    }
+
     void cameraListClosesWindowsOfRemovedCameras()
     {
         MainWindowHarness main(client->board());

@@ -4,9 +4,11 @@
 // password; the simulated server plays its "ptz" site on the ports an
 // address alone reaches (commands on 17177, HTTP on 8080), its cameras'
 // video addresses on the camera's port, and moves its cameras as it is
-// told, reporting each new position. tavrix_ui -multi knows it as the last
-// server and connects by itself. The camera's button over the 3-D view opens
-// the window, titled by the camera's position, with the bars playing; the
+// told, reporting each new position; it answers the camera list, which holds
+// the camera's credentials, 5 s late. tavrix_ui -multi knows it as the last
+// server and connects by itself. The camera's button over the 3-D view, lit by
+// the camera's state before the list comes, opens the window, titled by the
+// camera's position, with the bars playing once the credentials came; the
 // Right key, a click right of the centre and a wheel step move the camera;
 // Ctrl+W closes the window and a new one plays again. Moved aside as an
 // operator would, the window shows its bottom bar once configuration mode
@@ -283,7 +285,7 @@ private:
         QString seen;
         QVERIFY2(
             waitForCameraGrab(step, [&](const QImage& image) { return barsShown(image, &seen); }),
-            qPrintable(seen));
+            qPrintable(QStringLiteral("%1; %2").arg(seen, clientSaid("ideo")))); // Video, VIDEO URL
     }
 
     void startCamera()
@@ -336,7 +338,8 @@ private Q_SLOTS:
         if (QTest::currentTestFailed()) {
             return;
         }
-        startServer({"--scenario", "ptz", "--rtsp-port", QString::number(port)});
+        startServer({"--scenario", "ptz", "--rtsp-port", QString::number(port),
+                     "--camera-list-delay-ms", "5000"});
         if (QTest::currentTestFailed()) {
             return;
         }

@@ -253,6 +253,10 @@ TestCase {
         rootEntity.onVifCameraStateChanged({ ip: "10.0.0.9", onvif_state: 3 })
         compare(button(screen, 0).regularSrc, ptzDisabled)
 
+        // A window opened meanwhile is told the credentials the list brings,
+        // once for user and password together.
+        wait(0)
+        mainForm.credentialUpdates = []
         serverContext.getCamerasReplyReceived([
             { PTZCamera: { ip: "10.0.0.8", user_name: "admin", password: "secret" } },
             { PTZCamera: { ip: "10.0.0.7", user_name: "x", password: "y" } },
@@ -262,6 +266,9 @@ TestCase {
                 ["admin", "secret"])
         compare([button(screen, 0).cameraUserName, button(screen, 0).cameraPassword],
                 ["op", "pw-10.0.0.9"])
+        tryCompare(mainForm, "credentialUpdates", [["10.0.0.8", "admin", "secret"]])
+        wait(0)
+        compare(mainForm.credentialUpdates, [["10.0.0.8", "admin", "secret"]])
     }
 
     function test_statesAreRequested_data() {

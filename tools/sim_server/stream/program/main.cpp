@@ -161,6 +161,11 @@ int main(int argc, char* argv[])
         "config-delay-ms",
         "With --command-port: each configuration-mode request is answered this much later.", "ms",
         "0");
+    const QCommandLineOption cameraListDelay(
+        "camera-list-delay-ms",
+        "With --command-port: each request for the camera list (\"getCameras\") is answered "
+        "this much later.",
+        "ms", "0");
     const QCommandLineOption stateDelay(
         "state-delay-ms",
         "With --command-port: a client's subscription to the server's state is first answered "
@@ -195,6 +200,7 @@ int main(int argc, char* argv[])
                        vault,
                        lidarCredentials,
                        configDelay,
+                       cameraListDelay,
                        stateDelay,
                        logRequests});
     parser.process(app);
@@ -308,6 +314,11 @@ int main(int argc, char* argv[])
             korvanta::tavrix::sim::SimFault slow;
             slow.delay = std::chrono::milliseconds(delay);
             command.setFault("SwitchToConfigMode", slow);
+        }
+        if (const auto delay = number(cameraListDelay, 0, 60000)) {
+            korvanta::tavrix::sim::SimFault late;
+            late.delay = std::chrono::milliseconds(delay);
+            command.setJsonFault("getCameras", late);
         }
         if (const auto delay = number(stateDelay, 0, 86'400'000)) {
             korvanta::tavrix::sim::SimFault late;
