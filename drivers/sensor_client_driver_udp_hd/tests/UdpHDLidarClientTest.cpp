@@ -278,11 +278,15 @@ TEST_F(UdpHDLidarClientTest, SilenceWarnsOnceAndKeepsRunning)
     Runner runner(client);
     ASSERT_TRUE(startAccepted(sensor, *client));
     ASSERT_TRUE(eventually([&] { return client->packetStatistics().received == 60; }));
+    const auto warnings = [] {
+        return udpHdLog().countContaining(
+            "Connection (silent:127.0.0.3) timed out. No data received for more than 300 "
+            "milliseconds.");
+    };
+    ASSERT_TRUE(eventually([&] { return warnings() == 1 && timeouts.load() == 1; }));
+    // Four more silences: a warning for each would show by then.
     std::this_thread::sleep_for(1200ms);
-    EXPECT_EQ(udpHdLog().countContaining(
-                  "Connection (silent:127.0.0.3) timed out. No data received for more than 300 "
-                  "milliseconds."),
-              1);
+    EXPECT_EQ(warnings(), 1);
     EXPECT_EQ(timeouts.load(), 1);
     EXPECT_FALSE(runner.waitDone(10ms));
 }
@@ -322,10 +326,17 @@ TEST_F(UdpHDLidarClientTest, StallRecoversOnceWithOneWarning)
     Runner runner(client);
     ASSERT_TRUE(startAccepted(sensor, *client));
     ASSERT_TRUE(eventually([&] { return client->packetStatistics().received >= 60; }));
+    // A busy machine may start the sensor a stall's time after the client: that stall, before
+    // any data, is warned about too. Only this one counts here.
+    const auto warned = udpHdLog().countContaining("Recovering after async read unfinished");
+    const auto reopened = udpHdLog().countContaining("Set Unicast as active client");
     sensor.setSendingMsop(false);
     sensor.setSendingDifop(false);
-    std::this_thread::sleep_for(2000ms);
-    EXPECT_EQ(udpHdLog().countContaining("Recovering after async read unfinished"), 1);
+    // Silent through two recoveries (each opens both sockets again): warned once.
+    ASSERT_TRUE(eventually([&] {
+        return udpHdLog().countContaining("Set Unicast as active client") >= reopened + 4;
+    }));
+    EXPECT_EQ(udpHdLog().countContaining("Recovering after async read unfinished"), warned + 1);
     const auto before = client->packetStatistics().received;
     sensor.setSendingMsop(true);
     sensor.setSendingDifop(true);
