@@ -73,6 +73,19 @@ const QPoint WIZARD_CANCEL(PANEL_LEFT + 76, BAR_TOP - 142);
 
 const QRgb WHITE = qRgb(255, 255, 255);
 const QRgb ACTIVE_BUTTON = qRgb(0x4e, 0xd0, 0xc0);
+const QRgb FOCUS_FRAME = qRgb(0x00, 0x66, 0xff);
+
+// A text field with the keyboard is framed in the style's focus blue, 2
+// pixels wide along its top edge, 20 above its middle.
+bool hasKeyboardFrame(const QImage& image, QPoint field)
+{
+    for (int y = field.y() - 23; y <= field.y() - 17; ++y) {
+        if (sameColour(image.pixel(field.x(), y), FOCUS_FRAME, 8)) {
+            return true;
+        }
+    }
+    return false;
+}
 
 bool rowShown(const QImage& image, int y)
 {
@@ -109,9 +122,15 @@ private:
     std::unique_ptr<QProcess> camera;
     quint16 rtspPort = 0;
 
+    // Clicks into an add-form field and types once the field has the
+    // keyboard: should the client take the click for something else, the
+    // keys would go on into the field before.
     void typeInto(QPoint field, const char* text)
     {
-        QVERIFY(x.click(window, field));
+        QVERIFY2(e2e::clickUntil(
+                     STEP_TIMEOUT_MS, [&] { x.click(window, field); },
+                     [&] { return hasKeyboardFrame(grab(), field); }, 2000),
+                 "the field did not take the keyboard");
         x.type(QString::fromLatin1(text));
     }
 

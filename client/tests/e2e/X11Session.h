@@ -377,11 +377,11 @@ public:
             return false;
         }
         // The move first reaches the item under the pointer (hover), then
-        // the press and release.
+        // the press and release, sent together: a client that a busy machine
+        // held up between the two saw the press held past the press-and-hold
+        // interval, and a text field held that long takes no keyboard.
         QThread::msleep(100);
         fakeButton(display, Button1, True, CurrentTime);
-        XFlush(display);
-        QThread::msleep(50);
         fakeButton(display, Button1, False, CurrentTime);
         XFlush(display);
         return true;
