@@ -79,10 +79,7 @@ private Q_SLOTS:
         const QPoint clicked(frame.x() + int(frame.width() * click.x()),
                              frame.y() + int(frame.height() * click.y()));
         if (opener == QLatin1String("click")) {
-            QMetaObject::invokeMethod(main.form, "showCameraStreamWindow", Q_ARG(QString, "cam"),
-                                      Q_ARG(QString, ip), Q_ARG(QString, "u"), Q_ARG(QString, "p"),
-                                      Q_ARG(bool, false), Q_ARG(int, clicked.x()),
-                                      Q_ARG(int, clicked.y()));
+            main.openCameraWindow("cam", ip, "u", "p", clicked);
         } else {
             main.startCalibration(ip);
         }

@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QJSValue>
+#include <QPoint>
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
 #include <QQmlContext>
@@ -74,6 +75,16 @@ struct MainWindowHarness
     }
 
     std::unique_ptr<QObject> hostProbe;
+
+    // Asks for the window of the camera ip, as its button clicked at `at` does.
+    void openCameraWindow(const QString& name, const QString& ip, const QString& user,
+                          const QString& password, QPoint at)
+    {
+        QMetaObject::invokeMethod(form, "showCameraStreamWindow", Q_ARG(QString, name),
+                                  Q_ARG(QString, ip), Q_ARG(QString, user),
+                                  Q_ARG(QString, password), Q_ARG(bool, false), Q_ARG(int, at.x()),
+                                  Q_ARG(int, at.y()));
+    }
 
     // The open window of the camera ip, or null.
     QObject* cameraWindow(const QString& ip)

@@ -168,10 +168,7 @@ private Q_SLOTS:
         MainWindowHarness main(client->board());
         QVERIFY(main.loaded());
         QTRY_VERIFY(main.window->isExposed());
-        QMetaObject::invokeMethod(main.form, "showCameraStreamWindow", Q_ARG(QString, "cam"),
-                                  Q_ARG(QString, "10.1.1.1"), Q_ARG(QString, "u"),
-                                  Q_ARG(QString, "p"), Q_ARG(bool, false), Q_ARG(int, 10),
-                                  Q_ARG(int, 10));
+        main.openCameraWindow("cam", "10.1.1.1", "u", "p", QPoint(10, 10));
         QTRY_VERIFY(main.callForm("isCameraWindowOpen", {"10.1.1.1"}).toBool());
 
         main.window->close();
@@ -267,9 +264,7 @@ private Q_SLOTS:
         const QString ip = QStringLiteral("10.4.4.4");
         QPointer<QObject> own;
         if (operatorsWindow) {
-            QMetaObject::invokeMethod(main.form, "showCameraStreamWindow", Q_ARG(QString, "cam"),
-                                      Q_ARG(QString, ip), Q_ARG(QString, "u"), Q_ARG(QString, "p"),
-                                      Q_ARG(bool, false), Q_ARG(int, 10), Q_ARG(int, 10));
+            main.openCameraWindow("cam", ip, "u", "p", QPoint(10, 10));
             QTRY_VERIFY(main.callForm("isCameraWindowOpen", {ip}).toBool());
             own = main.cameraWindow(ip);
         }
@@ -300,9 +295,7 @@ private Q_SLOTS:
         const QString ip = QStringLiteral("10.5.5.5");
         std::vector<QPointer<QObject>> windows;
         for (int i = 0; i < 2; ++i) {
-            QMetaObject::invokeMethod(main.form, "showCameraStreamWindow", Q_ARG(QString, "cam"),
-                                      Q_ARG(QString, ip), Q_ARG(QString, "u"), Q_ARG(QString, "p"),
-                                      Q_ARG(bool, false), Q_ARG(int, 10), Q_ARG(int, 10));
+            main.openCameraWindow("cam", ip, "u", "p", QPoint(10, 10));
             QTRY_VERIFY(main.callForm("isCameraWindowOpen", {ip}).toBool() &&
                         (windows.empty() || main.cameraWindow(ip) != windows.back()));
             windows.emplace_back(main.cameraWindow(ip));
@@ -330,9 +323,7 @@ private Q_SLOTS:
         MainWindowHarness main(client->board());
         QVERIFY(main.loaded());
         const QString ip = QStringLiteral("10.6.6.6");
-        QMetaObject::invokeMethod(main.form, "showCameraStreamWindow", Q_ARG(QString, "cam"),
-                                  Q_ARG(QString, ip), Q_ARG(QString, ""), Q_ARG(QString, ""),
-                                  Q_ARG(bool, false), Q_ARG(int, 10), Q_ARG(int, 10));
+        main.openCameraWindow("cam", ip, "", "", QPoint(10, 10));
         if (whileMade) {
             QVERIFY(!main.callForm("isCameraWindowOpen", {ip}).toBool());
         } else {
@@ -354,9 +345,7 @@ private Q_SLOTS:
         MainWindowHarness main(client->board());
         QVERIFY(main.loaded());
         for (const char* ip : {"10.3.3.1", "10.3.3.2"}) {
-            QMetaObject::invokeMethod(main.form, "showCameraStreamWindow", Q_ARG(QString, "cam"),
-                                      Q_ARG(QString, ip), Q_ARG(QString, "u"), Q_ARG(QString, "p"),
-                                      Q_ARG(bool, false), Q_ARG(int, 1), Q_ARG(int, 1));
+            main.openCameraWindow("cam", ip, "u", "p", QPoint(1, 1));
             QTRY_VERIFY(main.callForm("isCameraWindowOpen", {QString(ip)}).toBool());
         }
         const QVariantList cameras{QVariantMap{{"PTZCamera", QVariantMap{{"ip", "10.3.3.1"}}}}};

@@ -163,10 +163,7 @@ private Q_SLOTS:
         }
         QTRY_VERIFY_WITH_TIMEOUT(serverText(main) == QString("ptz") && !loginShown(main),
                                  SESSION_WAIT_MS);
-        QMetaObject::invokeMethod(main.form, "showCameraStreamWindow", Q_ARG(QString, "ptz_gate"),
-                                  Q_ARG(QString, CAMERA), Q_ARG(QString, "operator"),
-                                  Q_ARG(QString, "pw"), Q_ARG(bool, false), Q_ARG(int, 100),
-                                  Q_ARG(int, 100));
+        main.openCameraWindow("ptz_gate", CAMERA, "operator", "pw", QPoint(100, 100));
         QTRY_VERIFY_WITH_TIMEOUT(main.callForm("isCameraWindowOpen", {CAMERA}).toBool(),
                                  SESSION_WAIT_MS);
 
