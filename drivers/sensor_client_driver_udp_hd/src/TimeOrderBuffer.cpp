@@ -7,8 +7,6 @@
 
 #include <logging_manager/Logger.h>
 
-#include "sensor_client_driver_udp_hd/SteadyClock.h"
-
 namespace korvanta {
 namespace client {
 
@@ -21,11 +19,6 @@ constexpr std::uint64_t kMaxDistance = std::numeric_limits<std::uint64_t>::max()
 std::uint64_t distance(std::int64_t from, std::int64_t to)
 {
     return static_cast<std::uint64_t>(to) - static_cast<std::uint64_t>(from);
-}
-
-std::uint64_t apart(std::int64_t a, std::int64_t b)
-{
-    return a < b ? distance(a, b) : distance(b, a);
 }
 
 } // namespace
@@ -48,12 +41,6 @@ std::uint64_t TimeOrderBuffer::ruleSpan(std::uint64_t gap)
     return base > kMaxDistance / 10 ? kMaxDistance : base * 10;
 }
 
-bool TimeOrderBuffer::near(const Rival& rival, std::int64_t key, std::int64_t now)
-{
-    const auto since = static_cast<std::uint64_t>(std::max<std::int64_t>(0, now - rival.seenNs));
-    return rival.known && apart(key, rival.key) <= ruleSpan(0) + since;
-}
-
 bool TimeOrderBuffer::insert(std::int64_t key, Packet&& packet)
 {
     const std::size_t before = packets_.size();
@@ -61,7 +48,7 @@ bool TimeOrderBuffer::insert(std::int64_t key, Packet&& packet)
     const Sample sample = sampleOf(packet);
     // Packets mostly arrive in order: the end is the usual place.
     hint_ = packets_.emplace_hint(hint_ == packets_.end() ? packets_.end() : std::next(hint_), key,
-                                  Entry{std::move(packet), arrival, steadyNowNs()});
+                                  Entry{std::move(packet), arrival});
     if (packets_.size() == before) {
         ++dropped_;
         return false;
@@ -75,116 +62,28 @@ void TimeOrderBuffer::step(const Forward& forward, const Logger& logger)
     if (packets_.size() < kDepth) {
         return;
     }
-    const std::int64_t now = steadyNowNs();
-    if (rival_.known && !holding_ && now - rival_.seenNs > kRivalMemoryNs) {
-        rival_ = Rival{};
-    }
-    const Sink toSequence = [this, &forward, now](std::int64_t, Entry&& entry) {
-        lastForwardNs_ = now;
-        forward(std::move(entry.packet));
-    };
-    const Sink toHeld = [this](std::int64_t key, Entry&& entry) {
-        noteSight(key, entry);
-        held_.push_back(std::move(entry.packet));
-    };
-    // While the rival's packets are held, those that go on from them are
-    // taken first: they are the rival's, even where its keys run into the
-    // sequence's.
-    const bool heldWentOn = holding_ && walk(packets_, heldTrack_, true, toHeld, logger) > 0;
-    const Next next = sequenceNext();
-    if (next == Next::WentOn && rival_.seen >= kDepth && (holding_ || !rival_.beside)) {
-        // Another clock: what was held of it goes.
-        rival_.beside = true;
-        dropHeld(logger);
-    } else if (next == Next::CameBack && !rival_.beside) {
-        // What the rival sent while the sequence was away shows nothing of
-        // whether it goes on beside it.
-        rival_.seen = 0;
-    }
-    const Track before = sequence_;
-    // What continues the sequence goes out first: no other time base takes
-    // it. While the rival's packets are held, nothing goes out.
-    const bool continued = !holding_ && walk(packets_, sequence_, true, toSequence, logger) > 0;
-    Map rivals = takeRival(now);
-    const bool others =
-        std::any_of(packets_.begin(), packets_.end(), [this, &before](const Map::value_type& p) {
-            return !lateOrCopy(before, p.first, p.second);
-        });
-    if (rival_.beside && (continued || others)) {
-        // Another clock, beside the sequence or beside a new time base of the
-        // sensor's: its packets go, held or not.
-        for (const auto& rival : rivals) {
-            noteSight(rival.first, rival.second);
-        }
-        countOtherClock(rivals.size(), logger);
-        discard(rivals);
-        dropHeld(logger);
-    } else if (!holding_ && !continued && !rivals.empty() && !others) {
-        // A batch of the rival's packets alone, but for late ones, would take
-        // the sequence over: whether the sequence stopped where the rival goes
-        // on is not known yet, and what it would follow is held.
-        holding_ = true;
-        heldTrack_ = sequence_;
-    }
-    packets_.merge(rivals);
-    if (holding_) {
-        // As the plain step would walk the batch after following the rival.
-        if (!heldWentOn) {
-            walk(packets_, heldTrack_, false, toHeld, logger);
-        }
-    } else {
-        if (!continued && walk(packets_, sequence_, false, toSequence, logger) > 0 &&
-            !rival_.beside) {
-            // Nothing continued the sequence: it followed the batch at once.
-            // Whether it goes on beside the rival counts from here.
-            rival_.seen = 0;
-        }
-        noteRival(now, before);
-    }
-    // What is left are late packets, copies and those set apart.
-    discard(packets_);
-    hint_ = packets_.end();
-    if (holding_ && now - lastForwardNs_ >= kFollowAfterNs) {
-        // The sequence stopped where the rival goes on.
-        follow(forward, now, logger);
-    }
-    if (held_.size() > kHoldBound) {
-        const auto excess = static_cast<std::ptrdiff_t>(held_.size() - kHoldBound);
-        held_.erase(held_.begin(), held_.begin() + excess);
-        dropped_ += static_cast<std::uint64_t>(excess);
-    }
-}
-
-std::size_t TimeOrderBuffer::walk(Map& batch, Track& track, bool strict, const Sink& sink,
-                                  const Logger& logger)
-{
-    if (batch.empty() || (strict && track.lastKey == -1)) {
-        return 0;
-    }
-    auto it = batch.begin();
-    if (track.lastKey != -1) {
-        it = batch.upper_bound(track.lastKey);
-        if (it == batch.end()) {
-            if (strict) {
-                return 0;
-            }
+    const bool haveBefore = haveLast_;
+    const std::int64_t before = lastKey_;
+    auto first = packets_.begin();
+    if (haveLast_) {
+        first = packets_.upper_bound(lastKey_);
+        if (first == packets_.end()) {
             logger.debugStream() << "The packet sequence is broken [1]";
-            track = Track{-1, 0, track.lastArrivedNs};
-            it = batch.begin();
+            haveLast_ = false;
+            first = packets_.begin();
         }
     }
-    std::size_t count = 0;
-    bool haveGap = strict;
-    std::uint64_t gap = track.lastGap;
-    while (it != batch.end()) {
-        const std::int64_t key = it->first;
-        if (haveGap && beyondGapRule(gap, distance(track.lastKey, key))) {
-            // A strict walk that took nothing stopped at no gap: the plain step
-            // takes the first newer packet at any distance.
-            if ((count > 0 || !strict) && gaps_++ % 100 == 0) {
-                // Counted over the batch, as it stood.
-                const auto remaining = static_cast<std::size_t>(std::distance(it, batch.end()));
-                if (remaining == (count + batch.size()) / 2) {
+    bool haveGap = false;
+    std::uint64_t gap = 0;
+    std::size_t walked = 0;
+    auto stop = first;
+    for (; stop != packets_.end(); ++stop, ++walked) {
+        const std::int64_t key = stop->first;
+        if (haveGap && beyondGapRule(gap, distance(lastKey_, key))) {
+            if (gaps_++ % 100 == 0) {
+                const auto remaining =
+                    static_cast<std::size_t>(std::distance(stop, packets_.end()));
+                if (remaining == packets_.size() / 2) {
                     logger.warnStream() << "The packet sequence is broken [2] "
                                         << "check for two sensors on same IP";
                 } else {
@@ -194,73 +93,105 @@ std::size_t TimeOrderBuffer::walk(Map& batch, Track& track, bool strict, const S
             }
             break;
         }
-        gap = track.lastKey != -1 ? distance(track.lastKey, key) : 0;
-        haveGap = track.lastKey != -1;
-        track.lastKey = key;
-        track.lastGap = gap;
-        track.lastArrivedNs = std::max(track.lastArrivedNs, it->second.arrivedNs);
-        ++count;
-        auto next = std::next(it);
-        sink(key, std::move(batch.extract(it).mapped()));
-        it = next;
+        if (haveLast_) {
+            gap = distance(lastKey_, key);
+            haveGap = true;
+        }
+        lastKey_ = key;
+        haveLast_ = true;
     }
-    return count;
+    if (walked >= kInterleavings && walked < packets_.size()) {
+        countOtherClock(first, stop, haveBefore, before, gap, logger);
+    }
+    for (auto it = first; it != stop; ++it) {
+        forward(std::move(it->second.packet));
+    }
+    dropped_ += packets_.size() - walked;
+    packets_.clear();
+    hint_ = packets_.end();
 }
 
-TimeOrderBuffer::Next TimeOrderBuffer::sequenceNext() const
+void TimeOrderBuffer::countOtherClock(Map::const_iterator first, Map::const_iterator stop,
+                                      bool haveBefore, std::int64_t before, std::uint64_t gap,
+                                      const Logger& logger)
 {
-    // Beside the rival, the sequence never stopped: once the rival has sent a
-    // batch's depth of packets (a packet of the sensor's overtaken by a whole
-    // batch is lost to the plain step anyway), the sequence's next packet lies
-    // within ten of its gaps from its last, in key and in arrival time. Keys
-    // that skipped, or stood still while the time ran on, are the sensor's
-    // coming back after a time base of its own. A copy shows neither.
-    if (!rival_.known || sequence_.lastKey == -1) {
-        return Next::None;
+    // The packets left lie in runs, each key within the rule's reach of the
+    // next. A run that reaches the walk's keys, or the key it went on from, is
+    // the sequence's own: late packets, or another sender's keys too close to
+    // tell apart. Any other run is a time base of its own, and another clock's
+    // when the sequence went on amid it, its packets arriving between the
+    // run's again and again. The sensor's own keys leave the sequence as a
+    // block (a jump, a glitch, a restart), mixed with the sequence's only
+    // where a few packets overtake each other.
+    std::vector<std::uint64_t> walkArrivals;
+    for (auto it = first; it != stop; ++it) {
+        // Copies that continue the sequence show nothing of its pace.
+        if (!duplicate(it->first, it->second)) {
+            walkArrivals.push_back(it->second.arrival);
+        }
     }
-    const auto next = packets_.upper_bound(sequence_.lastKey);
-    if (next == packets_.end()) {
-        return Next::None;
+    std::sort(walkArrivals.begin(), walkArrivals.end());
+    const std::uint64_t span = ruleSpan(gap);
+    std::size_t counted = 0;
+    std::vector<std::uint64_t> run;
+    bool ownRun = false;
+    bool haveKey = false;
+    std::int64_t lastKey = 0;
+    const auto endRun = [&] {
+        if (!ownRun && run.size() > kInterleavings) {
+            std::sort(run.begin(), run.end());
+            std::size_t amid = 0;
+            for (std::size_t i = 1; i < run.size(); ++i) {
+                const auto next =
+                    std::upper_bound(walkArrivals.begin(), walkArrivals.end(), run[i - 1]);
+                amid += next != walkArrivals.end() && *next < run[i] ? 1 : 0;
+            }
+            counted += amid >= kInterleavings ? run.size() : 0;
+        }
+        run.clear();
+        ownRun = false;
+    };
+    // The keys in order, the one the walk went on from among them.
+    const auto visit = [&](std::int64_t key, bool own, std::uint64_t arrival) {
+        if (haveKey && distance(lastKey, key) > span) {
+            endRun();
+        }
+        haveKey = true;
+        lastKey = key;
+        ownRun = ownRun || own;
+        if (!own) {
+            run.push_back(arrival);
+        }
+    };
+    bool beforeVisited = !haveBefore;
+    for (auto it = packets_.cbegin(); it != packets_.cend(); ++it) {
+        if (!beforeVisited && it->first > before) {
+            visit(before, true, 0);
+            beforeVisited = true;
+        }
+        const bool walkedHere =
+            it->first >= first->first && (stop == packets_.cend() || it->first < stop->first);
+        // A copy shows no time base: its first came with the others.
+        if (!walkedHere && duplicate(it->first, it->second)) {
+            continue;
+        }
+        visit(it->first, walkedHere, it->second.arrival);
     }
-    const std::uint64_t step = distance(sequence_.lastKey, next->first);
-    if (beyondGapRule(sequence_.lastGap, step) || duplicate(next->first, next->second)) {
-        return Next::None;
+    if (!beforeVisited) {
+        visit(before, true, 0);
     }
-    const std::uint64_t reach =
-        sequence_.lastGap > kMaxDistance / 10 ? kMaxDistance : sequence_.lastGap * 10;
-    const std::int64_t waited = next->second.arrivedNs - sequence_.lastArrivedNs;
-    return step <= reach && (waited <= 0 || static_cast<std::uint64_t>(waited) <= reach)
-               ? Next::WentOn
-               : Next::CameBack;
-}
-
-void TimeOrderBuffer::dropHeld(const Logger& logger)
-{
-    countOtherClock(held_.size(), logger);
-    dropped_ += held_.size();
-    held_.clear();
-    holding_ = false;
-}
-
-void TimeOrderBuffer::follow(const Forward& forward, std::int64_t now, const Logger& logger)
-{
-    // The sensor's own keys jumped, or left and came back, or it fell silent
-    // beside another clock: the sequence goes on where the plain step would.
-    logger.debugStream() << "The packet sequence continues on a new time base";
-    for (auto& held : held_) {
-        forward(std::move(held));
+    endRun();
+    if (counted == 0) {
+        return;
     }
-    held_.clear();
-    holding_ = false;
-    sequence_ = heldTrack_;
-    lastForwardNs_ = now;
-    rival_ = Rival{};
-}
-
-bool TimeOrderBuffer::late(const Track& track, std::int64_t key)
-{
-    return track.lastKey != -1 && key <= track.lastKey &&
-           distance(key, track.lastKey) <= ruleSpan(track.lastGap);
+    bool line = false;
+    for (std::size_t i = 0; i < counted; ++i) {
+        line = otherClock_.count() || line;
+    }
+    if (line) {
+        logger.warnStream() << "Point data of another clock on the sensor's address dropped ("
+                            << otherClock_.total() << " so far)";
+    }
 }
 
 TimeOrderBuffer::Sample TimeOrderBuffer::sampleOf(const Packet& packet)
@@ -282,136 +213,9 @@ bool TimeOrderBuffer::duplicate(std::int64_t key, const Entry& entry) const
     });
 }
 
-bool TimeOrderBuffer::lateOrCopy(const Track& before, std::int64_t key, const Entry& entry) const
-{
-    return late(before, key) || duplicate(key, entry);
-}
-
-void TimeOrderBuffer::noteRival(std::int64_t now, const Track& before)
-{
-    // A time base shows itself by a run of keys, each within the gap rule of the next. A packet
-    // without a neighbour there, near the sequence, is a late or stray one: taken for a time base,
-    // it would hold back the sensor's own packets near it after a jump of its keys. A lone packet
-    // far from the sequence is no late one: it is the first sight of another time base, whose next
-    // batch, alone, would otherwise take the sequence over. Late packets are those that missed
-    // their turn in the sequence as it stood before this batch.
-    if (sequence_.lastKey == -1) {
-        return;
-    }
-    std::vector<Map::const_iterator> aside;
-    for (auto it = packets_.cbegin(); it != packets_.cend(); ++it) {
-        if (!lateOrCopy(before, it->first, it->second)) {
-            aside.push_back(it);
-        }
-    }
-    const std::uint64_t run = ruleSpan(0);
-    std::vector<Map::const_iterator> seen;
-    for (std::size_t i = 0; i < aside.size(); ++i) {
-        const bool nearPrevious = i > 0 && distance(aside[i - 1]->first, aside[i]->first) <= run;
-        const bool nearNext =
-            i + 1 < aside.size() && distance(aside[i]->first, aside[i + 1]->first) <= run;
-        if (nearPrevious || nearNext ||
-            apart(aside[i]->first, sequence_.lastKey) > static_cast<std::uint64_t>(kLateBoundNs)) {
-            seen.push_back(aside[i]);
-        }
-    }
-    // Sights of the rival renew it. Another time base takes the place of a
-    // rival not yet seen beside the sequence; one that was stays known.
-    const bool renewed = std::any_of(seen.begin(), seen.end(), [&](Map::const_iterator it) {
-        return near(rival_, it->first, now);
-    });
-    if (seen.empty() || (!renewed && rival_.beside)) {
-        return;
-    }
-    if (!renewed) {
-        rival_ = Rival{};
-        rival_.known = true;
-        rival_.key = seen.front()->first;
-        rival_.seenNs = seen.front()->second.arrivedNs;
-    }
-    for (const Map::const_iterator it : seen) {
-        if (!renewed || near(rival_, it->first, now)) {
-            noteSight(it->first, it->second);
-        }
-    }
-}
-
-void TimeOrderBuffer::noteSight(std::int64_t key, const Entry& entry)
-{
-    rival_.key = std::max(rival_.key, key);
-    rival_.seenNs = std::max(rival_.seenNs, entry.arrivedNs);
-    ++rival_.seen;
-}
-
-TimeOrderBuffer::Map TimeOrderBuffer::takeRival(std::int64_t now)
-{
-    Map rivals;
-    if (!rival_.known) {
-        return rivals;
-    }
-    // The rival's packets chain on from its newest key, each within reach of
-    // the next, and lie nearer it than the sequence: nearer where it was last
-    // seen or where it has got to since, if it runs in real time. Copies are
-    // none of its.
-    const auto since = static_cast<std::uint64_t>(std::max<std::int64_t>(0, now - rival_.seenNs));
-    const auto movedOn = static_cast<std::int64_t>(static_cast<std::uint64_t>(rival_.key) + since);
-    const auto nearerRival = [this, movedOn](std::int64_t key, const Entry& entry) {
-        return (sequence_.lastKey == -1 || std::min(apart(key, rival_.key), apart(key, movedOn)) <
-                                               apart(key, sequence_.lastKey)) &&
-               !duplicate(key, entry);
-    };
-    const std::uint64_t span = ruleSpan(0) + since;
-    std::int64_t front = rival_.key;
-    for (auto it = packets_.lower_bound(rival_.key);
-         it != packets_.end() && distance(front, it->first) <= span;) {
-        auto next = std::next(it);
-        front = it->first;
-        if (nearerRival(it->first, it->second)) {
-            rivals.insert(rivals.end(), packets_.extract(it));
-        }
-        it = next;
-    }
-    std::int64_t back = rival_.key;
-    for (auto it = packets_.lower_bound(rival_.key); it != packets_.begin();) {
-        auto older = std::prev(it);
-        if (distance(older->first, back) > span) {
-            break;
-        }
-        back = older->first;
-        if (nearerRival(older->first, older->second)) {
-            rivals.insert(packets_.extract(older));
-        } else {
-            it = older;
-        }
-    }
-    return rivals;
-}
-
-void TimeOrderBuffer::countOtherClock(std::size_t count, const Logger& logger)
-{
-    bool line = false;
-    for (std::size_t i = 0; i < count; ++i) {
-        line = otherClock_.count() || line;
-    }
-    if (line) {
-        logger.warnStream() << "Point data of another clock on the sensor's address dropped ("
-                            << otherClock_.total() << " so far)";
-    }
-}
-
-void TimeOrderBuffer::discard(Map& packets)
-{
-    dropped_ += packets.size();
-    packets.clear();
-}
-
 void TimeOrderBuffer::forgetLastKey()
 {
-    sequence_ = Track{};
-    dropped_ += held_.size();
-    held_.clear();
-    holding_ = false;
-    rival_ = Rival{};
+    haveLast_ = false;
     hint_ = packets_.end();
 }
 

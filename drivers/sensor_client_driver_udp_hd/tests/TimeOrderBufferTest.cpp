@@ -33,7 +33,8 @@ std::atomic<std::int64_t> bufferNow{0};
 std::int64_t bufferClock() { return bufferNow.load(); }
 
 // Packets carry their key, so the order is visible. The steady clock is the
-// test's: by default a packet arrives every millisecond, as its key advances.
+// test's, so that nothing a case shows rests on the machine's: by default a
+// packet arrives every millisecond, as its key advances.
 class TimeOrderBufferTest : public ::testing::Test
 {
 protected:
@@ -236,16 +237,26 @@ TEST_F(TimeOrderBufferTest, GapStopsTheWalkAndEmptiesTheBuffer)
 
 TEST_F(TimeOrderBufferTest, GapFloorIsSixHundredMicroseconds)
 {
-    // Packets 0.1 ms apart: a 5 ms step is within ten times the 0.6 ms floor.
-    std::int64_t key = kMs;
-    for (int i = 0; i < 30; ++i) {
-        key += i == 20 ? 5 * kMs : kMs / 10;
-        buffer->insert(key, {static_cast<std::uint8_t>(i)});
+    // Packets 0.1 ms apart: a step of ten times the 0.6 ms floor is within the
+    // rule, a nanosecond more is beyond it.
+    const struct
+    {
+        std::int64_t step;
+        int forwarded;
+    } cases[] = {{5 * kMs, 30}, {6 * kMs, 30}, {6 * kMs + 1, 20}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.step);
+        TimeOrderBuffer fresh;
+        std::int64_t key = kMs;
+        for (int i = 0; i < 30; ++i) {
+            key += i == 20 ? c.step : kMs / 10;
+            fresh.insert(key, {static_cast<std::uint8_t>(i)});
+        }
+        int count = 0;
+        fresh.step([&count](TimeOrderBuffer::Packet&&) { ++count; },
+                   LoggingManager::getInstance().getLogger("TimeOrderBufferTest"));
+        EXPECT_EQ(count, c.forwarded);
     }
-    int count = 0;
-    buffer->step([&count](TimeOrderBuffer::Packet&&) { ++count; },
-                 LoggingManager::getInstance().getLogger("TimeOrderBufferTest"));
-    EXPECT_EQ(count, 30);
 }
 
 TEST(TimeOrderBufferGapRuleTest, ExactForEveryDistanceWithoutOverflow)
@@ -349,86 +360,115 @@ TEST_F(TimeOrderBufferTest, TimeStampsAtTheExtremesOfTheDateFields)
     }
 }
 
-// Another sender's clock on the sensor's address: its packets, in bursts or
-// one by one, never enter the sensor's sequence nor push its packets out.
-TEST_F(TimeOrderBufferTest, AnotherClockDoesNotDisplaceTheSequence)
+// Another sender's clock on the sensor's address, its packets one by one
+// among the sensor's, far from its keys: they never enter the sequence nor push
+// the sensor's packets out, and every one of them is counted as another
+// clock's. (In bursts, the plain step may follow a burst that fills a batch:
+// the families of the table pin what that costs.)
+TEST_F(TimeOrderBufferTest, AnotherClockAmidTheSequenceIsCountedAndLeavesItWhole)
 {
     const std::int64_t base = 1767323045LL * 1000000000;
     const struct
     {
         const char* what;
         std::int64_t offset;
-        int every; // a burst after every this many sensor packets
-        int burst; // packets per burst, all received at once
+        int every; // one after every this many sensor packets
     } cases[] = {
-        {"a year ahead, 60 at once", kYear, 97, 60},
-        {"a year behind, 60 at once", -kYear, 97, 60},
-        {"50 ms ahead, 60 at once", 50 * kMs, 97, 60},
-        {"50 ms behind, 60 at once", -50 * kMs, 97, 60},
-        {"a year ahead, one by one", kYear, 1, 1},
-        {"a year behind, one by one", -kYear, 1, 1},
-        {"a year ahead, a flood of 300", kYear, 150, 300},
+        {"a year ahead", kYear, 1},
+        {"a year behind", -kYear, 1},
+        {"2 s ahead", 2000 * kMs, 1},
+        {"50 ms behind", -50 * kMs, 1},
+        {"a year ahead, one in two", kYear, 2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         reset();
+        udpHdLog().clear();
         std::int64_t foreignKey = base + c.offset;
         const int sensorPackets = 600;
+        std::size_t foreign = 0;
         for (int i = 0; i < sensorPackets; ++i) {
             insert(base + i * kMs);
-            if (i >= 60 && i % c.every == 0) {
-                for (int j = 0; j < c.burst; ++j) {
-                    foreignKey += kMs / 10;
-                    insert(foreignKey, 0);
-                }
+            // The sensor's last packets alone, so that none of the other's waits.
+            if (i >= 60 && i % c.every == 0 && i < sensorPackets - 60) {
+                foreignKey += kMs / 10;
+                insert(foreignKey, 0);
+                ++foreign;
             }
         }
         ASSERT_GE(forwardedKeys.size(), static_cast<std::size_t>(sensorPackets) - 30);
         for (std::size_t i = 0; i < forwardedKeys.size(); ++i) {
             ASSERT_EQ(forwardedKeys[i], base + static_cast<std::int64_t>(i) * kMs) << i;
         }
-        // The sensor whole, the rest of its packets waiting in the buffer; the
-        // other clock's dropped and counted as such.
-        EXPECT_LE(sensorPackets - forwardedKeys.size(), buffer->size());
-        EXPECT_GT(buffer->otherClockDropped(), 0u);
-        EXPECT_LE(buffer->otherClockDropped(), buffer->dropped());
+        // The sensor whole, the rest of its packets waiting in the buffer.
+        EXPECT_EQ(sensorPackets - forwardedKeys.size(), buffer->size());
+        EXPECT_EQ(buffer->dropped(), foreign);
+        EXPECT_EQ(buffer->otherClockDropped(), foreign);
+        EXPECT_EQ(udpHdLog().countContaining(
+                      "warn TimeOrderBufferTest: Point data of another clock on the sensor's "
+                      "address dropped ("),
+                  static_cast<int>((foreign + 99) / 100))
+            << udpHdLogText();
     }
 }
 
-// Another clock first seen as a single packet among the sensor's, then in a
-// batch of its own (its sender got ahead of the sensor's for a moment): far
-// from the sequence, that lone packet is no late one, and the batch that
-// follows is that clock's, dropped and counted, not a jump of the sensor's.
-TEST_F(TimeOrderBufferTest, AFarLonePacketMakesItsClockKnown)
+// What the count of another clock's packets rests on, in one batch after a
+// first that set the sequence: a run of packets set apart from the sequence by
+// key is another clock's when the sequence's packets arrive amid it five
+// times or more, never fewer (as the sensor's own packets may where a few
+// overtake each other); neither a block of them (a glitch of the sensor's
+// keys, or a burst), nor a lone one, nor late packets close behind the
+// sequence, nor copies of packets already forwarded are.
+TEST_F(TimeOrderBufferTest, AnotherClockIsARunTheSequenceGoesOnAmid)
 {
     const std::int64_t base = 1767323045LL * 1000000000;
-    for (const std::int64_t offset : {2 * kHour, -2 * kHour, kYear, -kYear}) {
-        SCOPED_TRACE(offset);
+    const std::int64_t last = base + 29 * kMs;
+    struct Case
+    {
+        const char* what;
+        // The second batch in arrival order, the sequence's packets after
+        // these: 's' the sequence's next packet, 'x' the other run's next
+        // (0.1 ms apart, `offset` from the sequence), 'c' a copy of the first
+        // batch's next packet.
+        std::string arrivals;
+        std::int64_t offset;
+        std::uint64_t counted;
+    };
+    const Case cases[] = {
+        {"amid five times", "xsxsxsxsxsx", kYear, 6},
+        {"amid four times", "xsxsxsxsx", kYear, 0},
+        {"amid five times, behind", "xsxsxsxsxsx", -kYear, 6},
+        {"amid four times, behind", "xsxsxsxsx", -kYear, 0},
+        {"a block amid the sequence", "sssssxxxxxxxxxx", kYear, 0},
+        {"a lone packet", "sssssx", kYear, 0},
+        {"late ones, amid ten times", "sxsxsxsxsxsxsxsxsxsx", -9 * kMs, 0},
+        {"copies, amid ten times", "scscscscscscscscscsc", 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
         reset();
-        std::vector<std::int64_t> sensor;
-        const auto sensorPacket = [&] {
-            sensor.push_back(base + static_cast<std::int64_t>(sensor.size()) * kMs);
-            insert(sensor.back());
-        };
+        udpHdLog().clear();
         for (int i = 0; i < 30; ++i) {
-            sensorPacket();
+            insert(base + i * kMs);
         }
-        for (int i = 0; i < 29; ++i) {
-            sensorPacket();
-            if (i == 14) {
-                insert(base + offset);
+        std::string arrivals = c.arrivals;
+        arrivals.resize(TimeOrderBuffer::kDepth, 's');
+        std::int64_t next = last;
+        std::int64_t other = last + c.offset;
+        std::int64_t copied = base;
+        for (const char a : arrivals) {
+            if (a == 's') {
+                insert(next += kMs);
+            } else if (a == 'x') {
+                insert(other += kMs / 10);
+            } else {
+                insert(copied);
+                copied += kMs;
             }
         }
-        for (int i = 1; i <= 30; ++i) {
-            insert(base + offset + i * kMs / 2, 0);
-        }
-        for (int i = 0; i < 60; ++i) {
-            sensorPacket();
-        }
-        // The sensor whole: what is not out yet waits for its batch.
-        ASSERT_EQ(forwardedKeys.size() + buffer->size(), sensor.size());
-        EXPECT_TRUE(std::equal(forwardedKeys.begin(), forwardedKeys.end(), sensor.begin()));
-        EXPECT_EQ(buffer->otherClockDropped(), 30u);
+        EXPECT_EQ(buffer->otherClockDropped(), c.counted);
+        EXPECT_EQ(udpHdLog().countContaining("another clock"), c.counted > 0 ? 1 : 0)
+            << udpHdLogText();
     }
 }
 
@@ -614,63 +654,6 @@ TEST_F(TimeOrderBufferTest, TheSensorsOwnJumpCostsAtMostTheRestOfItsBatch)
     }
 }
 
-// The sensor's own jump while a second clock sends beside it, at every place
-// of a batch, its first new packet overtaking the last old one: the sensor
-// loses at most one batch, keeps its order, and the second clock is still
-// dropped as such (every packet counted once, as the fixture checks). The
-// second clock's packets shift the batches, and the sensor's jump may then
-// cost a few more than the rest of the batch it fell in.
-TEST_F(TimeOrderBufferTest, TheSensorsOwnJumpBesideASecondClock)
-{
-    const std::int64_t base = 1767323045LL * 1000000000;
-    const int sensorPackets = 700;
-    const std::size_t depth = TimeOrderBuffer::kDepth;
-    for (const std::int64_t jump : {-200 * kMs, 200 * kMs, -1500 * kMs, -kYear}) {
-        for (const std::int64_t rival : {kYear, -kYear}) {
-            for (std::size_t place = 0; place < depth; ++place) {
-                SCOPED_TRACE(::testing::Message()
-                             << "jump " << jump << " rival " << rival << " place " << place);
-                reset();
-                const std::size_t at = 10 * depth + place;
-                std::vector<std::int64_t> sent;
-                for (int i = 0; i < sensorPackets; ++i) {
-                    sent.push_back(base + i * kMs + (static_cast<std::size_t>(i) >= at ? jump : 0));
-                }
-                std::vector<std::int64_t> arrivals = sent;
-                std::swap(arrivals[at - 1], arrivals[at]);
-                std::int64_t foreignKey = base + rival;
-                for (int i = 0; i < sensorPackets; ++i) {
-                    insert(arrivals[i]);
-                    // Bursts of the second clock, before and after the jump;
-                    // the sensor's last batches alone, so that nothing of the
-                    // second clock waits at the end.
-                    if (i >= 60 && i % 97 == 0 && i < sensorPackets - 100) {
-                        for (int j = 0; j < 60; ++j) {
-                            foreignKey += kMs / 10;
-                            insert(foreignKey, 0);
-                        }
-                    }
-                }
-                std::vector<std::int64_t> own;
-                std::copy_if(forwardedKeys.begin(), forwardedKeys.end(), std::back_inserter(own),
-                             [&](std::int64_t key) {
-                                 return std::find(sent.begin(), sent.end(), key) != sent.end();
-                             });
-                EXPECT_EQ(own.size(), forwardedKeys.size()) << "only the sensor's go out";
-                // In the order sent: a jump back is the one break.
-                EXPECT_TRUE(
-                    std::is_sorted(std::is_sorted_until(own.begin(), own.end()), own.end()));
-                EXPECT_NE(std::find(own.begin(), own.end(), sent[sent.size() - 1 - depth]),
-                          own.end())
-                    << "the new time base is followed";
-                // The last packets still wait for a batch of their own.
-                EXPECT_LE(sent.size() - own.size() - buffer->size(), depth);
-                EXPECT_GT(buffer->otherClockDropped(), 0u);
-            }
-        }
-    }
-}
-
 // Every packet is counted once, however it leaves: here a jump inside a
 // batch, a pause, and a stray packet beside the new time base.
 TEST_F(TimeOrderBufferTest, EveryPacketIsCountedOnce)
@@ -693,43 +676,46 @@ TEST_F(TimeOrderBufferTest, EveryPacketIsCountedOnce)
     EXPECT_EQ(forwardedCount + buffer->dropped() + buffer->size(), inserted);
 }
 
-// The buffer against the plain batch step it started from (at 30 packets,
-// forward from the last key in key order, stop at a gap ten times the one
-// before, restart when all are older, empty the buffer), over a spread of the
-// sensor's own packets alone: jumps back and forward of 200 ms to a year, one
-// and two close together, at places of a batch, with reorders of up to four
-// packets around them; stray packets from 3 ms to a year next to a jump;
-// glitches and hiccups; keys that leave for 31 to 300 packets and come back,
-// right after the last old key or where the old keys have got to (that also
-// all received at once, as after a stalled receiver); jumps of -100 to +100
-// ms, back into the keys forwarded and past them (also received at once);
-// windows of 2 and 8 packets arriving reversed or shuffled, and packets
-// received twice up to 60 packets apart, with or without a jump among them,
-// each at 0.6 ms and 1 ms; and a jump, and keys leaving for 45 packets, with
-// 0.1 to 10 ms between packets. The buffer loses no more of the sensor's
-// packets, forwards no more strays or copies, breaks the key order no more
-// often and counts none of the sensor's packets as another clock's.
-TEST_F(TimeOrderBufferTest, TheSensorAloneLosesNoMoreThanWithThePlainStep)
+// The buffer against the plain batch step (at 30 packets, forward from the
+// last key in key order, stop at a gap ten times the one before, restart when
+// all are older, empty the buffer), over a spread of the sensor's own packets
+// alone: jumps back and forward of 200 ms to a year, one and two close
+// together, at places of a batch, with reorders of up to four packets around
+// them; stray packets from 3 ms to a year next to a jump; glitches and
+// hiccups; keys that leave for 31 to 300 packets and come back, right after
+// the last old key or where the old keys have got to (that also all received
+// at once, as after a stalled receiver); jumps of -100 to +100 ms, back into
+// the keys forwarded and past them (also received at once); windows of 2 and 8
+// packets arriving reversed or shuffled, and packets received twice up to 60
+// packets apart, with or without a jump among them; a wild key every 15 to 60
+// packets, 2 s or ten years off, while the keys jump once; keys going back to
+// near their start every 15 to 60 packets, five times; each at 0.6 ms and
+// 1 ms (and 5 ms); and a jump, and keys leaving for 45 packets, with 0.1 to
+// 10 ms between packets. The buffer forwards exactly what the plain step
+// forwards, in the same order, and counts none of the packets as another
+// clock's.
+TEST_F(TimeOrderBufferTest, TheSensorAloneIsForwardedExactlyAsByThePlainStep)
 {
     for (const auto& c : time_order_cases::oneSenderCases(time_order_cases::leanGrid())) {
         SCOPED_TRACE(c.name);
         const auto plain = time_order_cases::runPlain(c);
         const auto got = runCase(c);
-        EXPECT_LE(got.sensorLost, plain.sensorLost);
-        EXPECT_LE(got.othersForwarded, plain.othersForwarded);
-        EXPECT_LE(got.backwards, plain.backwards);
+        EXPECT_EQ(got.forwarded, plain.forwarded);
         EXPECT_EQ(got.otherClock, 0u);
     }
 }
 
-// A second clock on the sensor's address. Beside the sensor all along (a year,
-// 2 s or 50 ms apart, one by one or in bursts of up to 300): the sensor whole
-// and none of the other's packets forwarded. Beside it as its keys jump, and
-// starting at its jump (also 50 ms from its new keys, where the two cross):
-// no more of the sensor lost than with the plain step, no more of the other's
-// forwarded. In every case no more of the sensor lost and no more of the
-// other's forwarded than the figures pinned for it.
-TEST_F(TimeOrderBufferTest, ASecondClockCostsTheSensorNoMoreThanThePlainStep)
+// A second clock on the sensor's address: beside the sensor all along (a
+// year, 2 s or 50 ms apart, one by one or in bursts of up to 300); beside it
+// as its keys jump, and starting at its jump; a packet per sensor packet on a
+// line 1 to 10 ms from the sensor's new keys, from 60 packets before it jumps;
+// beside keys that leave for 31 to 150 packets and come back 4 to 19 ms from
+// it; in bursts that go on with the sensor's old keys after it jumped; one
+// packet in every 31 to 60 of the sensor's as its keys jump once; at 0.6 ms and
+// 1 ms. The buffer forwards exactly what the plain step forwards, and what the
+// plain step loses of the sensor, forwards of the other clock and the buffer
+// counts as another clock's are pinned case by case.
+TEST_F(TimeOrderBufferTest, ASecondClockIsForwardedAsByThePlainStepAndItsFiguresPinned)
 {
     std::map<std::string, time_order_cases::Pin> pins;
     for (const auto& pin : time_order_cases::kTwoClockPins) {
@@ -741,15 +727,11 @@ TEST_F(TimeOrderBufferTest, ASecondClockCostsTheSensorNoMoreThanThePlainStep)
         SCOPED_TRACE(c.name);
         const auto plain = time_order_cases::runPlain(c);
         const auto got = runCase(c);
-        if (c.family == "second clock") {
-            EXPECT_EQ(got.sensorLost, 0u);
-            EXPECT_EQ(got.othersForwarded, 0u);
-        }
-        EXPECT_LE(got.sensorLost, plain.sensorLost);
-        EXPECT_LE(got.othersForwarded, plain.othersForwarded);
+        EXPECT_EQ(got.forwarded, plain.forwarded);
         const auto pin = pins.find(c.name);
         ASSERT_NE(pin, pins.end()) << "no pin";
-        EXPECT_LE(got.sensorLost, pin->second.sensorLost);
-        EXPECT_LE(got.othersForwarded, pin->second.othersForwarded);
+        EXPECT_EQ(plain.sensorLost, pin->second.sensorLost);
+        EXPECT_EQ(plain.othersForwarded, pin->second.othersForwarded);
+        EXPECT_EQ(got.otherClock, pin->second.otherClock);
     }
 }

@@ -2,11 +2,12 @@
 
 // Generated inputs for the time-order buffer: a sensor sending a packet every
 // so often (a millisecond, 0.6 ms, ...) whose keys jump, leave and come back,
-// glitch and hiccup, with reorders, jitter, duplicates, stray packets and a
-// second clock on its address; the plain batch step that the buffer started
-// from, as the floor of what it may lose; and a runner that counts what a
-// buffer loses of the sensor's packets. Shared by the tests and the probe that
-// prints the counts over the whole grid.
+// glitch, hiccup and restart, with reorders, jitter, duplicates, stray and
+// wild packets and a second clock on its address; the plain batch step, which
+// the buffer must forward exactly as; and a runner that records what a buffer
+// forwards and counts what it loses of the sensor's packets. Shared by the
+// tests, the probe that prints the counts over the whole grid and the
+// benchmark.
 
 #include <algorithm>
 #include <cstdint>
@@ -59,9 +60,12 @@ struct Outcome
     std::size_t backwards = 0;       // forwarded keys below the one before
     std::vector<std::size_t> lost;   // the sensor's packets lost, by their place sent
     std::uint64_t otherClock = 0;    // packets counted as another clock's
+    // Every packet forwarded, in order: the sensor's by their place sent,
+    // another sender's by their arrival's index after those.
+    std::vector<std::uint32_t> forwarded;
 };
 
-// The step the driver started from: at 30 packets, forward from the last key
+// The plain batch step: at 30 packets, forward from the last key
 // in key order, stop at a gap ten times the previous one (at least 0.6 ms),
 // restart from the first when all are older, and empty the buffer.
 class PlainStep
@@ -133,6 +137,7 @@ inline Outcome run(const Case& c, const Feed& feed)
         std::memcpy(&id, packet.data(), sizeof id);
         const bool own = id < sensorCount;
         const std::int64_t key = own ? sensorKeys[id] : c.arrivals[id - sensorCount].key;
+        outcome.forwarded.push_back(id);
         outcome.othersForwarded += !own || out[id]++ > 0 ? 1 : 0;
         outcome.backwards += any && key < last ? 1 : 0;
         any = true;
@@ -359,6 +364,38 @@ struct Grid
     std::vector<std::size_t> duplicateDelays; // in packets
     std::vector<std::int64_t> duplicateJumps; // 0: none
     std::vector<std::size_t> duplicatePlaces; // where the copied stretch begins
+    // One packet in every so many carries a wild key, this far from the
+    // sensor's, while the sensor's own keys jump once.
+    std::vector<std::size_t> wildEvery;
+    std::vector<std::int64_t> wildOffsets;
+    std::vector<std::int64_t> wildJumps;
+    std::vector<std::size_t> wildPlaces;
+    // The keys go back to near their start every so many packets, five times.
+    std::vector<std::size_t> restartEvery;
+    std::vector<std::int64_t> restartBacks; // where they come back, from the start
+    std::vector<std::size_t> restartPlaces;
+    // A second clock close to the sensor's keys, so that the two cannot be
+    // told apart by key: this far from the sensor's new keys as it jumps,
+    // from its returning keys as they come back, or continuing its old keys
+    // in bursts after it jumped.
+    std::vector<std::int64_t> nearLines;
+    std::vector<std::int64_t> nearJumps;
+    std::vector<std::size_t> nearPlaces;
+    std::vector<std::int64_t> returnLines;
+    std::vector<std::size_t> returnLengths;
+    std::vector<std::int64_t> returnOffsets;
+    std::vector<std::size_t> returnPlaces;
+    std::vector<std::int64_t> burstLines;
+    std::vector<SecondClock> burstPatterns;
+    std::vector<std::int64_t> burstJumps;
+    std::vector<std::size_t> burstPlaces;
+    // A second clock sending one packet in every so many of the sensor's.
+    std::vector<std::size_t> sparseEvery;
+    std::vector<std::int64_t> sparseAparts;
+    std::vector<std::int64_t> sparseJumps;
+    std::vector<std::size_t> sparsePlaces;
+    // Between the sensor's packets in these two-clock families.
+    std::vector<std::int64_t> clockSpacings;
 };
 
 inline Grid wholeGrid()
@@ -417,6 +454,41 @@ inline Grid wholeGrid()
     }
     g.duplicateJumps = {0, -kYear, 200 * kMs};
     g.duplicatePlaces = g.places;
+    for (std::size_t every = 15; every <= 60; ++every) {
+        g.wildEvery.push_back(every);
+    }
+    g.wildOffsets = {2 * kSecond, -2 * kSecond, 10 * kYear};
+    g.wildJumps = {-200 * kMs, 200 * kMs, -1500 * kMs, kYear};
+    g.wildPlaces = g.places;
+    g.restartEvery = {15, 31, 45, 60};
+    g.restartBacks = {-3 * kMs, -kMs, kMs, 2 * kMs, 3 * kMs, 5 * kMs, 10 * kMs};
+    g.restartPlaces = g.places;
+    for (std::int64_t line = -10; line <= 10; ++line) {
+        if (line != 0) {
+            g.nearLines.push_back(line * kMs);
+        }
+    }
+    g.nearJumps = g.jumps;
+    g.nearPlaces = g.places;
+    for (std::int64_t line = 4; line <= 19; ++line) {
+        g.returnLines.push_back(line * kMs);
+        g.returnLines.push_back(-line * kMs);
+    }
+    g.returnLengths = {31, 40, 45, 59, 60, 61, 85, 100, 150, 200, 300};
+    g.returnOffsets = {200 * kMs, -200 * kMs, kYear, -kYear};
+    g.returnPlaces = {0, 14, 29};
+    g.burstLines = {kMs, 5 * kMs, 10 * kMs, 20 * kMs};
+    g.burstPatterns = {{0, "5 every 31", 31, 5},
+                       {0, "10 every 45", 45, 10},
+                       {0, "30 every 97", 97, 30},
+                       {0, "60 every 97", 97, 60}};
+    g.burstJumps = g.jumps;
+    g.burstPlaces = g.places;
+    g.sparseEvery = {31, 40, 45, 50, 60};
+    g.sparseAparts = {50 * kMs, -50 * kMs, 2 * kSecond, -2 * kSecond, kYear, -kYear};
+    g.sparseJumps = g.jumps;
+    g.sparsePlaces = g.places;
+    g.clockSpacings = {600 * kMs / 1000, kMs};
     return g;
 }
 
@@ -453,6 +525,28 @@ inline Grid leanGrid()
     g.jitterPlaces = {0, 14, 29};
     g.duplicateDelays = {0, 1, 24, 30, 60};
     g.duplicatePlaces = {0, 1, 14, 29};
+    g.wildEvery = {15, 31, 45, 60};
+    g.wildOffsets = {2 * kSecond, 10 * kYear};
+    g.wildJumps = {-200 * kMs, 200 * kMs};
+    g.wildPlaces = {0, 14, 29};
+    g.restartEvery = {15, 31, 60};
+    g.restartBacks = {-kMs, 2 * kMs, 5 * kMs};
+    g.restartPlaces = {0, 29};
+    g.nearLines = {-5 * kMs, kMs, 4 * kMs, 10 * kMs};
+    g.nearJumps = {-kYear, -200 * kMs, 200 * kMs};
+    g.nearPlaces = {0, 14, 29};
+    g.returnLines = {-7 * kMs, 4 * kMs, 19 * kMs};
+    g.returnLengths = {31, 60, 150};
+    g.returnOffsets = {200 * kMs, -kYear};
+    g.returnPlaces = {0, 29};
+    g.burstLines = {kMs, 20 * kMs};
+    g.burstPatterns = {g.burstPatterns[0], g.burstPatterns[3]};
+    g.burstJumps = {-200 * kMs, kYear};
+    g.burstPlaces = {0, 29};
+    g.sparseEvery = {31, 45, 60};
+    g.sparseAparts = {50 * kMs, -2 * kSecond, kYear};
+    g.sparseJumps = {-200 * kMs, kYear};
+    g.sparsePlaces = {0, 29};
     // And at 5 ms, where copies of the packets a jump set apart can make up the
     // sequence while the sensor's own run on ahead of it.
     g.nominal.push_back(5 * kMs);
@@ -473,6 +567,7 @@ inline Grid wideGrid()
     g.spacings.clear();
     g.spacingJumps.clear();
     g.aparts.clear();
+    g.clockSpacings.clear();
     return g;
 }
 
@@ -703,6 +798,45 @@ inline std::vector<Case> oneSenderCases(const Grid& g)
                 }
             }
         }
+        // One packet in every so many carries a key far from the sensor's (a
+        // wild key), all along, while the sensor's own keys jump once.
+        for (const std::size_t every : g.wildEvery) {
+            for (const std::int64_t offset : g.wildOffsets) {
+                for (const std::int64_t jump : g.wildJumps) {
+                    for (const std::size_t place : g.wildPlaces) {
+                        const std::size_t at = kFirstBatch + place;
+                        Sensor s(sized(place, 3 * kDepth, spacing), spacing);
+                        s.shift(at, jump);
+                        for (std::size_t p = every - 1; p < s.size(); p += every) {
+                            s.add(p, s.key(p) + offset + spacing / 2, Sender::Stray, 0);
+                        }
+                        cases.push_back(s.make("wild keys",
+                                               "a key " + ms(offset) + " off every " +
+                                                   std::to_string(every) + ", a jump " + ms(jump) +
+                                                   " at place " + std::to_string(place) + apart,
+                                               s.size() - 2 * kDepth));
+                    }
+                }
+            }
+        }
+        // The keys go back to near where they started every so many packets,
+        // five times (a sensor restarting over and over), then run on.
+        for (const std::size_t every : g.restartEvery) {
+            for (const std::int64_t back : g.restartBacks) {
+                for (const std::size_t place : g.restartPlaces) {
+                    const std::size_t at = kFirstBatch + place;
+                    Sensor s(sized(place, 5 * every, spacing), spacing);
+                    for (std::size_t k = 1; k <= 5; ++k) {
+                        s.shift(at + k * every, back - static_cast<std::int64_t>(every) * spacing);
+                    }
+                    cases.push_back(s.make("restarts",
+                                           "back to " + ms(back) + " from the start every " +
+                                               std::to_string(every) + " packets, five times, " +
+                                               "from place " + std::to_string(place) + apart,
+                                           s.size() - 2 * kDepth));
+                }
+            }
+        }
     }
     // At each spacing, a jump of the keys, in order or its first new packet
     // overtaking the last old one, and keys that leave for 45 packets and come
@@ -761,6 +895,23 @@ inline void addSecondClock(Sensor& s, const SecondClock& clock, std::size_t from
     }
 }
 
+// A second clock's packets after the sensor's packet `from` on, until `until`:
+// `burst` of them after every `every` of the sensor's, on a line `offset` from
+// the sensor's first keys, which it follows at the sensor's pace.
+inline void addClock(Sensor& s, std::size_t from, std::size_t until, std::size_t every,
+                     std::size_t burst, std::int64_t offset)
+{
+    const std::int64_t spacing = s.spacing();
+    for (std::size_t p = from; p < until; p += every) {
+        // A twentieth of a spacing off, so that it is never one of the sensor's keys.
+        const std::int64_t first =
+            kBase + static_cast<std::int64_t>(p) * spacing + offset + spacing / 20;
+        for (std::size_t j = 0; j < burst; ++j) {
+            s.add(p, first + static_cast<std::int64_t>(j) * spacing / 10, Sender::Other, 0);
+        }
+    }
+}
+
 // A second clock on the sensor's address: beside it all along, beside it as
 // its keys jump, or starting at its jump. Beside it, it starts inside a batch:
 // a first sight that fills a batch alone is a jump of the sensor's own keys
@@ -815,6 +966,95 @@ inline std::vector<Case> secondClockCases(const Grid& g)
                                 ", overtaking, a second clock " + ms(apart) +
                                 (starting ? " from the new keys, " : ", ") + clock.pattern,
                             kCounted, apart));
+                    }
+                }
+            }
+        }
+    }
+    for (const std::int64_t spacing : g.clockSpacings) {
+        const std::string apart = apartText(spacing);
+        // A second clock a packet per sensor packet, from 60 packets before the
+        // sensor jumps, on a line this close to the sensor's new keys.
+        for (const std::int64_t line : g.nearLines) {
+            for (const std::int64_t jump : g.nearJumps) {
+                for (const std::size_t place : g.nearPlaces) {
+                    for (const bool overtaking : {false, true}) {
+                        const std::size_t at = kFirstBatch + place;
+                        Sensor s(kCount, spacing);
+                        s.shift(at, jump);
+                        if (overtaking) {
+                            s.overtake(at, 1);
+                        }
+                        addClock(s, at - 60, kUntil, 1, 1, jump + line);
+                        cases.push_back(
+                            s.make("second clock near the new keys",
+                                   "jump " + ms(jump) + " at place " + std::to_string(place) +
+                                       (overtaking ? ", overtaking" : "") + ", a second clock " +
+                                       ms(line) + " from the new keys, from 60 before" + apart,
+                                   kCounted, jump + line));
+                    }
+                }
+            }
+        }
+        // The sensor's keys leave for a while and come back where they got to,
+        // beside a second clock a packet per sensor packet on a line this close
+        // to them, all along.
+        for (const std::int64_t line : g.returnLines) {
+            for (const std::size_t length : g.returnLengths) {
+                for (const std::int64_t offset : g.returnOffsets) {
+                    for (const std::size_t place : g.returnPlaces) {
+                        const std::size_t at = kFirstBatch + place;
+                        // As long again after the keys are back as before they left.
+                        const std::size_t count = at + length + kFirstBatch;
+                        Sensor s(count, spacing);
+                        s.shift(at, offset, at + length);
+                        addClock(s, at - 60, count - 4 * kDepth, 1, 1, line);
+                        cases.push_back(s.make("second clock near the returning keys",
+                                               "keys " + ms(offset) + " for " +
+                                                   std::to_string(length) + " packets at place " +
+                                                   std::to_string(place) + ", a second clock " +
+                                                   ms(line) + " from the returning keys" + apart,
+                                               count - 2 * kDepth, line));
+                    }
+                }
+            }
+        }
+        // A second clock in bursts on a line this close to the sensor's old
+        // keys, going on with them after the sensor jumped.
+        for (const std::int64_t line : g.burstLines) {
+            for (const SecondClock& clock : g.burstPatterns) {
+                for (const std::int64_t jump : g.burstJumps) {
+                    for (const std::size_t place : g.burstPlaces) {
+                        const std::size_t at = kFirstBatch + place;
+                        Sensor s(kCount, spacing);
+                        s.shift(at, jump);
+                        addClock(s, 97, kUntil, clock.every, clock.burst, line);
+                        cases.push_back(s.make("second clock on the old keys",
+                                               "jump " + ms(jump) + " at place " +
+                                                   std::to_string(place) + ", a second clock " +
+                                                   ms(line) + " from the old keys, " +
+                                                   clock.pattern + apart,
+                                               kCounted, line));
+                    }
+                }
+            }
+        }
+        // A second clock sending a packet in every so many of the sensor's,
+        // this far from its keys, as they jump once.
+        for (const std::size_t every : g.sparseEvery) {
+            for (const std::int64_t away : g.sparseAparts) {
+                for (const std::int64_t jump : g.sparseJumps) {
+                    for (const std::size_t place : g.sparsePlaces) {
+                        const std::size_t at = kFirstBatch + place;
+                        Sensor s(kCount, spacing);
+                        s.shift(at, jump);
+                        addClock(s, 97, kUntil, every, 1, away);
+                        cases.push_back(s.make("sparse second clock",
+                                               "jump " + ms(jump) + " at place " +
+                                                   std::to_string(place) + ", a second clock " +
+                                                   ms(away) + ", one every " +
+                                                   std::to_string(every) + apart,
+                                               kCounted, away));
                     }
                 }
             }

@@ -10,9 +10,10 @@
 // each, the cases in which the buffer loses or forwards more than the plain
 // step (and the largest excess), and the cases and packets counted as another
 // clock's. --pins prints the rows of TimeOrderPins.h: the sensor's packets
-// lost and the other clock's forwarded in each two-clock case of the tests'
-// grid. --trace <case> prints one case packet by packet, and which of the
-// sensor's each lost. Built at two commits, it compares two versions of the
+// lost and the other clock's forwarded by the plain step, and the packets the
+// buffer counts as another clock's, in each two-clock case of the tests' grid.
+// --trace <case> prints one case packet by packet, and which of the sensor's
+// each lost. Built at two commits, it compares two versions of the
 // buffer case by case.
 
 #include <algorithm>
@@ -59,7 +60,7 @@ time_order_cases::Outcome runBuffer(const time_order_cases::Case& c)
             const auto& a = c.arrivals[index];
             std::cout << index << ' ' << static_cast<int>(a.sender) << " sent " << a.sent << " key "
                       << (key - time_order_cases::kBase) / 1000 << "us out " << out << " dropped "
-                      << buffer.dropped() - dropped << " held " << buffer.size() << " last "
+                      << buffer.dropped() - dropped << " waiting " << buffer.size() << " last "
                       << (buffer.lastKey() - time_order_cases::kBase) / 1000 << " other "
                       << buffer.otherClockDropped() << '\n';
         }
@@ -137,8 +138,8 @@ int main(int argc, char** argv)
             }
             if (pins) {
                 if (!oneSender) {
-                    std::cout << "    {\"" << c.name << "\", " << buffer.sensorLost << ", "
-                              << buffer.othersForwarded << "},\n";
+                    std::cout << "    {\"" << c.name << "\", " << plain.sensorLost << ", "
+                              << plain.othersForwarded << ", " << buffer.otherClock << "},\n";
                 }
                 continue;
             }

@@ -155,12 +155,11 @@ TEST_F(UdpHDLidarClientTest, ASecondSenderDoesNotDisplaceTheSensor)
 }
 
 // A second sender on the sensor's own address whose clock lies two hours
-// away, at 2,000 packets a second beside the sensor's 1,667: the sensor's
-// packets all arrive, in order; the other's are dropped, counted in the
-// statistics the host reads, and logged once per hundred. The simulated
-// sensor sends both: a sensor silent for 50 ms while another clock goes on
-// is followed as one that stopped, and a busy machine held a sensor's thread
-// back that long while the other sender's went on.
+// away, a packet between each two of the sensor's: the sensor's packets all
+// arrive, in order; the other's are dropped, counted in the statistics the
+// host reads, and logged once per hundred. The simulated sensor sends both
+// from one thread, so that a busy machine holding it back holds both: a batch
+// of the other clock's alone is followed as the sensor's keys jumping.
 TEST_F(UdpHDLidarClientTest, ASecondClockOnTheSensorsAddressIsDroppedAndCounted)
 {
     constexpr std::int64_t kHour = 3600LL * 1000000000;
@@ -176,7 +175,7 @@ TEST_F(UdpHDLidarClientTest, ASecondClockOnTheSensorsAddressIsDroppedAndCounted)
         const std::int64_t sent = 1500;
         SimulatedSensor::Options options = sensorAt("127.0.0.11", sent);
         options.secondClockOffsetNs = offset;
-        options.secondClockPeriod = 500us;
+        options.secondClockPeriod = options.msopPeriod;
         SimulatedSensor sensor(options);
 
         Runner runner(client);
