@@ -1,9 +1,12 @@
 // Point conversion of a revolving sensor's packets into clouds, through the
 // published converter, next to a straightforward converter (std::vector
 // columns allocated for every cloud, growing as points arrive), and the
-// ratio. Also the cost per packet of the time-order buffer.
+// ratio. Also the cost per packet of the time-order buffer, and of it next to
+// the plain batch step it must forward exactly as (8-byte packets in order),
+// with the ratio.
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <iomanip>
 #include <iostream>
 #include <map>
@@ -16,6 +19,7 @@
 #include <logging_manager/LoggingManager.h>
 #include <sim_lidar/MsopPacketBuilder.h>
 
+#include "TimeOrderCases.h"
 #include "sensor_client_driver_udp_hd/MsopPacketChecks.h"
 #include "sensor_client_driver_udp_hd/TimeOrderBuffer.h"
 #include "sensor_client_driver_udp_hd/TrigTables.h"
@@ -211,9 +215,49 @@ void timeOrderBufferStep(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
 }
 
+// Small packets in key order, a millisecond apart: what the ordering itself
+// costs, next to the plain step.
+template <typename Buffer, typename Step>
+void inOrder(benchmark::State& state, Buffer& buffer, const Step& step)
+{
+    std::int64_t key = 1767323045LL * 1000000000;
+    std::int64_t forwarded = 0;
+    const std::function<void(std::vector<std::uint8_t> &&)> forward =
+        [&forwarded](std::vector<std::uint8_t>&& packet) {
+            forwarded += static_cast<std::int64_t>(packet.size());
+        };
+    for (auto _ : state) {
+        key += 1000000;
+        std::vector<std::uint8_t> packet(sizeof key);
+        std::memcpy(packet.data(), &key, sizeof key);
+        buffer.insert(key, std::move(packet));
+        step(buffer, forward);
+    }
+    benchmark::DoNotOptimize(forwarded);
+    state.SetItemsProcessed(state.iterations());
+}
+
+void timeOrderInOrder(benchmark::State& state)
+{
+    const Logger logger = LoggingManager::getInstance().getLogger("bench");
+    TimeOrderBuffer buffer;
+    inOrder(state, buffer, [&logger](TimeOrderBuffer& b, const TimeOrderBuffer::Forward& f) {
+        b.step(f, logger);
+    });
+}
+
+void plainStepInOrder(benchmark::State& state)
+{
+    time_order_cases::PlainStep plain;
+    inOrder(state, plain,
+            [](time_order_cases::PlainStep& p, const time_order_cases::Forward& f) { p.step(f); });
+}
+
 BENCHMARK(driverConvert);
 BENCHMARK(plainConvert);
 BENCHMARK(timeOrderBufferStep);
+BENCHMARK(timeOrderInOrder);
+BENCHMARK(plainStepInOrder);
 
 class RatioReporter : public benchmark::ConsoleReporter
 {
@@ -232,24 +276,31 @@ public:
     {
         const auto driver = times_.find("driverConvert");
         const auto plain = times_.find("plainConvert");
-        if (driver == times_.end() || plain == times_.end()) {
-            return;
+        out << std::fixed;
+        if (driver != times_.end() && plain != times_.end()) {
+            // Times are per packet in ns; points per second follow from 384 a packet.
+            const double driverRate = kFirings / driver->second * 1e3;
+            const double plainRate = kFirings / plain->second * 1e3;
+            out << std::setprecision(1) << "\nconverter           ns/packet   M points/s\n"
+                << "driver          " << std::setw(12) << driver->second << std::setw(13)
+                << driverRate << "\nstraightforward " << std::setw(12) << plain->second
+                << std::setw(13) << plainRate << "\n"
+                << std::setprecision(2)
+                << "straightforward/driver time: " << plain->second / driver->second
+                << "  (goal: driver >= 30 M points/s)\n";
         }
-        // Times are per packet in ns; points per second follow from 384 a packet.
-        const double driverRate = kFirings / driver->second * 1e3;
-        const double plainRate = kFirings / plain->second * 1e3;
-        out << std::fixed << std::setprecision(1)
-            << "\nconverter           ns/packet   M points/s\n"
-            << "driver          " << std::setw(12) << driver->second << std::setw(13) << driverRate
-            << "\nstraightforward " << std::setw(12) << plain->second << std::setw(13) << plainRate
-            << "\n"
-            << std::setprecision(2)
-            << "straightforward/driver time: " << plain->second / driver->second
-            << "  (goal: driver >= 30 M points/s)\n";
         const auto step = times_.find("timeOrderBufferStep");
         if (step != times_.end()) {
             out << std::setprecision(1) << "time-order buffer: " << step->second
                 << " ns per packet\n";
+        }
+        const auto ordered = times_.find("timeOrderInOrder");
+        const auto plainStep = times_.find("plainStepInOrder");
+        if (ordered != times_.end() && plainStep != times_.end()) {
+            out << std::setprecision(1) << "8-byte packets in order: time-order buffer "
+                << ordered->second << " ns, plain step " << plainStep->second
+                << " ns per packet, ratio " << std::setprecision(2)
+                << ordered->second / plainStep->second << "\n";
         }
     }
 
