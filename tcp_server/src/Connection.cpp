@@ -5,6 +5,7 @@
 #include <netinet/tcp.h>
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 #include <boost/asio/dispatch.hpp>
@@ -119,15 +120,28 @@ bool Connection::heldBytes(int& count)
     return !error;
 }
 
+std::optional<std::chrono::steady_clock::time_point>
+Connection::lastTook(std::chrono::steady_clock::time_point now)
+{
+    // When the peer's side made room for more, which the kernel fills at once: at the kernel's
+    // last send to it or its last word from it, whichever was earlier.
+    LastExchange last;
+    boost::system::error_code error;
+    socket_.get_option(last, error);
+    if (error) {
+        return std::nullopt;
+    }
+    return now - last.sinceBoth();
+}
+
 void Connection::lookAtPeer(std::chrono::steady_clock::time_point now)
 {
     // More acknowledged since the last look is the peer's side taking some since then; what
     // the kernel sends is no sign of it, as it also sends into the void after a peer that
-    // vanished. When in between the peer took some: when it made room for more, which the
-    // kernel fills at once, so at the kernel's last send to it or its last word from it,
-    // whichever was earlier. Both may come later than that (the kernel resends what a peer is
-    // slow to acknowledge, and the peer answers that), or earlier (the peer's kernel may hold
-    // its acknowledgement back): the moment is kept between the two looks.
+    // vanished. Both moments that date it may come later than the taking (the kernel resends
+    // what a peer is slow to acknowledge, and the peer answers that), or earlier (the peer's
+    // kernel may hold its acknowledgement back): the moment is kept between the two looks.
+    answerMayBeHeld_ = false;
     int unacknowledged = 0;
     int unsent = 0;
     if (!heldBytes<HeldBytes<SIOCOUTQ>>(unacknowledged) ||
@@ -138,14 +152,38 @@ void Connection::lookAtPeer(std::chrono::steady_clock::time_point now)
     const std::uint64_t taken = handed_ - static_cast<std::uint64_t>(unacknowledged);
     if (taken != takenWhenLooked_) {
         takenWhenLooked_ = taken;
-        LastExchange last;
-        boost::system::error_code error;
-        socket_.get_option(last, error);
-        const auto took = error ? now : std::clamp(now - last.sinceBoth(), lookedAt_, now);
+        const auto took = std::clamp(lastTook(now).value_or(now), lookedAt_, now);
         silentSince_ = std::max(silentSince_, took);
     }
     lookedAt_ = now;
     watching_ = !writes_.empty() || unsent > 0;
+}
+
+void Connection::lookAtAnswer(std::chrono::steady_clock::time_point now,
+                              std::chrono::milliseconds timeout)
+{
+    // The first look since the last write went out, once the peer has been silent a timeout
+    // since: a look on every answer, a system call, cost a tenth of the rate of answers that
+    // the kernel sends at once. The peer's side may have taken the end that the kernel held
+    // meanwhile, and is silent from then on; with no earlier count to compare, only the
+    // kernel's record dates it (see lastTook). While the kernel still holds some unsent, the
+    // peer is watched as during a write, with one look more to show that it takes some.
+    answerMayBeHeld_ = false;
+    int unacknowledged = 0;
+    int unsent = 0;
+    if (!heldBytes<HeldBytes<SIOCOUTQ>>(unacknowledged) ||
+        !heldBytes<HeldBytes<SIOCOUTQNSD>>(unsent)) {
+        return;
+    }
+    takenWhenLooked_ = handed_ - static_cast<std::uint64_t>(unacknowledged);
+    lookedAt_ = now;
+    if (const auto took = lastTook(now)) {
+        silentSince_ = std::max(silentSince_, *took);
+    }
+    watching_ = !writes_.empty() || unsent > 0;
+    if (watching_) {
+        silentSince_ = std::max(silentSince_, now + lookEvery(timeout) - timeout);
+    }
 }
 
 void Connection::watchFromNow()
@@ -156,6 +194,7 @@ void Connection::watchFromNow()
     // holds some unsent, it is looked at.
     const auto now = std::chrono::steady_clock::now();
     silentSince_ = now;
+    answerMayBeHeld_ = false;
     int unsent = 0;
     int unacknowledged = 0;
     watching_ = heldBytes<HeldBytes<SIOCOUTQNSD>>(unsent) && (!writes_.empty() || unsent > 0) &&
@@ -229,6 +268,8 @@ void Connection::onReadTimer(const boost::system::error_code& error, std::uint64
     const auto now = std::chrono::steady_clock::now();
     if (watching_) {
         lookAtPeer(now);
+    } else if (answerMayBeHeld_ && now >= silentSince_ + timeout) {
+        lookAtAnswer(now, timeout);
     }
     if (now < silentSince_ + timeout) {
         awaitDeadline(nextWake(now, timeout), wait);
@@ -319,8 +360,9 @@ void Connection::onWritten(const boost::system::error_code& error, std::size_t w
     if (writes_.empty()) {
         return; // stopped meanwhile
     }
+    const auto now = std::chrono::steady_clock::now();
     if (written > 0) {
-        silentSince_ = std::chrono::steady_clock::now();
+        silentSince_ = now;
     }
     handed_ += written;
     PendingWrite& front = writes_.front();
@@ -353,8 +395,13 @@ void Connection::onWritten(const boost::system::error_code& error, std::size_t w
         manager_.stop(self); // everything the half-closed peer asked for is out
         return;
     } else {
-        // Answered; what the kernel still holds of it shows as it sends more.
-        watchFromNow();
+        // Answered. Whether the kernel still holds some of it is asked only if the peer stays
+        // silent a timeout from now (see lookAtAnswer).
+        silentSince_ = now;
+        answerMayBeHeld_ = true;
+        if (!timing_) {
+            waitForSilence();
+        }
     }
     // Reading resumes well below the bound, so that it does not stop and start on every
     // write.

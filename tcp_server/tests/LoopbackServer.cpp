@@ -125,6 +125,8 @@ void AcknowledgedWatch::watch(std::uint16_t serverPort, std::uint16_t peerPort)
                 last_ = std::max(last_, acknowledged);
             }
             held = now;
+            // Before the first send the stamp is far back.
+            sent_ = std::max(sent_, at - std::chrono::milliseconds(info.tcpi_last_data_sent));
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(2)); // a look's pace
     }

@@ -72,6 +72,8 @@ private:
 /// at every 2 ms on a thread of its own from construction to `stop`. The
 /// peer's side may take bytes well before its acknowledgement reaches this side (its kernel
 /// may hold it back), and a server can count the peer's taking only from then.
+/// Also when that side last sent the peer data, by its kernel's stamp: it sends as the
+/// peer's side makes room, so the last of those is the last taking that the server can know.
 class AcknowledgedWatch
 {
 public:
@@ -82,12 +84,15 @@ public:
 
     /// Stops looking; the last moment seen, or the clock's start when none.
     std::chrono::steady_clock::time_point stop();
+    /// Once stopped, the last send of data seen, or the clock's start when none.
+    std::chrono::steady_clock::time_point lastSent() const { return sent_; }
 
 private:
     void watch(std::uint16_t serverPort, std::uint16_t peerPort);
 
     std::atomic<bool> stopping_{false};
     std::chrono::steady_clock::time_point last_;
+    std::chrono::steady_clock::time_point sent_;
     std::thread thread_;
 };
 

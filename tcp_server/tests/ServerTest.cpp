@@ -755,9 +755,10 @@ struct Case
 
 // A peer that reads the rest of its answer gets it whole, without the server closing while it
 // reads. One that takes no more is closed not before one timeout after its answer was queued,
-// if it took none of it, and not a tenth of a timeout later than one after the answer was
-// queued or its side last took some, whichever was later, and what the server's thread ran or
-// waited meanwhile, and how late the machine woke sleepers whose wake was due meanwhile.
+// if it took none of it, nor after the server's side last sent it some, and not a tenth of a
+// timeout later than one after the answer was queued or its side last took some, whichever was
+// later, and what the server's thread ran or waited meanwhile, and how late the machine woke
+// sleepers whose wake was due meanwhile.
 void serveSideBySide(const std::vector<Case>& cases)
 {
     struct Seen
@@ -907,6 +908,7 @@ void serveSideBySide(const std::vector<Case>& cases)
             }
         }
         const Clock::time_point acknowledgedLast = acknowledged.stop();
+        const Clock::time_point sentLast = acknowledged.lastSent();
         const Seen s = seen.get();
         ASSERT_TRUE(s.closed);
         const Clock::time_point queuedFrom{Clock::duration(peer.queued.from)};
@@ -921,6 +923,12 @@ void serveSideBySide(const std::vector<Case>& cases)
         if (received == 0) {
             EXPECT_GE(ms(s.closedAt - queuedFrom), ms(c.timeout));
         }
+        // Nor before one timeout after the server's side last sent the peer some of it, which
+        // its kernel does as the peer's side makes room, and which its kernel's stamps tell to
+        // a tick of its clock (10 ms at most) each.
+        EXPECT_GE(ms(s.closedAt - sentLast), ms(c.timeout - milliseconds(20)))
+            << "closed " << ms(s.closedAt - queuedFrom) << " ms after the answer was queued, "
+            << ms(sentLast - queuedFrom) << " ms after that the server's side last sent some";
         // Not a tenth of a timeout later than one after the answer was queued or the peer's
         // side last took some, whichever was later, and what the server's thread ran or waited
         // meanwhile. The peer's side took some when its kernel did, and the server's side
@@ -979,6 +987,10 @@ TEST(ServerTest, APeerThatTakesNoneOfItsAnswerGoesAtOneTimeout)
          Then::ReadsAByteEachTime},
         {"reads 1 MiB at 640 KiB/s, then stops", timeout, 8 * MIB, false, 64 * KIB,
          milliseconds(100), MIB, Then::TakesNoMore},
+        // Handed over whole at once, and all sent to the peer's side well before the timeout
+        // has run: the peer goes one timeout after its side took the end, not after the answer.
+        {"reads 448 KiB of 512 KiB at 640 KiB/s, then stops", timeout, 512 * KIB, false, 64 * KIB,
+         milliseconds(100), 448 * KIB, Then::TakesNoMore},
     };
     cases.insert(cases.end(), std::begin(more), std::end(more));
     serveSideBySide(cases);

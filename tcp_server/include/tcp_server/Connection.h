@@ -7,6 +7,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include <boost/asio/io_context.hpp>
@@ -42,12 +43,16 @@ class ConnectionManager;
 /// sends meanwhile. The peer is seen taking some when the kernel takes another piece of the
 /// writes or the peer acknowledges more of them. The kernel asks for more only once much of
 /// what it holds has gone, so while it holds some of the writes unsent it is asked 32 times a
-/// timeout what the peer acknowledged: a peer that takes some within every timeout stays
-/// however seldom the kernel asks for more, and so does one still taking the end of an
-/// answer that the kernel holds; one that takes none goes one timeout after its side last
-/// took some (at most a 32nd of a timeout later), with the answers queued for it. The peer's
-/// side makes room only once its reader has taken a segment's worth or more, so a peer that
-/// reads a byte now and then goes like one that reads nothing.
+/// timeout what the peer acknowledged. Once the last write is handed over it is asked nothing
+/// until the peer has been silent a timeout: the peer then counts as silent from when its side
+/// last took some, by the kernel's record (its last send to the peer or its last word from
+/// it, whichever was earlier), and while the kernel still holds some of the writes unsent
+/// the peer is watched as before, one look more. So a peer that takes some within every
+/// timeout stays however seldom the kernel asks for more, and so does one still taking the
+/// end of an answer that the kernel holds; one that takes none goes one timeout after its
+/// side last took some (at most a 32nd of a timeout later), with the answers queued for it.
+/// The peer's side makes room only once its reader has taken a segment's worth or more, so a
+/// peer that reads a byte now and then goes like one that reads nothing.
 /// When the timeout expires the connection stops as on a read error.
 ///
 /// `write` and `stop` may be called from any thread: from another thread than the
@@ -110,9 +115,17 @@ private:
     /// cannot tell.
     template <typename Request>
     bool heldBytes(int& count);
+    /// When the peer's side last took some of the writes, by the kernel's record; none when
+    /// it cannot tell.
+    std::optional<std::chrono::steady_clock::time_point>
+    lastTook(std::chrono::steady_clock::time_point now);
     /// The peer's silence counts from the last look if it has acknowledged more of the writes
     /// since.
     void lookAtPeer(std::chrono::steady_clock::time_point now);
+    /// Once the peer has been silent a timeout after the last write went out: its silence
+    /// counts from when its side last took some, and while the kernel holds some of the
+    /// writes unsent, it is looked at often, with one look more before it goes.
+    void lookAtAnswer(std::chrono::steady_clock::time_point now, std::chrono::milliseconds timeout);
     /// The peer's silence counts from now, and while the kernel holds some of the writes
     /// unsent, it is looked at often.
     void watchFromNow();
@@ -146,6 +159,9 @@ private:
     bool timing_ = false;
     // The kernel holds some of the writes unsent: the timer wakes often to look at it.
     bool watching_ = false;
+    // The last write went out since the kernel was last looked at, which may still hold some
+    // of it: looked at once the peer has been silent a timeout.
+    bool answerMayBeHeld_ = false;
     // Only the server's thread touches the queue and the state below; the queue's front is
     // the write in flight.
     std::deque<PendingWrite> writes_;
