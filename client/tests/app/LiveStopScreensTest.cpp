@@ -549,15 +549,21 @@ private Q_SLOTS:
     // from the view and the lists until live started, and the counter lines
     // and sensors stayed the recording's. A server may report the live mode
     // with the stop, or keep reporting playback, as the simulated one does.
+    // A recording chosen and not played leaves the server in its live site:
+    // the screens keep it as last read (the zones went from the view and the
+    // lists with the choice, until live started).
     void liveChosenAfterAPlaybackShowsTheSite_data()
     {
+        QTest::addColumn<bool>("played");
         QTest::addColumn<bool>("reportsLive");
-        QTest::newRow("mode stays playback") << false;
-        QTest::newRow("mode reported live") << true;
+        QTest::newRow("mode stays playback") << true << false;
+        QTest::newRow("mode reported live") << true << true;
+        QTest::newRow("recording chosen, not played") << false << false;
     }
 
     void liveChosenAfterAPlaybackShowsTheSite()
     {
+        QFETCH(bool, played);
         QFETCH(bool, reportsLive);
         // Live and capturing, unsecured; what the case changes of the site
         // is put back.
@@ -642,42 +648,46 @@ private Q_SLOTS:
                                      !sim.snapshot().serverState.is_capturing(),
                                  WAIT_MS);
 
-        // PLAYBACK, a recording from the list, played, then paused, as the
-        // source switch's controls do it.
+        // PLAYBACK and a recording from the list, as the source switch's
+        // controls do it; the server tells the choice with its state. Then
+        // it is played and paused.
         QTRY_VERIFY_WITH_TIMEOUT(combo->property("enabled").toBool(), WAIT_MS);
         combo->setProperty("currentIndex", 1);
         const QString recording = QString::fromStdString(sim.snapshot().recordings.front());
         QVERIFY(
             QMetaObject::invokeMethod(recordings, "recordingSelected", Q_ARG(QString, recording)));
-        context->startPlayback(recording);
-        QTRY_VERIFY_WITH_TIMEOUT(context->serverMode() == 1 && context->isCapturing() &&
-                                     source->property("playbackControlState").toInt() == 0,
-                                 WAIT_MS);
-        QTRY_VERIFY2_WITH_TIMEOUT(shownAsHeld(sim.snapshot()), qPrintable(shown()), WAIT_MS);
-        context->pausePlayback();
-        QTRY_VERIFY_WITH_TIMEOUT(context->isPaused() &&
-                                     source->property("playbackControlState").toInt() == 1 &&
-                                     combo->property("enabled").toBool(),
-                                 WAIT_MS);
+        QTRY_COMPARE_WITH_TIMEOUT(context->brecFileName(), recording, WAIT_MS);
+        if (played) {
+            context->startPlayback(recording);
+            QTRY_VERIFY_WITH_TIMEOUT(context->serverMode() == 1 && context->isCapturing() &&
+                                         source->property("playbackControlState").toInt() == 0,
+                                     WAIT_MS);
+            QTRY_VERIFY2_WITH_TIMEOUT(shownAsHeld(sim.snapshot()), qPrintable(shown()), WAIT_MS);
+            context->pausePlayback();
+            QTRY_VERIFY_WITH_TIMEOUT(context->isPaused() &&
+                                         source->property("playbackControlState").toInt() == 1 &&
+                                         combo->property("enabled").toBool(),
+                                     WAIT_MS);
 
-        // The live site is not the recording's: other zone names, one more
-        // counter line, a rule and a lidar fewer.
-        sim.update([reportsLive](SimState& state) {
-            // Told with the stop's state.
-            if (reportsLive)
-                state.serverState.set_mode(korvanta::tavrix::protobuf::LIVE);
-            for (auto& kind : state.zones) {
-                for (auto& zone : kind.second)
-                    zone.mutable_zone()->set_name(zone.zone().name() + " live");
-            }
-            auto exit = state.counterLines.front();
-            exit.name = "Exit";
-            state.counterLines.push_back(exit);
-            state.rules.pop_back();
-            state.sensorLocation.mutable_sensor()->RemoveLast();
-        });
+            // The live site is not the recording's: other zone names, one
+            // more counter line, a rule and a lidar fewer.
+            sim.update([reportsLive](SimState& state) {
+                // Told with the stop's state.
+                if (reportsLive)
+                    state.serverState.set_mode(korvanta::tavrix::protobuf::LIVE);
+                for (auto& kind : state.zones) {
+                    for (auto& zone : kind.second)
+                        zone.mutable_zone()->set_name(zone.zone().name() + " live");
+                }
+                auto exit = state.counterLines.front();
+                exit.name = "Exit";
+                state.counterLines.push_back(exit);
+                state.rules.pop_back();
+                state.sensorLocation.mutable_sensor()->RemoveLast();
+            });
+            QVERIFY(!shownAsHeld(sim.snapshot()));
+        }
         const SimState liveSite = sim.snapshot();
-        QVERIFY(!shownAsHeld(liveSite));
         const std::size_t chosenAt = sim.jsonCommands().size();
         sim.clearRequests();
 
