@@ -362,8 +362,16 @@ Item {
                 if (root.hasSelection()) {
                     root.clearSelection()
                     var state = root.playbackControlState
-                    if (state !== root.stateValidRecordingSelected && state !== root.stateInvalidRecordingSelected
-                        && state !== root.statePlaybackCompleted) {
+                    // The server's mode decides as well as the last click: a
+                    // playback paused before another recording was chosen, or
+                    // played to its end, holds the server in the recording
+                    // until it is stopped. A recording only chosen leaves a
+                    // server that reports live as it is.
+                    var serverInPlayback = serverContext.isConnectedToCommands
+                                           && serverContext.serverMode === root.kSelectionPlayback
+                    if (serverInPlayback || (state !== root.stateValidRecordingSelected
+                                             && state !== root.stateInvalidRecordingSelected
+                                             && state !== root.statePlaybackCompleted)) {
                         serverContext.stopPlayback()
                     }
                     root.changePlaybackState(root.stateInvalidRecordingSelected)

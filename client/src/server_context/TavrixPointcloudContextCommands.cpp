@@ -100,7 +100,11 @@ void TavrixPointcloudContext::wireRecordingReplies()
         if (name == brecFileName_)
             return;
         brecFileName_ = name;
-        if (!brecFileName_.isEmpty())
+        // A server that plays (or pauses) the chosen recording shows its
+        // zones. One chosen while nothing is captured stays in the site it
+        // holds, stopped: its zones stay as last read (cleared, they could
+        // not be read until a start, and LIVE chosen next reads nothing).
+        if (!brecFileName_.isEmpty() && isCapturing_.load())
             zonesShown(true);
         Q_EMIT brecFileChanged(brecFileName_);
     });

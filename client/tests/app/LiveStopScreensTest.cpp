@@ -171,6 +171,9 @@ int rowCount(QObject* tab, const char* model)
     return list ? list->property("count").toInt() : -1;
 }
 
+// How a case leaves the recording chosen in PLAYBACK before LIVE is chosen.
+enum RecordingLeft { CHOSEN_ONLY, PAUSED, PAUSED_OTHER_CHOSEN, PLAYED_TO_ITS_END };
+
 } // namespace
 
 class LiveStopScreensTest : public QObject
@@ -549,16 +552,34 @@ private Q_SLOTS:
     // from the view and the lists until live started, and the counter lines
     // and sensors stayed the recording's. A server may report the live mode
     // with the stop, or keep reporting playback, as the simulated one does.
+    // A recording chosen and not played leaves the server in its live site:
+    // the screens keep it as last read (the zones went from the view and the
+    // lists with the choice, until live started), and nothing is stopped.
+    // A playback paused before another recording was chosen, or played to
+    // its end, still holds the server in the recording: LIVE stops it too.
+    // Before, it stayed paused while the screens showed LIVE (and its start
+    // button "Disconnect"), or the view kept no zones and the rest the
+    // recording's.
     void liveChosenAfterAPlaybackShowsTheSite_data()
     {
+        QTest::addColumn<int>("left");
         QTest::addColumn<bool>("reportsLive");
-        QTest::newRow("mode stays playback") << false;
-        QTest::newRow("mode reported live") << true;
+        QTest::newRow("mode stays playback") << int(PAUSED) << false;
+        QTest::newRow("mode reported live") << int(PAUSED) << true;
+        QTest::newRow("recording chosen, not played") << int(CHOSEN_ONLY) << false;
+        QTest::newRow("paused, another recording chosen, mode stays playback")
+            << int(PAUSED_OTHER_CHOSEN) << false;
+        QTest::newRow("paused, another recording chosen, mode reported live")
+            << int(PAUSED_OTHER_CHOSEN) << true;
+        QTest::newRow("played to its end, mode stays playback") << int(PLAYED_TO_ITS_END) << false;
+        QTest::newRow("played to its end, mode reported live") << int(PLAYED_TO_ITS_END) << true;
     }
 
     void liveChosenAfterAPlaybackShowsTheSite()
     {
+        QFETCH(int, left);
         QFETCH(bool, reportsLive);
+        const bool played = left != CHOSEN_ONLY;
         // Live and capturing, unsecured; what the case changes of the site
         // is put back.
         const SimState site = sim.snapshot();
@@ -642,49 +663,85 @@ private Q_SLOTS:
                                      !sim.snapshot().serverState.is_capturing(),
                                  WAIT_MS);
 
-        // PLAYBACK, a recording from the list, played, then paused, as the
-        // source switch's controls do it.
+        // PLAYBACK and a recording from the list, as the source switch's
+        // controls do it; the server tells the choice with its state. Then
+        // it is played and paused.
         QTRY_VERIFY_WITH_TIMEOUT(combo->property("enabled").toBool(), WAIT_MS);
         combo->setProperty("currentIndex", 1);
         const QString recording = QString::fromStdString(sim.snapshot().recordings.front());
         QVERIFY(
             QMetaObject::invokeMethod(recordings, "recordingSelected", Q_ARG(QString, recording)));
-        context->startPlayback(recording);
-        QTRY_VERIFY_WITH_TIMEOUT(context->serverMode() == 1 && context->isCapturing() &&
-                                     source->property("playbackControlState").toInt() == 0,
-                                 WAIT_MS);
-        QTRY_VERIFY2_WITH_TIMEOUT(shownAsHeld(sim.snapshot()), qPrintable(shown()), WAIT_MS);
-        context->pausePlayback();
-        QTRY_VERIFY_WITH_TIMEOUT(context->isPaused() &&
-                                     source->property("playbackControlState").toInt() == 1 &&
-                                     combo->property("enabled").toBool(),
-                                 WAIT_MS);
-
-        // The live site is not the recording's: other zone names, one more
-        // counter line, a rule and a lidar fewer.
-        sim.update([reportsLive](SimState& state) {
-            // Told with the stop's state.
-            if (reportsLive)
-                state.serverState.set_mode(korvanta::tavrix::protobuf::LIVE);
-            for (auto& kind : state.zones) {
-                for (auto& zone : kind.second)
-                    zone.mutable_zone()->set_name(zone.zone().name() + " live");
+        QTRY_COMPARE_WITH_TIMEOUT(context->brecFileName(), recording, WAIT_MS);
+        if (played) {
+            context->startPlayback(recording);
+            QTRY_VERIFY_WITH_TIMEOUT(context->serverMode() == 1 && context->isCapturing() &&
+                                         source->property("playbackControlState").toInt() == 0,
+                                     WAIT_MS);
+            QTRY_VERIFY2_WITH_TIMEOUT(shownAsHeld(sim.snapshot()), qPrintable(shown()), WAIT_MS);
+            if (left == PLAYED_TO_ITS_END) {
+                // The server tells the end with its state and its notice.
+                QSignalSpy completed(context, &TavrixPointcloudContext::playbackCompleted);
+                QVERIFY(sim.endPlayback());
+                QTRY_VERIFY_WITH_TIMEOUT(!completed.isEmpty() && !context->isCapturing() &&
+                                             source->property("playbackControlState").toInt() == 5,
+                                         WAIT_MS);
+            } else {
+                context->pausePlayback();
+                QTRY_VERIFY_WITH_TIMEOUT(context->isPaused() &&
+                                             source->property("playbackControlState").toInt() == 1,
+                                         WAIT_MS);
             }
-            auto exit = state.counterLines.front();
-            exit.name = "Exit";
-            state.counterLines.push_back(exit);
-            state.rules.pop_back();
-            state.sensorLocation.mutable_sensor()->RemoveLast();
-        });
+            if (left == PAUSED_OTHER_CHOSEN) {
+                // Read with the choice while paused: the zones the paused
+                // recording shows.
+                const QString other = QString::fromStdString(sim.snapshot().recordings.back());
+                QVERIFY(other != recording);
+                QVERIFY(QMetaObject::invokeMethod(recordings, "recordingSelected",
+                                                  Q_ARG(QString, other)));
+                QTRY_VERIFY_WITH_TIMEOUT(context->brecFileName() == other &&
+                                             source->property("playbackControlState").toInt() == 3,
+                                         WAIT_MS);
+                QTRY_VERIFY2_WITH_TIMEOUT(shownAsHeld(sim.snapshot()), qPrintable(shown()),
+                                          WAIT_MS);
+            }
+            QTRY_VERIFY_WITH_TIMEOUT(combo->property("enabled").toBool(), WAIT_MS);
+
+            // The live site is not the recording's: other zone names, one
+            // more counter line, a rule and a lidar fewer.
+            sim.update([reportsLive](SimState& state) {
+                // Told with the stop's state.
+                if (reportsLive)
+                    state.serverState.set_mode(korvanta::tavrix::protobuf::LIVE);
+                for (auto& kind : state.zones) {
+                    for (auto& zone : kind.second)
+                        zone.mutable_zone()->set_name(zone.zone().name() + " live");
+                }
+                auto exit = state.counterLines.front();
+                exit.name = "Exit";
+                state.counterLines.push_back(exit);
+                state.rules.pop_back();
+                state.sensorLocation.mutable_sensor()->RemoveLast();
+            });
+            QVERIFY(!shownAsHeld(sim.snapshot()));
+        }
         const SimState liveSite = sim.snapshot();
-        QVERIFY(!shownAsHeld(liveSite));
         const std::size_t chosenAt = sim.jsonCommands().size();
         sim.clearRequests();
 
         combo->setProperty("currentIndex", 0);
+        // A server in its playback is stopped, and shows its live site, not
+        // capturing; its start button offers a start.
+        if (played)
+            QTRY_VERIFY_WITH_TIMEOUT(!sim.requests("StopPlay").empty(), WAIT_MS);
         QTRY_VERIFY_WITH_TIMEOUT(!sim.snapshot().serverState.is_capturing() &&
-                                     !context->isCapturing() && !context->isPaused(),
+                                     !sim.snapshot().serverState.is_paused() &&
+                                     !context->isCapturing() && !context->isPaused() &&
+                                     !source->property("start").toBool(),
                                  WAIT_MS);
+        if (reportsLive) {
+            QTRY_COMPARE_WITH_TIMEOUT(int(context->serverMode()), 0, WAIT_MS);
+            QCOMPARE(sim.snapshot().serverState.mode(), korvanta::tavrix::protobuf::LIVE);
+        }
         QTRY_VERIFY2_WITH_TIMEOUT(shownAsHeld(liveSite), qPrintable(shown()), WAIT_MS);
 
         // Configuration mode left and entered again: the server's answer to
@@ -704,6 +761,9 @@ private Q_SLOTS:
         QVERIFY2(edits.isEmpty(), qPrintable("sent with live stopped: " + edits.join(", ")));
         QVERIFY(!rules->property("rulesAllowed").toBool());
         QVERIFY(!zonesTab->property("zoneAddAllowed").toBool());
+        // A recording only chosen had nothing to stop.
+        if (!played)
+            QVERIFY(sim.requests("StopPlay").empty());
     }
 };
 

@@ -49,6 +49,7 @@ TestCase {
         serverContext.serverMode = 0
         serverContext.isCapturing = false
         serverContext.isPaused = false
+        serverContext.isConnectedToCommands = false
         mainForm.calls = []
         mainForm.playBackOn = false
         mainForm.enabled = true
@@ -172,6 +173,35 @@ TestCase {
         compare(form.recordingList.selectedRecording, "")
         compare(form.playbackControlState, form.stateInvalidRecordingSelected)
         verify(form.start)
+    }
+
+    // LIVE chosen by the operator stops a server that reports its playback,
+    // also where the controls show no playback running: one paused before
+    // another recording was chosen, or played to its end. Not through a
+    // connection that has gone.
+    function test_liveChosenStopsAServerInItsPlayback_data() {
+        return [
+            { tag: "paused, another recording chosen", drive: function(f) {
+                  serverContext.playbackPaused(true, ""); f.recordingList.recordingSelected("rec2") },
+              connected: true, stops: true },
+            { tag: "played to its end", drive: function(f) { serverContext.playbackCompleted("") },
+              connected: true, stops: true },
+            { tag: "played to its end, connection gone", drive: function(f) {
+                  serverContext.playbackCompleted("") },
+              connected: false, stops: false }
+        ]
+    }
+
+    function test_liveChosenStopsAServerInItsPlayback(data) {
+        var form = playbackForm()
+        data.drive(form)
+        serverContext.isConnectedToCommands = data.connected
+        serverContext.reset()
+        form.currentIndex = form.kSelectionLive
+        compare(serverContext.serverMode, 1)
+        compare(serverContext.called("stopPlayback()"), data.stops)
+        compare(form.playbackControlState, form.stateInvalidRecordingSelected)
+        compare(form.recordingList.selectedRecording, "")
     }
 
     function test_failedDownloadShowsTheErrorThreeTimes_data() {

@@ -462,6 +462,26 @@ void pushSensorAuthFailures(SimServer::Core& core)
 
 void SimServer::pushSensorAuthFailures() { sim::pushSensorAuthFailures(*core_); }
 
+bool SimServer::endPlayback()
+{
+    {
+        std::lock_guard<std::mutex> lock(core_->stateMutex);
+        auto& state = core_->state.serverState;
+        if (state.mode() != protobuf::PLAYBACK || !state.is_capturing() || state.is_paused())
+            return false;
+        state.set_is_capturing(false);
+    }
+    core_->pushCurrentState();
+    protobuf::PubSubResponse response;
+    response.set_topic(protobuf::SERVER_MESSAGE);
+    auto* message = response.mutable_server_message();
+    message->mutable_play_msg()->set_state(protobuf::PlayMessage::REPLAY_COMPLETE);
+    message->set_level(protobuf::INFO_LEVEL);
+    message->set_content("Replay completed");
+    core_->push(response);
+    return true;
+}
+
 void SimServer::pushJson(const std::string& text)
 {
     protobuf::PubSubResponse response;

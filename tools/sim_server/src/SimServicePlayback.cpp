@@ -150,9 +150,19 @@ SimService::St SimService::Playback(Ctx* c, const pb::PlaybackRequest* rq, pb::P
             break;
         case pb::PAUSE:
         case pb::RESUME:
-        case pb::REPLAY:
             if (result) {
                 state.serverState.set_is_paused(rq->cmd() == pb::PAUSE);
+                stateChanged = true;
+            }
+            break;
+        case pb::REPLAY:
+            if (result) {
+                state.serverState.set_is_paused(false);
+                // From the start, also a recording played to its end (which
+                // the server still holds): it plays again.
+                if (state.serverState.mode() == pb::PLAYBACK &&
+                    !state.serverState.brec_name().empty())
+                    state.serverState.set_is_capturing(true);
                 stateChanged = true;
             }
             break;

@@ -199,6 +199,76 @@ TEST(SimServerTest, LiveStartReportsEachLidarSpunUp)
     streamContext.TryCancel();
 }
 
+// A recording played to its end leaves the server in its playback of it, not
+// capturing: its state is pushed, then REPLAY_COMPLETE, and a replay plays it
+// again. Nothing ends while no recording plays or while it is paused.
+TEST(SimServerTest, PlaybackReachesItsEndAndPlaysAgainOnReplay)
+{
+    SimServer server;
+    server.update([](auto& state) { state.recordings = {"yard.brec"}; });
+    server.start();
+    auto stub = stubFor(server);
+    grpc::ClientContext streamContext;
+    streamContext.set_deadline(std::chrono::system_clock::now() + 60s);
+    auto stream = stub->PubSub(&streamContext);
+    for (const auto topic : {pb::SERVER_MESSAGE, pb::SERVER_STATE}) {
+        pb::PubSubRequest subscribe;
+        subscribe.set_topic(topic);
+        ASSERT_TRUE(stream->Write(subscribe));
+        ASSERT_TRUE(server.waitForSubscribers(topic, 1, 60s));
+    }
+    pb::PubSubResponse push;
+    const auto nextState = [&] {
+        push.Clear();
+        EXPECT_TRUE(stream->Read(&push));
+        EXPECT_EQ(push.topic(), pb::SERVER_STATE);
+        return push.server_state();
+    };
+    nextState();
+    const auto play = [&](pb::PlaybackCommand command) {
+        grpc::ClientContext context;
+        withDeadline(context);
+        pb::PlaybackRequest request;
+        request.set_cmd(command);
+        pb::PlaybackResponse response;
+        return stub->Playback(&context, request, &response).ok() && response.result();
+    };
+
+    EXPECT_FALSE(server.endPlayback());
+    {
+        grpc::ClientContext context;
+        withDeadline(context);
+        pb::StartPlayRequest start;
+        start.set_mode(pb::PLAYBACK);
+        start.set_brec_name("yard.brec");
+        pb::RequestResult result;
+        ASSERT_TRUE(stub->StartPlay(&context, start, &result).ok() && result.result());
+    }
+    EXPECT_TRUE(nextState().is_capturing());
+    ASSERT_TRUE(play(pb::PAUSE));
+    EXPECT_TRUE(nextState().is_paused());
+    EXPECT_FALSE(server.endPlayback());
+    ASSERT_TRUE(play(pb::RESUME));
+    EXPECT_FALSE(nextState().is_paused());
+
+    ASSERT_TRUE(server.endPlayback());
+    const pb::ServerState ended = nextState();
+    EXPECT_FALSE(ended.is_capturing());
+    EXPECT_FALSE(ended.is_paused());
+    EXPECT_EQ(ended.mode(), pb::PLAYBACK);
+    EXPECT_EQ(ended.brec_name(), "yard.brec");
+    ASSERT_TRUE(stream->Read(&push));
+    EXPECT_EQ(push.topic(), pb::SERVER_MESSAGE);
+    EXPECT_EQ(push.server_message().play_msg().state(), pb::PlayMessage::REPLAY_COMPLETE);
+    EXPECT_FALSE(server.endPlayback());
+
+    ASSERT_TRUE(play(pb::REPLAY));
+    const pb::ServerState replayed = nextState();
+    EXPECT_TRUE(replayed.is_capturing());
+    EXPECT_EQ(replayed.mode(), pb::PLAYBACK);
+    streamContext.TryCancel();
+}
+
 // A test that starts from the server's state waits until the server is idle:
 // a request it has logged is still being answered while its handler runs, and
 // a live start still owes its lidars' pushes until they are due.

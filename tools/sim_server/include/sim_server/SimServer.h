@@ -123,6 +123,12 @@ public:
     /// Pushes SENSOR_AUTHENTICATION_FAILED for every lidar of
     /// SimState::lidarCredentials whose credentials the vault lacks.
     void pushSensorAuthFailures();
+    /// The recording that plays reaches its end, as a real one does: the
+    /// server stops capturing but stays in its playback of that recording
+    /// (a replay plays it again, a stop leaves it), pushes its state and
+    /// then the REPLAY_COMPLETE server message. False, with nothing pushed,
+    /// when no recording plays (a paused one does not run to its end).
+    bool endPlayback();
 
     /// Shared core of the server; public only for the service implementation.
     class Core;

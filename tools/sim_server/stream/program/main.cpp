@@ -3,7 +3,8 @@
 // Prints the two ports it listens on and runs until interrupted; SIGUSR1
 // pauses the stream. With --command-port it also runs the simulated command
 // server, which reports the stream's ports in its server state and restarts
-// together with the stream, playing the site --scenario names.
+// together with the stream, playing the site --scenario names; SIGUSR2 then
+// plays the recording that plays to its end.
 #include "sim_stream/SimStreamServer.h"
 
 #ifdef TAVRIX_SIM_WITH_COMMAND_SERVER
@@ -52,20 +53,25 @@ void forwardSignal(int number)
     [[maybe_unused]] const ssize_t written = ::write(signalPipe[1], &byte, 1);
 }
 
-// SIGINT and SIGTERM quit; SIGUSR1 runs pause.
-void handleSignals(QCoreApplication& app, const std::function<void()>& pause)
+// SIGINT and SIGTERM quit; SIGUSR1 runs pause, SIGUSR2 end (when given).
+void handleSignals(QCoreApplication& app, const std::function<void()>& pause,
+                   const std::function<void()>& end = {})
 {
     if (::pipe(signalPipe) != 0) {
         return;
     }
     auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, &app);
-    QObject::connect(notifier, &QSocketNotifier::activated, &app, [&app, pause] {
+    QObject::connect(notifier, &QSocketNotifier::activated, &app, [&app, pause, end] {
         char byte = 0;
         if (::read(signalPipe[0], &byte, 1) != 1) {
             return;
         }
         if (byte == SIGUSR1) {
             pause();
+        } else if (byte == SIGUSR2) {
+            if (end) {
+                end();
+            }
         } else {
             app.quit();
         }
@@ -73,6 +79,7 @@ void handleSignals(QCoreApplication& app, const std::function<void()>& pause)
     std::signal(SIGINT, forwardSignal);
     std::signal(SIGTERM, forwardSignal);
     std::signal(SIGUSR1, forwardSignal);
+    std::signal(SIGUSR2, forwardSignal);
 }
 
 } // namespace
@@ -384,10 +391,17 @@ int main(int argc, char* argv[])
         if (parser.isSet(logRequests)) {
             requestLog.start(50);
         }
-        handleSignals(app, [&stream, pauseLength] {
-            stream.pauseFor(pauseLength);
-            std::cout << "data stream paused for " << pauseLength.count() << " ms" << std::endl;
-        });
+        handleSignals(
+            app,
+            [&stream, pauseLength] {
+                stream.pauseFor(pauseLength);
+                std::cout << "data stream paused for " << pauseLength.count() << " ms" << std::endl;
+            },
+            [&command] {
+                std::cout << (command.endPlayback() ? "the playback reached its end"
+                                                    : "no recording plays")
+                          << std::endl;
+            });
         const int code = app.exec();
         http.stop();
         http.setStreamModeListener({});
