@@ -296,6 +296,18 @@ class KeyboardFocusTest : public QObject
             return count;
         };
         QTRY_COMPARE_WITH_TIMEOUT(eventListsIn, eventListsAsked(), WAIT_MS);
+        // The rules tab's global values as the server holds them. Asked for
+        // once the site is open and again as configuration mode begins, the
+        // first answers set its fields' texts; a busy machine may hold them
+        // until a case types (a key click handles the queued events), and
+        // the change would be taken for keys that hidden fields took.
+        QObject* rules = main.item("rulesConfiguration");
+        const SimState state = sim.snapshot();
+        QTRY_VERIFY_WITH_TIMEOUT(
+            rules->property("stitchingFromServer").toBool() &&
+                rules->property("serverTrackCount").toInt() == int(state.timingBufferSize) &&
+                rules->property("serverFollowTime").toInt() == state.timingInterval,
+            WAIT_MS);
     }
 
     // The Gate zone's row in the open event zones, its details opened by a
@@ -384,8 +396,11 @@ class KeyboardFocusTest : public QObject
                 collectTexts(panel, before);
                 type(main.window, "7");
                 for (const auto& entry : before) {
-                    if (entry.first && entry.first->property("text").toString() != entry.second)
-                        reached << how + fieldPath(entry.first, page);
+                    const QString after =
+                        entry.first ? entry.first->property("text").toString() : entry.second;
+                    if (after != entry.second)
+                        reached << QString("%1%2 (\"%3\" became \"%4\")")
+                                       .arg(how, fieldPath(entry.first, page), entry.second, after);
                 }
                 if (field)
                     tried << path;

@@ -211,6 +211,16 @@ private Q_SLOTS:
         scene.context->connectToCommandServer("127.0.0.1", QString::number(sim.port()), "sim");
         QTRY_COMPARE_WITH_TIMEOUT(scene.context->clientMode(),
                                   TavrixPointcloudContext::MODE_MONITOR, WAIT_MS);
+        // The state pushed below reaches the client once its subscription
+        // stands: the server logs it then.
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                for (const auto& request : sim.requests("PubSub"))
+                    if (request.message == "topic: SERVER_STATE")
+                        return true;
+                return false;
+            },
+            WAIT_MS));
         sim.clearFault("PubSub.ServerState");
         if (!portsReported)
             sim.setDataPorts(-1, -1);

@@ -75,6 +75,38 @@ private:
 const QStringList ALL_TOPICS{"topic: SERVER_MESSAGE", "topic: SERVER_STATE", "topic: SENSOR_STATE",
                              "topic: ZONE_STATE", "topic: JSON_PUSH"};
 
+// The push handlers in the order of ALL_TOPICS, as the log names them.
+const char* const PUSH_HANDLERS[] = {"receivedServerMessage", "serverVersionChanged",
+                                     "sensorStateReceivedSingle", "zoneCreated",
+                                     "counterLineStateChanged"};
+
+// One push of every topic, the state's version another than the client
+// holds; whether each push reached its handler.
+bool everyTopicPushArrives(ClientHarness& h)
+{
+    pb::ServerMessage message;
+    message.mutable_general_msg();
+    message.set_content("hello");
+    h.sim.pushServerMessage(message);
+    pb::SensorState sensor;
+    sensor.set_sensor_ip("10.0.0.9");
+    h.sim.pushSensorState(sensor);
+    pb::ZoneState zones;
+    zones.add_events()->set_zone_uuid("u");
+    h.sim.pushZoneState(zones);
+    h.sim.pushJson(R"({"group":"COUNTERLINE","command":{"id":"a","params":{}}})");
+    pb::ServerState state;
+    state.set_version("9.9");
+    h.sim.pushServerState(state);
+    return h.waitUntil([&] {
+        for (const char* name : PUSH_HANDLERS) {
+            if (h.log.count(name) == 0)
+                return false;
+        }
+        return true;
+    });
+}
+
 } // namespace
 
 class TavrixClientConnectionTest : public QObject
@@ -233,31 +265,21 @@ private Q_SLOTS:
 
         // Each push reaches its handler once.
         h.log.clear();
-        pb::ServerMessage message;
-        message.mutable_general_msg();
-        message.set_content("hello");
-        h.sim.pushServerMessage(message);
-        pb::SensorState sensor;
-        sensor.set_sensor_ip("10.0.0.9");
-        h.sim.pushSensorState(sensor);
-        pb::ZoneState zones;
-        zones.add_events()->set_zone_uuid("u");
-        h.sim.pushZoneState(zones);
-        h.sim.pushJson(R"({"group":"COUNTERLINE","command":{"id":"a","params":{}}})");
-        pb::ServerState state;
-        state.set_version("9.9");
-        h.sim.pushServerState(state);
-        QVERIFY(h.waitUntil([&] {
-            return h.log.count("receivedServerMessage") &&
-                   h.log.count("sensorStateReceivedSingle") && h.log.count("zoneCreated") &&
-                   h.log.count("counterLineStateChanged") && h.log.count("serverVersionChanged");
-        }));
+        QVERIFY(everyTopicPushArrives(h));
         ClientHarness::settle(300);
-        for (const char* name :
-             {"receivedServerMessage", "sensorStateReceivedSingle", "zoneCreated",
-              "counterLineStateChanged", "serverVersionChanged"}) {
+        for (const char* name : PUSH_HANDLERS) {
             QVERIFY2(h.log.count(name) == 1, name);
         }
+    }
+
+    // A server slow to subscribe: the connection is taken as made once
+    // every subscription stands, and the pushes right after it arrive.
+    void pushesRightAfterTheConnectionArrive()
+    {
+        ClientHarness h;
+        h.sim.setSubscriptionDelay(milliseconds(100));
+        h.connectToSim();
+        QVERIFY(everyTopicPushArrives(h));
     }
 
     void callsReachTheServerInOrder()

@@ -55,15 +55,21 @@ QVariantMap with(QVariantMap map, const QVariantMap& more)
 
 // Pushes a sensor state behind earlier pushes and waits for it: handlers run
 // one push at a time in order, so everything pushed before has been handled.
+// The connection's subscriptions must stand (their requests in the server's
+// log): a push before them reaches nobody.
 bool flushPushes(ClientHarness& h)
 {
-    // Pushed again until one arrives: right after a (re)connection the
-    // sensor-state subscription may stand a little after the server-state
-    // one, and a push before it reaches nobody.
     const int before = h.log.count("sensorStateReceivedSingle");
-    for (int i = 0; i < 50; ++i) {
-        h.sim.pushSensorState(sensor("0.0.0.0", SensorState::DISCONNECTED));
-        if (h.waitUntil([&] { return h.log.count("sensorStateReceivedSingle") > before; }, 200)) {
+    h.sim.pushSensorState(sensor("0.0.0.0", SensorState::DISCONNECTED));
+    return h.waitUntil([&] { return h.log.count("sensorStateReceivedSingle") > before; });
+}
+
+// Whether the server holds the client's subscription to the topic (the
+// server logs a subscription once it stands).
+bool subscribed(const ClientHarness& h, const std::string& topic)
+{
+    for (const auto& request : h.sim.requests("PubSub")) {
+        if (request.message == "topic: " + topic) {
             return true;
         }
     }
@@ -135,8 +141,10 @@ private Q_SLOTS:
         // A reconnection starts capturing, mode and version afresh: the first
         // state reports them again, though the server's state is unchanged.
         h.log.clear();
+        h.sim.clearRequests();
         h.sim.restart();
         QVERIFY(h.waitUntil([&] { return h.log.count("serverConnectionUpdated") >= 2; }));
+        QVERIFY(h.sim.waitForRequests("PubSub", 5, milliseconds(ClientHarness::WAIT_MS)));
         QVERIFY(h.waitUntil([&] { return h.log.count("serverVersionChanged") >= 1; }));
         QVERIFY(flushPushes(h));
         QCOMPARE(stateSignals(h), (QStringList{"serverStateRecieved(true,)", "serverModeChanged(1)",
@@ -338,13 +346,11 @@ private Q_SLOTS:
         QCOMPARE(firstStates.load(), 1);
         QCOMPARE(h.client->getMonitorPortNumber(), quint16(18000));
 
-        // Pushed again until one arrives: the subscription may stand a
-        // little after the connection.
+        // A push once the subscription stands (its first push withheld).
+        QVERIFY(h.waitUntil([&] { return subscribed(h, "SERVER_STATE"); }));
         h.log.clear();
-        for (int i = 0; i < 50 && h.log.count("serverStateRecieved") == 0; ++i) {
-            h.sim.pushServerState();
-            (void)h.waitUntil([&] { return h.log.count("serverStateRecieved") > 0; }, 200);
-        }
+        h.sim.pushServerState();
+        QVERIFY(h.waitUntil([&] { return h.log.count("serverStateRecieved") > 0; }));
         QCOMPARE(stateSignals(h), QStringList{"serverStateRecieved(true,)"});
         QCOMPARE(firstStates.load(), 1);
     }

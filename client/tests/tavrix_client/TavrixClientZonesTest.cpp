@@ -293,6 +293,7 @@ private Q_SLOTS:
         // Capturing again, then a reconnection: no list until a new state.
         setCapturing(h, true);
         h.sim.update([&](SimState& state) { state.serverState.set_is_capturing(false); });
+        h.sim.clearRequests();
         h.sim.restart();
         QVERIFY(h.waitUntil([&] { return h.log.count("serverConnectionUpdated") >= 2; }));
         QVERIFY(h.sim.waitForRequests("PubSub", 5, std::chrono::milliseconds(10000)));

@@ -52,7 +52,8 @@ TEST(PubSubTest, ResubscribingReplacesTheHandlerSoEachPushArrivesOnce)
         content += m.content();
         ++current;
     });
-    ASSERT_TRUE(server.waitForSubscribers(pb::SERVER_MESSAGE, 1, 60s));
+    // Logged once subscribed.
+    ASSERT_TRUE(server.waitForRequests("PubSub", 1, 60s));
     EXPECT_EQ(server.requests("PubSub").size(), 1u); // asked once per stream
 
     for (const char* text : {"a", "b", "c"}) {

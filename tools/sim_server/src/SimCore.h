@@ -21,6 +21,7 @@ namespace korvanta {
 namespace tavrix {
 namespace sim {
 
+class SimLogEntry;
 class SimService;
 
 /// Key of the per-id JSON faults in the fault table.
@@ -46,12 +47,15 @@ public:
     void start();
     void stop();
 
-    void logRequest(const std::string& method, const google::protobuf::Message& message);
+    void logRequest(SimRequest request);
     /// Applies the procedure's fault: waits its delay, hangs, or fails.
     /// Returns false with `status` set when the call must end now; otherwise
-    /// true, with `resultFalse` telling whether to answer false.
+    /// true, with `resultFalse` telling whether to answer false. A delay, a
+    /// hang or a failure writes the request's line first: the outcome is
+    /// decided then, and a test learns from the line that the request is
+    /// held or failed.
     bool prelude(grpc::ServerContext* context, const std::string& method, grpc::Status& status,
-                 bool& resultFalse);
+                 bool& resultFalse, SimLogEntry& logged);
     /// Sleeps in short slices; false when the call was cancelled or the server stops.
     bool sleepCancellable(grpc::ServerContext* context, std::chrono::milliseconds duration);
 
@@ -75,6 +79,7 @@ public:
     std::map<std::string, SimFault> faults;
     SimFileFault fileFault = SimFileFault::None;
     std::chrono::milliseconds chunkDelay{0};
+    std::chrono::milliseconds subscriptionDelay{0};
 
     /// Requests whose handler runs (AnswerGuard); open PubSub streams and
     /// configuration leases are not counted.
@@ -102,12 +107,45 @@ public:
     SimDelayedPushes delayedPushes{[this](const protobuf::PubSubResponse& r) { push(r); }};
 };
 
+/// A request's line in the log. Tests wait for the line and then count on
+/// what the request does: a handler writes it once it has acted (the state
+/// changed, the subscription made, the answer's first message written),
+/// or once a fault has decided the outcome (prelude); an entry not written
+/// by then is written when it goes, as its handler returns. The line keeps
+/// the request's text and time of arrival.
+class SimLogEntry
+{
+public:
+    SimLogEntry(SimServer::Core& core, std::string method, const google::protobuf::Message& request)
+        : core_(core)
+        , request_{std::move(method), request.ShortDebugString(), std::chrono::steady_clock::now()}
+    {
+    }
+    ~SimLogEntry() { write(); }
+    SimLogEntry(const SimLogEntry&) = delete;
+    SimLogEntry& operator=(const SimLogEntry&) = delete;
+
+    /// Writes the line; later calls do nothing.
+    void write()
+    {
+        if (!written_) {
+            written_ = true;
+            core_.logRequest(std::move(request_));
+        }
+    }
+
+private:
+    SimServer::Core& core_;
+    SimRequest request_;
+    bool written_ = false;
+};
+
 /// Pushes SENSOR_AUTHENTICATION_FAILED for every marked lidar whose
 /// credentials the vault lacks.
 void pushSensorAuthFailures(SimServer::Core& core);
 
-/// Counts a request as being answered from before it is logged until its
-/// handler returns (SimServer::idle).
+/// Counts a request as being answered from its arrival until its handler
+/// returns (SimServer::idle).
 class AnswerGuard
 {
 public:

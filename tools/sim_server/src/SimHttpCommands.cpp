@@ -293,7 +293,6 @@ SimHttpSecurity::Reply SimHttpSecurity::answer(const std::string& head)
             if (delay != delays_.end())
                 reply.delay = std::max(reply.delay, delay->second);
         }
-        logRequest(std::move(logged));
         streamListener = streamListener_;
         pushListener = pushListener_;
         encrypted = secured_ && settings_.secureTcp;
@@ -304,6 +303,10 @@ SimHttpSecurity::Reply SimHttpSecurity::answer(const std::string& head)
         for (const std::string& push : pushes)
             pushListener(push);
     }
+    // Logged once the stream runs as the request left it and its
+    // notifications are pushed: a test waiting for the line may count on both.
+    std::lock_guard<std::mutex> lock(mutex_);
+    logRequest(std::move(logged));
     return reply;
 }
 

@@ -81,17 +81,15 @@ void SimServer::Core::stop()
     leaseHeld = false;
 }
 
-void SimServer::Core::logRequest(const std::string& method,
-                                 const google::protobuf::Message& message)
+void SimServer::Core::logRequest(SimRequest request)
 {
-    SimRequest request{method, message.ShortDebugString(), std::chrono::steady_clock::now()};
     std::lock_guard<std::mutex> lock(logMutex);
     log.push_back(std::move(request));
     logChanged.notify_all();
 }
 
 bool SimServer::Core::prelude(grpc::ServerContext* context, const std::string& method,
-                              grpc::Status& status, bool& resultFalse)
+                              grpc::Status& status, bool& resultFalse, SimLogEntry& logged)
 {
     SimFault fault;
     {
@@ -102,6 +100,11 @@ bool SimServer::Core::prelude(grpc::ServerContext* context, const std::string& m
         }
     }
     resultFalse = fault.resultFalse;
+    const bool heldOrFailed =
+        fault.delay.count() > 0 || fault.hang || fault.code != grpc::StatusCode::OK;
+    if (heldOrFailed) {
+        logged.write();
+    }
     if (fault.delay.count() > 0 && !sleepCancellable(context, fault.delay)) {
         status = grpc::Status(grpc::StatusCode::CANCELLED, "cancelled during the delay");
         return false;
@@ -303,6 +306,7 @@ void SimServer::clearFaults()
     core_->faults.clear();
     core_->fileFault = SimFileFault::None;
     core_->chunkDelay = std::chrono::milliseconds(0);
+    core_->subscriptionDelay = std::chrono::milliseconds(0);
 }
 
 void SimServer::setJsonFault(const std::string& id, const SimFault& fault)
@@ -332,6 +336,12 @@ void SimServer::setChunkDelay(std::chrono::milliseconds delay)
 {
     std::lock_guard<std::mutex> lock(core_->stateMutex);
     core_->chunkDelay = delay;
+}
+
+void SimServer::setSubscriptionDelay(std::chrono::milliseconds delay)
+{
+    std::lock_guard<std::mutex> lock(core_->stateMutex);
+    core_->subscriptionDelay = delay;
 }
 
 std::vector<SimRequest> SimServer::requests() const

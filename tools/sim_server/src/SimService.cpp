@@ -21,13 +21,6 @@ namespace sim {
 
 namespace pb = protobuf;
 
-bool SimService::begin(Ctx* c, const char* method, const google::protobuf::Message& request,
-                       St& status, bool& resultFalse)
-{
-    core_.logRequest(method, request);
-    return core_.prelude(c, method, status, resultFalse);
-}
-
 void SimService::pushZoneEvent(pb::ZoneState::ZoneAction action, const pb::QZone3D& zone,
                                int zoneClass, const std::string& uuid)
 {
@@ -77,7 +70,7 @@ SimService::St SimService::SendJsonText(Ctx* c, const pb::JsonMessage* rq, pb::J
         std::lock_guard<std::mutex> lock(core_.stateMutex);
         core_.state.jsonCommands.push_back(std::move(command));
     }
-    if (!core_.prelude(c, jsonFaultKey(id), status, resultFalse)) {
+    if (!core_.prelude(c, jsonFaultKey(id), status, resultFalse, logged)) {
         return status;
     }
     std::vector<std::string> pushes;

@@ -3,12 +3,14 @@
 #include "SimCore.h"
 
 // Every unary procedure starts alike: counted as being answered until it
-// returns, logged, then delayed, hung or failed as injected.
+// returns, delayed, hung or failed as injected, and logged once it has acted
+// (as it returns, its reply and pushes made) or once its fault took hold.
 #define SIM_BEGIN(name)                                                                            \
     AnswerGuard answering(core_);                                                                  \
+    SimLogEntry logged(core_, name, *rq);                                                          \
     St status;                                                                                     \
     bool resultFalse = false;                                                                      \
-    if (!begin(c, name, *rq, status, resultFalse)) {                                               \
+    if (!core_.prelude(c, name, status, resultFalse, logged)) {                                    \
         return status;                                                                             \
     }
 
@@ -17,7 +19,8 @@ namespace tavrix {
 namespace sim {
 
 /// The command service of the simulated server: answers from the core's
-/// state, logs every request and applies the injected faults.
+/// state, logs every request once it has acted on it and applies the
+/// injected faults.
 class SimService final : public protobuf::TavrixService::Service
 {
 public:
@@ -93,9 +96,6 @@ public:
         override;
 
 private:
-    /// Logs the request and applies its fault; see SimServer::Core::prelude.
-    bool begin(Ctx* c, const char* method, const google::protobuf::Message& request, St& status,
-               bool& resultFalse);
     void pushZoneEvent(protobuf::ZoneState::ZoneAction action, const protobuf::QZone3D& zone,
                        int zoneClass, const std::string& uuid);
     void pushPlayMessage(int state);

@@ -17,10 +17,10 @@ SimService::St SimService::SwitchToConfigMode(Ctx* c, Rw<pb::Empty>* stream)
     if (!stream->Read(&request)) {
         return St::OK;
     }
-    core_.logRequest("SwitchToConfigMode", request);
+    SimLogEntry logged(core_, "SwitchToConfigMode", request);
     St status;
     bool decline = false;
-    if (!core_.prelude(c, "SwitchToConfigMode", status, decline)) {
+    if (!core_.prelude(c, "SwitchToConfigMode", status, decline, logged)) {
         return status;
     }
     // One configuration client at a time; a second one is declined.
@@ -28,6 +28,7 @@ SimService::St SimService::SwitchToConfigMode(Ctx* c, Rw<pb::Empty>* stream)
         return St::OK;
     }
     stream->Write(pb::Empty());
+    logged.write();
     // The lease lasts until the client half-closes (or goes away).
     while (stream->Read(&request)) {
     }
@@ -47,7 +48,16 @@ SimService::PubSub(Ctx* c, grpc::ServerReaderWriter<pb::PubSubResponse, pb::PubS
     core_.addSubscriber(subscriber);
     pb::PubSubRequest request;
     while (stream->Read(&request)) {
-        core_.logRequest("PubSub", request);
+        // Logged once subscribed (at the end of the turn), so that a push
+        // made after the line reaches the stream.
+        SimLogEntry logged(core_, "PubSub", request);
+        std::chrono::milliseconds delay{0};
+        {
+            std::lock_guard<std::mutex> lock(core_.stateMutex);
+            delay = core_.subscriptionDelay;
+        }
+        if (delay.count() > 0 && !core_.sleepCancellable(c, delay))
+            break;
         core_.subscribe(subscriber, request.topic());
         if (request.topic() == pb::SERVER_MESSAGE)
             pushSensorAuthFailures(core_);
@@ -57,7 +67,7 @@ SimService::PubSub(Ctx* c, grpc::ServerReaderWriter<pb::PubSubResponse, pb::PubS
             // later pushes still reach it).
             grpc::Status faulted;
             bool unused = false;
-            if (!core_.prelude(c, "PubSub.ServerState", faulted, unused))
+            if (!core_.prelude(c, "PubSub.ServerState", faulted, unused, logged))
                 continue;
             pb::PubSubResponse response;
             response.set_topic(pb::SERVER_STATE);
@@ -81,10 +91,10 @@ SimService::St SimService::GetFile(Ctx* c, Rw<pb::FileChunk>* stream)
     if (!stream->Read(&request)) {
         return St(grpc::StatusCode::INVALID_ARGUMENT, "no file requested");
     }
-    core_.logRequest("GetFile", request);
+    SimLogEntry logged(core_, "GetFile", request);
     St status;
     bool ignored = false;
-    if (!core_.prelude(c, "GetFile", status, ignored)) {
+    if (!core_.prelude(c, "GetFile", status, ignored, logged)) {
         return status;
     }
     if (!request.has_file_info()) {
@@ -136,6 +146,8 @@ SimService::St SimService::GetFile(Ctx* c, Rw<pb::FileChunk>* stream)
     if (!stream->Write(info)) {
         return St(grpc::StatusCode::CANCELLED, "client went away");
     }
+    // The download has begun: a test may cancel it midway from here.
+    logged.write();
     std::size_t sent = 0;
     for (std::uint32_t index : order) {
         if (fault == SimFileFault::DropMidway && sent == order.size() / 2) {
@@ -165,10 +177,10 @@ SimService::PutFile(Ctx* c, grpc::ServerReaderWriter<pb::FileChunkIndex, pb::Fil
     if (!stream->Read(&message) || !message.has_file_info()) {
         return St(grpc::StatusCode::INVALID_ARGUMENT, "the first message must describe the file");
     }
-    core_.logRequest("PutFile", message);
+    SimLogEntry logged(core_, "PutFile", message);
     St status;
     bool ignored = false;
-    if (!core_.prelude(c, "PutFile", status, ignored)) {
+    if (!core_.prelude(c, "PutFile", status, ignored, logged)) {
         return status;
     }
     SimUpload upload;
@@ -201,10 +213,10 @@ SimService::St SimService::AddSettings(
     if (!stream->Read(&request)) {
         return St(grpc::StatusCode::INVALID_ARGUMENT, "no location sent");
     }
-    core_.logRequest("AddSettings", request);
+    SimLogEntry first(core_, "AddSettings", request);
     St status;
     bool fail = false;
-    if (!core_.prelude(c, "AddSettings", status, fail)) {
+    if (!core_.prelude(c, "AddSettings", status, fail, first)) {
         return status;
     }
     if (request.LocationInfo_case() == pb::AddSettingsRequest::LOCATIONINFO_NOT_SET) {
@@ -217,20 +229,25 @@ SimService::St SimService::AddSettings(
     pb::AddSettingsResponse response;
     response.set_server_status(pb::AddSettingsResponse::READY);
     stream->Write(response);
+    first.write();
     bool complete = false;
     while (!complete && stream->Read(&request)) {
-        core_.logRequest("AddSettings", request);
+        // Logged at the end of the turn: the last message once its outcome
+        // is written.
+        SimLogEntry logged(core_, "AddSettings", request);
         complete = request.client_status() == pb::AddSettingsRequest::SENT_ALL_DATA;
         if (request.client_status() == pb::AddSettingsRequest::CLIENT_FAILED) {
             return St(grpc::StatusCode::ABORTED, "the client gave up");
+        }
+        if (complete) {
+            response.set_server_status(fail ? pb::AddSettingsResponse::FAILED
+                                            : pb::AddSettingsResponse::SUCCESS);
+            stream->Write(response);
         }
     }
     if (!complete) {
         return St(grpc::StatusCode::ABORTED, "the client did not send all data");
     }
-    response.set_server_status(fail ? pb::AddSettingsResponse::FAILED
-                                    : pb::AddSettingsResponse::SUCCESS);
-    stream->Write(response);
     return St::OK;
 }
 

@@ -14,9 +14,12 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 
+#include <atomic>
+#include <chrono>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -389,6 +392,38 @@ TEST_F(SimHttpEndpointTest, SecuredModeSwitchesTheStream)
     ASSERT_EQ(pushes.size(), 1u);
     EXPECT_NE(pushes[0].find(R"("secured": "none", "clientUUID": "uuid-9")"), std::string::npos)
         << pushes[0];
+}
+
+// A test that waits for a request in the log counts on what the request
+// did: the stream mode it set and the notification it pushed reached their
+// listeners before the line, slow as they may be.
+TEST_F(SimHttpEndpointTest, ARequestIsLoggedOnceItsListenersHaveRun)
+{
+    endpoint.setSecured(true);
+    std::atomic<int> heard{0};
+    const auto slowly = [&heard] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        ++heard;
+    };
+    endpoint.setStreamModeListener([slowly](bool) { slowly(); });
+    endpoint.setSecurityPushListener([slowly](const std::string&) { slowly(); });
+    Request request(endpoint.port(), "SetSecured:false", "admin01", "Admin#001");
+    // The challenged first try is logged without a user.
+    const auto accepted = [&] {
+        for (const auto& logged : endpoint.requestLog()) {
+            if (logged.user)
+                return true;
+        }
+        return false;
+    };
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!accepted() && std::chrono::steady_clock::now() < end) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_TRUE(accepted());
+    EXPECT_EQ(heard.load(), 2);
+    EXPECT_EQ(request.wait()["Q-SetSecured"], "Ok");
 }
 
 } // namespace

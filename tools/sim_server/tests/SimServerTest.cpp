@@ -123,6 +123,33 @@ TEST(SimServerTest, ZoneChangesArePushedToSubscribers)
     streamContext.TryCancel();
 }
 
+// A test that waits for a PubSub request in the log then pushes: the line
+// comes once the stream is subscribed, however long the subscription takes,
+// and the first push reaches the stream.
+TEST(SimServerTest, PubSubIsLoggedOnceSubscribed)
+{
+    SimServer server;
+    server.start();
+    server.setSubscriptionDelay(300ms);
+    auto stub = stubFor(server);
+    grpc::ClientContext streamContext;
+    streamContext.set_deadline(std::chrono::system_clock::now() + 60s);
+    auto stream = stub->PubSub(&streamContext);
+    pb::PubSubRequest subscribe;
+    subscribe.set_topic(pb::JSON_PUSH);
+    ASSERT_TRUE(stream->Write(subscribe));
+    ASSERT_TRUE(server.waitForRequests("PubSub", 1, 60s));
+    server.pushJson("first");
+    // A second push once the subscription stands, so that a lost first one
+    // shows at once.
+    ASSERT_TRUE(server.waitForSubscribers(pb::JSON_PUSH, 1, 60s));
+    server.pushJson("second");
+    pb::PubSubResponse push;
+    ASSERT_TRUE(stream->Read(&push));
+    EXPECT_EQ(push.json_push().text(), "first") << "the push after the logged request was lost";
+    streamContext.TryCancel();
+}
+
 // A live start spins the site's lidars up: each is reported in the sensor
 // list's order by SENSOR_SPUN_UP (PTZ cameras spin nothing); a start stopped
 // before its lidars came up reports none of them.

@@ -29,7 +29,10 @@ struct SimAccount
 // One request as the endpoint received it: its "Q-Auth" and "Q-UUID" texts,
 // the user whose digest answer was accepted (none when it was not) and its
 // number among every request logged since the endpoint was made, from 1 (the
-// log keeps only the newest: a reader follows it by these numbers).
+// log keeps only the newest: a reader follows it by these numbers). A request
+// is logged once the endpoint has acted on it (its changes made, the stream
+// mode and the notifications passed to the listeners), before its reply and
+// the reply's delay.
 struct SimHttpRequest
 {
     std::string qAuth;

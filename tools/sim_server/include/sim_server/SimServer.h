@@ -22,7 +22,8 @@ class ZoneState;
 
 namespace sim {
 
-/// One request as the simulated server received it.
+/// One request as the simulated server received it, logged once the server
+/// has acted on it (see requests()).
 struct SimRequest
 {
     std::string method;  ///< procedure name, e.g. "GetServerState"
@@ -89,22 +90,33 @@ public:
     void setJsonFault(const std::string& id, const SimFault& fault);
     /// Answers the JSON commands of one id with `text` (may be empty).
     void setJsonReply(const std::string& id, const std::string& text);
+    /// The JSON commands as they arrived, before their fault and their
+    /// answer (a command held by its fault is here already); the request
+    /// log's "SendJsonText" lines tell which have been acted on.
     std::vector<SimJsonCommand> jsonCommands() const;
     void setFileFault(SimFileFault fault);
     /// Pause between two chunks of a GetFile stream (to cancel midway).
     void setChunkDelay(std::chrono::milliseconds delay);
+    /// Pause between reading a PubSub request and subscribing its stream to
+    /// the topic: a slow server, whose pushes meanwhile miss the stream.
+    void setSubscriptionDelay(std::chrono::milliseconds delay);
 
+    /// The request log. A request is logged once the server has acted on it:
+    /// its state changes made and its pushes sent, its stream subscribed to
+    /// the topic, the lease granted, the first message of a download
+    /// written; what a test waits the line for has happened. A request that
+    /// a fault delays, hangs or fails is logged as the fault takes hold.
     std::vector<SimRequest> requests() const;
     std::vector<SimRequest> requests(const std::string& method) const;
     void clearRequests();
-    /// Waits until `count` requests of `method` have arrived; false on timeout.
+    /// Waits until `count` requests of `method` are logged; false on timeout.
     bool waitForRequests(const std::string& method, std::size_t count,
                          std::chrono::milliseconds timeout) const;
 
     /// Whether every request that arrived has been answered: no handler runs
     /// (the open PubSub streams and configuration leases aside) and no
-    /// delayed push waits. A request seen in requests() may change the state
-    /// and push until then.
+    /// delayed push waits. A request seen in requests() that a fault delayed
+    /// may change the state and push until then, and so may a delayed push.
     bool idle() const;
 
     /// Number of open PubSub streams subscribed to `topic` (a PubSubTopic value).

@@ -181,8 +181,9 @@ int main(int argc, char* argv[])
         "ms", "0");
     const QCommandLineOption logRequests(
         "log-requests",
-        "With --command-port: print every command request as it arrives, and what the HTTP "
-        "security endpoint received and holds (accounts, settings, secured, stream).");
+        "With --command-port: print every command request once the server has acted on it (one "
+        "that a fault holds as the hold begins), and what the HTTP security endpoint received "
+        "and holds (accounts, settings, secured, stream).");
     parser.addOptions({address,
                        monitorPort,
                        configurePort,
