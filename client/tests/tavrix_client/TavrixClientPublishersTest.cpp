@@ -5,6 +5,7 @@
 
 #include <logging_manager/LoggingManager.h>
 
+#include <QRegularExpression>
 #include <QTest>
 
 using korvanta::tavrix::SensorInfoVector;
@@ -170,10 +171,16 @@ private Q_SLOTS:
 
         h.client->requestPublisherSettings(
             QVariantMap{{"publishers", QVariantList{publisher("a", "json", 1, false, false)}}});
-        QVERIFY(h.waitUntil([&] { return h.log.count("publishersDelivered") == 1; }));
+        // The answer's thread records its two signals after it has queued the read: the read's
+        // answer, on another thread, may be recorded before them.
+        QVERIFY(h.waitUntil([&] {
+            return h.log.count("publishersDelivered") == 1 &&
+                   h.log.count("setPublishersCompleted") == 1;
+        }));
         const QStringList texts = rec.signalTexts();
-        QVERIFY2(texts.mid(0, 2) == (QStringList{"requestTCPPublisherSettings()",
-                                                 "setPublishersCompleted(false,)"}),
+        const QStringList answer = texts.filter(QRegularExpression("^(requestTCP|setPublishers)"));
+        QVERIFY2(answer == (QStringList{"requestTCPPublisherSettings()",
+                                        "setPublishersCompleted(false,)"}),
                  qPrintable(texts.join(QStringLiteral(", "))));
         const auto reads = h.sim.requests("GetSettings");
         QCOMPARE(int(reads.size()), 1);
