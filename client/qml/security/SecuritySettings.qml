@@ -168,11 +168,14 @@ ColumnLayout {
     function applyChanges() {
         var usersChanged = false
         var freshListWanted = false
+        // Every user the server listed, administrators too: a rename to a
+        // name that one of them holds is refused before anything is sent.
+        var names = Object.keys(httpClient.userList)
         for (var i = 0; i < userRepeater.count; ++i) {
             var row = userRepeater.itemAt(i)
             if (!row || !row.userInfoEdited)
                 continue
-            row.apply()
+            row.apply(names)
             usersChanged = row.validInput
             freshListWanted = !row.validInput
         }

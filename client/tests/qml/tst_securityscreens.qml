@@ -189,6 +189,81 @@ TestCase {
         }
     }
 
+    // The server applies a request's commands in their order: after a rename
+    // the row's other commands name the user by the new name; a rename to a
+    // name that another user holds by then (an administrator too) is refused
+    // before anything is sent, or the server would refuse it and apply the
+    // row's other changes to that user.
+    function test_applyAllRenames_data() {
+        var rename = function (s, name, to) { edit(rowNamed(s, name).nameField, to) }
+        var flip = function (s, name) { toggle(rowNamed(s, name).enableSwitch) }
+        var taken = function (name) {
+            return "addLogMessage(Rename User Failed,User with username: " + name + " already exists.,1)"
+        }
+        return [
+            { tag: "rename and disable",
+              edit: function (s) { rename(s, "viewer1", "viewer9"); flip(s, "viewer1") },
+              calls: ["renameUser(viewer1,viewer9)", "enableUser(viewer9,false)", "sendHttpRequests()",
+                      "listUsers()"], refused: [] },
+            { tag: "rename with everything else", edit: function (s) {
+                  var row = rowNamed(s, "viewer1")
+                  rename(s, "viewer1", "viewer9")
+                  flip(s, "viewer1")
+                  row.roleBox.currentIndex = 1
+                  row.roleBox.activated(1)
+                  mouseClick(row.resetPasswordButton)
+                  edit(row.passwordInput.field, "N3w!Passw")
+              },
+              calls: ["renameUser(viewer1,viewer9)", "enableUser(viewer9,false)",
+                      "setCredentials(viewer9,N3w!Passw,Editor)", "sendHttpRequests()", "listUsers()"],
+              refused: [] },
+            { tag: "renamed back",
+              edit: function (s) { rename(s, "viewer1", "viewer9"); rename(s, "viewer1", "viewer1"); flip(s, "viewer1") },
+              calls: ["enableUser(viewer1,false)", "sendHttpRequests()", "listUsers()"], refused: [] },
+            { tag: "to a listed user's name",
+              edit: function (s) { rename(s, "viewer1", "editor1"); flip(s, "viewer1") },
+              calls: [taken("editor1"), "listUsers()"], refused: ["viewer1"] },
+            { tag: "to an administrator's name",
+              edit: function (s) { rename(s, "viewer1", "admin1"); flip(s, "viewer1") },
+              calls: [taken("admin1"), "listUsers()"], refused: ["viewer1"] },
+            { tag: "two users swap names", edit: function (s) {
+                  rename(s, "editor1", "viewer1")
+                  flip(s, "editor1")
+                  rename(s, "viewer1", "editor1")
+                  flip(s, "viewer1")
+              },
+              calls: [taken("viewer1"), taken("editor1"), "listUsers()"], refused: ["editor1", "viewer1"] },
+            { tag: "to a name freed by an earlier row", edit: function (s) {
+                  rename(s, "editor1", "editor9")
+                  rename(s, "operator1", "editor1")
+                  flip(s, "operator1")
+              },
+              calls: ["renameUser(editor1,editor9)", "renameUser(operator1,editor1)", "enableUser(editor1,true)",
+                      "sendHttpRequests()", "listUsers()"], refused: [] },
+            { tag: "to a name a later row frees", edit: function (s) {
+                  rename(s, "editor1", "viewer1")
+                  rename(s, "viewer1", "viewer9")
+              },
+              calls: [taken("viewer1"), "renameUser(viewer1,viewer9)", "sendHttpRequests()", "listUsers()"],
+              refused: ["editor1"] },
+        ]
+    }
+
+    function test_applyAllRenames(data) {
+        var section = securitySection()
+        for (var i = 0; i < section.userRepeater.count; ++i)
+            section.userRepeater.itemAt(i).expanded = true
+        waitForRendering(section)
+        data.edit(section)
+        verify(section.configChanged)
+        section.applyChanges()
+        compare(journal, data.calls)
+        for (i = 0; i < section.userRepeater.count; ++i) {
+            var row = section.userRepeater.itemAt(i)
+            compare(row.validInput, data.refused.indexOf(row.modelName) < 0, row.modelName)
+        }
+    }
+
     // ---- Security section: global settings, list, create form -------------------
 
     function test_globalEditBits() {
@@ -264,9 +339,14 @@ TestCase {
         compare(journal, ["listUsers()"])
     }
 
+    // A name being edited is not what a delete names: the server still
+    // holds the user by its listed name.
     function test_deleteUser() {
         var section = securitySection()
-        mouseClick(rowNamed(section, "editor1").deleteButton)
+        var row = rowNamed(section, "editor1")
+        row.expanded = true
+        edit(row.nameField, "editor9")
+        mouseClick(row.deleteButton)
         compare(journal, ["deleteCredentials(editor1)", "listUsers()"])
     }
 

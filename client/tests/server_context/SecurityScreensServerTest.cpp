@@ -4,6 +4,7 @@
 // section refuses itself (a name already listed) reaches the operator as one
 // that the client's credential rules refuse (a weak password) does: an error
 // in the status messages, which opens them, and nothing sent to the server.
+// A user renamed and switched off in one APPLY ALL is so on the server.
 #include "ClientTestEnvironment.h"
 #include "ContextTestStream.h"
 
@@ -93,6 +94,35 @@ class SecurityScreensServerTest : public QObject
             }
         }
         return commands;
+    }
+
+    // The user commands of the requests after request number `after` that
+    // the endpoint accepted, joined by " | "; the lists and settings asked
+    // for left out.
+    QString userCommandsAfter(std::uint64_t after) const
+    {
+        QStringList commands;
+        for (const auto& request : http.requestLog()) {
+            const QString qAuth = QString::fromStdString(request.qAuth);
+            if (request.number > after && request.user && qAuth != QLatin1String("ListUsers") &&
+                qAuth != QLatin1String("GetGlobalSettings")) {
+                commands << qAuth;
+            }
+        }
+        return commands.join(QStringLiteral(" | "));
+    }
+
+    // The endpoint's accounts as "name:type:disabled", joined by spaces.
+    QString heldAccounts() const
+    {
+        QStringList held;
+        for (const auto& account : http.accounts()) {
+            held << QStringLiteral("%1:%2:%3")
+                        .arg(QString::fromStdString(account.name),
+                             QString::fromStdString(account.type))
+                        .arg(int(account.disabled));
+        }
+        return held.join(' ');
     }
 
 private Q_SLOTS:
@@ -224,6 +254,103 @@ private Q_SLOTS:
         }
         QCOMPARE(http.accounts().size(), std::size_t(2));
         QVERIFY(section->setProperty("createFormOpen", false));
+    }
+
+    // The viewer renamed and switched off in one APPLY ALL: the server
+    // applies the request's commands in their order, so the switch names the
+    // viewer by the new name. A name that another user holds (here the
+    // administrator's own) is refused before anything is sent: the server
+    // would refuse the rename, and the switch, naming the new name, would
+    // switch that user off.
+    void renamedAndDisabledInOneApply_data()
+    {
+        QTest::addColumn<QString>("newName");
+        QTest::addColumn<QString>("sent");     // empty: nothing
+        QTest::addColumn<QString>("accounts"); // name:type:disabled
+        QTest::addColumn<QString>("message");  // a warning; empty: none
+        QTest::newRow("a free name") << "viewer09"
+                                     << "RenameUser:viewer01:viewer09\tEnableUser:viewer09:false"
+                                     << "operator1:Admin:0 viewer09:Viewer:1" << QString();
+        QTest::newRow("the administrator's name")
+            << ADMIN << QString() << "operator1:Admin:0 viewer01:Viewer:0"
+            << "User with username: operator1 already exists.";
+    }
+
+    void renamedAndDisabledInOneApply()
+    {
+        QFETCH(QString, newName);
+        QFETCH(QString, sent);
+        QFETCH(QString, accounts);
+        QFETCH(QString, message);
+        // A fresh list asks for the global settings: once they came after a
+        // list (holding names, when given), nothing asked before is in flight.
+        HttpClient* client = HttpClient::instance();
+        QString listed;
+        bool settled = false;
+        QObject guard;
+        connect(client, &HttpClient::userListReceived, &guard, [&](const QVariantMap& users) {
+            settled = false;
+            listed = users.keys().join(' ');
+        });
+        connect(client, &HttpClient::globalSettingsReceived, &guard, [&] { settled = true; });
+        const auto settle = [&](const QString& names) {
+            return QTest::qWaitFor(
+                [&] {
+                    return settled && !listed.isEmpty() && (names.isEmpty() || listed == names);
+                },
+                WAIT_MS);
+        };
+        http.setAccounts({{ADMIN.toStdString(), "Admin", ADMIN_PASSWORD.toStdString()},
+                          {VIEWER.toStdString(), "Viewer", "Viewer#01"}});
+        client->listUsers();
+        QVERIFY(settle(ADMIN + ' ' + VIEWER));
+        auto* repeater = section->property("userRepeater").value<QQuickItem*>();
+        QQuickItem* row = nullptr;
+        QVERIFY(QMetaObject::invokeMethod(repeater, "itemAt", Q_RETURN_ARG(QQuickItem*, row),
+                                          Q_ARG(int, 0)));
+        QVERIFY(row && row->property("modelName").toString() == VIEWER);
+        StatusBarMessageModel* messages = StatusBarMessageModel::getInstance();
+        messages->clearMessages();
+        const std::uint64_t before = lastRequest();
+
+        QVERIFY(row->setProperty("expanded", true));
+        auto* nameField = row->property("nameField").value<QQuickItem*>();
+        auto* enableSwitch = row->property("enableSwitch").value<QQuickItem*>();
+        QTRY_VERIFY(nameField->isEnabled() && nameField->isVisible());
+        QTest::mouseClick(window.get(), Qt::LeftButton, Qt::NoModifier, centreOf(nameField));
+        QTRY_VERIFY(nameField->hasActiveFocus());
+        QTest::keyClick(window.get(), Qt::Key_A, Qt::ControlModifier);
+        for (const QChar c : newName) {
+            QTest::keyClick(window.get(), c.toLatin1());
+        }
+        QCOMPARE(nameField->property("text").toString(), newName);
+        QTest::mouseClick(window.get(), Qt::LeftButton, Qt::NoModifier, centreOf(enableSwitch));
+        QTRY_VERIFY(!enableSwitch->property("checked").toBool());
+        QVERIFY(section->property("configChanged").toBool());
+        QSignalSpy renamed(client, &HttpClient::userRenamed);
+        settled = false;
+        listed.clear();
+        QVERIFY(QMetaObject::invokeMethod(section, "applyChanges"));
+
+        // The request and the fresh list asked after it travel side by side:
+        // the list may come before the request is applied.
+        QVERIFY(settle(QString()));
+        QTRY_COMPARE_WITH_TIMEOUT(userCommandsAfter(before), sent, WAIT_MS);
+        QTRY_COMPARE_WITH_TIMEOUT(heldAccounts(), accounts, WAIT_MS);
+        if (!sent.isEmpty()) {
+            // What the request's reply told is in by then.
+            QTRY_VERIFY_WITH_TIMEOUT(!renamed.isEmpty(), WAIT_MS);
+        }
+        // The refusal is told; an applied change tells nothing.
+        QStringList told;
+        for (int i = 0; i < messages->rowCount(); ++i) {
+            const QModelIndex index = messages->index(i);
+            if (index.data(StatusBarMessageModel::LevelRole).toInt() !=
+                int(StatusBarMessageModel::INFO)) {
+                told << index.data(StatusBarMessageModel::MessageRole).toString();
+            }
+        }
+        QCOMPARE(told, message.isEmpty() ? QStringList() : QStringList{message});
     }
 };
 
