@@ -63,7 +63,6 @@ ColumnLayout {
     property alias newUserPasswordInput: newUserPasswordInput
     property alias newUserRoleBox: newUserRoleBox
     property alias createUserButton: createUserButton
-    property alias globalSettingsTimer: globalSettingsTimer
 
     spacing: 0
     enabled: isAdmin || !httpClient.secured
@@ -190,13 +189,14 @@ ColumnLayout {
                 settings["expiry"] = enteredDays()
             httpClient.editGlobalSettings(settings)
         }
-        if (usersChanged || globalChanged)
-            httpClient.sendHttpRequests()
+        // The list (the settings follow it), or the settings alone, go in
+        // the request of the changes, after them: the server answers them
+        // once it has applied the changes. Asked for apart, they could be
+        // answered first and show the state before.
         if (usersChanged || freshListWanted)
             httpClient.listUsers()
-        // Later, so the query does not overlap the request above.
-        if (globalChanged)
-            globalSettingsTimer.restart()
+        else if (globalChanged)
+            httpClient.getGlobalSettings()
         editBits = 0
     }
 
@@ -207,12 +207,6 @@ ColumnLayout {
             mainForm.launchAuthenticationPopup(securitySwitch.checked ? "SET_SECURED" : "SET_UNSECURED")
             securitySwitch.checked = Qt.binding(function() { return root.httpClient.securedConfirmed })
         }
-    }
-
-    Timer {
-        id: globalSettingsTimer
-        interval: 50
-        onTriggered: root.httpClient.getGlobalSettings()
     }
 
     Connections {

@@ -130,39 +130,42 @@ TestCase {
 
     // ---- Security section: APPLY ALL ------------------------------------------
 
+    // The user list, or the settings alone, are asked for in the request of
+    // the changes, after them (listUsers and getGlobalSettings send what is
+    // queued): the server answers them once it has applied the changes.
     function test_applyAll_data() {
         var expiryOnly = "editGlobalSettings({\"expiry\":30})"
         return [
             { tag: "rename", edit: function (s, row) { edit(row.nameField, "viewer22") },
-              calls: ["renameUser(viewer1,viewer22)", "sendHttpRequests()", "listUsers()"], global: false },
+              calls: ["renameUser(viewer1,viewer22)", "listUsers()"] },
             { tag: "enable toggle", edit: function (s, row) { toggle(row.enableSwitch) },
-              calls: ["enableUser(viewer1,false)", "sendHttpRequests()", "listUsers()"], global: false },
+              calls: ["enableUser(viewer1,false)", "listUsers()"] },
             { tag: "role only", edit: function (s, row) { row.roleBox.currentIndex = 1; row.roleBox.activated(1) },
-              calls: ["setCredentials(viewer1,,Editor)", "sendHttpRequests()", "listUsers()"], global: false },
+              calls: ["setCredentials(viewer1,,Editor)", "listUsers()"] },
             { tag: "password reset", edit: function (s, row) {
                   mouseClick(row.resetPasswordButton)
                   edit(row.passwordInput.field, "N3w!Passw")
               },
-              calls: ["setCredentials(viewer1,N3w!Passw,Viewer)", "sendHttpRequests()", "listUsers()"], global: false },
+              calls: ["setCredentials(viewer1,N3w!Passw,Viewer)", "listUsers()"] },
             { tag: "expiry days", edit: function (s, row) { edit(s.daysField, "30") },
-              calls: [expiryOnly, "sendHttpRequests()"], global: true },
+              calls: [expiryOnly, "getGlobalSettings()"] },
             { tag: "secure TCP ports", edit: function (s, row) { toggle(s.secureTcpSwitch) },
-              calls: ["editGlobalSettings({\"secureTcp\":false})", "sendHttpRequests()"], global: true },
+              calls: ["editGlobalSettings({\"secureTcp\":false})", "getGlobalSettings()"] },
             { tag: "user and days in one request", edit: function (s, row) {
                   toggle(row.enableSwitch)
                   edit(s.daysField, "30")
               },
-              calls: ["enableUser(viewer1,false)", expiryOnly, "sendHttpRequests()", "listUsers()"], global: true },
+              calls: ["enableUser(viewer1,false)", expiryOnly, "listUsers()"] },
             { tag: "refused password reset", refuse: true, edit: function (s, row) {
                   mouseClick(row.resetPasswordButton)
                   edit(row.passwordInput.field, "short")
               },
               calls: ["setCredentials(viewer1,short,Viewer)", "addLogMessage(Set Credentials Failed,refused,1)",
-                      "listUsers()"], global: false },
+                      "listUsers()"] },
             { tag: "refused rename", refuseRename: true, edit: function (s, row) { edit(row.nameField, "v 1") },
               calls: ["renameUser(viewer1,v 1)",
                       "addLogMessage(Rename User Failed,Entered username: v 1 not following the rule.,1)",
-                      "listUsers()"], global: false },
+                      "listUsers()"] },
         ]
     }
 
@@ -181,12 +184,6 @@ TestCase {
         var refused = data.refuse === true || data.refuseRename === true
         compare(row.validInput, !refused)
         compare(row.editBits !== 0, refused)
-        compare(section.globalSettingsTimer.running, data.global)
-        if (data.global) {
-            compare(section.globalSettingsTimer.interval, 50)
-            tryCompare(journal, "length", data.calls.length + 1)
-            compare(journal[journal.length - 1], "getGlobalSettings()")
-        }
     }
 
     // The server applies a request's commands in their order: after a rename
@@ -203,8 +200,8 @@ TestCase {
         return [
             { tag: "rename and disable",
               edit: function (s) { rename(s, "viewer1", "viewer9"); flip(s, "viewer1") },
-              calls: ["renameUser(viewer1,viewer9)", "enableUser(viewer9,false)", "sendHttpRequests()",
-                      "listUsers()"], refused: [] },
+              calls: ["renameUser(viewer1,viewer9)", "enableUser(viewer9,false)", "listUsers()"],
+              refused: [] },
             { tag: "rename with everything else", edit: function (s) {
                   var row = rowNamed(s, "viewer1")
                   rename(s, "viewer1", "viewer9")
@@ -215,11 +212,11 @@ TestCase {
                   edit(row.passwordInput.field, "N3w!Passw")
               },
               calls: ["renameUser(viewer1,viewer9)", "enableUser(viewer9,false)",
-                      "setCredentials(viewer9,N3w!Passw,Editor)", "sendHttpRequests()", "listUsers()"],
+                      "setCredentials(viewer9,N3w!Passw,Editor)", "listUsers()"],
               refused: [] },
             { tag: "renamed back",
               edit: function (s) { rename(s, "viewer1", "viewer9"); rename(s, "viewer1", "viewer1"); flip(s, "viewer1") },
-              calls: ["enableUser(viewer1,false)", "sendHttpRequests()", "listUsers()"], refused: [] },
+              calls: ["enableUser(viewer1,false)", "listUsers()"], refused: [] },
             { tag: "to a listed user's name",
               edit: function (s) { rename(s, "viewer1", "editor1"); flip(s, "viewer1") },
               calls: [taken("editor1"), "listUsers()"], refused: ["viewer1"] },
@@ -239,12 +236,12 @@ TestCase {
                   flip(s, "operator1")
               },
               calls: ["renameUser(editor1,editor9)", "renameUser(operator1,editor1)", "enableUser(editor1,true)",
-                      "sendHttpRequests()", "listUsers()"], refused: [] },
+                      "listUsers()"], refused: [] },
             { tag: "to a name a later row frees", edit: function (s) {
                   rename(s, "editor1", "viewer1")
                   rename(s, "viewer1", "viewer9")
               },
-              calls: [taken("viewer1"), "renameUser(viewer1,viewer9)", "sendHttpRequests()", "listUsers()"],
+              calls: [taken("viewer1"), "renameUser(viewer1,viewer9)", "listUsers()"],
               refused: ["editor1"] },
         ]
     }
