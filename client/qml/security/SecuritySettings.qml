@@ -112,17 +112,16 @@ ColumnLayout {
             reveal.reveal(titleRow, securityBody)
     }
 
-    function isListed(name) {
-        for (var i = 0; i < userModel.count; ++i) {
-            if (userModel.get(i).name === name)
-                return true
-        }
-        return false
+    // Held by a user the server listed, administrators too (the list shows
+    // none of them): the server takes new credentials for a name it holds
+    // as a change of that user's role and password.
+    function isTaken(name) {
+        return Object.keys(httpClient.userList).indexOf(name) >= 0
     }
 
     function addUser() {
         var name = newUserInput.inputValue
-        if (isListed(name)) {
+        if (isTaken(name)) {
             // Refused here, before anything is sent, and told as the server's
             // refusals are: an error opens the status messages. The name
             // field keeps it until the name is edited, also when the same

@@ -347,26 +347,42 @@ TestCase {
         compare(journal, ["deleteCredentials(editor1)", "listUsers()"])
     }
 
+    // A name that a user holds is refused before anything is sent: the
+    // server would take it as a change of that user's role and password,
+    // an administrator's too (none is in the list shown), the acting one's
+    // among them.
+    function test_createUserWithATakenName_data() {
+        return [
+            { tag: "a listed user", name: "viewer1" },
+            { tag: "an administrator", name: "admin1" },
+        ]
+    }
+
+    function test_createUserWithATakenName(data) {
+        var section = securitySection()
+        mouseClick(section.addUserIcon)
+        section.newUserInput.inputValue = data.name
+        section.newUserPasswordInput.inputValue = "P4ss!word"
+        mouseClick(section.createUserButton)
+        var refusal = "User with username: " + data.name + " already exists."
+        compare(journal, ["addLogMessage(Adding New User Failed," + refusal + ",2)"])
+        verify(!section.userBeingAdded)
+        verify(findChild(section, "createUserForm").visible)
+        // The name field keeps the refusal until the name is edited.
+        verify(section.newUserInput.errorInInput)
+        compare(section.newUserInput.errorText, refusal)
+        edit(section.newUserInput.field, data.name + "2")
+        verify(!section.newUserInput.errorInInput)
+    }
+
     function test_createUser() {
         var section = securitySection()
         mouseClick(section.addUserIcon)
         verify(findChild(section, "createUserForm").visible)
         verify(!section.createUserButton.enabled)
-        section.newUserInput.inputValue = "viewer1"
+        section.newUserInput.inputValue = "newbie"
         section.newUserPasswordInput.inputValue = "P4ss!word"
         verify(section.createUserButton.enabled)
-        mouseClick(section.createUserButton)
-        compare(journal, ["addLogMessage(Adding New User Failed,User with username: viewer1 already exists.,2)"])
-        verify(!section.userBeingAdded)
-        verify(findChild(section, "createUserForm").visible)
-        // The name field keeps the refusal until the name is edited.
-        verify(section.newUserInput.errorInInput)
-        compare(section.newUserInput.errorText, "User with username: viewer1 already exists.")
-        edit(section.newUserInput.field, "viewer12")
-        verify(!section.newUserInput.errorInInput)
-
-        journal.length = 0
-        section.newUserInput.inputValue = "newbie"
         section.newUserRoleBox.currentIndex = 1
         mouseClick(section.createUserButton)
         compare(journal, ["setCredentials(newbie,P4ss!word,Editor)", "sendHttpRequests()"])

@@ -240,6 +240,11 @@ private Q_SLOTS:
         QTest::newRow("a listed name")
             << VIEWER << "Viewer#0001x"
             << QStringLiteral("User with username: viewer01 already exists.") << true;
+        // Not listed on the screen: the server would make the administrator
+        // a viewer with the new password.
+        QTest::newRow("the administrator's name")
+            << ADMIN << "Viewer#0001x"
+            << QStringLiteral("User with username: operator1 already exists.") << true;
     }
 
     void refusedNewUserIsSeen()
@@ -293,7 +298,8 @@ private Q_SLOTS:
         for (const QString& command : commandsAfter(before)) {
             QVERIFY2(!command.startsWith(QStringLiteral("SetCredentials")), qPrintable(command));
         }
-        QCOMPARE(http.accounts().size(), std::size_t(2));
+        QCOMPARE(heldAccounts(), QStringLiteral("operator1:Admin:0 viewer01:Viewer:0"));
+        QCOMPARE(http.accounts().front().password, ADMIN_PASSWORD.toStdString());
         QVERIFY(section->setProperty("createFormOpen", false));
     }
 
