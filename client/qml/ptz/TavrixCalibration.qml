@@ -41,9 +41,10 @@ FocusScope {
     property bool urlAsked: false
     readonly property bool addressMissing: urlAsked && !control.videoUrl
     // Set while the server has not sent its camera list, which brings the
-    // camera's address and credentials: the window waits for it rather than
-    // failing. Cleared a moment after the list came, once the credentials it
-    // brought have reached the window (they follow it in a later call).
+    // camera's address and credentials: the window asks for it and waits for
+    // it rather than failing. Cleared a moment after the list came, once the
+    // credentials it brought have reached the window (they follow it in a
+    // later call).
     property bool cameraListAwaited: false
     readonly property bool contextAwaitsCameraList: !!tavrixContext
                                                     && tavrixContext.cameraListReceived === false
@@ -356,6 +357,13 @@ FocusScope {
         surface.source = ownOutput
         overlay.visible = true
         cameraListAwaited = contextAwaitsCameraList
+        // Asked for here, whatever the server's capture: the context asks
+        // for the list when this client starts live or joins a capturing
+        // server, not when another client starts live, nor while live is
+        // stopped, and the window would wait for nothing.
+        if (cameraListAwaited) {
+            tavrixContext.getPTZCameraList()
+        }
         if (control === ownControl) {
             // Its address connects it to the camera's reports and syncs;
             // the URL, worked out when the credentials came, needed it too.

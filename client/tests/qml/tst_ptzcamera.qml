@@ -505,13 +505,21 @@ TestCase {
     }
 
     // Opened before the server sent its camera list, which brings the
-    // camera's address, the window says that it waits for the list, with no
-    // busy indicator turning; once the list came, a camera still without an
-    // address fails as any does.
-    function test_waitsForTheCameraList() {
+    // camera's address, the window asks for the list, whether the server
+    // captures or not (nothing else may ask: the context asks when this
+    // client starts live, not when another does), and says that it waits
+    // for it, with no busy indicator turning; once the list came, a camera
+    // still without an address fails as any does.
+    function test_waitsForTheCameraList_data() {
+        return [{ tag: "capturing", capturing: true }, { tag: "live stopped", capturing: false }]
+    }
+
+    function test_waitsForTheCameraList(data) {
         serverContext.cameraListReceived = false
+        serverContext.isCapturing = data.capturing
         var area = createTemporaryObject(unknownCameraOfContextComponent, testCase)
         tryCompare(area, "complete", true)
+        compare(serverContext.calls, ["getPTZCameraList()"])
         compare(area.suggestion, "...")
         compare(area.reasonShown, "Waiting for the camera list from the server")
         verify(area.overlayVisible)
@@ -522,6 +530,7 @@ TestCase {
         compare(area.suggestion, " FAILED")
         verify(area.overlayVisible)
         verify(!area.busyTimer.running)
+        compare(serverContext.calls, ["getPTZCameraList()"])
     }
 
     // The list came with the camera's entry and no new credentials (those
