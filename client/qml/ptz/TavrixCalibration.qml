@@ -40,6 +40,14 @@ FocusScope {
     // window would say "Video stream connect" and nothing more.
     property bool urlAsked: false
     readonly property bool addressMissing: urlAsked && !control.videoUrl
+    // Set while the server has not sent its camera list, which brings the
+    // camera's address and credentials: the window asks for it and waits for
+    // it rather than failing. Cleared a moment after the list came, once the
+    // credentials it brought have reached the window (they follow it in a
+    // later call).
+    property bool cameraListAwaited: false
+    readonly property bool contextAwaitsCameraList: !!tavrixContext
+                                                    && tavrixContext.cameraListReceived === false
 
     // Degrees per arrow key press.
     readonly property double keyPanStep: 30
@@ -123,9 +131,37 @@ FocusScope {
 
     onAddressMissingChanged: {
         if (addressMissing) {
-            suggestionText.text = " FAILED"
-            overlay.visible = true
-            busyTimer.stop()
+            showAddressMissing()
+        }
+    }
+
+    onContextAwaitsCameraListChanged: {
+        if (contextAwaitsCameraList) {
+            cameraListAwaited = true
+        } else {
+            Qt.callLater(area.takeCameraList)
+        }
+    }
+
+    function showAddressMissing() {
+        suggestionText.text = cameraListAwaited ? "..." : " FAILED"
+        overlay.visible = true
+        busyTimer.stop()
+    }
+
+    // The list came: a window still without an address asks again, as the
+    // list may have brought the camera's entry and no new credentials; an
+    // address still missing then is a failure.
+    function takeCameraList() {
+        if (contextAwaitsCameraList || !cameraListAwaited) {
+            return
+        }
+        cameraListAwaited = false
+        if (addressMissing) {
+            askUrl()
+            if (addressMissing) {
+                showAddressMissing()
+            }
         }
     }
 
@@ -252,15 +288,20 @@ FocusScope {
             color: "white"
             font.pixelSize: 14
         }
-        // Why the stream failed ("Connection refused"), while it does.
+        // Why the stream failed ("Connection refused"), while it does, or
+        // what it waits for.
         Text {
             id: reasonText
             objectName: "videoFailureReason"
             anchors.horizontalCenter: parent.horizontalCenter
             visible: text !== "" &&
                      (area.addressMissing || area.videoOutput.state === VideoOutput.Error)
-            text: area.addressMissing ? qsTr("No video address is known for this camera")
-                                      : area.videoOutput.errorString || ""
+            text: {
+                if (!area.addressMissing)
+                    return area.videoOutput.errorString || ""
+                return area.cameraListAwaited ? qsTr("Waiting for the camera list from the server")
+                                              : qsTr("No video address is known for this camera")
+            }
             color: "white"
             font.pixelSize: 14
         }
@@ -315,6 +356,14 @@ FocusScope {
     Component.onCompleted: {
         surface.source = ownOutput
         overlay.visible = true
+        cameraListAwaited = contextAwaitsCameraList
+        // Asked for here, whatever the server's capture: the context asks
+        // for the list when this client starts live or joins a capturing
+        // server, not when another client starts live, nor while live is
+        // stopped, and the window would wait for nothing.
+        if (cameraListAwaited) {
+            tavrixContext.getPTZCameraList()
+        }
         if (control === ownControl) {
             // Its address connects it to the camera's reports and syncs;
             // the URL, worked out when the credentials came, needed it too.

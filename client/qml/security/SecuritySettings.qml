@@ -63,7 +63,6 @@ ColumnLayout {
     property alias newUserPasswordInput: newUserPasswordInput
     property alias newUserRoleBox: newUserRoleBox
     property alias createUserButton: createUserButton
-    property alias globalSettingsTimer: globalSettingsTimer
 
     spacing: 0
     enabled: isAdmin || !httpClient.secured
@@ -113,17 +112,16 @@ ColumnLayout {
             reveal.reveal(titleRow, securityBody)
     }
 
-    function isListed(name) {
-        for (var i = 0; i < userModel.count; ++i) {
-            if (userModel.get(i).name === name)
-                return true
-        }
-        return false
+    // Held by a user the server listed, administrators too (the list shows
+    // none of them): the server takes new credentials for a name it holds
+    // as a change of that user's role and password.
+    function isTaken(name) {
+        return Object.keys(httpClient.userList).indexOf(name) >= 0
     }
 
     function addUser() {
         var name = newUserInput.inputValue
-        if (isListed(name)) {
+        if (isTaken(name)) {
             // Refused here, before anything is sent, and told as the server's
             // refusals are: an error opens the status messages. The name
             // field keeps it until the name is edited, also when the same
@@ -168,11 +166,14 @@ ColumnLayout {
     function applyChanges() {
         var usersChanged = false
         var freshListWanted = false
+        // Every user the server listed, administrators too: a rename to a
+        // name that one of them holds is refused before anything is sent.
+        var names = Object.keys(httpClient.userList)
         for (var i = 0; i < userRepeater.count; ++i) {
             var row = userRepeater.itemAt(i)
             if (!row || !row.userInfoEdited)
                 continue
-            row.apply()
+            row.apply(names)
             usersChanged = row.validInput
             freshListWanted = !row.validInput
         }
@@ -187,13 +188,14 @@ ColumnLayout {
                 settings["expiry"] = enteredDays()
             httpClient.editGlobalSettings(settings)
         }
-        if (usersChanged || globalChanged)
-            httpClient.sendHttpRequests()
+        // The list (the settings follow it), or the settings alone, go in
+        // the request of the changes, after them: the server answers them
+        // once it has applied the changes. Asked for apart, they could be
+        // answered first and show the state before.
         if (usersChanged || freshListWanted)
             httpClient.listUsers()
-        // Later, so the query does not overlap the request above.
-        if (globalChanged)
-            globalSettingsTimer.restart()
+        else if (globalChanged)
+            httpClient.getGlobalSettings()
         editBits = 0
     }
 
@@ -204,12 +206,6 @@ ColumnLayout {
             mainForm.launchAuthenticationPopup(securitySwitch.checked ? "SET_SECURED" : "SET_UNSECURED")
             securitySwitch.checked = Qt.binding(function() { return root.httpClient.securedConfirmed })
         }
-    }
-
-    Timer {
-        id: globalSettingsTimer
-        interval: 50
-        onTriggered: root.httpClient.getGlobalSettings()
     }
 
     Connections {

@@ -64,12 +64,29 @@ Column {
         httpClient.listUsers()
     }
 
-    // Queues this row's commands; the section sends them.
-    function apply() {
+    // Queues this row's commands; the section sends them. names: the user
+    // names the server will hold when it reaches this row's commands (it
+    // applies them in the order they are queued), kept up to date here.
+    function apply(names) {
+        // The server knows the user by the new name once the rename is done:
+        // the row's later commands name it so.
+        var name = modelName
         if (nameField.text !== modelName) {
-            if (httpClient.renameUser(modelName, nameField.text)) {
+            if (names.indexOf(nameField.text) >= 0) {
+                // The server would refuse the rename and then apply the
+                // row's other changes to the user who holds the name.
+                validInput = false
+                serverContext.addLogMessage(qsTr("Rename User Failed"),
+                                            qsTr("User with username: ") + nameField.text
+                                                + qsTr(" already exists."), 1)
+            } else if (httpClient.renameUser(modelName, nameField.text)) {
                 setBit(kBitName, false)
                 validInput = true
+                name = nameField.text
+                var held = names.indexOf(modelName)
+                if (held >= 0)
+                    names.splice(held, 1)
+                names.push(name)
             } else {
                 validInput = false
                 serverContext.addLogMessage(qsTr("Rename User Failed"),
@@ -78,14 +95,14 @@ Column {
             }
         }
         if (validInput && enableSwitch.checked !== modelEnabled) {
-            httpClient.enableUser(modelName, enableSwitch.checked)
+            httpClient.enableUser(name, enableSwitch.checked)
             setBit(kBitEnabled, false)
         }
         if (validInput && userInfoEdited) {
             // A refused password must not pass for an applied row: the
             // section then asks for a fresh list and the operator is told.
             refusal = ""
-            if (!httpClient.setCredentials(nameField.text, resettingPassword ? passwordInput.inputValue : "",
+            if (!httpClient.setCredentials(name, resettingPassword ? passwordInput.inputValue : "",
                                            roleText())) {
                 validInput = false
                 serverContext.addLogMessage(qsTr("Set Credentials Failed"), refusal, 1)

@@ -454,6 +454,35 @@ void HttpClient::processReply(const HttpReplyData& reply)
         tellLoginRefused(reply, reason);
     Q_EMIT lastRequestFailed(reason);
     qWarning() << "HTTP Digest failed due to" << reason;
+    // Refused credentials would be refused again.
+    if (reply.status != 401)
+        askAgainUnanswered(reply, commands);
+}
+
+// A server stops at the first command of a request that it refuses: a list
+// or the settings asked for behind changes did not come. They are asked for
+// again on their own, or the screens would go on showing the changes as made.
+void HttpClient::askAgainUnanswered(const HttpReplyData& reply, const QStringList& commands)
+{
+    // Queries come after the changes: a request led by one holds none.
+    static const QStringList queries{http::GET_TOKEN, http::GET_SECURED_MODE, http::LIST_USERS,
+                                     http::GET_GLOBAL_SETTINGS};
+    if (commands.isEmpty() || queries.contains(commands.first()))
+        return;
+    const ReplyHeaders headers(reply.headers);
+    const QString user = reply.mapOnReply.value("thisUser").toString();
+    const QString pwd = reply.mapOnReply.value("thisPwd").toString();
+    bool asked = false;
+    const auto askAgain = [&](const char* query, const char* answer) {
+        if (commands.contains(QLatin1String(query)) && headers.value(answer).isEmpty()) {
+            queueCommand(user, pwd, QLatin1String(query), true);
+            asked = true;
+        }
+    };
+    askAgain(http::LIST_USERS, "Q-UserList");
+    askAgain(http::GET_GLOBAL_SETTINGS, "Q-GlobalSettings");
+    if (asked)
+        sendHttpRequests();
 }
 
 void HttpClient::tellLoginRefused(const HttpReplyData& reply, const QString& reason)

@@ -169,6 +169,7 @@ private:
     void setCurrentUserName(const QString& name);
     void stopWorker();
     void tellLoginRefused(const HttpReplyData& reply, const QString& reason);
+    void askAgainUnanswered(const HttpReplyData& reply, const QStringList& commands);
     // The title followed by " [" and the name of the server that answered at
     // replyUrl (its address when its name is not known) and "]".
     QString titleForServer(const QString& title, const QString& replyUrl) const;

@@ -81,6 +81,9 @@ class TavrixPointcloudContext : public PointcloudContext, public LoggedComponent
     // A secured server waits for a login and is asked now and then whether
     // it still wants one.
     Q_PROPERTY(bool loginWanted READ loginWanted NOTIFY loginWantedChanged)
+    // The server of the scene sent its camera list (the list kept from the
+    // last run does not count); false again once the scene is left.
+    Q_PROPERTY(bool cameraListReceived READ cameraListReceived NOTIFY cameraListReceivedChanged)
 
 public:
     enum TavrixClientMode {
@@ -127,6 +130,7 @@ public:
     QString brecFileName() const { return brecFileName_; }
     TavrixClientMode clientMode() const { return clientMode_; }
     bool loginWanted() const;
+    bool cameraListReceived() const { return cameraListReceived_; }
     void setClientMode(TavrixClientMode mode);
     void setShowZones(bool show, bool requestZones);
 
@@ -334,6 +338,8 @@ Q_SIGNALS:
     // found secured): what the screens show of it (its cameras' windows
     // too) goes.
     void serverSceneLeft();
+    // After getCamerasReplyReceived of the list it is about.
+    void cameraListReceivedChanged(bool received);
 
 protected:
     void componentComplete() override;
@@ -370,6 +376,7 @@ private:
     // through the gate of the client that sent the command.
     korvanta::tavrix::JsonReplyFunc guardedReply(GuardedReaction react);
     void sendJson(const std::stringstream& command, korvanta::tavrix::JsonReplyFunc reply);
+    void setCameraListReceived(bool received);
     boost::optional<std::vector<std::string>> ruleUrls(const QString& text);
     void resetStreamForStart();
     void warnNotSent(const char* command);
@@ -481,6 +488,10 @@ private:
     // state asks for the camera list and the camera models when it reports
     // capturing. GUI thread.
     bool cameraListAwaitsState_ = false;
+    // The server answered the camera list, whose handling is queued; and
+    // the scene has a list from its server. GUI thread.
+    bool cameraListAnswered_ = false;
+    bool cameraListReceived_ = false;
     // The endpoint whose zones, sensors and cameras the scene holds; empty
     // before the first connect, while it shows at most the camera list kept
     // from the last run. GUI thread.

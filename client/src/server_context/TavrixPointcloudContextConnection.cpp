@@ -360,6 +360,9 @@ void TavrixPointcloudContext::clearShownSite()
     if (rootEntity_)
         rootEntity_->clearServerScene();
     requestFrame();
+    // The next scene's cameras wait for its server's list.
+    cameraListAnswered_ = false;
+    setCameraListReceived(false);
     // The cameras' windows are the site's too: left open, one would go on
     // playing a secured site's video after a logout, over the login popup.
     Q_EMIT serverSceneLeft();

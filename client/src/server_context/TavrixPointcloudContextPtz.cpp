@@ -10,6 +10,8 @@
 
 #include <QDebug>
 
+#include <utility>
+
 using korvanta::json::CommandInterfaceClientPtz;
 using korvanta::tavrix::ServerMessageBroker;
 using korvanta::tavrix::TavrixClient;
@@ -98,6 +100,7 @@ void TavrixPointcloudContext::getPTZCameraList()
                  if (error)
                      return;
                  korvanta::TavrixVisualizerSettings::getInstance()->setCameraData(reply);
+                 context.cameraListAnswered_ = true;
                  Q_EMIT context.ptzCameraListReceived(reply);
              }));
 }
@@ -107,6 +110,17 @@ void TavrixPointcloudContext::onPtzCameraListReceived(QString jsonReply)
     if (rootEntity_)
         rootEntity_->reloadCameras();
     Q_EMIT getCamerasReplyReceived(sc::cameraListFromReply(jsonReply.toUtf8()));
+    // Told after the list itself: whoever waits for it finds it taken.
+    if (std::exchange(cameraListAnswered_, false))
+        setCameraListReceived(true);
+}
+
+void TavrixPointcloudContext::setCameraListReceived(bool received)
+{
+    if (received == cameraListReceived_)
+        return;
+    cameraListReceived_ = received;
+    Q_EMIT cameraListReceivedChanged(received);
 }
 
 void TavrixPointcloudContext::getCameraModelsData()

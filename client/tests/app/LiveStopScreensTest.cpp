@@ -1,7 +1,8 @@
 // The main window's screens with the real server context against the
 // simulated server: what they show of the server's zones, counter lines and
 // rules while live processing is stopped, and that nothing of them can be
-// edited then.
+// edited then; a camera's window opened while nothing asks for the camera
+// list.
 #include "../server_context/ContextTestStream.h"
 #include "ClientTestEnvironment.h"
 #include "LoopbackPorts.h"
@@ -17,6 +18,9 @@
 #include "zones/ZoneBackend.h"
 
 #include <QApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QQuickItem>
 #include <QScopeGuard>
 #include <QtTest>
@@ -764,6 +768,80 @@ private Q_SLOTS:
         // A recording only chosen had nothing to stop.
         if (!played)
             QVERIFY(sim.requests("StopPlay").empty());
+    }
+
+    // A camera's window opened before the scene's server sent its camera
+    // list, which brings the camera's video address: nothing else asks for
+    // the list while live is stopped, nor when the server starts capturing
+    // at another client's start (this client sees no start of its own). The
+    // window asks for it, and takes the address once it came.
+    void cameraWindowAsksForTheCameraList_data()
+    {
+        QTest::addColumn<bool>("capturing");
+        QTest::newRow("live stopped") << false;
+        QTest::newRow("live started by another client") << true;
+    }
+
+    void cameraWindowAsksForTheCameraList()
+    {
+        QFETCH(bool, capturing);
+        const QString ip = QStringLiteral("127.0.0.77");
+        bool wasCapturing = false;
+        sim.update([&](SimState& state) {
+            wasCapturing = state.serverState.is_capturing();
+            state.serverState.set_is_capturing(false);
+        });
+        const QJsonObject camera{{"ip", ip},
+                                 {"name", "gate"},
+                                 {"camera_model", "Generic"},
+                                 {"video_url", "rtsp://" + ip + ":8554/gate"}};
+        const QJsonObject list{{"reply", "OK"},
+                               {"result", QJsonArray{QJsonObject{{"PTZCamera", camera}}}}};
+        sim.setJsonReply("getCameras", QJsonDocument(list).toJson().toStdString());
+        const auto restore = qScopeGuard([&] {
+            sim.update([&](SimState& state) {
+                state.serverState.set_is_capturing(wasCapturing);
+                state.jsonReplies.erase("getCameras");
+            });
+        });
+        http.setSecured(false);
+        HttpClient::instance()->logOut();
+        HttpClient::instance()->invalidateSecureState(false);
+
+        MainWindowHarness main(client->board());
+        QVERIFY(main.loaded());
+        auto* context = qobject_cast<TavrixPointcloudContext*>(main.context);
+        QVERIFY(context);
+        context->connectToCommandServer("127.0.0.1", QString::number(sim.port()), "site");
+        QTRY_VERIFY_WITH_TIMEOUT(context->isConnectedToCommands() &&
+                                     context->clientMode() == TavrixPointcloudContext::MODE_MONITOR,
+                                 WAIT_MS);
+        if (capturing) {
+            // Another client's start: the server's pushed state alone tells
+            // (a push made while the client renews its subscriptions is lost).
+            sim.update([](SimState& state) { state.serverState.set_is_capturing(true); });
+            for (int i = 0; i < WAIT_MS / 500 && !context->isCapturing(); ++i) {
+                sim.pushServerState();
+                (void)QTest::qWaitFor([&] { return context->isCapturing(); }, 500);
+            }
+            QVERIFY(context->isCapturing());
+        }
+        QVERIFY(!context->cameraListReceived());
+        const std::size_t first = sim.jsonCommands().size();
+
+        main.openCameraWindow("gate", ip, "operator", "secret", QPoint(10, 10));
+        QTRY_VERIFY_WITH_TIMEOUT(main.cameraWindow(ip), WAIT_MS);
+        QTRY_VERIFY_WITH_TIMEOUT(jsonCommandSent(sim, "getCameras", first), WAIT_MS);
+        QTRY_VERIFY_WITH_TIMEOUT(context->cameraListReceived(), WAIT_MS);
+        auto* area = main.cameraWindow(ip)->property("videoArea").value<QObject*>();
+        QVERIFY(area);
+        auto* control = area->property("control").value<QObject*>();
+        QVERIFY(control);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            control->property("videoUrl").toString().endsWith(ip + ":8554/gate"), WAIT_MS);
+        QVERIFY(!area->property("addressMissing").toBool());
+        QMetaObject::invokeMethod(main.form, "closeCameraStreamWindow", Q_ARG(QString, ip));
+        QTRY_VERIFY_WITH_TIMEOUT(!main.cameraWindow(ip), WAIT_MS);
     }
 };
 

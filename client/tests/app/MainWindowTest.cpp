@@ -338,6 +338,12 @@ private Q_SLOTS:
         // A later change of the user alone reaches it too.
         main.callForm("updateCameraCredentials", {ip, "viewer", "g@te:pa/ss"});
         QCOMPARE(camera->property("cameraUserName").toString(), QString("viewer"));
+        // No server sent its camera list: the window, without a video
+        // address, says that it waits for the list.
+        auto* area = camera->property("videoArea").value<QObject*>();
+        QVERIFY(area);
+        QCOMPARE(area->property("reasonShown").toString(),
+                 QString("Waiting for the camera list from the server"));
     }
 
     void cameraListClosesWindowsOfRemovedCameras()

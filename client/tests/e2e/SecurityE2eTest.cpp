@@ -295,7 +295,7 @@ private Q_SLOTS:
 
     // "Password Expiry" switched on brings the days field; 30 days sent with
     // APPLY ALL reach the server's settings, and the settings are asked for
-    // again after.
+    // again in the same request, after them.
     void expiryDays()
     {
         QVERIFY(click(QPoint(PANEL_LEFT + 40, headers[3])));
@@ -316,17 +316,12 @@ private Q_SLOTS:
                  "the days field did not open");
         QVERIFY(x.retype(window, daysField, QStringLiteral("30")));
         drainServer();
-        const int asked = serverOutput.count("http GetGlobalSettings by ");
         QVERIFY(click(APPLY_ALL));
         QVERIFY2(serverSaid("http settings secureTcp=true expiryEnabled=true expiry=30\n"),
                  serverOutput.constData());
-        QVERIFY2(serverSaid("http EditGlobalSettings:"), "APPLY ALL sent no settings");
-        QVERIFY2(waitFor(STEP_TIMEOUT_MS,
-                         [&] {
-                             serverSaid("http GetGlobalSettings", 100);
-                             return serverOutput.count("http GetGlobalSettings by ") > asked;
-                         }),
-                 "the settings were not asked for again");
+        QVERIFY2(serverSaid("http EditGlobalSettings:***\tGetGlobalSettings by " + ADMIN.toUtf8() +
+                            "\n"),
+                 serverOutput.constData());
         QVERIFY(waitForGrab("expiry_applied", [](const QImage&) { return true; }));
         // Collapsed again, for room.
         QVERIFY(click(QPoint(SECURITY_EXPAND_X, headers[2])));

@@ -15,6 +15,7 @@ QtObject {
     onClientModeChanged: calls.push("clientMode=" + clientMode)
     property string serverName: ""
     property bool isConnectedToCommands: false
+    property bool cameraListReceived: true
     signal recievedSecuredState(bool secured)
 
     signal connectedToCommands(bool connected, string name, string ip, string port)

@@ -41,6 +41,8 @@ TestCase {
         property double tilt: 0
         property double zoom: 0
         property string videoUrl: ""
+        // What the URL becomes when it is worked out; empty: it stays.
+        property string urlOnEvaluate: ""
         property var calls: []
         signal ptzChanged()
         function record(name, args) { calls = calls.concat([[name].concat(args)]) }
@@ -49,9 +51,14 @@ TestCase {
         function zoomIncrement(d) { record("zoom", [d]) }
         function clickOn(x, y, w, h) { record("click", [x, y, w, h]) }
         function sync() { record("sync", []) }
-        function evaluateVideoUrl() { record("evaluate", []); return videoUrl }
+        function evaluateVideoUrl() {
+            record("evaluate", [])
+            if (urlOnEvaluate !== "")
+                videoUrl = urlOnEvaluate
+            return videoUrl
+        }
         function gotoCameraHomePos() { record("home", []) }
-        function reset() { pan = 0; tilt = 0; zoom = 0; calls = [] }
+        function reset() { pan = 0; tilt = 0; zoom = 0; calls = []; videoUrl = ""; urlOnEvaluate = "" }
         function named(name) { return calls.filter(function(c) { return c[0] === name }) }
     }
 
@@ -106,6 +113,17 @@ TestCase {
             cameraPassword: "secret"
         }
     }
+    Component {
+        id: unknownCameraOfContextComponent
+        TavrixCalibration {
+            width: 400
+            height: 300
+            tavrixContext: serverContext
+            cameraIP: "127.0.0.99"
+            cameraUserName: "operator"
+            cameraPassword: "secret"
+        }
+    }
 
     function findChild(item, objectName) { return Sensors.findChild(item, objectName) }
 
@@ -116,6 +134,7 @@ TestCase {
         serverContext.reset()
         serverContext.configMode = false
         serverContext.isCapturing = false
+        serverContext.cameraListReceived = true
     }
 
     function openWindow(properties) {
@@ -483,6 +502,50 @@ TestCase {
         compare(area.reasonShown, "No video address is known for this camera")
         verify(!area.busyTimer.running)
         verify(findChild(area, "videoOverlayBackdrop").visible)
+    }
+
+    // Opened before the server sent its camera list, which brings the
+    // camera's address, the window asks for the list, whether the server
+    // captures or not (nothing else may ask: the context asks when this
+    // client starts live, not when another does), and says that it waits
+    // for it, with no busy indicator turning; once the list came, a camera
+    // still without an address fails as any does.
+    function test_waitsForTheCameraList_data() {
+        return [{ tag: "capturing", capturing: true }, { tag: "live stopped", capturing: false }]
+    }
+
+    function test_waitsForTheCameraList(data) {
+        serverContext.cameraListReceived = false
+        serverContext.isCapturing = data.capturing
+        var area = createTemporaryObject(unknownCameraOfContextComponent, testCase)
+        tryCompare(area, "complete", true)
+        compare(serverContext.calls, ["getPTZCameraList()"])
+        compare(area.suggestion, "...")
+        compare(area.reasonShown, "Waiting for the camera list from the server")
+        verify(area.overlayVisible)
+        verify(findChild(area, "videoOverlayBackdrop").visible)
+        verify(!area.busyTimer.running)
+        serverContext.cameraListReceived = true
+        tryCompare(area, "reasonShown", "No video address is known for this camera")
+        compare(area.suggestion, " FAILED")
+        verify(area.overlayVisible)
+        verify(!area.busyTimer.running)
+        compare(serverContext.calls, ["getPTZCameraList()"])
+    }
+
+    // The list came with the camera's entry and no new credentials (those
+    // the window had): the window works out its URL again, and plays.
+    function test_playsWithTheCameraListsEntry() {
+        serverContext.cameraListReceived = false
+        var area = createTemporaryObject(areaComponent, testCase, { tavrixContext: serverContext })
+        area.askUrl()
+        compare(area.reasonShown, "Waiting for the camera list from the server")
+        controlStandIn.calls = []
+        controlStandIn.urlOnEvaluate = "rtsp://127.0.0.21:8554/stream"
+        serverContext.cameraListReceived = true
+        tryCompare(outputStandIn, "videoUrl", "rtsp://127.0.0.21:8554/stream")
+        compare(controlStandIn.named("evaluate").length, 1)
+        compare(area.reasonShown, "")
     }
 
     // --- host --------------------------------------------------------------------

@@ -130,39 +130,42 @@ TestCase {
 
     // ---- Security section: APPLY ALL ------------------------------------------
 
+    // The user list, or the settings alone, are asked for in the request of
+    // the changes, after them (listUsers and getGlobalSettings send what is
+    // queued): the server answers them once it has applied the changes.
     function test_applyAll_data() {
         var expiryOnly = "editGlobalSettings({\"expiry\":30})"
         return [
             { tag: "rename", edit: function (s, row) { edit(row.nameField, "viewer22") },
-              calls: ["renameUser(viewer1,viewer22)", "sendHttpRequests()", "listUsers()"], global: false },
+              calls: ["renameUser(viewer1,viewer22)", "listUsers()"] },
             { tag: "enable toggle", edit: function (s, row) { toggle(row.enableSwitch) },
-              calls: ["enableUser(viewer1,false)", "sendHttpRequests()", "listUsers()"], global: false },
+              calls: ["enableUser(viewer1,false)", "listUsers()"] },
             { tag: "role only", edit: function (s, row) { row.roleBox.currentIndex = 1; row.roleBox.activated(1) },
-              calls: ["setCredentials(viewer1,,Editor)", "sendHttpRequests()", "listUsers()"], global: false },
+              calls: ["setCredentials(viewer1,,Editor)", "listUsers()"] },
             { tag: "password reset", edit: function (s, row) {
                   mouseClick(row.resetPasswordButton)
                   edit(row.passwordInput.field, "N3w!Passw")
               },
-              calls: ["setCredentials(viewer1,N3w!Passw,Viewer)", "sendHttpRequests()", "listUsers()"], global: false },
+              calls: ["setCredentials(viewer1,N3w!Passw,Viewer)", "listUsers()"] },
             { tag: "expiry days", edit: function (s, row) { edit(s.daysField, "30") },
-              calls: [expiryOnly, "sendHttpRequests()"], global: true },
+              calls: [expiryOnly, "getGlobalSettings()"] },
             { tag: "secure TCP ports", edit: function (s, row) { toggle(s.secureTcpSwitch) },
-              calls: ["editGlobalSettings({\"secureTcp\":false})", "sendHttpRequests()"], global: true },
+              calls: ["editGlobalSettings({\"secureTcp\":false})", "getGlobalSettings()"] },
             { tag: "user and days in one request", edit: function (s, row) {
                   toggle(row.enableSwitch)
                   edit(s.daysField, "30")
               },
-              calls: ["enableUser(viewer1,false)", expiryOnly, "sendHttpRequests()", "listUsers()"], global: true },
+              calls: ["enableUser(viewer1,false)", expiryOnly, "listUsers()"] },
             { tag: "refused password reset", refuse: true, edit: function (s, row) {
                   mouseClick(row.resetPasswordButton)
                   edit(row.passwordInput.field, "short")
               },
               calls: ["setCredentials(viewer1,short,Viewer)", "addLogMessage(Set Credentials Failed,refused,1)",
-                      "listUsers()"], global: false },
+                      "listUsers()"] },
             { tag: "refused rename", refuseRename: true, edit: function (s, row) { edit(row.nameField, "v 1") },
               calls: ["renameUser(viewer1,v 1)",
                       "addLogMessage(Rename User Failed,Entered username: v 1 not following the rule.,1)",
-                      "listUsers()"], global: false },
+                      "listUsers()"] },
         ]
     }
 
@@ -181,11 +184,80 @@ TestCase {
         var refused = data.refuse === true || data.refuseRename === true
         compare(row.validInput, !refused)
         compare(row.editBits !== 0, refused)
-        compare(section.globalSettingsTimer.running, data.global)
-        if (data.global) {
-            compare(section.globalSettingsTimer.interval, 50)
-            tryCompare(journal, "length", data.calls.length + 1)
-            compare(journal[journal.length - 1], "getGlobalSettings()")
+    }
+
+    // The server applies a request's commands in their order: after a rename
+    // the row's other commands name the user by the new name; a rename to a
+    // name that another user holds by then (an administrator too) is refused
+    // before anything is sent, or the server would refuse it and apply the
+    // row's other changes to that user.
+    function test_applyAllRenames_data() {
+        var rename = function (s, name, to) { edit(rowNamed(s, name).nameField, to) }
+        var flip = function (s, name) { toggle(rowNamed(s, name).enableSwitch) }
+        var taken = function (name) {
+            return "addLogMessage(Rename User Failed,User with username: " + name + " already exists.,1)"
+        }
+        return [
+            { tag: "rename and disable",
+              edit: function (s) { rename(s, "viewer1", "viewer9"); flip(s, "viewer1") },
+              calls: ["renameUser(viewer1,viewer9)", "enableUser(viewer9,false)", "listUsers()"],
+              refused: [] },
+            { tag: "rename with everything else", edit: function (s) {
+                  var row = rowNamed(s, "viewer1")
+                  rename(s, "viewer1", "viewer9")
+                  flip(s, "viewer1")
+                  row.roleBox.currentIndex = 1
+                  row.roleBox.activated(1)
+                  mouseClick(row.resetPasswordButton)
+                  edit(row.passwordInput.field, "N3w!Passw")
+              },
+              calls: ["renameUser(viewer1,viewer9)", "enableUser(viewer9,false)",
+                      "setCredentials(viewer9,N3w!Passw,Editor)", "listUsers()"],
+              refused: [] },
+            { tag: "renamed back",
+              edit: function (s) { rename(s, "viewer1", "viewer9"); rename(s, "viewer1", "viewer1"); flip(s, "viewer1") },
+              calls: ["enableUser(viewer1,false)", "listUsers()"], refused: [] },
+            { tag: "to a listed user's name",
+              edit: function (s) { rename(s, "viewer1", "editor1"); flip(s, "viewer1") },
+              calls: [taken("editor1"), "listUsers()"], refused: ["viewer1"] },
+            { tag: "to an administrator's name",
+              edit: function (s) { rename(s, "viewer1", "admin1"); flip(s, "viewer1") },
+              calls: [taken("admin1"), "listUsers()"], refused: ["viewer1"] },
+            { tag: "two users swap names", edit: function (s) {
+                  rename(s, "editor1", "viewer1")
+                  flip(s, "editor1")
+                  rename(s, "viewer1", "editor1")
+                  flip(s, "viewer1")
+              },
+              calls: [taken("viewer1"), taken("editor1"), "listUsers()"], refused: ["editor1", "viewer1"] },
+            { tag: "to a name freed by an earlier row", edit: function (s) {
+                  rename(s, "editor1", "editor9")
+                  rename(s, "operator1", "editor1")
+                  flip(s, "operator1")
+              },
+              calls: ["renameUser(editor1,editor9)", "renameUser(operator1,editor1)", "enableUser(editor1,true)",
+                      "listUsers()"], refused: [] },
+            { tag: "to a name a later row frees", edit: function (s) {
+                  rename(s, "editor1", "viewer1")
+                  rename(s, "viewer1", "viewer9")
+              },
+              calls: [taken("viewer1"), "renameUser(viewer1,viewer9)", "listUsers()"],
+              refused: ["editor1"] },
+        ]
+    }
+
+    function test_applyAllRenames(data) {
+        var section = securitySection()
+        for (var i = 0; i < section.userRepeater.count; ++i)
+            section.userRepeater.itemAt(i).expanded = true
+        waitForRendering(section)
+        data.edit(section)
+        verify(section.configChanged)
+        section.applyChanges()
+        compare(journal, data.calls)
+        for (i = 0; i < section.userRepeater.count; ++i) {
+            var row = section.userRepeater.itemAt(i)
+            compare(row.validInput, data.refused.indexOf(row.modelName) < 0, row.modelName)
         }
     }
 
@@ -264,10 +336,43 @@ TestCase {
         compare(journal, ["listUsers()"])
     }
 
+    // A name being edited is not what a delete names: the server still
+    // holds the user by its listed name.
     function test_deleteUser() {
         var section = securitySection()
-        mouseClick(rowNamed(section, "editor1").deleteButton)
+        var row = rowNamed(section, "editor1")
+        row.expanded = true
+        edit(row.nameField, "editor9")
+        mouseClick(row.deleteButton)
         compare(journal, ["deleteCredentials(editor1)", "listUsers()"])
+    }
+
+    // A name that a user holds is refused before anything is sent: the
+    // server would take it as a change of that user's role and password,
+    // an administrator's too (none is in the list shown), the acting one's
+    // among them.
+    function test_createUserWithATakenName_data() {
+        return [
+            { tag: "a listed user", name: "viewer1" },
+            { tag: "an administrator", name: "admin1" },
+        ]
+    }
+
+    function test_createUserWithATakenName(data) {
+        var section = securitySection()
+        mouseClick(section.addUserIcon)
+        section.newUserInput.inputValue = data.name
+        section.newUserPasswordInput.inputValue = "P4ss!word"
+        mouseClick(section.createUserButton)
+        var refusal = "User with username: " + data.name + " already exists."
+        compare(journal, ["addLogMessage(Adding New User Failed," + refusal + ",2)"])
+        verify(!section.userBeingAdded)
+        verify(findChild(section, "createUserForm").visible)
+        // The name field keeps the refusal until the name is edited.
+        verify(section.newUserInput.errorInInput)
+        compare(section.newUserInput.errorText, refusal)
+        edit(section.newUserInput.field, data.name + "2")
+        verify(!section.newUserInput.errorInInput)
     }
 
     function test_createUser() {
@@ -275,21 +380,9 @@ TestCase {
         mouseClick(section.addUserIcon)
         verify(findChild(section, "createUserForm").visible)
         verify(!section.createUserButton.enabled)
-        section.newUserInput.inputValue = "viewer1"
+        section.newUserInput.inputValue = "newbie"
         section.newUserPasswordInput.inputValue = "P4ss!word"
         verify(section.createUserButton.enabled)
-        mouseClick(section.createUserButton)
-        compare(journal, ["addLogMessage(Adding New User Failed,User with username: viewer1 already exists.,2)"])
-        verify(!section.userBeingAdded)
-        verify(findChild(section, "createUserForm").visible)
-        // The name field keeps the refusal until the name is edited.
-        verify(section.newUserInput.errorInInput)
-        compare(section.newUserInput.errorText, "User with username: viewer1 already exists.")
-        edit(section.newUserInput.field, "viewer12")
-        verify(!section.newUserInput.errorInInput)
-
-        journal.length = 0
-        section.newUserInput.inputValue = "newbie"
         section.newUserRoleBox.currentIndex = 1
         mouseClick(section.createUserButton)
         compare(journal, ["setCredentials(newbie,P4ss!word,Editor)", "sendHttpRequests()"])

@@ -283,6 +283,50 @@ private Q_SLOTS:
         QCOMPARE(users.value("dis").toMap().value("enabled").toString(), QString("false"));
     }
 
+    // The server stops at the first command of a request that it refuses:
+    // the list or the settings asked for behind it are asked for again on
+    // their own, and come as the server holds them.
+    void queryBehindARefusedChangeIsAskedAgain_data()
+    {
+        QTest::addColumn<bool>("list"); // else the settings
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("the list behind a deletion of no user")
+            << true << "Bad Request: No user nobody";
+        QTest::newRow("the settings behind a refused expiry")
+            << false << "Bad Request: The expiry must be at least one day";
+    }
+
+    void queryBehindARefusedChangeIsAskedAgain()
+    {
+        QFETCH(bool, list);
+        QFETCH(QString, reason);
+        logInAs(ADMIN, ADMIN_PWD);
+        endpoint.clearRequestLog();
+        QSignalSpy failed(client, &HttpClient::lastRequestFailed);
+        QSignalSpy answered(client, list ? &HttpClient::userListReceived
+                                         : &HttpClient::globalSettingsReceived);
+        if (list) {
+            client->deleteCredentials(ADMIN, ADMIN_PWD, "nobody");
+            client->listUsers(ADMIN, ADMIN_PWD);
+        } else {
+            client->editGlobalSettings(ADMIN, ADMIN_PWD, {{"expiry", 0}});
+            client->getGlobalSettings(ADMIN, ADMIN_PWD);
+        }
+        QVERIFY(answered.wait(5000));
+        QCOMPARE(texts(failed), QStringList{reason});
+        const QString query = list ? "ListUsers" : "GetGlobalSettings";
+        QStringList sent;
+        for (const auto& request : endpoint.requestLog()) {
+            if (request.user)
+                sent << QString::fromStdString(request.qAuth).section(':', 0, 0);
+        }
+        QCOMPARE(sent, (QStringList{list ? "DeleteCredentials" : "EditGlobalSettings", query}));
+        if (list)
+            QVERIFY(client->userList().contains("bob"));
+        else
+            QCOMPARE(client->globalSettings().value("expiry").toInt(), 365);
+    }
+
     // Requests in flight together each answer their challenge as their own
     // user: one stored pair would let the first take the second's.
     void requestsInFlightAnswerAsTheirOwnUser()

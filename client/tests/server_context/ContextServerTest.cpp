@@ -983,6 +983,56 @@ private Q_SLOTS:
         other.stop();
     }
 
+    // A camera's window waits for the camera list of the scene's server: the
+    // context tells when it came, only after the list itself was handed out
+    // (the window then finds the camera's entry), never for the list kept
+    // from the last run, and anew for another server chosen.
+    void cameraListReceivedIsTheServersOwn()
+    {
+        using korvanta::tavrix::sim::SimState;
+        korvanta::tavrix::sim::SimServer other{"127.0.0.1", 0};
+        const bool wasCapturing = startBesideAnIdleServer(other, false);
+        ContextInWindow scene;
+        TavrixPointcloudContext& context = *scene.context;
+        QStringList told;
+        connect(&context, &TavrixPointcloudContext::getCamerasReplyReceived, &context,
+                [&told] { told << "list"; });
+        connect(&context, &TavrixPointcloudContext::cameraListReceivedChanged, &context,
+                [&told](bool received) { told << (received ? "received" : "awaited"); });
+        // The kept list is handed out a moment after the context is made.
+        QTRY_COMPARE_WITH_TIMEOUT(told, QStringList{"list"}, WAIT_MS);
+        QVERIFY(!context.cameraListReceived());
+
+        connectUnsecured(scene);
+        QTRY_COMPARE_WITH_TIMEOUT(context.clientMode(), TavrixPointcloudContext::MODE_MONITOR,
+                                  WAIT_MS);
+        // Not capturing: nothing asked the list yet.
+        QVERIFY(!context.cameraListReceived());
+        told.clear();
+        context.getPTZCameraList();
+        QTRY_VERIFY_WITH_TIMEOUT(context.cameraListReceived(), WAIT_MS);
+        QCOMPARE(told, (QStringList{"list", "received"}));
+
+        told.clear();
+        QSignalSpy commands(&context, &TavrixPointcloudContext::connectedToCommands);
+        context.switchToServer("127.0.0.1", QString::number(other.port()), "other");
+        QCOMPARE(told, QStringList{"awaited"});
+        QVERIFY(!context.cameraListReceived());
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                return !commands.isEmpty() && commands.last().at(0).toBool() &&
+                       commands.last().at(1).toString() == "other" &&
+                       context.clientMode() == TavrixPointcloudContext::MODE_MONITOR;
+            },
+            WAIT_MS));
+        QVERIFY(!context.cameraListReceived());
+        context.getPTZCameraList();
+        QTRY_VERIFY_WITH_TIMEOUT(context.cameraListReceived(), WAIT_MS);
+
+        sim.update([&](SimState& state) { state.serverState.set_is_capturing(wasCapturing); });
+        other.stop();
+    }
+
     // The screens were told that the server runs, and its data connection
     // failed since: the running state stays the server's (cleared without a
     // word, it hid the server's next stop from the screens, which left

@@ -4,6 +4,9 @@
 // section refuses itself (a name already listed) reaches the operator as one
 // that the client's credential rules refuse (a weak password) does: an error
 // in the status messages, which opens them, and nothing sent to the server.
+// A user renamed and switched off in one APPLY ALL is so on the server, and
+// the list and the settings shown after an APPLY ALL are the server's after
+// the changes.
 #include "ClientTestEnvironment.h"
 #include "ContextTestStream.h"
 
@@ -22,6 +25,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
+#include <chrono>
 #include <memory>
 
 using korvanta::tavrix::http_client::HttpClient;
@@ -95,6 +100,64 @@ class SecurityScreensServerTest : public QObject
         return commands;
     }
 
+    // The user commands of the requests after request number `after` that
+    // the endpoint accepted, a request's joined by tabs, the requests' by
+    // " | "; the lists and settings asked for left out.
+    QString userCommandsAfter(std::uint64_t after) const
+    {
+        static const QStringList queries{"ListUsers", "GetGlobalSettings"};
+        QStringList requests;
+        for (const auto& request : http.requestLog()) {
+            QStringList commands = QString::fromStdString(request.qAuth).split('\t');
+            commands.erase(std::remove_if(commands.begin(), commands.end(),
+                                          [](const QString& c) { return queries.contains(c); }),
+                           commands.end());
+            if (request.number > after && request.user && !commands.isEmpty()) {
+                requests << commands.join('\t');
+            }
+        }
+        return requests.join(QStringLiteral(" | "));
+    }
+
+    // The endpoint's accounts as "name:type:disabled", joined by spaces.
+    QString heldAccounts() const
+    {
+        QStringList held;
+        for (const auto& account : http.accounts()) {
+            held << QStringLiteral("%1:%2:%3")
+                        .arg(QString::fromStdString(account.name),
+                             QString::fromStdString(account.type))
+                        .arg(int(account.disabled));
+        }
+        return held.join(' ');
+    }
+
+    // A user list as the client received it, in the form of heldAccounts.
+    static QString listedAccounts(const QVariantMap& users)
+    {
+        QStringList listed;
+        for (auto user = users.cbegin(); user != users.cend(); ++user) {
+            const QVariantMap fields = user.value().toMap();
+            listed << QStringLiteral("%1:%2:%3")
+                          .arg(user.key(), fields.value("userType").toString())
+                          .arg(int(fields.value("enabled").toString() != "true"));
+        }
+        return listed.join(' ');
+    }
+
+    // Types text into a field of the section, in place of what it holds.
+    void typeInto(QQuickItem* field, const QString& text)
+    {
+        QTRY_VERIFY(field->isEnabled() && field->isVisible());
+        QTest::mouseClick(window.get(), Qt::LeftButton, Qt::NoModifier, centreOf(field));
+        QTRY_VERIFY(field->hasActiveFocus());
+        QTest::keyClick(window.get(), Qt::Key_A, Qt::ControlModifier);
+        for (const QChar c : text) {
+            QTest::keyClick(window.get(), c.toLatin1());
+        }
+        QCOMPARE(field->property("text").toString(), text);
+    }
+
 private Q_SLOTS:
     void initTestCase()
     {
@@ -150,6 +213,14 @@ private Q_SLOTS:
         QVERIFY(section->setProperty("usersExpanded", true));
     }
 
+    // A case that failed half way leaves the endpoint as quick as it was.
+    void cleanup()
+    {
+        for (const char* command : {"RenameUser", "EnableUser", "EditGlobalSettings"}) {
+            http.setReplyDelay(command, std::chrono::milliseconds(0));
+        }
+    }
+
     void cleanupTestCase()
     {
         window.reset();
@@ -169,6 +240,11 @@ private Q_SLOTS:
         QTest::newRow("a listed name")
             << VIEWER << "Viewer#0001x"
             << QStringLiteral("User with username: viewer01 already exists.") << true;
+        // Not listed on the screen: the server would make the administrator
+        // a viewer with the new password.
+        QTest::newRow("the administrator's name")
+            << ADMIN << "Viewer#0001x"
+            << QStringLiteral("User with username: operator1 already exists.") << true;
     }
 
     void refusedNewUserIsSeen()
@@ -222,8 +298,141 @@ private Q_SLOTS:
         for (const QString& command : commandsAfter(before)) {
             QVERIFY2(!command.startsWith(QStringLiteral("SetCredentials")), qPrintable(command));
         }
-        QCOMPARE(http.accounts().size(), std::size_t(2));
+        QCOMPARE(heldAccounts(), QStringLiteral("operator1:Admin:0 viewer01:Viewer:0"));
+        QCOMPARE(http.accounts().front().password, ADMIN_PASSWORD.toStdString());
         QVERIFY(section->setProperty("createFormOpen", false));
+    }
+
+    // The viewer renamed and switched off in one APPLY ALL: the server
+    // applies the request's commands in their order, so the switch names the
+    // viewer by the new name. A name that another user holds (here the
+    // administrator's own) is refused before anything is sent: the server
+    // would refuse the rename, and the switch, naming the new name, would
+    // switch that user off. The first list after the APPLY ALL shows the
+    // users as the server holds them then, also when the server is slow to
+    // apply the changes: a list asked for apart would come first, showing
+    // the users as they were.
+    void renamedAndDisabledInOneApply_data()
+    {
+        QTest::addColumn<QString>("newName");
+        QTest::addColumn<QString>("sent");     // empty: nothing
+        QTest::addColumn<QString>("accounts"); // name:type:disabled
+        QTest::addColumn<QString>("message");  // a warning; empty: none
+        QTest::newRow("a free name") << "viewer09"
+                                     << "RenameUser:viewer01:viewer09\tEnableUser:viewer09:false"
+                                     << "operator1:Admin:0 viewer09:Viewer:1" << QString();
+        QTest::newRow("the administrator's name")
+            << ADMIN << QString() << "operator1:Admin:0 viewer01:Viewer:0"
+            << "User with username: operator1 already exists.";
+    }
+
+    void renamedAndDisabledInOneApply()
+    {
+        QFETCH(QString, newName);
+        QFETCH(QString, sent);
+        QFETCH(QString, accounts);
+        QFETCH(QString, message);
+        // A fresh list asks for the global settings: once they came after a
+        // list holding the names, nothing asked before is in flight.
+        HttpClient* client = HttpClient::instance();
+        QStringList lists;
+        bool settled = false;
+        QObject guard;
+        connect(client, &HttpClient::userListReceived, &guard, [&](const QVariantMap& users) {
+            settled = false;
+            lists << listedAccounts(users);
+        });
+        connect(client, &HttpClient::globalSettingsReceived, &guard, [&] { settled = true; });
+        http.setAccounts({{ADMIN.toStdString(), "Admin", ADMIN_PASSWORD.toStdString()},
+                          {VIEWER.toStdString(), "Viewer", "Viewer#01"}});
+        client->listUsers();
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                return settled && !lists.isEmpty() &&
+                       lists.last() == QStringLiteral("operator1:Admin:0 viewer01:Viewer:0");
+            },
+            WAIT_MS));
+        auto* repeater = section->property("userRepeater").value<QQuickItem*>();
+        QQuickItem* row = nullptr;
+        QVERIFY(QMetaObject::invokeMethod(repeater, "itemAt", Q_RETURN_ARG(QQuickItem*, row),
+                                          Q_ARG(int, 0)));
+        QVERIFY(row && row->property("modelName").toString() == VIEWER);
+        StatusBarMessageModel* messages = StatusBarMessageModel::getInstance();
+        messages->clearMessages();
+        const std::uint64_t before = lastRequest();
+
+        QVERIFY(row->setProperty("expanded", true));
+        auto* enableSwitch = row->property("enableSwitch").value<QQuickItem*>();
+        typeInto(row->property("nameField").value<QQuickItem*>(), newName);
+        QTest::mouseClick(window.get(), Qt::LeftButton, Qt::NoModifier, centreOf(enableSwitch));
+        QTRY_VERIFY(!enableSwitch->property("checked").toBool());
+        QVERIFY(section->property("configChanged").toBool());
+        QSignalSpy renamed(client, &HttpClient::userRenamed);
+        lists.clear();
+        settled = false;
+        const std::chrono::milliseconds slow(500);
+        http.setReplyDelay("RenameUser", slow);
+        http.setReplyDelay("EnableUser", slow);
+        QVERIFY(QMetaObject::invokeMethod(section, "applyChanges"));
+
+        QVERIFY(QTest::qWaitFor([&] { return settled; }, WAIT_MS));
+        QCOMPARE(lists, QStringList{accounts});
+        QCOMPARE(heldAccounts(), accounts);
+        QCOMPARE(userCommandsAfter(before), sent);
+        // What the request's reply told is in with the list.
+        QCOMPARE(renamed.count(), sent.isEmpty() ? 0 : 1);
+        auto* users = section->property("userModel").value<QObject*>();
+        QCOMPARE(users->property("count").toInt(), 1);
+        QVERIFY(QMetaObject::invokeMethod(repeater, "itemAt", Q_RETURN_ARG(QQuickItem*, row),
+                                          Q_ARG(int, 0)));
+        QCOMPARE(row->property("modelName").toString(),
+                 accounts.section(' ', 1).section(':', 0, 0));
+        QCOMPARE(row->property("modelEnabled").toBool(), accounts.endsWith(":0"));
+        // The refusal is told; an applied change tells nothing.
+        QStringList told;
+        for (int i = 0; i < messages->rowCount(); ++i) {
+            const QModelIndex index = messages->index(i);
+            if (index.data(StatusBarMessageModel::LevelRole).toInt() !=
+                int(StatusBarMessageModel::INFO)) {
+                told << index.data(StatusBarMessageModel::MessageRole).toString();
+            }
+        }
+        QCOMPARE(told, message.isEmpty() ? QStringList() : QStringList{message});
+    }
+
+    // Global settings changed alone: the settings shown after the APPLY ALL
+    // are those the server holds after the change, also when it is slow to
+    // apply it (asked for apart, they came first, and the field went back to
+    // the old number of days).
+    void settingsShownAsApplied()
+    {
+        HttpClient* client = HttpClient::instance();
+        QList<QVariantMap> received;
+        QObject guard;
+        connect(client, &HttpClient::globalSettingsReceived, &guard,
+                [&](const QVariantMap& settings) { received << settings; });
+        http.setGlobalSettings({true, true, 365});
+        client->getGlobalSettings();
+        QVERIFY(QTest::qWaitFor([&] { return !received.isEmpty(); }, WAIT_MS));
+        QCOMPARE(received.last().value("expiry").toInt(), 365);
+        QVERIFY(section->setProperty("globalSettingsExpanded", true));
+        auto* days = item("daysField");
+        QTRY_COMPARE(days->property("text").toString(), QStringLiteral("365"));
+        // As an operator's edit of the field.
+        QVERIFY(days->setProperty("text", QStringLiteral("30")));
+        QVERIFY(QMetaObject::invokeMethod(days, "textEdited"));
+        QVERIFY(section->property("globalSettingsChanged").toBool());
+        const std::uint64_t before = lastRequest();
+        received.clear();
+        http.setReplyDelay("EditGlobalSettings", std::chrono::milliseconds(500));
+        QVERIFY(QMetaObject::invokeMethod(section, "applyChanges"));
+
+        QVERIFY(QTest::qWaitFor([&] { return !received.isEmpty(); }, WAIT_MS));
+        QCOMPARE(received.first().value("expiry").toInt(), 30);
+        QCOMPARE(http.globalSettings().expiry, 30);
+        QCOMPARE(days->property("text").toString(), QStringLiteral("30"));
+        QVERIFY(userCommandsAfter(before).startsWith(QStringLiteral("EditGlobalSettings:")));
+        QVERIFY(section->setProperty("globalSettingsExpanded", false));
     }
 };
 
