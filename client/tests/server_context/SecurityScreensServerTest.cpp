@@ -17,6 +17,7 @@
 #include "sim_server/SimServer.h"
 
 #include <QFile>
+#include <QPointer>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -145,16 +146,20 @@ class SecurityScreensServerTest : public QObject
         return listed.join(' ');
     }
 
-    // Types text into a field of the section, in place of what it holds.
-    void typeInto(QQuickItem* field, const QString& text)
+    // Types text into a field of the section, in place of what it holds. A user list that
+    // comes meanwhile makes the rows anew, and the field with them.
+    void typeInto(QQuickItem* item, const QString& text)
     {
-        QTRY_VERIFY(field->isEnabled() && field->isVisible());
+        const QPointer<QQuickItem> field(item);
+        QTRY_VERIFY2(field && field->isEnabled() && field->isVisible(),
+                     "a list made the rows anew");
         QTest::mouseClick(window.get(), Qt::LeftButton, Qt::NoModifier, centreOf(field));
-        QTRY_VERIFY(field->hasActiveFocus());
+        QTRY_VERIFY2(field && field->hasActiveFocus(), "a list made the rows anew");
         QTest::keyClick(window.get(), Qt::Key_A, Qt::ControlModifier);
         for (const QChar c : text) {
             QTest::keyClick(window.get(), c.toLatin1());
         }
+        QVERIFY2(field, "a list made the rows anew");
         QCOMPARE(field->property("text").toString(), text);
     }
 
@@ -291,10 +296,14 @@ private Q_SLOTS:
         QVERIFY(!section->property("userBeingAdded").toBool());
 
         // Nothing of it reached the server: the client sends its requests
-        // one after the other, and none came before a listing asked now.
+        // one after the other, and none came before a listing asked now. The
+        // list is waited for until it came, so that it makes no rows anew
+        // under the next case.
+        QSignalSpy listed(HttpClient::instance(), &HttpClient::userListReceived);
         HttpClient::instance()->listUsers();
         QTRY_VERIFY_WITH_TIMEOUT(commandsAfter(before).contains(QStringLiteral("ListUsers")),
                                  WAIT_MS);
+        QTRY_VERIFY_WITH_TIMEOUT(listed.count() > 0, WAIT_MS);
         for (const QString& command : commandsAfter(before)) {
             QVERIFY2(!command.startsWith(QStringLiteral("SetCredentials")), qPrintable(command));
         }
