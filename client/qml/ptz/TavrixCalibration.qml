@@ -358,9 +358,10 @@ FocusScope {
         overlay.visible = true
         cameraListAwaited = contextAwaitsCameraList
         // Asked for here, whatever the server's capture: the context asks
-        // for the list when this client starts live or joins a capturing
-        // server, not when another client starts live, nor while live is
-        // stopped, and the window would wait for nothing.
+        // for the list when the server starts capturing or is joined while
+        // it captures, not while live is stopped, and its request may have
+        // failed; the window would wait for nothing. A second request on its
+        // way does no harm.
         if (cameraListAwaited) {
             tavrixContext.getPTZCameraList()
         }

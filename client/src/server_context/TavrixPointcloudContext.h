@@ -488,6 +488,11 @@ private:
     // state asks for the camera list and the camera models when it reports
     // capturing. GUI thread.
     bool cameraListAwaitsState_ = false;
+    // This client asked the server to start live or a recording, and no
+    // state has come since: the start's answer asks for the camera list (or,
+    // for a recording, nothing), so the state that shows the start owes
+    // none. GUI thread.
+    bool ownStartAwaitsState_ = false;
     // The server answered the camera list, whose handling is queued; and
     // the scene has a list from its server. GUI thread.
     bool cameraListAnswered_ = false;

@@ -43,6 +43,8 @@ void TavrixPointcloudContext::wireRecordingReplies()
         Q_EMIT playbackStarted(success, error);
         if (success)
             zonesShown(true);
+        else
+            ownStartAwaitsState_ = false;
         if (rootEntity_)
             rootEntity_->reloadCameras();
     });
@@ -269,6 +271,7 @@ void TavrixPointcloudContext::reloadSensorColors()
 void TavrixPointcloudContext::startLive()
 {
     resetStreamForStart();
+    ownStartAwaitsState_ = commandsReady();
     if (grpc_)
         grpc_->startLive();
     else
@@ -289,6 +292,7 @@ void TavrixPointcloudContext::startPlayback(QVariant datasetID)
     // A new recording starts from an empty buffer; a take that still holds
     // the previous one keeps it until it is done.
     setRenderBuffer(TavrixPointcloudMapped::makeShared());
+    ownStartAwaitsState_ = commandsReady();
     if (grpc_)
         grpc_->startPlayback(datasetID.toString());
     else

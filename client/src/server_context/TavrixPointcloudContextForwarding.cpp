@@ -74,8 +74,11 @@ void TavrixPointcloudContext::wireModeReplies()
     connect(c, &TavrixClient::serverModeChanged, gate, calling(&Ctx::onServerModeChanged));
     connect(c, &TavrixClient::liveStarted, gate, [this](bool success, QString error) {
         Q_EMIT liveStarted(success, error);
-        if (!success)
+        if (!success) {
+            // No state follows a refused start: the next is another's.
+            ownStartAwaitsState_ = false;
             return;
+        }
         zonesShown(true);
         getRules();
         getCameraModelsData();
@@ -102,6 +105,12 @@ void TavrixPointcloudContext::wireModeReplies()
         // camera list and the camera models: a client that joins a server
         // already capturing sees no live start.
         const bool askCameras = std::exchange(cameraListAwaitsState_, false);
+        // A start of another client's shows only here, and so does a server
+        // joined while it captures: nothing else asks for the camera list
+        // (fields of view, camera credentials, the PTZ tab's cameras) then.
+        // This client's own start asks with its answer, before or after
+        // this state.
+        const bool ownStart = std::exchange(ownStartAwaitsState_, false);
         if (running == isCapturing_.load())
             return;
         isCapturing_.store(running);
@@ -109,10 +118,10 @@ void TavrixPointcloudContext::wireModeReplies()
             zonesShown(true);
             if (rootEntity_)
                 rootEntity_->reloadCameras();
-            if (askCameras) {
+            if (askCameras)
                 getCameraModelsData();
+            if (askCameras || !ownStart)
                 getPTZCameraList();
-            }
         } else {
             // A stream cut meanwhile brings no more clouds.
             releaseHeldClouds();

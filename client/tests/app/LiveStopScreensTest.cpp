@@ -2,8 +2,9 @@
 // simulated server: what they show of the server's zones, counter lines and
 // rules while live processing is stopped, and that nothing of them can be
 // edited then; a camera's window opened while nothing asks for the camera
-// list.
+// list, and the cameras that another client's start of live brings.
 #include "../server_context/ContextTestStream.h"
+#include "../server_context/PushesTaken.h"
 #include "ClientTestEnvironment.h"
 #include "LoopbackPorts.h"
 #include "MainWindowHarness.h"
@@ -17,6 +18,11 @@
 #include "sim_server/SimServer.h"
 #include "zones/ZoneBackend.h"
 
+#include "tavrix_service.grpc.pb.h"
+
+#include <grpcpp/grpcpp.h>
+
+#include <QAbstractItemModel>
 #include <QApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -25,6 +31,7 @@
 #include <QScopeGuard>
 #include <QtTest>
 
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -225,6 +232,29 @@ class LiveStopScreensTest : public QObject
                 return true;
         }
         return false;
+    }
+
+    // The server stopped and unsecured, its camera list that one camera, as
+    // it was again when the returned guard goes.
+    auto stoppedWithCamera(const QJsonObject& camera)
+    {
+        bool wasCapturing = false;
+        sim.update([&](SimState& state) {
+            wasCapturing = state.serverState.is_capturing();
+            state.serverState.set_is_capturing(false);
+        });
+        const QJsonObject list{{"reply", "OK"},
+                               {"result", QJsonArray{QJsonObject{{"PTZCamera", camera}}}}};
+        sim.setJsonReply("getCameras", QJsonDocument(list).toJson().toStdString());
+        http.setSecured(false);
+        HttpClient::instance()->logOut();
+        HttpClient::instance()->invalidateSecureState(false);
+        return qScopeGuard([this, wasCapturing] {
+            sim.update([wasCapturing](SimState& state) {
+                state.serverState.set_is_capturing(wasCapturing);
+                state.jsonReplies.erase("getCameras");
+            });
+        });
     }
 
     // The settings panel open on the tab whose index the panel's property
@@ -772,41 +802,16 @@ private Q_SLOTS:
 
     // A camera's window opened before the scene's server sent its camera
     // list, which brings the camera's video address: nothing else asks for
-    // the list while live is stopped, nor when the server starts capturing
-    // at another client's start (this client sees no start of its own). The
-    // window asks for it, and takes the address once it came.
-    void cameraWindowAsksForTheCameraList_data()
-    {
-        QTest::addColumn<bool>("capturing");
-        QTest::newRow("live stopped") << false;
-        QTest::newRow("live started by another client") << true;
-    }
-
+    // the list while live is stopped. The window asks for it, and takes the
+    // address once it came.
     void cameraWindowAsksForTheCameraList()
     {
-        QFETCH(bool, capturing);
         const QString ip = QStringLiteral("127.0.0.77");
-        bool wasCapturing = false;
-        sim.update([&](SimState& state) {
-            wasCapturing = state.serverState.is_capturing();
-            state.serverState.set_is_capturing(false);
-        });
-        const QJsonObject camera{{"ip", ip},
-                                 {"name", "gate"},
-                                 {"camera_model", "Generic"},
-                                 {"video_url", "rtsp://" + ip + ":8554/gate"}};
-        const QJsonObject list{{"reply", "OK"},
-                               {"result", QJsonArray{QJsonObject{{"PTZCamera", camera}}}}};
-        sim.setJsonReply("getCameras", QJsonDocument(list).toJson().toStdString());
-        const auto restore = qScopeGuard([&] {
-            sim.update([&](SimState& state) {
-                state.serverState.set_is_capturing(wasCapturing);
-                state.jsonReplies.erase("getCameras");
-            });
-        });
-        http.setSecured(false);
-        HttpClient::instance()->logOut();
-        HttpClient::instance()->invalidateSecureState(false);
+        const auto restore =
+            stoppedWithCamera(QJsonObject{{"ip", ip},
+                                          {"name", "gate"},
+                                          {"camera_model", "Generic"},
+                                          {"video_url", "rtsp://" + ip + ":8554/gate"}});
 
         MainWindowHarness main(client->board());
         QVERIFY(main.loaded());
@@ -816,16 +821,6 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(context->isConnectedToCommands() &&
                                      context->clientMode() == TavrixPointcloudContext::MODE_MONITOR,
                                  WAIT_MS);
-        if (capturing) {
-            // Another client's start: the server's pushed state alone tells
-            // (a push made while the client renews its subscriptions is lost).
-            sim.update([](SimState& state) { state.serverState.set_is_capturing(true); });
-            for (int i = 0; i < WAIT_MS / 500 && !context->isCapturing(); ++i) {
-                sim.pushServerState();
-                (void)QTest::qWaitFor([&] { return context->isCapturing(); }, 500);
-            }
-            QVERIFY(context->isCapturing());
-        }
         QVERIFY(!context->cameraListReceived());
         const std::size_t first = sim.jsonCommands().size();
 
@@ -842,6 +837,70 @@ private Q_SLOTS:
         QVERIFY(!area->property("addressMissing").toBool());
         QMetaObject::invokeMethod(main.form, "closeCameraStreamWindow", Q_ARG(QString, ip));
         QTRY_VERIFY_WITH_TIMEOUT(!main.cameraWindow(ip), WAIT_MS);
+    }
+
+    // Live started by another client while this one shows the stopped
+    // server: only the server's state tells of that start, and it brings the
+    // camera list, so the view shows the camera's field of view and the PTZ
+    // tab lists the camera. Before, neither came until this client's own
+    // start or mode switch.
+    void anotherClientsLiveStartBringsTheCameras()
+    {
+        namespace pb = korvanta::tavrix::protobuf;
+        const QString ip = QStringLiteral("127.0.0.78");
+        const QJsonObject pose{{"position", QJsonArray{0.0, -13.0, 4.0}},
+                               {"ypr", QJsonArray{1.5708, 0.0, 0.0}}};
+        const QJsonObject fov{{"shape", "sector"}, {"Sector", QJsonArray{-0.5, 0.5, 20.0}}};
+        const auto restore = stoppedWithCamera(
+            QJsonObject{{"ip", ip}, {"name", "yard"}, {"pose", pose}, {"FieldOfView", fov}});
+
+        MainWindowHarness main(client->board());
+        QVERIFY(main.loaded());
+        auto* context = qobject_cast<TavrixPointcloudContext*>(main.context);
+        auto* root = main.window->findChild<TavrixRootEntity*>();
+        QObject* ptzTab = main.item("ptzConfiguration");
+        QVERIFY(context && root && ptzTab);
+        const auto tabListsCamera = [&] {
+            auto* model = qobject_cast<QAbstractItemModel*>(
+                ptzTab->property("camerasModel").value<QObject*>());
+            if (!model)
+                return false;
+            const int host = model->roleNames().key("host", -1);
+            for (int row = 0; row < model->rowCount(); ++row) {
+                if (model->index(row, 0).data(host).toString() == ip)
+                    return true;
+            }
+            return false;
+        };
+        // The earlier cases' clients gone, this one's pushes come once it
+        // asked for the JSON pushes, the last of its topics.
+        QTRY_COMPARE_WITH_TIMEOUT(sim.subscriberCount(pb::JSON_PUSH), std::size_t(0), WAIT_MS);
+        context->connectToCommandServer("127.0.0.1", QString::number(sim.port()), "site");
+        QTRY_VERIFY_WITH_TIMEOUT(context->isConnectedToCommands() &&
+                                     context->clientMode() == TavrixPointcloudContext::MODE_MONITOR,
+                                 WAIT_MS);
+        QTRY_COMPARE_WITH_TIMEOUT(sim.subscriberCount(pb::JSON_PUSH), std::size_t(1), WAIT_MS);
+        QVERIFY(pushesTaken(sim, client->board(), QStringLiteral("Before the other start")));
+        QVERIFY(!context->isCapturing());
+        QVERIFY(!context->cameraListReceived());
+        QVERIFY(!tabListsCamera());
+        const std::size_t first = sim.jsonCommands().size();
+
+        // The other client: a command connection of its own.
+        const auto other = pb::TavrixService::NewStub(
+            grpc::CreateChannel(sim.target(), grpc::InsecureChannelCredentials()));
+        grpc::ClientContext call;
+        call.set_deadline(std::chrono::system_clock::now() + std::chrono::milliseconds(WAIT_MS));
+        pb::StartPlayRequest live;
+        live.set_mode(pb::LIVE);
+        pb::RequestResult started;
+        QVERIFY(other->StartPlay(&call, live, &started).ok() && started.result());
+
+        QTRY_VERIFY_WITH_TIMEOUT(context->isCapturing(), WAIT_MS);
+        QTRY_VERIFY_WITH_TIMEOUT(jsonCommandSent(sim, "getCameras", first), WAIT_MS);
+        QTRY_VERIFY_WITH_TIMEOUT(context->cameraListReceived(), WAIT_MS);
+        QVERIFY(root->getFov2DZone(ip));
+        QTRY_VERIFY_WITH_TIMEOUT(tabListsCamera(), WAIT_MS);
     }
 };
 

@@ -506,8 +506,8 @@ TestCase {
 
     // Opened before the server sent its camera list, which brings the
     // camera's address, the window asks for the list, whether the server
-    // captures or not (nothing else may ask: the context asks when this
-    // client starts live, not when another does), and says that it waits
+    // captures or not (nothing else asks while live is stopped, and the
+    // context's request at a start may have failed), and says that it waits
     // for it, with no busy indicator turning; once the list came, a camera
     // still without an address fails as any does.
     function test_waitsForTheCameraList_data() {

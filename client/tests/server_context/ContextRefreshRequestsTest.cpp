@@ -1,7 +1,8 @@
 // The rule, camera and camera-model lists the server context asks for again
-// when the command client reports a started live stream, a removed event
-// zone, a changed camera configuration or a mode switch: checked against the
-// JSON commands the simulated server on loopback received.
+// when the command client reports a started live stream, a server state that
+// shows another client's start, a removed event zone, a changed camera
+// configuration or a mode switch: checked against the JSON commands the
+// simulated server on loopback received.
 #include "ContextTestAccess.h"
 #include "ContextTestStream.h"
 #include "PushesTaken.h"
@@ -18,6 +19,7 @@
 
 #include "tavrix_service.pb.h"
 
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -166,6 +168,62 @@ private Q_SLOTS:
         QVERIFY(expectIds({}, "live start refused"));
     }
 
+    // Each start of capturing that the client sees brings the camera list
+    // once: the answer to its own start of live asks for it, whether the
+    // server's state shows that start before or after the answer; the state
+    // alone asks when another client started, also after a start of this
+    // client's that the server refused. The server refuses every start here,
+    // so that the answers and states come only as each row sends them.
+    void captureStartAsksForTheCameraListOnce_data()
+    {
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QStringList>("expected");
+        const QStringList started{"getRules", "getCameraModels", "getCameras"};
+        QTest::newRow("another client's start")
+            << QStringList{"state"} << QStringList{"getCameras"};
+        QTest::newRow("own start, state first")
+            << QStringList{"start", "state", "answer"} << started;
+        QTest::newRow("own start, answer first")
+            << QStringList{"start", "answer", "state"} << started;
+        QTest::newRow("own start refused, then another client's")
+            << QStringList{"start", "refusal", "state"} << QStringList{"getCameras"};
+    }
+
+    void captureStartAsksForTheCameraListOnce()
+    {
+        QFETCH(QStringList, steps);
+        QFETCH(QStringList, expected);
+        setCapturing(false);
+        QVERIFY(expectIds({}, "stopped"));
+        korvanta::tavrix::sim::SimFault refuse;
+        refuse.resultFalse = true;
+        sim.setFault("StartPlay", refuse);
+        const auto restore = qScopeGuard([&] {
+            sim.clearFault("StartPlay");
+            setCapturing(false);
+        });
+        QSignalSpy answers(&context(), &TavrixPointcloudContext::liveStarted);
+        const auto refused = [&] {
+            return std::any_of(answers.begin(), answers.end(), [](const QList<QVariant>& answer) {
+                return !answer.at(0).toBool();
+            });
+        };
+        for (const QString& step : steps) {
+            if (step == "start")
+                context().startLive();
+            else if (step == "answer")
+                Q_EMIT client()->liveStarted(true, QString());
+            else if (step == "state")
+                setCapturing(true);
+            else if (step == "refusal")
+                QVERIFY(QTest::qWaitFor(refused, WAIT_MS));
+        }
+        // The server's own answer ends every start.
+        if (steps.contains("start"))
+            QVERIFY(QTest::qWaitFor(refused, WAIT_MS));
+        QVERIFY(expectIds(expected, QTest::currentDataTag()));
+    }
+
     // Only a successful removal of an event zone asks for the rules again.
     void eventZoneRemovalRefreshesRules()
     {
@@ -190,7 +248,7 @@ private Q_SLOTS:
         QVERIFY(expectIds({}, "monitor mode, not capturing"));
 
         setCapturing(true);
-        mark();
+        QVERIFY(expectIds({"getCameras"}, "capturing started by another client"));
         Q_EMIT client()->messageBroker()->cameraConfigUpdated();
         QVERIFY(expectIds({"getCameras"}, "camera configuration changed in monitor mode"));
         switchMode(true);
