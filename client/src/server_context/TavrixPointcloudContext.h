@@ -460,6 +460,9 @@ private:
     // The server's source is live again after a playback, capturing or not:
     // its zones, counter lines, rules and sensors are read as it holds them.
     void showLiveSite();
+    // The same without the sensors: the zones (also while the server does
+    // not capture), counter lines and rules.
+    void readLiveSite();
     void stopCommandThread(unsigned long waitMs);
     void deleteCommandClient();
     // The stream that was cut will not bring the next clouds (it stopped, or
@@ -493,6 +496,9 @@ private:
     // for a recording, nothing), so the state that shows the start owes
     // none. GUI thread.
     bool ownStartAwaitsState_ = false;
+    // A command connection came up and its server's mode was not reported
+    // yet: a server joined with live stopped has its site read. GUI thread.
+    bool siteAwaitsMode_ = false;
     // The server answered the camera list, whose handling is queued; and
     // the scene has a list from its server. GUI thread.
     bool cameraListAnswered_ = false;

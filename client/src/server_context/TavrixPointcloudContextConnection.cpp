@@ -272,6 +272,7 @@ void TavrixPointcloudContext::onConnectedToCommands(bool connected, bool isDisco
             rootEntity_->requestSensorStateData();
         }
         zonesShown(true);
+        siteAwaitsMode_ = true;
         QTimer::singleShot(0, this, [this] {
             if (clientMode_ == MODE_NONE) {
                 // The initial monitor mode asks for the cameras.

@@ -32,15 +32,21 @@ void TavrixPointcloudContext::zonesShown(bool requestZones)
 void TavrixPointcloudContext::showLiveSite()
 {
     // The screens keep what the server holds while live is stopped; what
-    // they showed last was the recording's. The zone lists are read though
-    // the server does not capture: it keeps its zones then.
+    // they showed last was the recording's.
+    readLiveSite();
+    if (rootEntity_)
+        rootEntity_->reloadCameras();
+}
+
+void TavrixPointcloudContext::readLiveSite()
+{
+    // The zone lists are read though the server does not capture: it keeps
+    // its zones then.
     tavrix_ui::ZoneBackend::instance()->readServerZones();
     showZones_ = true;
     Q_EMIT showingZones(true);
     tavrix_ui::TavrixCounterLines::instance()->getCounterLines();
     getRules();
-    if (rootEntity_)
-        rootEntity_->reloadCameras();
 }
 
 void TavrixPointcloudContext::setShowZones(bool show, bool requestZones)
@@ -336,10 +342,22 @@ void TavrixPointcloudContext::onServerModeChanged(ushort mode)
     // Back from a playback, the server shows its live site; otherwise its
     // zones are read while it captures, and a stopped server's stay as last
     // read (cleared, they could not be read until live started).
-    if (mode == 0 && serverMode() == 1)
+    const bool joined = std::exchange(siteAwaitsMode_, false);
+    if (mode == 0 && serverMode() == 1) {
         showLiveSite();
-    else if (isCapturing_.load())
+    } else if (isCapturing_.load()) {
         zonesShown(true);
+    } else if (joined && mode == 0) {
+        // Joined with live stopped, the screens show the site as a client
+        // connected when it stopped still does; nothing else reads it
+        // until live starts. The sensors were asked for with the
+        // connection, and the camera list that the initial monitor mode
+        // owes only a capturing server is read too: the view draws the
+        // cameras' fields of view from it.
+        readLiveSite();
+        getCameraModelsData();
+        getPTZCameraList();
+    }
     setServerMode(mode);
 }
 

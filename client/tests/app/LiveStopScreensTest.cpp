@@ -40,6 +40,7 @@
 using korvanta::tavrix::http_client::HttpClient;
 using korvanta::tavrix::messaging::UiMsg;
 using korvanta::tavrix::messaging::UiMsgBoard;
+using korvanta::tavrix::sim::SimFault;
 using korvanta::tavrix::sim::SimHttpSecurity;
 using korvanta::tavrix::sim::SimServer;
 using korvanta::tavrix::sim::SimState;
@@ -180,6 +181,41 @@ int rowCount(QObject* tab, const char* model)
 {
     auto* list = tab->property(model).value<QObject*>();
     return list ? list->property("count").toInt() : -1;
+}
+
+// Whether the zone lists (and so the view), the counter lines of the zone
+// tab, the rule groups and the scene root's sensors show the site that the
+// server holds.
+bool siteShownAsHeld(QObject* zonesTab, QObject* rules, QObject* root, const SimState& held)
+{
+    int record = 0;
+    int ptz = 0;
+    int network = 0;
+    for (const auto& rule : held.rules) {
+        record += rule.type == "Recording";
+        ptz += rule.type == "PtzCamera";
+        network += rule.type == "NetworkAction";
+    }
+    return zoneNames(ZoneBackend::EVENT) == heldZoneNames(held, ZoneBackend::EVENT) &&
+           zoneNames(ZoneBackend::EXCLUSION) == heldZoneNames(held, ZoneBackend::EXCLUSION) &&
+           zoneNames(ZoneBackend::INCLUSION) == heldZoneNames(held, ZoneBackend::INCLUSION) &&
+           rowCount(zonesTab, "counterLineModel") == int(held.counterLines.size()) &&
+           rowCount(rules, "recordModel") == record && rowCount(rules, "ptzModel") == ptz &&
+           rowCount(rules, "networkModel") == network &&
+           root->property("sensorIdData").toList().size() == held.sensorLocation.sensor_size();
+}
+
+QString siteShown(QObject* zonesTab, QObject* rules, QObject* root)
+{
+    return QString("zones %1/%2/%3, lines %4, rules %5/%6/%7, sensors %8")
+        .arg(zoneNames(ZoneBackend::EVENT).join(","))
+        .arg(zoneNames(ZoneBackend::EXCLUSION).join(","))
+        .arg(zoneNames(ZoneBackend::INCLUSION).join(","))
+        .arg(rowCount(zonesTab, "counterLineModel"))
+        .arg(rowCount(rules, "recordModel"))
+        .arg(rowCount(rules, "ptzModel"))
+        .arg(rowCount(rules, "networkModel"))
+        .arg(root->property("sensorIdData").toList().size());
 }
 
 // How a case leaves the recording chosen in PLAYBACK before LIVE is chosen.
@@ -577,6 +613,94 @@ private Q_SLOTS:
         HttpClient::instance()->logOut();
     }
 
+    // A client joins a server whose live processing is stopped, and stays in
+    // monitor mode or enters configuration mode. The server holds its site
+    // as it does for a client that was connected when live stopped: the
+    // view, the zone and line lists, the rule groups, the sensors and the
+    // cameras show it, read-only, and nothing is edited or started. Before,
+    // the joining client showed the sensors alone until live started (the
+    // zone lists, the counter lines, the rules and the camera list were
+    // asked for only while the server captures).
+    void joiningAStoppedServerShowsTheSite_data()
+    {
+        QTest::addColumn<bool>("configuration");
+        QTest::newRow("monitor mode") << false;
+        QTest::newRow("configuration mode") << true;
+    }
+
+    void joiningAStoppedServerShowsTheSite()
+    {
+        QFETCH(bool, configuration);
+        const QString ip = QStringLiteral("127.0.0.78");
+        const QJsonObject camera{
+            {"ip", ip},
+            {"name", "gate"},
+            {"camera_model", "Generic"},
+            {"pose", QJsonObject{{"position", QJsonArray{0, -12, 3}}}},
+            {"FieldOfView", QJsonObject{{"shape", "sector"}, {"Sector", QJsonArray{1, 2, 15}}}}};
+        const QJsonObject cameras{{"reply", "OK"},
+                                  {"result", QJsonArray{QJsonObject{{"PTZCamera", camera}}}}};
+        sim.setJsonReply("getCameras", QJsonDocument(cameras).toJson().toStdString());
+        const auto live = [](SimState& state, bool capturing) {
+            state.serverState.set_mode(korvanta::tavrix::protobuf::LIVE);
+            state.serverState.set_is_capturing(capturing);
+            state.serverState.set_is_paused(false);
+            state.serverState.set_brec_name("");
+        };
+        sim.update([&](SimState& state) { live(state, false); });
+        const auto restore = qScopeGuard([&] {
+            sim.update([&](SimState& state) {
+                live(state, true);
+                state.jsonReplies.erase("getCameras");
+            });
+        });
+        http.setSecured(false);
+        HttpClient::instance()->logOut();
+        HttpClient::instance()->invalidateSecureState(false);
+        sim.clearRequests();
+        const std::size_t joinedAt = sim.jsonCommands().size();
+
+        MainWindowHarness main(client->board());
+        QVERIFY(main.loaded());
+        auto* context = qobject_cast<TavrixPointcloudContext*>(main.context);
+        QObject* rules = main.item("rulesConfiguration");
+        QObject* zonesTab = main.item("zoneConfiguration");
+        QObject* ptzTab = main.item("ptzConfiguration");
+        auto* root = main.window->findChild<TavrixRootEntity*>();
+        QVERIFY(context && rules && zonesTab && ptzTab && root);
+        const SimState held = sim.snapshot();
+        QVERIFY(!held.counterLines.empty() && !held.rules.empty() &&
+                held.sensorLocation.sensor_size() > 0);
+        const auto shownAsHeld = [&] {
+            return siteShownAsHeld(zonesTab, rules, root, held) && context->cameraListReceived() &&
+                   rowCount(ptzTab, "camerasModel") == 1;
+        };
+        const auto shown = [&] {
+            return siteShown(zonesTab, rules, root) +
+                   QString(", cameras %1").arg(rowCount(ptzTab, "camerasModel"));
+        };
+
+        context->connectToCommandServer("127.0.0.1", QString::number(sim.port()), "site");
+        QTRY_VERIFY_WITH_TIMEOUT(context->isConnectedToCommands() &&
+                                     context->clientMode() == TavrixPointcloudContext::MODE_MONITOR,
+                                 WAIT_MS);
+        if (configuration) {
+            // The switch's state answer repeats the server's mode, which the
+            // context echoes as a live start.
+            QSignalSpy echo(context, &TavrixPointcloudContext::liveStarted);
+            context->switchToConfigMode();
+            QTRY_VERIFY_WITH_TIMEOUT(context->configMode() && !echo.isEmpty(), WAIT_MS);
+        }
+        QTRY_VERIFY2_WITH_TIMEOUT(shownAsHeld(), qPrintable(shown()), WAIT_MS);
+        QVERIFY(!context->isCapturing());
+        QVERIFY(!sim.snapshot().serverState.is_capturing());
+        QVERIFY(sim.requests("StartPlay").empty());
+        const QStringList edits = editRequests(sim, joinedAt);
+        QVERIFY2(edits.isEmpty(), qPrintable("sent with live stopped: " + edits.join(", ")));
+        QVERIFY(!rules->property("rulesAllowed").toBool());
+        QVERIFY(!zonesTab->property("zoneAddAllowed").toBool());
+    }
+
     // Live stopped, a recording played and paused, then LIVE chosen: the
     // server leaves the recording and shows its live site, still stopped.
     // The view, the zone and line lists, the rule groups and the sensors show
@@ -653,36 +777,9 @@ private Q_SLOTS:
 
         // What the screens show, against what the server holds.
         const auto shownAsHeld = [&](const SimState& held) {
-            int record = 0;
-            int ptz = 0;
-            int network = 0;
-            for (const auto& rule : held.rules) {
-                record += rule.type == "Recording";
-                ptz += rule.type == "PtzCamera";
-                network += rule.type == "NetworkAction";
-            }
-            return zoneNames(ZoneBackend::EVENT) == heldZoneNames(held, ZoneBackend::EVENT) &&
-                   zoneNames(ZoneBackend::EXCLUSION) ==
-                       heldZoneNames(held, ZoneBackend::EXCLUSION) &&
-                   zoneNames(ZoneBackend::INCLUSION) ==
-                       heldZoneNames(held, ZoneBackend::INCLUSION) &&
-                   rowCount(zonesTab, "counterLineModel") == int(held.counterLines.size()) &&
-                   rowCount(rules, "recordModel") == record && rowCount(rules, "ptzModel") == ptz &&
-                   rowCount(rules, "networkModel") == network &&
-                   root->property("sensorIdData").toList().size() ==
-                       held.sensorLocation.sensor_size();
+            return siteShownAsHeld(zonesTab, rules, root, held);
         };
-        const auto shown = [&] {
-            return QString("zones %1/%2/%3, lines %4, rules %5/%6/%7, sensors %8")
-                .arg(zoneNames(ZoneBackend::EVENT).join(","))
-                .arg(zoneNames(ZoneBackend::EXCLUSION).join(","))
-                .arg(zoneNames(ZoneBackend::INCLUSION).join(","))
-                .arg(rowCount(zonesTab, "counterLineModel"))
-                .arg(rowCount(rules, "recordModel"))
-                .arg(rowCount(rules, "ptzModel"))
-                .arg(rowCount(rules, "networkModel"))
-                .arg(root->property("sensorIdData").toList().size());
-        };
+        const auto shown = [&] { return siteShown(zonesTab, rules, root); };
 
         context->connectToCommandServer("127.0.0.1", QString::number(sim.port()), "site");
         QTRY_VERIFY_WITH_TIMEOUT(context->isConnectedToCommands() &&
@@ -801,9 +898,10 @@ private Q_SLOTS:
     }
 
     // A camera's window opened before the scene's server sent its camera
-    // list, which brings the camera's video address: nothing else asks for
-    // the list while live is stopped. The window asks for it, and takes the
-    // address once it came.
+    // list, which brings the camera's video address: the list that joining
+    // a server with live stopped reads failed (a busy server), and nothing
+    // else asks for it while live is stopped. The window asks for it, and
+    // takes the address once it came.
     void cameraWindowAsksForTheCameraList()
     {
         const QString ip = QStringLiteral("127.0.0.77");
@@ -812,6 +910,14 @@ private Q_SLOTS:
                                           {"name", "gate"},
                                           {"camera_model", "Generic"},
                                           {"video_url", "rtsp://" + ip + ":8554/gate"}});
+        SimFault busy;
+        busy.code = grpc::StatusCode::UNAVAILABLE;
+        sim.setJsonFault("getCameras", busy);
+        const auto faultCleared = qScopeGuard([&] { sim.clearFaults(); });
+        {
+            std::lock_guard<std::mutex> lock(messagesLock);
+            messageTitles.clear();
+        }
 
         MainWindowHarness main(client->board());
         QVERIFY(main.loaded());
@@ -821,6 +927,9 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(context->isConnectedToCommands() &&
                                      context->clientMode() == TavrixPointcloudContext::MODE_MONITOR,
                                  WAIT_MS);
+        QTRY_VERIFY2_WITH_TIMEOUT(titles().contains("Error received for api getCameras [site]"),
+                                  qPrintable(titles().join(", ")), WAIT_MS);
+        sim.clearFaults();
         QVERIFY(!context->cameraListReceived());
         const std::size_t first = sim.jsonCommands().size();
 

@@ -133,6 +133,9 @@ private Q_SLOTS:
         namespace pb = korvanta::tavrix::protobuf;
         QVERIFY(QTest::qWaitFor([&] { return sim.subscriberCount(pb::JSON_PUSH) == 1; }, WAIT_MS));
         QVERIFY(pushesTaken(sim, env.board(), QStringLiteral("Cases start")));
+        // The server does not capture: its first state brings the read of
+        // its site, taken before any case starts.
+        QVERIFY(expectIds({"getRules", "getCameraModels", "getCameras"}, "joined, live stopped"));
     }
 
     void cleanupTestCase()
@@ -258,14 +261,29 @@ private Q_SLOTS:
         setCapturing(false);
     }
 
-    // A client joining a server that already captures learns it only from the
-    // server's state, which comes after the initial monitor switch: that
-    // state brings the camera list (fields of view, camera credentials) and
-    // the camera models (no live start of its own brings them).
-    void joiningACapturingServerAsksForCameras()
+    // A client joining a server learns whether it captures only from the
+    // server's state, which comes after the initial monitor switch. Joined
+    // capturing, that state brings the camera list (fields of view, camera
+    // credentials) and the camera models (no live start of its own brings
+    // them). Joined with live stopped, it brings the server's site as a
+    // client connected when live stopped still shows it: its rules and
+    // cameras among it (its zones and counter lines too).
+    void joiningAServerAsksForWhatItShows_data()
     {
-        sim.update(
-            [](korvanta::tavrix::sim::SimState& s) { s.serverState.set_is_capturing(true); });
+        QTest::addColumn<bool>("capturing");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("capturing") << true << QStringList{"getCameraModels", "getCameras"};
+        QTest::newRow("live stopped")
+            << false << QStringList{"getRules", "getCameraModels", "getCameras"};
+    }
+
+    void joiningAServerAsksForWhatItShows()
+    {
+        QFETCH(bool, capturing);
+        QFETCH(QStringList, expected);
+        sim.update([capturing](korvanta::tavrix::sim::SimState& s) {
+            s.serverState.set_is_capturing(capturing);
+        });
         context().disconnectFromCommandServer(false);
         QVERIFY(!context().isCapturing());
         mark();
@@ -273,8 +291,10 @@ private Q_SLOTS:
         QSignalSpy state(&context(), &TavrixPointcloudContext::serverStateRecieved);
         context().connectToCommandServer("127.0.0.1", QString::number(sim.port()), "sim");
         QTRY_VERIFY_WITH_TIMEOUT(switched.count() > 0, WAIT_MS);
-        QTRY_VERIFY_WITH_TIMEOUT(!state.isEmpty() && state.last().at(0).toBool(), WAIT_MS);
-        QVERIFY(expectIds({"getCameraModels", "getCameras"}, "joined a capturing server"));
+        if (capturing)
+            QTRY_VERIFY_WITH_TIMEOUT(!state.isEmpty() && state.last().at(0).toBool(), WAIT_MS);
+        QVERIFY(expectIds(expected, capturing ? "joined a capturing server"
+                                              : "joined a server with live stopped"));
     }
 };
 
