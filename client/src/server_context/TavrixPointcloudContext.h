@@ -459,10 +459,12 @@ private:
     void zonesShown(bool requestZones);
     // The server's source is live again after a playback, capturing or not:
     // its zones, counter lines, rules and sensors are read as it holds them.
-    void showLiveSite();
+    // liveStartTold: a live start of a capturing server was just told to the
+    // screens, which has them ask for the rules.
+    void showLiveSite(bool liveStartTold);
     // The same without the sensors: the zones (also while the server does
     // not capture), counter lines and rules.
-    void readLiveSite();
+    void readLiveSite(bool liveStartTold);
     void stopCommandThread(unsigned long waitMs);
     void deleteCommandClient();
     // The stream that was cut will not bring the next clouds (it stopped, or

@@ -50,9 +50,11 @@ void TavrixPointcloudContext::wireRecordingReplies()
     });
     connect(c, &TavrixClient::playbackStopped, gate, [this](bool success, QString error) {
         Q_EMIT playbackStopped(success, error);
-        // The recording's zones stay until the server has left it.
+        // The recording's zones stay until the server has left it. Left,
+        // it does not capture: a live start would come with its next state
+        // (and have the screens ask for the rules).
         if (success)
-            showLiveSite();
+            showLiveSite(false);
     });
     connect(c, &TavrixClient::playbackPaused, gate, calling(&Ctx::playbackPaused));
     connect(

@@ -29,16 +29,16 @@ void TavrixPointcloudContext::zonesShown(bool requestZones)
     Q_EMIT showingZones(true);
 }
 
-void TavrixPointcloudContext::showLiveSite()
+void TavrixPointcloudContext::showLiveSite(bool liveStartTold)
 {
     // The screens keep what the server holds while live is stopped; what
     // they showed last was the recording's.
-    readLiveSite();
+    readLiveSite(liveStartTold);
     if (rootEntity_)
         rootEntity_->reloadCameras();
 }
 
-void TavrixPointcloudContext::readLiveSite()
+void TavrixPointcloudContext::readLiveSite(bool liveStartTold)
 {
     // The zone lists are read though the server does not capture: it keeps
     // its zones then.
@@ -46,7 +46,14 @@ void TavrixPointcloudContext::readLiveSite()
     showZones_ = true;
     Q_EMIT showingZones(true);
     tavrix_ui::TavrixCounterLines::instance()->getCounterLines();
-    getRules();
+    // The rule screens read the rules with the PTZ time switching and
+    // stitching values once the server tells that its rules are enabled, as
+    // on a live start; a server whose rules are disabled shows none. A live
+    // start told just now has them ask already.
+    if (liveStartTold)
+        getRules();
+    else
+        requestRulesEnabledState();
 }
 
 void TavrixPointcloudContext::setShowZones(bool show, bool requestZones)
@@ -344,7 +351,7 @@ void TavrixPointcloudContext::onServerModeChanged(ushort mode)
     // read (cleared, they could not be read until live started).
     const bool joined = std::exchange(siteAwaitsMode_, false);
     if (mode == 0 && serverMode() == 1) {
-        showLiveSite();
+        showLiveSite(isCapturing_.load());
     } else if (isCapturing_.load()) {
         zonesShown(true);
     } else if (joined && mode == 0) {
@@ -354,7 +361,7 @@ void TavrixPointcloudContext::onServerModeChanged(ushort mode)
         // connection, and the camera list that the initial monitor mode
         // owes only a capturing server is read too: the view draws the
         // cameras' fields of view from it.
-        readLiveSite();
+        readLiveSite(false);
         getCameraModelsData();
         getPTZCameraList();
     }

@@ -27,15 +27,18 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPointer>
 #include <QQuickItem>
 #include <QScopeGuard>
 #include <QtTest>
 
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <set>
 #include <string>
+#include <utility>
 
 using korvanta::tavrix::http_client::HttpClient;
 using korvanta::tavrix::messaging::UiMsg;
@@ -216,6 +219,66 @@ QString siteShown(QObject* zonesTab, QObject* rules, QObject* root)
         .arg(rowCount(rules, "ptzModel"))
         .arg(rowCount(rules, "networkModel"))
         .arg(root->property("sensorIdData").toList().size());
+}
+
+// The rules tab's global values as its controls show them: PTZ time
+// switching, track count, follow time, distance threshold (its control
+// counts tenths of a metre), disappearing time, track disappeared objects and
+// the classification choice. The controls are looked up once: the tab's
+// item tree is large.
+class GlobalsShown
+{
+    static constexpr const char* CONTROLS[][2] = {{"timeSwitch", "checked"},
+                                                  {"trackCount", "value"},
+                                                  {"followTime", "value"},
+                                                  {"distance", "value"},
+                                                  {"deadTime", "value"},
+                                                  {"addDeadTrue", "selected"},
+                                                  {"classification", "currentText"}};
+    QList<QPointer<QQuickItem>> items;
+
+public:
+    explicit GlobalsShown(QObject* rules)
+    {
+        for (const auto& control : CONTROLS)
+            items << itemsNamed(rules, control[0]).value(0);
+    }
+
+    QString operator()() const
+    {
+        QVariantList values;
+        for (int i = 0; i < items.size(); ++i)
+            values << (items[i] ? items[i]->property(CONTROLS[i][1]) : QVariant());
+        return QString("switching %1, %2 tracks, %3 s, %4 m, %5 s, dead %6, class %7")
+            .arg(values[0].toBool())
+            .arg(values[1].toInt())
+            .arg(values[2].toInt())
+            .arg(values[3].toInt() / 10.0)
+            .arg(values[4].toInt())
+            .arg(values[5].toBool())
+            .arg(values[6].toString());
+    }
+};
+
+// The same as the server holds them (time switching on: the tab takes the
+// track count and follow time only then).
+QString globalsHeld(const SimState& held)
+{
+    const std::pair<std::uint64_t, const char*> classes[] = {
+        {0, "Any"}, {644, "Human"}, {388, "Vehicle"}, {900, "Human and Vehicle"}, {1, "Unknown"}};
+    QString className = "none";
+    for (const auto& choice : classes) {
+        if (choice.first == held.stitchingClassType)
+            className = choice.second;
+    }
+    return QString("switching %1, %2 tracks, %3 s, %4 m, %5 s, dead %6, class %7")
+        .arg(held.ptzTimeSwitching)
+        .arg(held.timingBufferSize)
+        .arg(held.timingInterval)
+        .arg(qRound(held.stitchingDistance * 10) / 10.0)
+        .arg(held.stitchingDeadTime)
+        .arg(held.stitchingAddDeadObjects)
+        .arg(className);
 }
 
 // How a case leaves the recording chosen in PLAYBACK before LIVE is chosen.
@@ -620,17 +683,24 @@ private Q_SLOTS:
     // cameras show it, read-only, and nothing is edited or started. Before,
     // the joining client showed the sensors alone until live started (the
     // zone lists, the counter lines, the rules and the camera list were
-    // asked for only while the server captures).
+    // asked for only while the server captures). The rules tab's global
+    // values come with the rules, once the server tells that its rules are
+    // enabled, as for a capturing server: one whose rules are disabled shows
+    // neither, and the form keeps its own values. Before, the global values
+    // stayed the form's while the rules showed.
     void joiningAStoppedServerShowsTheSite_data()
     {
         QTest::addColumn<bool>("configuration");
-        QTest::newRow("monitor mode") << false;
-        QTest::newRow("configuration mode") << true;
+        QTest::addColumn<bool>("rulesEnabled");
+        QTest::newRow("monitor mode") << false << true;
+        QTest::newRow("configuration mode") << true << true;
+        QTest::newRow("monitor mode, rules disabled") << false << false;
     }
 
     void joiningAStoppedServerShowsTheSite()
     {
         QFETCH(bool, configuration);
+        QFETCH(bool, rulesEnabled);
         const QString ip = QStringLiteral("127.0.0.78");
         const QJsonObject camera{
             {"ip", ip},
@@ -647,10 +717,14 @@ private Q_SLOTS:
             state.serverState.set_is_paused(false);
             state.serverState.set_brec_name("");
         };
-        sim.update([&](SimState& state) { live(state, false); });
+        sim.update([&](SimState& state) {
+            live(state, false);
+            state.rulesEnabled = rulesEnabled;
+        });
         const auto restore = qScopeGuard([&] {
             sim.update([&](SimState& state) {
                 live(state, true);
+                state.rulesEnabled = true;
                 state.jsonReplies.erase("getCameras");
             });
         });
@@ -668,18 +742,29 @@ private Q_SLOTS:
         QObject* ptzTab = main.item("ptzConfiguration");
         auto* root = main.window->findChild<TavrixRootEntity*>();
         QVERIFY(context && rules && zonesTab && ptzTab && root);
-        const SimState held = sim.snapshot();
+        SimState held = sim.snapshot();
         QVERIFY(!held.counterLines.empty() && !held.rules.empty() &&
                 held.sensorLocation.sensor_size() > 0);
+        // The form's own global values differ from the server's.
+        const GlobalsShown globalsShown(rules);
+        const QString formGlobals = globalsShown();
+        QVERIFY2(formGlobals != globalsHeld(held), qPrintable(formGlobals));
+        // Rules disabled, the tab shows no rule and keeps the form's values.
+        if (!rulesEnabled)
+            held.rules.clear();
+        const QString globals = rulesEnabled ? globalsHeld(held) : formGlobals;
         const auto shownAsHeld = [&] {
             return siteShownAsHeld(zonesTab, rules, root, held) && context->cameraListReceived() &&
-                   rowCount(ptzTab, "camerasModel") == 1;
+                   rowCount(ptzTab, "camerasModel") == 1 && globalsShown() == globals;
         };
         const auto shown = [&] {
             return siteShown(zonesTab, rules, root) +
-                   QString(", cameras %1").arg(rowCount(ptzTab, "camerasModel"));
+                   QString(", cameras %1; ").arg(rowCount(ptzTab, "camerasModel")) + globalsShown();
         };
 
+        // The server's answer on its rules is what decides (with rules
+        // disabled, the groups and the form show what they showed before).
+        QSignalSpy rulesState(context, &TavrixPointcloudContext::rulesEnabledStateDelivered);
         context->connectToCommandServer("127.0.0.1", QString::number(sim.port()), "site");
         QTRY_VERIFY_WITH_TIMEOUT(context->isConnectedToCommands() &&
                                      context->clientMode() == TavrixPointcloudContext::MODE_MONITOR,
@@ -691,10 +776,14 @@ private Q_SLOTS:
             context->switchToConfigMode();
             QTRY_VERIFY_WITH_TIMEOUT(context->configMode() && !echo.isEmpty(), WAIT_MS);
         }
+        QTRY_VERIFY_WITH_TIMEOUT(!rulesState.isEmpty(), WAIT_MS);
+        QCOMPARE(rulesState.first(), (QList<QVariant>{true, rulesEnabled}));
         QTRY_VERIFY2_WITH_TIMEOUT(shownAsHeld(), qPrintable(shown()), WAIT_MS);
         QVERIFY(!context->isCapturing());
         QVERIFY(!sim.snapshot().serverState.is_capturing());
         QVERIFY(sim.requests("StartPlay").empty());
+        if (!rulesEnabled)
+            QVERIFY(!jsonCommandSent(sim, "getRules", joinedAt));
         const QStringList edits = editRequests(sim, joinedAt);
         QVERIFY2(edits.isEmpty(), qPrintable("sent with live stopped: " + edits.join(", ")));
         QVERIFY(!rules->property("rulesAllowed").toBool());
@@ -703,12 +792,13 @@ private Q_SLOTS:
 
     // Live stopped, a recording played and paused, then LIVE chosen: the
     // server leaves the recording and shows its live site, still stopped.
-    // The view, the zone and line lists, the rule groups and the sensors show
-    // that site as the server holds it, read while live is stopped, and
-    // nothing is edited; so also after configuration mode is entered again,
-    // whose state answer repeats the server's mode. Before, the zones went
-    // from the view and the lists until live started, and the counter lines
-    // and sensors stayed the recording's. A server may report the live mode
+    // The view, the zone and line lists, the rule groups with the rules tab's
+    // global values, and the sensors show that site as the server holds it,
+    // read while live is stopped, and nothing is edited; so also after
+    // configuration mode is entered again, whose state answer repeats the
+    // server's mode. Before, the zones went from the view and the lists until
+    // live started, and the counter lines and sensors stayed the recording's
+    // (later, the global values alone stayed the recording's). A server may report the live mode
     // with the stop, or keep reporting playback, as the simulated one does.
     // A recording chosen and not played leaves the server in its live site:
     // the screens keep it as last read (the zones went from the view and the
@@ -757,6 +847,11 @@ private Q_SLOTS:
                 state.counterLines = site.counterLines;
                 state.rules = site.rules;
                 state.sensorLocation = site.sensorLocation;
+                state.timingBufferSize = site.timingBufferSize;
+                state.timingInterval = site.timingInterval;
+                state.stitchingDistance = site.stitchingDistance;
+                state.stitchingDeadTime = site.stitchingDeadTime;
+                state.stitchingClassType = site.stitchingClassType;
             });
         });
         http.setSecured(false);
@@ -776,10 +871,12 @@ private Q_SLOTS:
         QVERIFY(recordings);
 
         // What the screens show, against what the server holds.
+        const GlobalsShown globalsShown(rules);
         const auto shownAsHeld = [&](const SimState& held) {
-            return siteShownAsHeld(zonesTab, rules, root, held);
+            return siteShownAsHeld(zonesTab, rules, root, held) &&
+                   globalsShown() == globalsHeld(held);
         };
-        const auto shown = [&] { return siteShown(zonesTab, rules, root); };
+        const auto shown = [&] { return siteShown(zonesTab, rules, root) + "; " + globalsShown(); };
 
         context->connectToCommandServer("127.0.0.1", QString::number(sim.port()), "site");
         QTRY_VERIFY_WITH_TIMEOUT(context->isConnectedToCommands() &&
@@ -838,7 +935,8 @@ private Q_SLOTS:
             QTRY_VERIFY_WITH_TIMEOUT(combo->property("enabled").toBool(), WAIT_MS);
 
             // The live site is not the recording's: other zone names, one
-            // more counter line, a rule and a lidar fewer.
+            // more counter line, a rule and a lidar fewer, other global rule
+            // values.
             sim.update([reportsLive](SimState& state) {
                 // Told with the stop's state.
                 if (reportsLive)
@@ -852,6 +950,11 @@ private Q_SLOTS:
                 state.counterLines.push_back(exit);
                 state.rules.pop_back();
                 state.sensorLocation.mutable_sensor()->RemoveLast();
+                state.timingBufferSize = 5;
+                state.timingInterval = 45;
+                state.stitchingDistance = 4.5;
+                state.stitchingDeadTime = 900;
+                state.stitchingClassType = 388;
             });
             QVERIFY(!shownAsHeld(sim.snapshot()));
         }

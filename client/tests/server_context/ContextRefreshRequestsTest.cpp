@@ -42,12 +42,15 @@ class ContextRefreshRequestsTest : public QObject
     korvanta::tavrix::sim::SimServer sim{"127.0.0.1", 0};
     std::unique_ptr<ContextInWindow> scene;
     std::size_t seen = 0;
+    std::size_t seenRulesStates = 0;
 
     TavrixPointcloudContext& context() { return *scene->context; }
     TavrixClient* client() { return context().grpc(); }
 
     // The list requests received since the last mark, sorted: the three
-    // lists are asked for at once and may arrive in any order.
+    // lists are asked for at once and may arrive in any order. With them the
+    // question whether the server's rules are enabled, whose answer has the
+    // rules tab ask for the rules (no tab here).
     QStringList idsSinceMark()
     {
         static const QStringList lists{"getRules", "getCameraModels", "getCameras"};
@@ -58,10 +61,16 @@ class ContextRefreshRequestsTest : public QObject
             if (lists.contains(id))
                 ids << id;
         }
+        for (std::size_t i = seenRulesStates; i < sim.requests("GetRulesEnabled").size(); ++i)
+            ids << QStringLiteral("GetRulesEnabled");
         ids.sort();
         return ids;
     }
-    void mark() { seen = sim.jsonCommands().size(); }
+    void mark()
+    {
+        seen = sim.jsonCommands().size();
+        seenRulesStates = sim.requests("GetRulesEnabled").size();
+    }
 
     // Waits until `expected` arrived and then for a command asked for after
     // them: JSON commands leave in call order, so an extra list request
@@ -135,7 +144,8 @@ private Q_SLOTS:
         QVERIFY(pushesTaken(sim, env.board(), QStringLiteral("Cases start")));
         // The server does not capture: its first state brings the read of
         // its site, taken before any case starts.
-        QVERIFY(expectIds({"getRules", "getCameraModels", "getCameras"}, "joined, live stopped"));
+        QVERIFY(expectIds({"GetRulesEnabled", "getCameraModels", "getCameras"},
+                          "joined, live stopped"));
     }
 
     void cleanupTestCase()
@@ -266,15 +276,18 @@ private Q_SLOTS:
     // capturing, that state brings the camera list (fields of view, camera
     // credentials) and the camera models (no live start of its own brings
     // them). Joined with live stopped, it brings the server's site as a
-    // client connected when live stopped still shows it: its rules and
-    // cameras among it (its zones and counter lines too).
+    // client connected when live stopped still shows it: its cameras among
+    // it (its zones and counter lines too), and its rules as a live start
+    // brings them to the rules tab, with the tab's global values: through
+    // the question whether its rules are enabled, so that a server whose
+    // rules are disabled shows none, as when it captures.
     void joiningAServerAsksForWhatItShows_data()
     {
         QTest::addColumn<bool>("capturing");
         QTest::addColumn<QStringList>("expected");
         QTest::newRow("capturing") << true << QStringList{"getCameraModels", "getCameras"};
         QTest::newRow("live stopped")
-            << false << QStringList{"getRules", "getCameraModels", "getCameras"};
+            << false << QStringList{"GetRulesEnabled", "getCameraModels", "getCameras"};
     }
 
     void joiningAServerAsksForWhatItShows()
