@@ -46,6 +46,11 @@ FocusScope {
     // credentials it brought have reached the window (they follow it in a
     // later call).
     property bool cameraListAwaited: false
+    // Set when a request for the list failed while the window waited for it:
+    // the window tells so, with the error, rather than waiting on. A list
+    // that comes later is still taken.
+    property bool cameraListFailed: false
+    property string cameraListError: ""
     readonly property bool contextAwaitsCameraList: !!tavrixContext
                                                     && tavrixContext.cameraListReceived === false
 
@@ -112,6 +117,9 @@ FocusScope {
                 area.control.sync()
             }
         }
+        function onPtzCameraListFailed(error) {
+            area.takeCameraListFailure(error)
+        }
     }
 
     Connections {
@@ -138,13 +146,14 @@ FocusScope {
     onContextAwaitsCameraListChanged: {
         if (contextAwaitsCameraList) {
             cameraListAwaited = true
+            cameraListFailed = false
         } else {
             Qt.callLater(area.takeCameraList)
         }
     }
 
     function showAddressMissing() {
-        suggestionText.text = cameraListAwaited ? "..." : " FAILED"
+        suggestionText.text = cameraListAwaited && !cameraListFailed ? "..." : " FAILED"
         overlay.visible = true
         busyTimer.stop()
     }
@@ -157,11 +166,24 @@ FocusScope {
             return
         }
         cameraListAwaited = false
+        cameraListFailed = false
+        cameraListError = ""
         if (addressMissing) {
             askUrl()
             if (addressMissing) {
                 showAddressMissing()
             }
+        }
+    }
+
+    function takeCameraListFailure(error) {
+        if (!cameraListAwaited) {
+            return
+        }
+        cameraListError = error
+        cameraListFailed = true
+        if (addressMissing) {
+            showAddressMissing()
         }
     }
 
@@ -299,8 +321,12 @@ FocusScope {
             text: {
                 if (!area.addressMissing)
                     return area.videoOutput.errorString || ""
-                return area.cameraListAwaited ? qsTr("Waiting for the camera list from the server")
-                                              : qsTr("No video address is known for this camera")
+                if (!area.cameraListAwaited)
+                    return qsTr("No video address is known for this camera")
+                if (!area.cameraListFailed)
+                    return qsTr("Waiting for the camera list from the server")
+                const failed = qsTr("The camera list did not come from the server")
+                return area.cameraListError ? failed + ": " + area.cameraListError : failed
             }
             color: "white"
             font.pixelSize: 14

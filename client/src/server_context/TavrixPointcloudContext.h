@@ -328,6 +328,9 @@ Q_SIGNALS:
     void ptzControlEnabledReceived(QString jsonReply, bool error);
     void setPtzControlEnabledCompleted(QString jsonReply, bool error);
     void ptzCameraListReceived(QString jsonReply);
+    // A camera list request that the server did not answer with a list (a
+    // deadline passed, the server is unavailable): the error's text.
+    void ptzCameraListFailed(QString error);
     void cameraTimingReceived(QString jsonReply);
     void objectStitchingParamReceived(QString jsonReply);
     void userLogFileDownloaded(QString fileName, bool downloaded);

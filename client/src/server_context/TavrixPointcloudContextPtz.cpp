@@ -97,8 +97,13 @@ void TavrixPointcloudContext::getPTZCameraList()
 {
     sendJson(CommandInterfaceClientPtz().to_json_getCameras(),
              guardedReply([](TavrixPointcloudContext& context, const QString& reply, bool error) {
-                 if (error)
+                 // The stored list stays: it is the last the server sent. A
+                 // window waiting for the list tells the failure rather than
+                 // waiting on.
+                 if (error) {
+                     Q_EMIT context.ptzCameraListFailed(reply);
                      return;
+                 }
                  korvanta::TavrixVisualizerSettings::getInstance()->setCameraData(reply);
                  context.cameraListAnswered_ = true;
                  Q_EMIT context.ptzCameraListReceived(reply);

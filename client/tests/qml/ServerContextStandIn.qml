@@ -141,6 +141,7 @@ QtObject {
     signal editCameraReplyReceived(string jsonReply)
     signal removeCameraReplyReceived(string jsonReply)
     signal getCamerasReplyReceived(var camera_list)
+    signal ptzCameraListFailed(string error)
     function requestPTZEnabledState() { record("requestPTZEnabledState", arguments) }
     function getPTZControlEnabled() { record("getPTZControlEnabled", arguments) }
     function setPTZControlEnabled(enabled) { record("setPTZControlEnabled", arguments) }

@@ -510,8 +510,17 @@ TestCase {
     // context's request at a start may have failed), and says that it waits
     // for it, with no busy indicator turning; once the list came, a camera
     // still without an address fails as any does.
+    // A failed request for the list is told, with the error, and the list
+    // that comes later is still taken; the window asks for it once.
     function test_waitsForTheCameraList_data() {
-        return [{ tag: "capturing", capturing: true }, { tag: "live stopped", capturing: false }]
+        return [
+            { tag: "capturing", capturing: true, error: null },
+            { tag: "live stopped", capturing: false, error: null },
+            { tag: "request failed", capturing: false, error: "Deadline Exceeded",
+              reason: "The camera list did not come from the server: Deadline Exceeded" },
+            { tag: "request failed without a message", capturing: true, error: "",
+              reason: "The camera list did not come from the server" }
+        ]
     }
 
     function test_waitsForTheCameraList(data) {
@@ -525,6 +534,13 @@ TestCase {
         verify(area.overlayVisible)
         verify(findChild(area, "videoOverlayBackdrop").visible)
         verify(!area.busyTimer.running)
+        if (data.error !== null) {
+            serverContext.ptzCameraListFailed(data.error)
+            compare(area.suggestion, " FAILED")
+            compare(area.reasonShown, data.reason)
+            verify(area.overlayVisible)
+            verify(!area.busyTimer.running)
+        }
         serverContext.cameraListReceived = true
         tryCompare(area, "reasonShown", "No video address is known for this camera")
         compare(area.suggestion, " FAILED")
@@ -534,17 +550,34 @@ TestCase {
     }
 
     // The list came with the camera's entry and no new credentials (those
-    // the window had): the window works out its URL again, and plays.
-    function test_playsWithTheCameraListsEntry() {
+    // the window had): the window works out its URL again, and plays; also
+    // after a request for the list failed (another request's answer, a
+    // capture start brings it).
+    function test_playsWithTheCameraListsEntry_data() {
+        return [{ tag: "list came", failedFirst: false },
+                { tag: "after a failed request", failedFirst: true }]
+    }
+
+    function test_playsWithTheCameraListsEntry(data) {
         serverContext.cameraListReceived = false
         var area = createTemporaryObject(areaComponent, testCase, { tavrixContext: serverContext })
         area.askUrl()
         compare(area.reasonShown, "Waiting for the camera list from the server")
+        if (data.failedFirst) {
+            serverContext.ptzCameraListFailed("Deadline Exceeded")
+            compare(area.reasonShown,
+                    "The camera list did not come from the server: Deadline Exceeded")
+            compare(area.suggestion, " FAILED")
+        }
         controlStandIn.calls = []
         controlStandIn.urlOnEvaluate = "rtsp://127.0.0.21:8554/stream"
         serverContext.cameraListReceived = true
         tryCompare(outputStandIn, "videoUrl", "rtsp://127.0.0.21:8554/stream")
         compare(controlStandIn.named("evaluate").length, 1)
+        compare(area.reasonShown, "")
+        outputStandIn.state = VideoOutput.Playing
+        compare(area.suggestion, "")
+        verify(!area.overlayVisible)
         compare(area.reasonShown, "")
     }
 

@@ -642,14 +642,18 @@ private Q_SLOTS:
         settings->setCameraData("{\"result\":[]}");
         Recorder list(&context(), &TavrixPointcloudContext::ptzCameraListReceived);
         Recorder cameras(&context(), &TavrixPointcloudContext::getCamerasReplyReceived);
+        Recorder failed(&context(), &TavrixPointcloudContext::ptzCameraListFailed);
 
         SimFault fault;
         fault.code = grpc::StatusCode::UNAVAILABLE;
+        fault.message = "camera store busy";
         sim.setJsonFault("getCameras", fault);
         context().getPTZCameraList();
         // The client posts the failure's message after the context's reaction.
         QTRY_VERIFY_WITH_TIMEOUT(
             messageLines().join('\n').contains("Error received for api getCameras"), WAIT_MS);
+        QVERIFY(failed.waitFor(1));
+        QCOMPARE(failed.calls, (QList<QVariantList>{{QString("camera store busy")}}));
         QCOMPARE(list.calls.size(), 0);
         QCOMPARE(settings->getCameraData(), QString("{\"result\":[]}"));
 
@@ -659,6 +663,7 @@ private Q_SLOTS:
         scene->root->takeCalls();
         context().getPTZCameraList();
         QVERIFY(cameras.waitFor(1));
+        QCOMPARE(failed.calls.size(), 1);
         QCOMPARE(list.calls.at(0).at(0).toString(), reply);
         QCOMPARE(settings->getCameraData(), reply);
         QCOMPARE(cameras.calls.at(0).at(0).toList().size(), 1);
