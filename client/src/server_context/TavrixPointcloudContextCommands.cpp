@@ -70,10 +70,12 @@ void TavrixPointcloudContext::wireRecordingReplies()
             calling(&Ctx::onDatasetDownloadCancelled));
     connect(c, &TavrixClient::playbackStepped, gate, calling(&Ctx::playbackStepped));
     connect(broker, &ServerMessageBroker::replayCompleted, gate, calling(&Ctx::playbackCompleted));
-    // The broker signals on a transport thread: the zones are shown on the
-    // GUI thread.
+    // At its end the server stays in the recording, stopped, and holds its
+    // site: the screens read it again (on the GUI thread: the broker signals
+    // on a transport thread). Cleared, the zones and rules could not be read
+    // until LIVE was chosen.
     connect(broker, &ServerMessageBroker::replayCompleted, gate,
-            [this](QString) { zonesShown(false); });
+            [this](QString) { readLiveSite(false); });
     connect(
         broker, &ServerMessageBroker::playbackStepped, gate,
         [this](QString) {

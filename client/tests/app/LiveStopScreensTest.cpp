@@ -807,7 +807,10 @@ private Q_SLOTS:
     // its end, still holds the server in the recording: LIVE stops it too.
     // Before, it stayed paused while the screens showed LIVE (and its start
     // button "Disconnect"), or the view kept no zones and the rest the
-    // recording's.
+    // recording's. A recording played to its end leaves the site on screen
+    // as the server holds it, stopped; before, the zones went from the view
+    // and the lists and the rule groups emptied, the counter lines alone
+    // staying, until LIVE was chosen.
     void liveChosenAfterAPlaybackShowsTheSite_data()
     {
         QTest::addColumn<int>("left");
@@ -909,10 +912,17 @@ private Q_SLOTS:
             if (left == PLAYED_TO_ITS_END) {
                 // The server tells the end with its state and its notice.
                 QSignalSpy completed(context, &TavrixPointcloudContext::playbackCompleted);
+                const std::size_t endedAt = sim.jsonCommands().size();
                 QVERIFY(sim.endPlayback());
                 QTRY_VERIFY_WITH_TIMEOUT(!completed.isEmpty() && !context->isCapturing() &&
                                              source->property("playbackControlState").toInt() == 5,
                                          WAIT_MS);
+                QCOMPARE(completed.first().value(0).toString(), QString("Replay completed"));
+                // It stays in the recording, stopped, and holds its site:
+                // the screens show it, read again.
+                QTRY_VERIFY2_WITH_TIMEOUT(jsonCommandSent(sim, "getRules", endedAt) &&
+                                              shownAsHeld(sim.snapshot()),
+                                          qPrintable(shown()), WAIT_MS);
             } else {
                 context->pausePlayback();
                 QTRY_VERIFY_WITH_TIMEOUT(context->isPaused() &&
