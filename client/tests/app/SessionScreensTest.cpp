@@ -12,6 +12,9 @@
 #include "sim_server/SimServer.h"
 
 #include <QApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QQuickItem>
 #include <QtTest>
 
@@ -122,6 +125,15 @@ private Q_SLOTS:
         client = std::make_unique<ClientTestEnvironment>();
         QVERIFY(client->isValid());
         http.setAccounts({{ADMIN, "Admin", ADMIN_PASSWORD}});
+        // The camera whose window the cases open is the first server's: a
+        // camera list without it closes its window.
+        const QJsonObject camera{{"ip", CAMERA},
+                                 {"name", "ptz_gate"},
+                                 {"camera_model", "Generic"},
+                                 {"video_url", "rtsp://" + CAMERA + ":8554/gate"}};
+        const QJsonObject list{{"reply", "OK"},
+                               {"result", QJsonArray{QJsonObject{{"PTZCamera", camera}}}}};
+        first.setJsonReply("getCameras", QJsonDocument(list).toJson().toStdString());
         try {
             first.start();
             second.start();
@@ -166,6 +178,11 @@ private Q_SLOTS:
         main.openCameraWindow("ptz_gate", CAMERA, "operator", "pw", QPoint(100, 100));
         QTRY_VERIFY_WITH_TIMEOUT(main.callForm("isCameraWindowOpen", {CAMERA}).toBool(),
                                  SESSION_WAIT_MS);
+        // The server's list, asked for on joining it and by a window opened
+        // before it came, keeps the window of a camera it holds.
+        QTRY_VERIFY_WITH_TIMEOUT(main.context->property("cameraListReceived").toBool(),
+                                 SESSION_WAIT_MS);
+        QVERIFY(main.callForm("isCameraWindowOpen", {CAMERA}).toBool());
 
         if (logout) {
             HttpClient::instance()->logOut();
