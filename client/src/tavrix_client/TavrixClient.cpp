@@ -166,6 +166,10 @@ void TavrixClient::postUiMessage(int level, const QString& title, const QString&
 void TavrixClient::attachToThread(QThread* commandThread)
 {
     moveToThread(commandThread);
+    // A paced command may still wait when the thread ends; the client is
+    // then destroyed on another thread, where Qt cannot stop its timer. It
+    // stops on its own thread, as that thread finishes.
+    connect(commandThread, &QThread::finished, jsonSendTimer, &QTimer::stop, Qt::DirectConnection);
     connect(broker, &ServerMessageBroker::receivedServerMessage, this,
             &TavrixClient::onServerMessage);
     connect(broker, &ServerMessageBroker::sensorSpunUp, this, &TavrixClient::sensorSpunUp);

@@ -17,6 +17,7 @@
 #include <QtTest>
 
 #include <atomic>
+#include <mutex>
 #include <thread>
 
 using korvanta::json::JsonCommandCatalogue;
@@ -142,6 +143,51 @@ struct ThreadedClient
         thread.quit();
         thread.wait();
         delete client;
+    }
+};
+
+// The Qt warnings written while it lives, passed on to the handler before.
+class QtWarnings
+{
+public:
+    QtWarnings() { previous() = qInstallMessageHandler(&QtWarnings::handle); }
+    ~QtWarnings()
+    {
+        qInstallMessageHandler(previous());
+        std::lock_guard<std::mutex> guard(lock());
+        texts().clear();
+    }
+    static QStringList all()
+    {
+        std::lock_guard<std::mutex> guard(lock());
+        return texts();
+    }
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext& context, const QString& text)
+    {
+        if (type == QtWarningMsg) {
+            std::lock_guard<std::mutex> guard(lock());
+            texts().append(text);
+        }
+        if (previous()) {
+            previous()(type, context, text);
+        }
+    }
+    static QtMessageHandler& previous()
+    {
+        static QtMessageHandler handler = nullptr;
+        return handler;
+    }
+    static std::mutex& lock()
+    {
+        static std::mutex mutex;
+        return mutex;
+    }
+    static QStringList& texts()
+    {
+        static QStringList list;
+        return list;
     }
 };
 
@@ -334,7 +380,13 @@ private Q_SLOTS:
         h.client->sendJsonMessage(command("sent"), recorder.reply("sent"));
         h.client->sendJsonMessage(command("dropped"), recorder.reply("dropped"));
         drainCommandThread(h); // both have been taken in; the second waits
-        h.destroyClient();
+        {
+            // The wait's timer belongs to the stopped command thread: the
+            // client, destroyed on this one, finds it stopped.
+            const QtWarnings warnings;
+            h.destroyClient();
+            QCOMPARE(warnings.all().filter("Timers cannot be stopped"), QStringList());
+        }
         ClientHarness::settle(300);
         QStringList arrived;
         for (const auto& arrival : h.sim.jsonCommands()) {
