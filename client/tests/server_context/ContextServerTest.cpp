@@ -1003,13 +1003,12 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(told, QStringList{"list"}, WAIT_MS);
         QVERIFY(!context.cameraListReceived());
 
+        told.clear();
         connectUnsecured(scene);
         QTRY_COMPARE_WITH_TIMEOUT(context.clientMode(), TavrixPointcloudContext::MODE_MONITOR,
                                   WAIT_MS);
-        // Not capturing: nothing asked the list yet.
-        QVERIFY(!context.cameraListReceived());
-        told.clear();
-        context.getPTZCameraList();
+        // Joined with live stopped, the server's site is read, its camera
+        // list with it, once its first state came.
         QTRY_VERIFY_WITH_TIMEOUT(context.cameraListReceived(), WAIT_MS);
         QCOMPARE(told, (QStringList{"list", "received"}));
 
@@ -1025,9 +1024,8 @@ private Q_SLOTS:
                        context.clientMode() == TavrixPointcloudContext::MODE_MONITOR;
             },
             WAIT_MS));
-        QVERIFY(!context.cameraListReceived());
-        context.getPTZCameraList();
         QTRY_VERIFY_WITH_TIMEOUT(context.cameraListReceived(), WAIT_MS);
+        QCOMPARE(told, (QStringList{"awaited", "list", "received"}));
 
         sim.update([&](SimState& state) { state.serverState.set_is_capturing(wasCapturing); });
         other.stop();
