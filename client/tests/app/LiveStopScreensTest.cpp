@@ -208,17 +208,20 @@ bool siteShownAsHeld(QObject* zonesTab, QObject* rules, QObject* root, const Sim
            root->property("sensorIdData").toList().size() == held.sensorLocation.sensor_size();
 }
 
-QString siteShown(QObject* zonesTab, QObject* rules, QObject* root)
+// The same as text, for a failure's message (the sensors only with a root).
+QString siteShown(QObject* zonesTab, QObject* rules, QObject* root = nullptr)
 {
-    return QString("zones %1/%2/%3, lines %4, rules %5/%6/%7, sensors %8")
-        .arg(zoneNames(ZoneBackend::EVENT).join(","))
-        .arg(zoneNames(ZoneBackend::EXCLUSION).join(","))
-        .arg(zoneNames(ZoneBackend::INCLUSION).join(","))
-        .arg(rowCount(zonesTab, "counterLineModel"))
-        .arg(rowCount(rules, "recordModel"))
-        .arg(rowCount(rules, "ptzModel"))
-        .arg(rowCount(rules, "networkModel"))
-        .arg(root->property("sensorIdData").toList().size());
+    QString shown = QString("zones %1/%2/%3, lines %4, rules %5/%6/%7")
+                        .arg(zoneNames(ZoneBackend::EVENT).join(","))
+                        .arg(zoneNames(ZoneBackend::EXCLUSION).join(","))
+                        .arg(zoneNames(ZoneBackend::INCLUSION).join(","))
+                        .arg(rowCount(zonesTab, "counterLineModel"))
+                        .arg(rowCount(rules, "recordModel"))
+                        .arg(rowCount(rules, "ptzModel"))
+                        .arg(rowCount(rules, "networkModel"));
+    if (root)
+        shown += QString(", sensors %1").arg(root->property("sensorIdData").toList().size());
+    return shown;
 }
 
 // The rules tab's global values as its controls show them: PTZ time
@@ -465,18 +468,15 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!stopped.isEmpty() && !context->isCapturing(), WAIT_MS);
         // The server's pushed state comes after the reply: both are taken.
         QTRY_VERIFY_WITH_TIMEOUT(!sim.snapshot().serverState.is_capturing(), WAIT_MS);
-        QTest::qWait(300);
+        // What the screens did with the stop has run once an answer asked
+        // for after it has come: its signal is queued behind theirs.
+        QSignalSpy listed(context, &TavrixPointcloudContext::bRecListReceived);
+        context->requestBrecList();
+        QTRY_VERIFY_WITH_TIMEOUT(!listed.isEmpty(), WAIT_MS);
         const SimState afterStop = sim.snapshot();
         QCOMPARE(heldZoneNames(afterStop, ZoneBackend::EVENT), events);
         QCOMPARE(afterStop.rules.size(), held.rules.size());
-        QVERIFY2(shown(), qPrintable(QString("zones %1/%2/%3, lines %4, rules %5/%6/%7")
-                                         .arg(zoneNames(ZoneBackend::EVENT).join(","))
-                                         .arg(zoneNames(ZoneBackend::EXCLUSION).join(","))
-                                         .arg(zoneNames(ZoneBackend::INCLUSION).join(","))
-                                         .arg(rowCount(zonesTab, "counterLineModel"))
-                                         .arg(rowCount(rules, "recordModel"))
-                                         .arg(rowCount(rules, "ptzModel"))
-                                         .arg(rowCount(rules, "networkModel"))));
+        QVERIFY2(shown(), qPrintable(siteShown(zonesTab, rules)));
         // Shown, not editable.
         QVERIFY(!rules->property("rulesAllowed").toBool());
         QVERIFY(!zonesTab->property("zoneAddAllowed").toBool());
@@ -904,8 +904,15 @@ private Q_SLOTS:
             QMetaObject::invokeMethod(recordings, "recordingSelected", Q_ARG(QString, recording)));
         QTRY_COMPARE_WITH_TIMEOUT(context->brecFileName(), recording, WAIT_MS);
         if (played) {
+            // The answers as well as the server's state: an answer that came
+            // after the next step would set the controls back to what it
+            // answers (the pause's, for one, back to paused after another
+            // recording was chosen). An operator's choice comes from the list
+            // asked for after it.
+            QSignalSpy started(context, &TavrixPointcloudContext::playbackStarted);
             context->startPlayback(recording);
-            QTRY_VERIFY_WITH_TIMEOUT(context->serverMode() == 1 && context->isCapturing() &&
+            QTRY_VERIFY_WITH_TIMEOUT(!started.isEmpty() && context->serverMode() == 1 &&
+                                         context->isCapturing() &&
                                          source->property("playbackControlState").toInt() == 0,
                                      WAIT_MS);
             QTRY_VERIFY2_WITH_TIMEOUT(shownAsHeld(sim.snapshot()), qPrintable(shown()), WAIT_MS);
@@ -924,8 +931,9 @@ private Q_SLOTS:
                                               shownAsHeld(sim.snapshot()),
                                           qPrintable(shown()), WAIT_MS);
             } else {
+                QSignalSpy paused(context, &TavrixPointcloudContext::playbackPaused);
                 context->pausePlayback();
-                QTRY_VERIFY_WITH_TIMEOUT(context->isPaused() &&
+                QTRY_VERIFY_WITH_TIMEOUT(!paused.isEmpty() && context->isPaused() &&
                                              source->property("playbackControlState").toInt() == 1,
                                          WAIT_MS);
             }
