@@ -295,9 +295,12 @@ Item {
             // A window of the camera opened before its credentials came (its
             // state can come before the camera list) gets them: the camera
             // would refuse it for good. User and password come one after the
-            // other: the window starts its video again once.
+            // other: the window starts its video again once. A button let go
+            // of before then (a new sensor list, the grid gathered) stands in
+            // no item and no longer reaches the screens around: it has nothing
+            // to pass, the button in its place passes its own.
             function passCredentials() {
-                if (isCamera)
+                if (isCamera && parent)
                     mainForm.updateCameraCredentials(sensorIp, cameraUserName, cameraPassword)
             }
             onCameraUserNameChanged: Qt.callLater(passCredentials)

@@ -26,6 +26,7 @@ namespace {
 // any thread.
 QMutex consoleLock;
 QStringList recordedLines;
+QStringList recordedWarnings;
 QtMessageHandler passedOn = nullptr;
 bool recording = false;
 
@@ -36,6 +37,8 @@ void recordLine(QtMsgType type, const QMessageLogContext& context, const QString
         QMutexLocker guard(&consoleLock);
         if (type == QtDebugMsg || type == QtInfoMsg) {
             recordedLines << text;
+        } else if (type == QtWarningMsg) {
+            recordedWarnings << text;
         }
         next = passedOn;
     }
@@ -92,6 +95,7 @@ void QmlTestSupport::recordConsole()
 {
     QMutexLocker guard(&consoleLock);
     recordedLines.clear();
+    recordedWarnings.clear();
     if (!recording) {
         recording = true;
         passedOn = qInstallMessageHandler(recordLine);
@@ -112,6 +116,12 @@ QStringList QmlTestSupport::consoleLines() const
 {
     QMutexLocker guard(&consoleLock);
     return recordedLines;
+}
+
+QStringList QmlTestSupport::consoleWarnings() const
+{
+    QMutexLocker guard(&consoleLock);
+    return recordedWarnings;
 }
 
 bool QmlTestSupport::drawsWhole(const QString& text, const QFont& font) const

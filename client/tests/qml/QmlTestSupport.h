@@ -27,11 +27,13 @@ public:
     Q_INVOKABLE void loadSensorColors(const QString& json);
 
     // Records the texts of the debug and info lines written from now on
-    // (console.log and console.info among them), besides passing them on to
-    // the test log, until stopConsole(); forgets earlier ones.
+    // (console.log and console.info among them), and apart from them the
+    // warnings (a script error of a screen among them), besides passing them
+    // on to the test log, until stopConsole(); forgets earlier ones.
     Q_INVOKABLE void recordConsole();
     Q_INVOKABLE void stopConsole();
     Q_INVOKABLE QStringList consoleLines() const;
+    Q_INVOKABLE QStringList consoleWarnings() const;
     // The application's visible top-level windows whose title starts so.
     Q_INVOKABLE int visibleWindows(const QString& titleStart) const;
     // Whether every character of the text is in that font or in an installed

@@ -271,6 +271,29 @@ TestCase {
         compare(mainForm.credentialUpdates, [["10.0.0.8", "admin", "secret"]])
     }
 
+    // A restarted server sends the camera list, which gives a button new
+    // credentials, and a sensor list, which takes that button out of the view
+    // before they are passed on: the button that is gone passes nothing (the
+    // screens around are out of its reach), the new one passes them.
+    function test_removedCameraButtonPassesNoCredentials() {
+        mainForm.credentialUpdates = []
+        sensorScreen([camera("10.0.0.9", 0, 0)])
+        tryCompare(mainForm, "credentialUpdates", [["10.0.0.9", "op", "pw-10.0.0.9"]])
+        mainForm.credentialUpdates = []
+        testSupport.recordConsole()
+        serverContext.getCamerasReplyReceived([
+            { PTZCamera: { ip: "10.0.0.9", user_name: "admin", password: "secret" } }
+        ])
+        var renewed = camera("10.0.0.9", 0, 0)
+        renewed.user_name = "admin"
+        renewed.password = "secret"
+        rootEntity.sensorIdData = [renewed]
+        tryCompare(mainForm, "credentialUpdates", [["10.0.0.9", "admin", "secret"]])
+        var warnings = testSupport.consoleWarnings()
+        testSupport.stopConsole()
+        compare(warnings, [])
+    }
+
     function test_statesAreRequested_data() {
         return [
             { tag: "server running", capturing: false, emit: function() {

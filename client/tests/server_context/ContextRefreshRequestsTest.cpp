@@ -175,6 +175,10 @@ private Q_SLOTS:
             return false;
         };
         QVERIFY(QTest::qWaitFor(startedOk, WAIT_MS));
+        // The server's state that the start pushed comes on its own stream,
+        // maybe after the answer: taken after the refusal below, it would be
+        // another client's start and ask for the camera list.
+        QTRY_VERIFY_WITH_TIMEOUT(context().isCapturing(), WAIT_MS);
         QVERIFY(expectIds({"getRules", "getCameraModels", "getCameras"}, "live started"));
 
         Q_EMIT client()->liveStarted(false, "refused");
