@@ -244,6 +244,11 @@ private Q_SLOTS:
         h.client->subscribeToServerDisconnect(); // refused: not connected yet
         h.connectToSim();
         h.client->subscribeToServerDisconnect();
+        // The state the server pushes as the client subscribes comes on the
+        // stream's own thread and may be taken after a clear of the log,
+        // where its version change would count as the next one: each
+        // connection's is waited for (a lost connection forgets the version).
+        QVERIFY(h.waitUntil([&] { return h.log.count("serverVersionChanged") >= 1; }));
         ClientHarness::settle(100);
         h.log.clear();
         h.sim.clearRequests();
@@ -251,6 +256,7 @@ private Q_SLOTS:
         h.sim.restart();
         QVERIFY(h.waitUntil([&] { return h.log.count("serverConnectionUpdated") >= 2; }));
         QVERIFY(h.waitUntil([&] { return pubSubTopics(h.sim).size() >= 5; }));
+        QVERIFY(h.waitUntil([&] { return h.log.count("serverVersionChanged") >= 1; }));
         ClientHarness::settle(200);
         const auto updates = h.log.named("serverConnectionUpdated");
         QCOMPARE(updates.size(), 2);
@@ -536,7 +542,10 @@ private Q_SLOTS:
         ClientHarness h;
         h.connectToSim();
         // The connection's first pushes and replies may still be on their way
-        // on a busy machine: start from a log that has been quiet for a while.
+        // on a busy machine: start once the first state has been taken (it
+        // changes the version and the ports), from a log that has been quiet
+        // for a while.
+        QVERIFY(h.waitUntil([&] { return h.log.count("serverVersionChanged") > 0; }));
         int seen = -1;
         QElapsedTimer quiet;
         QVERIFY(ClientHarness::waitUntil([&] {
