@@ -83,6 +83,34 @@ class SecurityScreensServerTest : public QObject
         return section->property(alias).value<QQuickItem*>();
     }
 
+    // The global settings the client has received, every one since the start.
+    int settingsReceived = 0;
+
+    // Whether no settings asked for are still on their way: the screens ask
+    // for them on every user list, so the endpoint has accepted a request of
+    // them after its last list, and the client has received as many as it
+    // accepted.
+    bool settingsAnswered() const
+    {
+        std::uint64_t lastList = 0;
+        std::uint64_t lastSettings = 0;
+        int accepted = 0;
+        for (const auto& request : http.requestLog()) {
+            const QStringList commands = QString::fromStdString(request.qAuth).split('\t');
+            if (!request.user) {
+                continue;
+            }
+            if (commands.contains(QStringLiteral("ListUsers"))) {
+                lastList = request.number;
+            }
+            if (commands.contains(QStringLiteral("GetGlobalSettings"))) {
+                lastSettings = request.number;
+                ++accepted;
+            }
+        }
+        return lastSettings >= lastList && settingsReceived >= accepted;
+    }
+
     std::uint64_t lastRequest() const
     {
         const auto log = http.requestLog();
@@ -194,6 +222,8 @@ private Q_SLOTS:
         QVERIFY(context && section);
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
 
+        connect(HttpClient::instance(), &HttpClient::globalSettingsReceived, this,
+                [this] { ++settingsReceived; });
         // Connected, logged in as the administrator and in configuration
         // mode, where the section asks for the users.
         QSignalSpy secured(context, &TavrixPointcloudContext::recievedSecuredState);
@@ -217,6 +247,12 @@ private Q_SLOTS:
         QVERIFY(section->setProperty("expanded", true));
         QVERIFY(section->setProperty("usersExpanded", true));
     }
+
+    // The settings an earlier case's list brought may still be on their way
+    // (the login's and configuration mode's list, for the first case): taken
+    // in the next case they would count as its own, the reply to what it
+    // asked.
+    void init() { QTRY_VERIFY_WITH_TIMEOUT(settingsAnswered(), WAIT_MS); }
 
     // A case that failed half way leaves the endpoint as quick as it was.
     void cleanup()
