@@ -31,6 +31,7 @@
 #include <QTcpServer>
 #include <QtTest>
 
+#include <algorithm>
 #include <functional>
 #include <mutex>
 
@@ -200,6 +201,8 @@ private Q_SLOTS:
     void init()
     {
         QVERIFY(QTest::qWaitFor([&] { return sim.idle(); }, WAIT_MS));
+        QSignalSpy states(&context(), &TavrixPointcloudContext::serverStateRecieved);
+        QSignalSpy cameraLists(&context(), &TavrixPointcloudContext::getCamerasReplyReceived);
         sim.clearFaults();
         sim.update([](korvanta::tavrix::sim::SimState& state) {
             state.serverState.set_is_capturing(true);
@@ -215,6 +218,14 @@ private Q_SLOTS:
             context().requestServerState();
             QTRY_VERIFY_WITH_TIMEOUT(context().isCapturing(), WAIT_MS);
         }
+        // Capturing again after a case left it stopped reads to the context
+        // as another client's start, which asks for the camera list: that
+        // request and its answer are no case's. The JSON commands are paced,
+        // so the request may leave well after the state was taken.
+        const bool started = std::any_of(states.cbegin(), states.cend(),
+                                         [](const QList<QVariant>& s) { return s.at(0).toBool(); });
+        if (started)
+            QTRY_VERIFY_WITH_TIMEOUT(!cameraLists.isEmpty(), WAIT_MS);
         sim.clearRequests();
         clearMessages();
         scene->root->takeCalls();
@@ -770,8 +781,9 @@ private Q_SLOTS:
             WAIT_MS);
         // JSON commands leave in call order: one asked for after shows that
         // none went before it.
+        const int rulesAsked = jsonCount("getRules");
         context().getRules();
-        QVERIFY(!jsonCommand("getRules").isEmpty());
+        QVERIFY(!jsonCommand("getRules", rulesAsked).isEmpty());
         QStringList sent;
         const auto commands = sim.jsonCommands();
         for (std::size_t i = earlier; i < commands.size(); ++i) {
