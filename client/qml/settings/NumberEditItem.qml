@@ -104,7 +104,9 @@ SettingRow {
         y: 62
         width: 240
         height: 70
-        visible: wanted
+        // A popup is drawn above every page, whatever its parent shows: it
+        // goes with the row's page (another settings tab chosen).
+        visible: wanted && root.visible
         closePolicy: Popup.NoAutoClose
         background: Image { source: "qrc:/gui/images/zones/zone-editing-duplicate-zone-name-error.svg" }
         contentItem: Text {

@@ -411,7 +411,9 @@ Item {
         y: titleLine.height
         width: 240
         height: 70
-        visible: !root.uniqueZoneName && root.detailsShown
+        // A popup is drawn above every page, whatever its parent shows: it
+        // goes with the row's page (another configuration tab chosen).
+        visible: !root.uniqueZoneName && root.detailsShown && root.visible
         closePolicy: Popup.NoAutoClose
         background: Image { source: "qrc:/gui/images/zones/zone-editing-duplicate-zone-name-error.svg" }
         contentItem: Text {
@@ -432,7 +434,7 @@ Item {
         y: details.y + minMax.y + minMax.height
         width: 240
         height: 70
-        visible: root.minZ > root.maxZ && root.detailsShown
+        visible: root.minZ > root.maxZ && root.detailsShown && root.visible
         closePolicy: Popup.NoAutoClose
         background: Image { source: "qrc:/gui/images/zones/zone-editing-minZ-maxZ-error.svg" }
         contentItem: Text {

@@ -148,6 +148,27 @@ TestCase {
 
     Component { id: signalSpyComponent; SignalSpy {} }
 
+    // A bubble is a popup, drawn above every page: left by an editor whose
+    // page was switched away (another settings tab chosen), it covered that
+    // tab. It goes with its page and comes back with it while the error stands.
+    function test_bubbleGoesWithItsPage() {
+        var page = createTemporaryObject(pageComponent, testCase)
+        var view = makeList(listComponent, [row("int", 2, range(1, 20))])
+        view.parent = page
+        var editor = editorAt(view, 0)
+        typeInto(editor, "55")
+        verify(editor.inError)
+        verify(editor.bubble.visible)
+        page.visible = false
+        verify(editor.inError)
+        verify(!editor.bubble.visible)
+        compare(view.errorsInInput, 1)
+        page.visible = true
+        verify(editor.bubble.visible)
+    }
+
+    Component { id: pageComponent; Item { width: 400; height: 600 } }
+
     function test_float_value_changed() {
         var view = makeList(listComponent, [row("double", 1, noRange)])
         var editor = editorAt(view, 0)

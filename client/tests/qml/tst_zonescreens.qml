@@ -156,6 +156,12 @@ TestCase {
         compare(row.duplicatePopup.background.source.toString(),
                 "qrc:/gui/images/zones/zone-editing-duplicate-zone-name-error.svg")
         compare(entryOf(Zone.INCLUSION, row.uuid)["name"], "Gate", "a duplicate is not previewed")
+        var page = createTemporaryObject(pageComponent, testCase)
+        row.parent = page
+        page.visible = false
+        compare(row.duplicatePopup.visible, false)
+        page.visible = true
+        compare(row.duplicatePopup.visible, true)
         // Hidden with the details.
         mouseClick(row.expandButton)
         compare(row.duplicatePopup.visible, false)
@@ -173,9 +179,19 @@ TestCase {
         compare(row.rangePopup.visible, false)
         edit(row, "max", 3)
         compare(row.rangePopup.visible, true)
+        // A popup is drawn above every page: it goes with the row's page
+        // (another configuration tab chosen) and comes back with it.
+        var page = createTemporaryObject(pageComponent, testCase)
+        row.parent = page
+        page.visible = false
+        compare(row.rangePopup.visible, false)
+        page.visible = true
+        compare(row.rangePopup.visible, true)
         row.detailsShown = false
         compare(row.rangePopup.visible, false)
     }
+
+    Component { id: pageComponent; Item { width: 300; height: 400 } }
 
     function sceneRect(item, x, y, width, height) {
         var at = item.mapToItem(null, x, y)
