@@ -50,6 +50,25 @@ public:
         return take();
     }
 
+    // Drops what was logged up to the first entry of `state`, once it is
+    // logged. A log made only after the test saw the state could get that
+    // entry late (the output stores a state before it emits the change), as
+    // if it were the next change: a log made before the start and skipped
+    // through the state seen cannot.
+    bool skipThrough(korvanta::video::QmlVideoOutput::VideoState state, int limitMs = 20000)
+    {
+        return QTest::qWaitFor(
+            [this, state] {
+                std::lock_guard<std::mutex> lock(entries_->mutex);
+                const int at = entries_->states.indexOf(state);
+                if (at < 0)
+                    return false;
+                entries_->states.erase(entries_->states.begin(), entries_->states.begin() + at + 1);
+                return true;
+            },
+            limitMs);
+    }
+
 private:
     struct Entries
     {

@@ -233,10 +233,11 @@ private Q_SLOTS:
         options.makeSource = [times] { return std::make_unique<TimedSource>(times); };
         QmlVideoOutput output;
         output.setCaptureOptions(options);
+        StateLog log(output);
         output.start(withCredentials(url_, USER, PASSWORD));
         QTRY_COMPARE_WITH_TIMEOUT(output.state(), QmlVideoOutput::Playing, PLAY_TIMEOUT_MS);
+        QVERIFY(log.skipThrough(QmlVideoOutput::Playing));
 
-        StateLog log(output);
         const auto openLimit =
             std::chrono::duration_cast<SourceTimes::Clock::duration>(options.limits.open);
         const SourceTimes::Clock::rep past = times->opened.load() + openLimit.count();
@@ -273,10 +274,11 @@ private Q_SLOTS:
         QVERIFY2(url.isValid(), "the camera did not come up");
         QmlVideoOutput output;
         output.setCaptureOptions(shortLimits());
+        StateLog log(output);
         output.start(url.toString());
         QTRY_COMPARE_WITH_TIMEOUT(output.state(), QmlVideoOutput::Playing, PLAY_TIMEOUT_MS);
+        QVERIFY(log.skipThrough(QmlVideoOutput::Playing));
 
-        StateLog log(output);
         if (frozen) {
             camera->freeze(true);
         } else {
@@ -310,8 +312,10 @@ private Q_SLOTS:
         QVERIFY(silent.listen(QHostAddress::LocalHost, 0));
         QmlVideoOutput output;
         output.setCaptureOptions(endlessLimits());
+        StateLog log(output);
         output.start(url.toString());
         QTRY_COMPARE_WITH_TIMEOUT(output.state(), QmlVideoOutput::Playing, PLAY_TIMEOUT_MS);
+        QVERIFY(log.skipThrough(QmlVideoOutput::Playing));
 
         stalling.freeze(true);
         const double cpuBefore = processCpuSeconds();
@@ -320,7 +324,6 @@ private Q_SLOTS:
         QVERIFY2(cpu < 0.5, qPrintable(QString::number(cpu)));
         QCOMPARE(output.state(), QmlVideoOutput::Playing);
 
-        StateLog log(output);
         QElapsedTimer timer;
         timer.start();
         output.start(urlAt(silent.serverPort()));

@@ -93,10 +93,11 @@ private Q_SLOTS:
         QmlVideoOutput output;
         output.setCaptureOptions(endlessLimits());
         const QString url = withCredentials(url_, USER, PASSWORD);
+        StateLog log(output);
         output.setVideoUrl(url);
         QTRY_COMPARE_WITH_TIMEOUT(output.state(), QmlVideoOutput::Playing, PLAY_TIMEOUT_MS);
+        QVERIFY(log.skipThrough(QmlVideoOutput::Playing));
 
-        StateLog log(output);
         QSignalSpy urlChanged(&output, &QmlVideoOutput::videoUrlChanged);
         output.setVideoUrl(url);
         QCOMPARE(urlChanged.count(), 1);
@@ -125,10 +126,11 @@ private Q_SLOTS:
     {
         QmlVideoOutput output;
         output.setCaptureOptions(endlessLimits());
+        StateLog log(output);
         output.start(withCredentials(url_, USER, PASSWORD));
         QTRY_COMPARE_WITH_TIMEOUT(output.state(), QmlVideoOutput::Playing, PLAY_TIMEOUT_MS);
+        QVERIFY(log.skipThrough(QmlVideoOutput::Playing));
 
-        StateLog log(output);
         const int before = camera_->clients();
         output.start(withCredentials(url_, USER, QStringLiteral("wrong")));
         QTRY_VERIFY_WITH_TIMEOUT(camera_->clients() >= before + 2, PLAY_TIMEOUT_MS);
