@@ -96,10 +96,10 @@ class SecurityScreensServerTest : public QObject
         std::uint64_t lastSettings = 0;
         int accepted = 0;
         for (const auto& request : http.requestLog()) {
-            const QStringList commands = QString::fromStdString(request.qAuth).split('\t');
             if (!request.user) {
                 continue;
             }
+            const QStringList commands = QString::fromStdString(request.qAuth).split('\t');
             if (commands.contains(QStringLiteral("ListUsers"))) {
                 lastList = request.number;
             }
