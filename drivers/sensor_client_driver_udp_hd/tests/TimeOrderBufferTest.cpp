@@ -164,6 +164,23 @@ TEST_F(TimeOrderBufferTest, DuplicateKeyIsDropped)
     EXPECT_EQ(forwarded, range(1, 31));
 }
 
+// An empty packet has nothing to put in order: it is dropped and counted,
+// its key stays free and the batch it came amid goes on as before.
+TEST_F(TimeOrderBufferTest, AnEmptyPacketIsDroppedAndCounted)
+{
+    for (int k = 1; k <= 29; ++k) {
+        insert(k * kMs);
+    }
+    EXPECT_FALSE(buffer->insert(30 * kMs, TimeOrderBuffer::Packet()));
+    ++inserted;
+    EXPECT_EQ(buffer->size(), 29u);
+    EXPECT_EQ(buffer->dropped(), 1u);
+    EXPECT_TRUE(forwarded.empty());
+    EXPECT_TRUE(insert(30 * kMs));
+    EXPECT_EQ(forwarded, range(1, 31));
+    EXPECT_EQ(buffer->dropped(), 1u);
+}
+
 TEST_F(TimeOrderBufferTest, OlderPacketsAreNeverForwarded)
 {
     for (int k = 100; k < 130; ++k) {
