@@ -1,7 +1,6 @@
 #include "sensor_client_driver_udp_hd/TimeOrderBuffer.h"
 
 #include <algorithm>
-#include <cstring>
 #include <iterator>
 #include <limits>
 
@@ -43,6 +42,11 @@ std::uint64_t TimeOrderBuffer::ruleSpan(std::uint64_t gap)
 
 bool TimeOrderBuffer::insert(std::int64_t key, Packet&& packet)
 {
+    // Nothing to put in order; its key stays free for the packet it lacks.
+    if (packet.empty()) {
+        ++dropped_;
+        return false;
+    }
     const std::size_t before = packets_.size();
     const std::uint64_t arrival = arrivalCount_++;
     const Sample sample = sampleOf(packet);
@@ -197,7 +201,7 @@ void TimeOrderBuffer::countOtherClock(Map::const_iterator first, Map::const_iter
 TimeOrderBuffer::Sample TimeOrderBuffer::sampleOf(const Packet& packet)
 {
     Sample sample{};
-    std::memcpy(sample.data(), packet.data(), std::min(packet.size(), sizeof sample));
+    std::copy_n(packet.begin(), std::min(packet.size(), sample.size()), sample.begin());
     return sample;
 }
 

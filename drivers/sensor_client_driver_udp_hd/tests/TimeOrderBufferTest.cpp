@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <map>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -160,6 +162,23 @@ TEST_F(TimeOrderBufferTest, DuplicateKeyIsDropped)
     EXPECT_TRUE(forwarded.empty());
     EXPECT_TRUE(insert(30 * kMs));
     EXPECT_EQ(forwarded, range(1, 31));
+}
+
+// An empty packet has nothing to put in order: it is dropped and counted,
+// its key stays free and the batch it came amid goes on as before.
+TEST_F(TimeOrderBufferTest, AnEmptyPacketIsDroppedAndCounted)
+{
+    for (int k = 1; k <= 29; ++k) {
+        insert(k * kMs);
+    }
+    EXPECT_FALSE(buffer->insert(30 * kMs, TimeOrderBuffer::Packet()));
+    ++inserted;
+    EXPECT_EQ(buffer->size(), 29u);
+    EXPECT_EQ(buffer->dropped(), 1u);
+    EXPECT_TRUE(forwarded.empty());
+    EXPECT_TRUE(insert(30 * kMs));
+    EXPECT_EQ(forwarded, range(1, 31));
+    EXPECT_EQ(buffer->dropped(), 1u);
 }
 
 TEST_F(TimeOrderBufferTest, OlderPacketsAreNeverForwarded)
@@ -733,5 +752,156 @@ TEST_F(TimeOrderBufferTest, ASecondClockIsForwardedAsByThePlainStepAndItsFigures
         EXPECT_EQ(plain.sensorLost, pin->second.sensorLost);
         EXPECT_EQ(plain.othersForwarded, pin->second.othersForwarded);
         EXPECT_EQ(got.otherClock, pin->second.otherClock);
+    }
+}
+
+namespace {
+
+constexpr std::int64_t kLowestKey = std::numeric_limits<std::int64_t>::min();
+constexpr std::int64_t kHighestKey = std::numeric_limits<std::int64_t>::max();
+
+// `count` keys from `first`, `step` apart.
+std::vector<std::int64_t> keyRun(std::int64_t first, std::int64_t step, int count)
+{
+    std::vector<std::int64_t> keys;
+    for (int i = 0; i < count; ++i) {
+        keys.push_back(first + i * step);
+    }
+    return keys;
+}
+
+std::vector<std::int64_t> joined(std::vector<std::int64_t> head,
+                                 const std::vector<std::int64_t>& tail)
+{
+    head.insert(head.end(), tail.begin(), tail.end());
+    return head;
+}
+
+// What the plain step forwards of these keys, a packet each, inserted in
+// this order.
+std::vector<std::int64_t> plainForwards(const std::vector<std::int64_t>& keys)
+{
+    time_order_cases::PlainStep plain;
+    std::vector<std::int64_t> out;
+    for (const std::int64_t key : keys) {
+        time_order_cases::Packet packet(sizeof key);
+        std::memcpy(packet.data(), &key, sizeof key);
+        plain.insert(key, std::move(packet));
+        plain.step([&out](time_order_cases::Packet&& p) {
+            std::int64_t forwardedKey = 0;
+            std::memcpy(&forwardedKey, p.data(), sizeof forwardedKey);
+            out.push_back(forwardedKey);
+        });
+    }
+    return out;
+}
+
+} // namespace
+
+// Keys decades and more apart, up to the whole range of a key: ten times a
+// gap is compared exactly where it passes 2^64, and a batch all older than
+// the last key is walked afresh, its first packet with no gap before it. The
+// plain step that the generated cases are held to forwards the same.
+TEST_F(TimeOrderBufferTest, KeysFarApartAreWalkedExactly)
+{
+    // 2^64 / 10, rounded up: ten times it passes 2^64.
+    constexpr std::int64_t kTenth = 1844674407370955162;
+    const auto afterTenth = joined({0, kTenth}, keyRun(kTenth + 5, 1, 28));
+    const auto afterHalf = joined({kLowestKey}, keyRun(0, 1, 29));
+    const auto topThenBottom =
+        joined(keyRun(kHighestKey - 29, 1, 30), keyRun(kLowestKey, 10 * kMs, 30));
+    const auto across =
+        joined(keyRun(kLowestKey, kMs, 15), keyRun(kHighestKey - 14 * kMs, kMs, 15));
+    const struct
+    {
+        const char* name;
+        std::vector<std::int64_t> keys;
+        std::vector<std::int64_t> forwarded;
+    } cases[] = {
+        {"a gap of a tenth of 2^64, then 5 ns and 1 ns", afterTenth, afterTenth},
+        {"a gap of half the range, then 1 ns", afterHalf, afterHalf},
+        {"the top of the range, then its bottom 10 ms apart", topThenBottom, topThenBottom},
+        {"from the bottom of the range to its top amid a batch", across,
+         keyRun(kLowestKey, kMs, 15)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        reset();
+        for (const std::int64_t key : c.keys) {
+            insert(key);
+        }
+        EXPECT_EQ(forwardedKeys, c.forwarded) << "the buffer";
+        EXPECT_EQ(plainForwards(c.keys), c.forwarded) << "the plain step";
+    }
+}
+
+// The buffer against the plain step over keys spread across their whole
+// range: runs of 1 to 40 packets, 1 ns to 10 ms apart, each starting anywhere
+// in the range, 2^64/11 ns or more from the key before it, or half the time
+// within a second of it; some with two neighbours swapped.
+TEST_F(TimeOrderBufferTest, KeysAcrossTheWholeRangeAreForwardedAsByThePlainStep)
+{
+    const std::uint64_t farApart = std::numeric_limits<std::uint64_t>::max() / 11;
+    const std::int64_t steps[] = {1, 5, 1000, 600000, kMs, 10 * kMs};
+    const struct
+    {
+        const char* name;
+        std::uint64_t apart; // at least, from the key before
+        bool sometimesNear;
+        std::uint32_t seed;
+    } spreads[] = {{"runs anywhere", 0, false, 1},
+                   {"runs 2^64/11 apart or more", farApart, false, 2},
+                   {"runs near or anywhere", 0, true, 3}};
+    for (const auto& spread : spreads) {
+        SCOPED_TRACE(spread.name);
+        std::mt19937_64 random(spread.seed);
+        const auto below = [&random](std::uint64_t n) { return random() % n; };
+        const auto distance = [](std::int64_t a, std::int64_t b) {
+            return a > b ? static_cast<std::uint64_t>(a) - static_cast<std::uint64_t>(b)
+                         : static_cast<std::uint64_t>(b) - static_cast<std::uint64_t>(a);
+        };
+        std::size_t differing = 0;
+        std::string first;
+        for (int n = 0; n < 1000; ++n) {
+            time_order_cases::Case c{"far apart", spread.name + std::to_string(n), {}, 0};
+            std::int64_t last = 0;
+            while (c.arrivals.size() < 120) {
+                const std::int64_t step = steps[below(std::size(steps))];
+                const std::size_t length = 1 + below(40);
+                const std::int64_t highest = kHighestKey - static_cast<std::int64_t>(length) * step;
+                std::int64_t start = 0;
+                if (spread.sometimesNear && !c.arrivals.empty() && below(2) == 0) {
+                    const __int128 near = static_cast<__int128>(last) +
+                                          static_cast<__int128>(below(2000000001)) - 1000000000;
+                    start = static_cast<std::int64_t>(
+                        std::min<__int128>(std::max<__int128>(near, kLowestKey), highest));
+                } else {
+                    do {
+                        start = static_cast<std::int64_t>(random());
+                    } while (start > highest ||
+                             (!c.arrivals.empty() && distance(start, last) < spread.apart));
+                }
+                const std::size_t from = c.arrivals.size();
+                for (std::size_t i = 0; i < length; ++i) {
+                    const std::int64_t key = start + static_cast<std::int64_t>(i) * step;
+                    c.arrivals.push_back(
+                        {key, kMs, time_order_cases::Sender::Sensor, c.arrivals.size()});
+                }
+                if (length > 1 && below(4) == 0) {
+                    const std::size_t at = from + below(length - 1);
+                    std::swap(c.arrivals[at].key, c.arrivals[at + 1].key);
+                }
+                last = start + static_cast<std::int64_t>(length - 1) * step;
+            }
+            c.counted = c.arrivals.size();
+            const auto plain = time_order_cases::runPlain(c);
+            const auto got = runCase(c);
+            if (got.forwarded != plain.forwarded && differing++ == 0) {
+                for (const auto& a : c.arrivals) {
+                    first += std::to_string(a.key) + " ";
+                }
+            }
+        }
+        EXPECT_EQ(differing, 0u) << "of 1000 cases; the first one's keys: " << first;
     }
 }

@@ -67,7 +67,9 @@ struct Outcome
 
 // The plain batch step: at 30 packets, forward from the last key
 // in key order, stop at a gap ten times the previous one (at least 0.6 ms),
-// restart from the first when all are older, and empty the buffer.
+// restart from the first when all are older, the last key forgotten, and
+// empty the buffer. Its distances and products are taken in 128 bits, where
+// none of them overflows, however far apart two 64-bit keys lie.
 class PlainStep
 {
 public:
@@ -82,15 +84,15 @@ public:
         if (haveLast_) {
             it = packets_.upper_bound(lastKey_);
             if (it == packets_.end()) {
+                haveLast_ = false;
                 it = packets_.begin();
             }
         }
         bool haveGap = false;
-        std::uint64_t gap = 0;
+        __int128 gap = 0;
         for (; it != packets_.end(); ++it) {
-            const std::uint64_t step =
-                static_cast<std::uint64_t>(it->first) - static_cast<std::uint64_t>(lastKey_);
-            if (haveGap && std::max<std::uint64_t>(gap, 600000) * 10 < step) {
+            const __int128 step = static_cast<__int128>(it->first) - lastKey_;
+            if (haveGap && std::max<__int128>(gap, 600000) * 10 < step) {
                 break;
             }
             if (haveLast_) {

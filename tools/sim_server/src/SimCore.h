@@ -88,6 +88,7 @@ public:
     mutable std::mutex logMutex;
     mutable std::condition_variable logChanged;
     std::vector<SimRequest> log;
+    std::function<void(const SimRequest&)> requestListener; // guarded by logMutex
 
     mutable std::mutex streamMutex;
     mutable std::condition_variable streamsChanged;

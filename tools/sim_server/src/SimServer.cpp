@@ -83,9 +83,16 @@ void SimServer::Core::stop()
 
 void SimServer::Core::logRequest(SimRequest request)
 {
-    std::lock_guard<std::mutex> lock(logMutex);
-    log.push_back(std::move(request));
-    logChanged.notify_all();
+    std::function<void(const SimRequest&)> listener;
+    {
+        std::lock_guard<std::mutex> lock(logMutex);
+        listener = requestListener;
+        log.push_back(request);
+        logChanged.notify_all();
+    }
+    if (listener) {
+        listener(request);
+    }
 }
 
 bool SimServer::Core::prelude(grpc::ServerContext* context, const std::string& method,
@@ -366,6 +373,12 @@ void SimServer::clearRequests()
 {
     std::lock_guard<std::mutex> lock(core_->logMutex);
     core_->log.clear();
+}
+
+void SimServer::setRequestListener(std::function<void(const SimRequest&)> listener)
+{
+    std::lock_guard<std::mutex> lock(core_->logMutex);
+    core_->requestListener = std::move(listener);
 }
 
 bool SimServer::waitForRequests(const std::string& method, std::size_t count,

@@ -4,16 +4,25 @@
 
 #include "tavrix_service.grpc.pb.h"
 
+#include <grpc_client/CommandInterfaceClientCounterLine.h>
+
 #include <grpcpp/grpcpp.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <condition_variable>
+#include <functional>
+#include <future>
+#include <mutex>
 #include <thread>
 
 namespace {
 
 namespace pb = korvanta::tavrix::protobuf;
 using korvanta::tavrix::sim::SimFault;
+using korvanta::tavrix::sim::SimRequest;
 using korvanta::tavrix::sim::SimServer;
+using korvanta::tavrix::sim::SimState;
 using namespace std::chrono_literals;
 
 std::unique_ptr<pb::TavrixService::Stub> stubFor(const SimServer& server)
@@ -423,5 +432,308 @@ TEST(SimServerTest, StopEndsHangingCallsAndOpenStreams)
     pb::PubSubResponse next;
     EXPECT_FALSE(stream->Read(&next));
 }
+
+// One PubSub stream of a topic, read on a thread of its own, so that a
+// listener on the server's thread can wait for a push to arrive.
+class PushReader
+{
+public:
+    PushReader(pb::TavrixService::Stub& stub, pb::PubSubTopic topic)
+    {
+        context_.set_deadline(std::chrono::system_clock::now() + std::chrono::minutes(5));
+        stream_ = stub.PubSub(&context_);
+        pb::PubSubRequest subscribe;
+        subscribe.set_topic(topic);
+        stream_->Write(subscribe);
+        reader_ = std::thread([this] {
+            pb::PubSubResponse push;
+            while (stream_->Read(&push)) {
+                std::lock_guard<std::mutex> lock(mutex_);
+                ++count_;
+                arrived_.notify_all();
+            }
+        });
+    }
+    ~PushReader()
+    {
+        context_.TryCancel();
+        reader_.join();
+    }
+    PushReader(const PushReader&) = delete;
+    PushReader& operator=(const PushReader&) = delete;
+
+    bool waitFor(std::size_t count, std::chrono::seconds limit)
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        return arrived_.wait_for(lock, limit, [&] { return count_ >= count; });
+    }
+
+private:
+    grpc::ClientContext context_;
+    std::unique_ptr<grpc::ClientReaderWriter<pb::PubSubRequest, pb::PubSubResponse>> stream_;
+    std::thread reader_;
+    std::mutex mutex_;
+    std::condition_variable arrived_;
+    std::size_t count_ = 0;
+};
+
+// A procedure as a test meets it: what it finds on the server, what it
+// asks, what it pushes, and what a listener on its log line checks there.
+struct LoggedProcedure
+{
+    std::string name;
+    std::string method; ///< the method of its line
+    int topic;          ///< the topic its push goes to, -1 when none
+    std::function<void(SimServer&)> arrange;
+    /// Runs as its line is logged, the request held meanwhile: whether what
+    /// it asked for is done and pushed; it may change the server so that an
+    /// answer made after the line would show it.
+    std::function<bool(SimServer&, PushReader*)> atLine;
+    /// Makes the request; its answer in short.
+    std::function<std::string(pb::TavrixService::Stub&)> call;
+    std::string answer; ///< the answer made before the line
+};
+
+void PrintTo(const LoggedProcedure& procedure, std::ostream* out) { *out << procedure.name; }
+
+void callWithin(grpc::ClientContext& context)
+{
+    // Beyond any wait of a listener's, so that a late push shows as such.
+    context.set_deadline(std::chrono::system_clock::now() + std::chrono::minutes(3));
+}
+
+pb::QZone3D zone(const std::string& uuid, double height)
+{
+    pb::QZone3D zone;
+    zone.set_uuid(uuid);
+    zone.set_z_max(height);
+    zone.set_zone_class(pb::INCLUSION);
+    return zone;
+}
+
+bool hasZone(const SimState& state, const std::string& uuid, double height)
+{
+    const auto found = state.zones.find(pb::INCLUSION);
+    return found != state.zones.end() &&
+           std::any_of(found->second.begin(), found->second.end(), [&](const pb::QZone3D& z) {
+               return z.uuid() == uuid && z.z_max() == height;
+           });
+}
+
+std::string statusText(const grpc::Status& status)
+{
+    return status.ok() ? "OK" : "status " + std::to_string(status.error_code());
+}
+
+std::string sendJson(pb::TavrixService::Stub& stub, const std::string& text)
+{
+    grpc::ClientContext context;
+    callWithin(context);
+    pb::JsonMessage request;
+    request.set_text(text);
+    pb::JsonMessage reply;
+    const auto status = stub.SendJsonText(&context, request, &reply);
+    return status.ok() ? reply.text() : statusText(status);
+}
+
+std::string addCounterLine()
+{
+    korvanta::json::CommandInterfaceClientCounterLine::UserDirection direction;
+    direction.Point0 = {1.0, -2.0};
+    direction.Point1 = {1.0, -0.25};
+    direction.segmentIndex = 0;
+    direction.direction = korvanta::filter::detection::FORWARD;
+    return korvanta::json::CommandInterfaceClientCounterLine()
+        .to_json_addCounterLine("L", {{0, 0}, {2, 0}}, direction)
+        .str();
+}
+
+constexpr auto PUSH_LIMIT = std::chrono::seconds(60);
+
+std::vector<LoggedProcedure> loggedProcedures()
+{
+    const auto nothing = [](SimServer&) {};
+    std::vector<LoggedProcedure> procedures;
+    // A read answers from the state as it was by its line: a change made
+    // after the line is not in the answer.
+    procedures.push_back(
+        {"Read", "GetZones", -1,
+         [](SimServer& s) {
+             s.update([](SimState& state) { state.zones[pb::INCLUSION] = {zone("a", 1.0)}; });
+         },
+         [](SimServer& s, PushReader*) {
+             s.update(
+                 [](SimState& state) { state.zones[pb::INCLUSION].push_back(zone("b", 1.0)); });
+             return true;
+         },
+         [](pb::TavrixService::Stub& stub) {
+             grpc::ClientContext context;
+             callWithin(context);
+             pb::ZonesRequest request;
+             request.set_zone_class(pb::INCLUSION);
+             pb::QZone3DArray zones;
+             const auto status = stub.GetZones(&context, request, &zones);
+             return statusText(status) + " zones " + std::to_string(zones.zone_3d_size());
+         },
+         "OK zones 1"});
+    // An edit is made and pushed by its line.
+    procedures.push_back(
+        {"EditWithAPush", "AddZone", pb::ZONE_STATE, nothing,
+         [](SimServer& s, PushReader* pushes) {
+             return hasZone(s.snapshot(), "z", 2.5) && pushes->waitFor(1, PUSH_LIMIT);
+         },
+         [](pb::TavrixService::Stub& stub) {
+             grpc::ClientContext context;
+             callWithin(context);
+             pb::AddZoneRequest request;
+             *request.mutable_zone() = zone("z", 2.5);
+             pb::RequestResult result;
+             const auto status = stub.AddZone(&context, request, &result);
+             return statusText(status) + " result " + std::to_string(result.result());
+         },
+         "OK result 1"});
+    // A JSON command's change is made and pushed by its line.
+    procedures.push_back(
+        {"JsonCommandWithAPush", "SendJsonText", pb::JSON_PUSH, nothing,
+         [](SimServer& s, PushReader* pushes) {
+             return s.snapshot().counterLines.size() == 1 && pushes->waitFor(1, PUSH_LIMIT);
+         },
+         [](pb::TavrixService::Stub& stub) { return sendJson(stub, addCounterLine()); },
+         "{\"reply\":\"OK\"}"});
+    // An edit of a zone the server lacks is refused by its line: the zone
+    // appearing after it is left as it is.
+    procedures.push_back(
+        {"RefusedEdit", "EditZone", -1, nothing,
+         [](SimServer& s, PushReader*) {
+             s.update([](SimState& state) { state.zones[pb::INCLUSION] = {zone("g", 1.0)}; });
+             return true;
+         },
+         [](pb::TavrixService::Stub& stub) {
+             grpc::ClientContext context;
+             callWithin(context);
+             pb::RequestResult result;
+             const auto status = stub.EditZone(&context, zone("g", 4.0), &result);
+             return statusText(status) + " result " + std::to_string(result.result());
+         },
+         "OK result 0"});
+    // A fault that declines, fails or holds a request has taken hold by its
+    // line: clearing it then changes nothing.
+    procedures.push_back({"DeclinedByAFault", "SetZonesEnabled", -1,
+                          [](SimServer& s) {
+                              SimFault declined;
+                              declined.resultFalse = true;
+                              s.setFault("SetZonesEnabled", declined);
+                          },
+                          [](SimServer& s, PushReader*) {
+                              s.clearFaults();
+                              return true;
+                          },
+                          [](pb::TavrixService::Stub& stub) {
+                              grpc::ClientContext context;
+                              callWithin(context);
+                              pb::EnableZonesRequest request;
+                              request.set_zone_class(pb::INCLUSION);
+                              request.set_enable(false);
+                              pb::RequestResult result;
+                              const auto status = stub.SetZonesEnabled(&context, request, &result);
+                              return statusText(status) + " result " +
+                                     std::to_string(result.result());
+                          },
+                          "OK result 0"});
+    procedures.push_back({"FailedByAFault", "GetServerState", -1,
+                          [](SimServer& s) {
+                              SimFault failed;
+                              failed.code = grpc::StatusCode::UNAVAILABLE;
+                              s.setFault("GetServerState", failed);
+                          },
+                          [](SimServer& s, PushReader*) {
+                              s.clearFaults();
+                              return true;
+                          },
+                          [](pb::TavrixService::Stub& stub) {
+                              grpc::ClientContext context;
+                              callWithin(context);
+                              pb::ServerState state;
+                              return statusText(stub.GetServerState(&context, pb::Empty(), &state));
+                          },
+                          "status 14"});
+    procedures.push_back(
+        {"JsonCommandFailedByAFault", "SendJsonText", -1,
+         [](SimServer& s) {
+             SimFault failed;
+             failed.code = grpc::StatusCode::UNAVAILABLE;
+             s.setJsonFault("addCounterLine", failed);
+         },
+         [](SimServer& s, PushReader*) {
+             s.clearFaults();
+             return s.snapshot().counterLines.empty();
+         },
+         [](pb::TavrixService::Stub& stub) { return sendJson(stub, addCounterLine()); },
+         "status 14"});
+    // The configuration lease is granted by its line.
+    procedures.push_back({"ConfigurationLease", "SwitchToConfigMode", -1, nothing,
+                          [](SimServer& s, PushReader*) { return s.configLeaseHeld(); },
+                          [](pb::TavrixService::Stub& stub) {
+                              grpc::ClientContext context;
+                              callWithin(context);
+                              auto stream = stub.SwitchToConfigMode(&context);
+                              pb::Empty message;
+                              const bool granted = stream->Write(message) && stream->Read(&message);
+                              stream->WritesDone();
+                              const auto status = stream->Finish();
+                              return statusText(status) + (granted ? " granted" : " declined");
+                          },
+                          "OK granted"});
+    return procedures;
+}
+
+// A test that waits for a request's line counts on what the request did:
+// its state changed, its answer decided, its pushes made, or its fault taken
+// hold. A listener on the line sees the request as it stands then, the
+// request held until it returns.
+class SimRequestLogTest : public ::testing::TestWithParam<LoggedProcedure>
+{
+protected:
+    void SetUp() override { server.start(); }
+    // What the listener uses outlives it: the server waits for its handlers
+    // as it stops.
+    void TearDown() override
+    {
+        server.setRequestListener({});
+        server.stop();
+        pushes.reset();
+    }
+
+    SimServer server;
+    std::unique_ptr<PushReader> pushes;
+    std::once_flag firstLine;
+    std::promise<bool> doneAtLine;
+};
+
+TEST_P(SimRequestLogTest, ARequestIsLoggedOnceItHasActed)
+{
+    const LoggedProcedure& procedure = GetParam();
+    procedure.arrange(server);
+    auto stub = stubFor(server);
+    if (procedure.topic >= 0) {
+        pushes = std::make_unique<PushReader>(*stub, pb::PubSubTopic(procedure.topic));
+        ASSERT_TRUE(server.waitForSubscribers(procedure.topic, 1, 60s));
+    }
+    server.setRequestListener([this, &procedure](const SimRequest& request) {
+        if (request.method == procedure.method) {
+            std::call_once(firstLine,
+                           [&] { doneAtLine.set_value(procedure.atLine(server, pushes.get())); });
+        }
+    });
+    auto atLine = doneAtLine.get_future();
+    EXPECT_EQ(procedure.call(*stub), procedure.answer);
+    ASSERT_EQ(atLine.wait_for(60s), std::future_status::ready) << "the request was not logged";
+    EXPECT_TRUE(atLine.get()) << "what it asked for was not done or pushed by its line";
+}
+
+INSTANTIATE_TEST_SUITE_P(Procedures, SimRequestLogTest, ::testing::ValuesIn(loggedProcedures()),
+                         [](const ::testing::TestParamInfo<LoggedProcedure>& info) {
+                             return info.param.name;
+                         });
 
 } // namespace

@@ -56,7 +56,8 @@ public:
     TimeOrderBuffer(const TimeOrderBuffer&) = delete;
     TimeOrderBuffer& operator=(const TimeOrderBuffer&) = delete;
 
-    /// False, and the packet is dropped, when its key is already waiting.
+    /// False, and the packet is dropped, when its key is already waiting or
+    /// when it is empty.
     bool insert(std::int64_t key, Packet&& packet);
     /// Forwards and empties the batch once it is deep enough.
     void step(const Forward& forward, const Logger& logger);

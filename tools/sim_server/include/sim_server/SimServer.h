@@ -109,6 +109,13 @@ public:
     std::vector<SimRequest> requests() const;
     std::vector<SimRequest> requests(const std::string& method) const;
     void clearRequests();
+    /// Called with each line once it is in the log, on the thread that
+    /// serves the request, which goes on only when the listener returns: a
+    /// test sees there what the request has done by its line, and what it
+    /// does after. The listener may read and change the state, the faults
+    /// and the log; it may be called from several threads at once. An empty
+    /// function removes it.
+    void setRequestListener(std::function<void(const SimRequest&)> listener);
     /// Waits until `count` requests of `method` are logged; false on timeout.
     bool waitForRequests(const std::string& method, std::size_t count,
                          std::chrono::milliseconds timeout) const;
