@@ -502,7 +502,8 @@ private:
     // none. GUI thread.
     bool ownStartAwaitsState_ = false;
     // A command connection came up and its server's mode was not reported
-    // yet: a server joined with live stopped has its site read. GUI thread.
+    // yet: a server joined while it does not capture has its site read,
+    // whatever mode it reports. GUI thread.
     bool siteAwaitsMode_ = false;
     // The server answered the camera list, whose handling is queued; and
     // the scene has a list from its server. GUI thread.

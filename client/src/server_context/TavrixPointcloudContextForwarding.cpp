@@ -354,13 +354,16 @@ void TavrixPointcloudContext::onServerModeChanged(ushort mode)
         showLiveSite(isCapturing_.load());
     } else if (isCapturing_.load()) {
         zonesShown(true);
-    } else if (joined && mode == 0) {
-        // Joined with live stopped, the screens show the site as a client
-        // connected when it stopped still does; nothing else reads it
-        // until live starts. The sensors were asked for with the
-        // connection, and the camera list that the initial monitor mode
-        // owes only a capturing server is read too: the view draws the
-        // cameras' fields of view from it.
+    } else if (joined) {
+        // Joined while the server does not capture, the screens show the
+        // site it holds as a client connected when it stopped still does:
+        // with live stopped, and also in a recording it stopped in (a
+        // playback paused and then left for LIVE, or played to its end),
+        // where it keeps its site as well. Nothing else reads it until
+        // live starts. The sensors were asked for with the connection, and
+        // the camera list that the initial monitor mode owes only a
+        // capturing server is read too: the view draws the cameras' fields
+        // of view from it.
         readLiveSite(false);
         getCameraModelsData();
         getPTZCameraList();

@@ -1,8 +1,9 @@
 // The rule, camera and camera-model lists the server context asks for again
 // when the command client reports a started live stream, a server state that
 // shows another client's start, a removed event zone, a changed camera
-// configuration or a mode switch: checked against the JSON commands the
-// simulated server on loopback received.
+// configuration or a mode switch, and the site it reads when it joins a
+// server: checked against the JSON commands the simulated server on loopback
+// received.
 #include "ContextTestAccess.h"
 #include "ContextTestStream.h"
 #include "PushesTaken.h"
@@ -43,17 +44,20 @@ class ContextRefreshRequestsTest : public QObject
     std::unique_ptr<ContextInWindow> scene;
     std::size_t seen = 0;
     std::size_t seenRulesStates = 0;
+    bool rejoinLiveStopped = false;
+    std::size_t zoneListsAtJoin = 0;
 
     TavrixPointcloudContext& context() { return *scene->context; }
     TavrixClient* client() { return context().grpc(); }
 
-    // The list requests received since the last mark, sorted: the three
-    // lists are asked for at once and may arrive in any order. With them the
-    // question whether the server's rules are enabled, whose answer has the
-    // rules tab ask for the rules (no tab here).
+    // The list requests received since the last mark, sorted: the lists are
+    // asked for at once and may arrive in any order. With them the question
+    // whether the server's rules are enabled, whose answer has the rules tab
+    // ask for the rules (no tab here).
     QStringList idsSinceMark()
     {
-        static const QStringList lists{"getRules", "getCameraModels", "getCameras"};
+        static const QStringList lists{"getRules", "getCameraModels", "getCameras",
+                                       "getCounterLines"};
         QStringList ids;
         const auto commands = sim.jsonCommands();
         for (std::size_t i = seen; i < commands.size(); ++i) {
@@ -120,6 +124,67 @@ class ContextRefreshRequestsTest : public QObject
         QCOMPARE(context().clientMode(), toConfig ? Mode::MODE_CONFIGURATION : Mode::MODE_MONITOR);
     }
 
+    // What a client joining a server that does not capture reads of the site
+    // the server holds, the zone lists aside (zoneListsRead): its counter
+    // lines, its rules once it tells they are enabled, and the cameras.
+    static QStringList siteRead()
+    {
+        return {"GetRulesEnabled", "getCameraModels", "getCameras", "getCounterLines"};
+    }
+
+    // Leaves the server, puts it in the given state (no push tells it: the
+    // client is away) and joins it again, up to the initial monitor mode and,
+    // capturing, the server's state that tells it. The lists it asks for are
+    // left to expectIds and zoneListsRead.
+    bool join(bool capturing, korvanta::tavrix::protobuf::ServerMode mode, bool paused)
+    {
+        sim.update([&](korvanta::tavrix::sim::SimState& s) {
+            s.serverState.set_is_capturing(capturing);
+            s.serverState.set_mode(mode);
+            s.serverState.set_is_paused(paused);
+            s.serverState.set_brec_name(
+                mode == korvanta::tavrix::protobuf::PLAYBACK ? "site-walk.brec" : "");
+        });
+        context().disconnectFromCommandServer(false);
+        if (context().isCapturing()) {
+            qWarning("the capturing state outlived the connection");
+            return false;
+        }
+        // What the connection left asked for counts for it, not for the join.
+        if (!QTest::qWaitFor([&] { return sim.idle(); }, WAIT_MS)) {
+            qWarning("the server still answers the connection left");
+            return false;
+        }
+        mark();
+        zoneListsAtJoin = sim.requests("GetZones").size();
+        QSignalSpy switched(&context(), &TavrixPointcloudContext::switchedToMonitorMode);
+        QSignalSpy state(&context(), &TavrixPointcloudContext::serverStateRecieved);
+        context().connectToCommandServer("127.0.0.1", QString::number(sim.port()), "sim");
+        if (!QTest::qWaitFor([&] { return switched.count() > 0; }, WAIT_MS)) {
+            qWarning("no initial monitor mode");
+            return false;
+        }
+        if (capturing &&
+            !QTest::qWaitFor([&] { return !state.isEmpty() && state.last().at(0).toBool(); },
+                             WAIT_MS)) {
+            qWarning("the server's capturing state never came");
+            return false;
+        }
+        return true;
+    }
+
+    // The three zone lists were asked for since the last join, read as the
+    // server holds them whether it captures or not. They go on another
+    // channel than the JSON commands: waited for on their own.
+    bool zoneListsRead(const char* what)
+    {
+        const auto count = [&] { return sim.requests("GetZones").size() - zoneListsAtJoin; };
+        if (QTest::qWaitFor([&] { return count() >= 3; }, WAIT_MS))
+            return true;
+        qWarning("%s: %zu of the 3 zone lists asked for", what, count());
+        return false;
+    }
+
 private Q_SLOTS:
     void initTestCase()
     {
@@ -144,8 +209,8 @@ private Q_SLOTS:
         QVERIFY(pushesTaken(sim, env.board(), QStringLiteral("Cases start")));
         // The server does not capture: its first state brings the read of
         // its site, taken before any case starts.
-        QVERIFY(expectIds({"GetRulesEnabled", "getCameraModels", "getCameras"},
-                          "joined, live stopped"));
+        QVERIFY(expectIds(siteRead(), "joined, live stopped"));
+        QVERIFY(zoneListsRead("joined, live stopped"));
     }
 
     void cleanupTestCase()
@@ -157,6 +222,17 @@ private Q_SLOTS:
 
     // Every case before ended with the requests it caused in (expectIds).
     void init() { mark(); }
+
+    // A case that joined the server in another state joins it again as the
+    // other cases expect it: live, stopped.
+    void cleanup()
+    {
+        if (!std::exchange(rejoinLiveStopped, false))
+            return;
+        QVERIFY(join(false, korvanta::tavrix::protobuf::LIVE, false));
+        QVERIFY(expectIds(siteRead(), "joined again, live stopped"));
+        QVERIFY(zoneListsRead("joined again, live stopped"));
+    }
 
     // A started live stream brings the rules, the camera models and the
     // camera list; a refused start asks for nothing.
@@ -277,41 +353,44 @@ private Q_SLOTS:
 
     // A client joining a server learns whether it captures only from the
     // server's state, which comes after the initial monitor switch. Joined
-    // capturing, that state brings the camera list (fields of view, camera
-    // credentials) and the camera models (no live start of its own brings
-    // them). Joined with live stopped, it brings the server's site as a
-    // client connected when live stopped still shows it: its cameras among
-    // it (its zones and counter lines too), and its rules as a live start
-    // brings them to the rules tab, with the tab's global values: through
-    // the question whether its rules are enabled, so that a server whose
-    // rules are disabled shows none, as when it captures.
+    // capturing, live or a recording (played or paused), that state brings
+    // the camera list (fields of view, camera credentials) and the camera
+    // models (no live start of its own brings them). Joined while it does
+    // not capture, it brings the server's site as a client connected when
+    // the server stopped still shows it, whatever mode the server reports:
+    // stopped in a recording (paused and then left for LIVE, or played to
+    // its end) the server holds its site as with live stopped. Its cameras
+    // are among it (its zones and counter lines too), and its rules as a
+    // live start brings them to the rules tab, with the tab's global values:
+    // through the question whether its rules are enabled, so that a server
+    // whose rules are disabled shows none, as when it captures.
     void joiningAServerAsksForWhatItShows_data()
     {
         QTest::addColumn<bool>("capturing");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<bool>("paused");
         QTest::addColumn<QStringList>("expected");
-        QTest::newRow("capturing") << true << QStringList{"getCameraModels", "getCameras"};
-        QTest::newRow("live stopped")
-            << false << QStringList{"GetRulesEnabled", "getCameraModels", "getCameras"};
+        const QStringList cameras{"getCameraModels", "getCameras"};
+        const int live = korvanta::tavrix::protobuf::LIVE;
+        const int playback = korvanta::tavrix::protobuf::PLAYBACK;
+        QTest::newRow("live capturing") << true << live << false << cameras;
+        QTest::newRow("live stopped") << false << live << false << siteRead();
+        QTest::newRow("playback capturing") << true << playback << false << cameras;
+        QTest::newRow("playback paused") << true << playback << true << cameras;
+        QTest::newRow("playback stopped") << false << playback << false << siteRead();
     }
 
     void joiningAServerAsksForWhatItShows()
     {
         QFETCH(bool, capturing);
+        QFETCH(int, mode);
+        QFETCH(bool, paused);
         QFETCH(QStringList, expected);
-        sim.update([capturing](korvanta::tavrix::sim::SimState& s) {
-            s.serverState.set_is_capturing(capturing);
-        });
-        context().disconnectFromCommandServer(false);
-        QVERIFY(!context().isCapturing());
-        mark();
-        QSignalSpy switched(&context(), &TavrixPointcloudContext::switchedToMonitorMode);
-        QSignalSpy state(&context(), &TavrixPointcloudContext::serverStateRecieved);
-        context().connectToCommandServer("127.0.0.1", QString::number(sim.port()), "sim");
-        QTRY_VERIFY_WITH_TIMEOUT(switched.count() > 0, WAIT_MS);
-        if (capturing)
-            QTRY_VERIFY_WITH_TIMEOUT(!state.isEmpty() && state.last().at(0).toBool(), WAIT_MS);
-        QVERIFY(expectIds(expected, capturing ? "joined a capturing server"
-                                              : "joined a server with live stopped"));
+        rejoinLiveStopped = true;
+        QVERIFY(join(capturing, korvanta::tavrix::protobuf::ServerMode(mode), paused));
+        QVERIFY(expectIds(expected, QTest::currentDataTag()));
+        QVERIFY(zoneListsRead(QTest::currentDataTag()));
+        QCOMPARE(context().serverMode(), ushort(mode));
     }
 };
 
