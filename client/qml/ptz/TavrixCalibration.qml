@@ -88,7 +88,10 @@ FocusScope {
         ip: area.configEntry === ownEntry ? area.cameraIP : ""
     }
 
-    VideoOutput { id: ownOutput }
+    VideoOutput {
+        id: ownOutput
+        camera: area.cameraIP
+    }
 
     Binding {
         target: area.videoOutput
