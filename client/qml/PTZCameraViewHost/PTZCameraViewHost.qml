@@ -97,6 +97,18 @@ QtObject {
         }
     }
 
+    // The credentials that a camera list holds for ip (undefined: the list
+    // holds none), for its window open or being made; those the list leaves
+    // out stay as they are.
+    function takeListedCredentials(ip, user, password) {
+        var known = credentials[ip]
+        if (!known) {
+            return
+        }
+        updateCredentials(ip, user !== undefined ? user : known[0],
+                          password !== undefined ? password : known[1])
+    }
+
     function getCameraWindowsList() {
         return cameraViews
     }

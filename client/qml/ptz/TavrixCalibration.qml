@@ -1,5 +1,6 @@
 import QtQuick 2.15
 import QtQuick.Controls 2.15
+import QtQml 2.15
 import Korvanta 1.0
 import "../Theme" 1.0
 import "../lib"
@@ -42,10 +43,13 @@ FocusScope {
     readonly property bool addressMissing: urlAsked && !control.videoUrl
     // Set while the server has not sent its camera list, which brings the
     // camera's address and credentials: the window asks for it and waits for
-    // it rather than failing. Cleared a moment after the list came, once the
-    // credentials it brought have reached the window (they follow it in a
+    // it rather than failing. No address is tried meanwhile: one known before
+    // is that of the list kept from an earlier session, without the password
+    // and maybe no longer the server's. Set until the area is complete, which
+    // takes the context's word. Cleared a moment after the list came, once
+    // the credentials it brought have reached the window (they follow it in a
     // later call).
-    property bool cameraListAwaited: false
+    property bool cameraListAwaited: true
     // Set when a request for the list failed while the window waited for it:
     // the window tells so, with the error, rather than waiting on. A list
     // that comes later is still taken.
@@ -53,6 +57,8 @@ FocusScope {
     property string cameraListError: ""
     readonly property bool contextAwaitsCameraList: !!tavrixContext
                                                     && tavrixContext.cameraListReceived === false
+    // The video waits for the list, or has no address: the window says why.
+    readonly property bool addressPending: cameraListAwaited || addressMissing
 
     // Degrees per arrow key press.
     readonly property double keyPanStep: 30
@@ -88,12 +94,17 @@ FocusScope {
         ip: area.configEntry === ownEntry ? area.cameraIP : ""
     }
 
-    VideoOutput { id: ownOutput }
+    VideoOutput {
+        id: ownOutput
+        camera: area.cameraIP
+    }
 
     Binding {
         target: area.videoOutput
         property: "videoUrl"
         value: area.control.videoUrl
+        when: !area.cameraListAwaited
+        restoreMode: Binding.RestoreNone
     }
 
     onPanValueChanged: control.pan = panValue
@@ -125,7 +136,9 @@ FocusScope {
     Connections {
         target: area.configEntry
         function onVarNamesUpdated(names) {
-            if (names["video_url"] === undefined) {
+            // While the list is awaited nothing plays: the list, once
+            // taken, works the address out.
+            if (names["video_url"] === undefined || area.cameraListAwaited) {
                 return
             }
             // The camera's own address changed: the new one restarts the
@@ -158,21 +171,21 @@ FocusScope {
         busyTimer.stop()
     }
 
-    // The list came: a window still without an address asks again, as the
-    // list may have brought the camera's entry and no new credentials; an
-    // address still missing then is a failure.
+    // The list came: the address is worked out again from the camera's
+    // entry in it, which may have come with no new credentials, and only
+    // then given to the video; an address still missing is a failure.
     function takeCameraList() {
         if (contextAwaitsCameraList || !cameraListAwaited) {
             return
         }
-        cameraListAwaited = false
         cameraListFailed = false
         cameraListError = ""
-        if (addressMissing) {
+        if (urlAsked) {
             askUrl()
-            if (addressMissing) {
-                showAddressMissing()
-            }
+        }
+        cameraListAwaited = false
+        if (addressMissing) {
+            showAddressMissing()
         }
     }
 
@@ -182,9 +195,7 @@ FocusScope {
         }
         cameraListError = error
         cameraListFailed = true
-        if (addressMissing) {
-            showAddressMissing()
-        }
+        showAddressMissing()
     }
 
     function askUrl() {
@@ -317,9 +328,9 @@ FocusScope {
             objectName: "videoFailureReason"
             anchors.horizontalCenter: parent.horizontalCenter
             visible: text !== "" &&
-                     (area.addressMissing || area.videoOutput.state === VideoOutput.Error)
+                     (area.addressPending || area.videoOutput.state === VideoOutput.Error)
             text: {
-                if (!area.addressMissing)
+                if (!area.addressPending)
                     return area.videoOutput.errorString || ""
                 if (!area.cameraListAwaited)
                     return qsTr("No video address is known for this camera")
@@ -398,6 +409,9 @@ FocusScope {
             askUrl()
         } else {
             control.sync()
+        }
+        if (cameraListAwaited) {
+            showAddressMissing()
         }
     }
     Component.onDestruction: videoOutput.stop()

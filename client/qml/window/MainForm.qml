@@ -264,13 +264,25 @@ Item {
             PTZCameraViewHost.closeAll()
         }
 
+        // A window of a camera no longer listed closes. One of a listed
+        // camera, open or being made, gets the credentials the list holds
+        // for it before it takes the list: its camera's button, which
+        // passes them too, is made again only with the next sensor list,
+        // and a window opened before the list came would play without them
+        // meanwhile.
         function onGetCamerasReplyReceived(camera_list) {
             var addresses = []
             for (var i = 0; i < camera_list.length; ++i) {
-                var camera = camera_list[i]["PTZCamera"]
-                if (camera !== undefined && camera !== null) {
-                    addresses.push(camera["ip"])
+                var entry = camera_list[i]
+                var camera = entry ? entry["PTZCamera"] : undefined
+                if (camera === undefined || camera === null) {
+                    continue
                 }
+                addresses.push(camera["ip"])
+                PTZCameraViewHost.takeListedCredentials(
+                            camera["ip"],
+                            camera.user_name !== undefined ? camera.user_name : entry.user_name,
+                            camera.password !== undefined ? camera.password : entry.password)
             }
             var open = PTZCameraViewHost.getCameraWindowsList()
             for (var ip in open) {

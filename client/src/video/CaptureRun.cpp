@@ -31,10 +31,10 @@ QString secondsText(std::chrono::milliseconds time)
 
 } // namespace
 
-CaptureRun::CaptureRun(std::string url, QmlVideoOutput* output,
+CaptureRun::CaptureRun(std::string url, const std::string& camera, QmlVideoOutput* output,
                        QAbstractEventDispatcher* dispatcher, const CaptureOptions& options)
     : url_(std::move(url))
-    , host_(streamHostOf(url_))
+    , camera_(camera.empty() ? streamHostOf(url_) : camera)
     , limits_(options.limits)
     , source_(makeRunSource(options))
     , output_(output)
@@ -103,7 +103,7 @@ void CaptureRun::reportOpenFailure(const std::string& reason)
     // once.
     if (reason != loggedFailure_) {
         loggedFailure_ = reason;
-        qInfo().noquote() << "Video stream of" << QString::fromStdString(host_)
+        qInfo().noquote() << "Video stream of" << QString::fromStdString(camera_)
                           << "does not open:" << QString::fromStdString(reason);
     }
     std::lock_guard<std::mutex> lock(mutex_);
@@ -114,7 +114,7 @@ void CaptureRun::reportOpenFailure(const std::string& reason)
 
 void CaptureRun::reportLoss(const std::string& reason)
 {
-    qInfo().noquote() << "Video stream of" << QString::fromStdString(host_)
+    qInfo().noquote() << "Video stream of" << QString::fromStdString(camera_)
                       << "stopped:" << QString::fromStdString(reason);
     std::lock_guard<std::mutex> lock(mutex_);
     if (output_ && output_->state() == QmlVideoOutput::Playing) {

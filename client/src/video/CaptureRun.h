@@ -59,10 +59,11 @@ struct CaptureOptions
 class CaptureRun
 {
 public:
+    // camera: the camera as the log names it; the URL's host when empty.
     // dispatcher: that of the output's thread, woken for each new frame;
     // may be null.
-    CaptureRun(std::string url, QmlVideoOutput* output, QAbstractEventDispatcher* dispatcher,
-               const CaptureOptions& options);
+    CaptureRun(std::string url, const std::string& camera, QmlVideoOutput* output,
+               QAbstractEventDispatcher* dispatcher, const CaptureOptions& options);
     ~CaptureRun();
 
     CaptureRun(const CaptureRun&) = delete;
@@ -91,8 +92,8 @@ private:
     void reportImage(QImage& image);
 
     const std::string url_;
-    // The camera's address alone, for the log: the URL may hold a password.
-    const std::string host_;
+    // The camera's name for the log, never the URL: it may hold a password.
+    const std::string camera_;
     const CaptureLimits limits_;
     const std::unique_ptr<FrameSource> source_;
     // The capture thread's alone: the last failure it logged.

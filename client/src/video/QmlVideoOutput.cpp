@@ -47,7 +47,8 @@ void QmlVideoOutput::start(const QString& url)
         return;
     }
     changeState(Opening);
-    run_ = std::make_shared<CaptureRun>(url.toStdString(), this, dispatcher_, options_);
+    run_ = std::make_shared<CaptureRun>(url.toStdString(), camera_.toStdString(), this, dispatcher_,
+                                        options_);
     thread_ = std::thread([run = run_] { run->capture(); });
 }
 
@@ -56,6 +57,15 @@ void QmlVideoOutput::stop()
     halt();
     changeState(Stopped);
     setErrorString(QString());
+}
+
+void QmlVideoOutput::setCamera(const QString& camera)
+{
+    if (camera == camera_) {
+        return;
+    }
+    camera_ = camera;
+    Q_EMIT cameraChanged();
 }
 
 void QmlVideoOutput::changeState(VideoState state)

@@ -41,6 +41,10 @@ class QmlVideoOutput : public QObject
     Q_PROPERTY(QString videoUrl READ videoUrl WRITE setVideoUrl NOTIFY videoUrlChanged)
     Q_PROPERTY(VideoState state READ state NOTIFY stateChanged)
     Q_PROPERTY(QString errorString READ errorString NOTIFY errorStringChanged)
+    // The camera as the log lines of later starts name it (its address):
+    // the URL may not show it, when a placeholder is left in its host.
+    // Empty: the URL's host.
+    Q_PROPERTY(QString camera READ camera WRITE setCamera NOTIFY cameraChanged)
 
 public:
     // Paused and Ended are never set: the capture cannot tell them.
@@ -69,6 +73,9 @@ public:
     // otherwise empty.
     QString errorString() const;
 
+    QString camera() const { return camera_; }
+    void setCamera(const QString& camera);
+
     // The limits and the frame source of the runs that later starts begin.
     void setCaptureOptions(CaptureOptions options) { options_ = std::move(options); }
 
@@ -85,6 +92,7 @@ Q_SIGNALS:
     void videoUrlChanged(QString url);
     void stateChanged();
     void errorStringChanged();
+    void cameraChanged();
 
 private:
     friend class CaptureRun;
@@ -109,6 +117,7 @@ private:
     std::thread thread_;
     QList<QmlVideoSurface*> surfaces_;
     QString videoUrl_;
+    QString camera_;
     std::atomic<VideoState> state_{NothingSpecial};
     CaptureOptions options_;
     // Written by the capture thread, read by QML.

@@ -16,6 +16,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QQuickItem>
+#include <QScopeGuard>
+#include <QSignalSpy>
 #include <QtTest>
 
 #include <memory>
@@ -28,6 +30,8 @@ constexpr int SESSION_WAIT_MS = 30000;
 const char* const ADMIN = "admin1";
 const char* const ADMIN_PASSWORD = "Adm1n!pass";
 const QString CAMERA = QStringLiteral("127.0.0.21");
+const QString CAMERA_USER = QStringLiteral("operator");
+const QString CAMERA_PASSWORD = QStringLiteral("pw");
 
 } // namespace
 
@@ -130,7 +134,9 @@ private Q_SLOTS:
         const QJsonObject camera{{"ip", CAMERA},
                                  {"name", "ptz_gate"},
                                  {"camera_model", "Generic"},
-                                 {"video_url", "rtsp://" + CAMERA + ":8554/gate"}};
+                                 {"video_url", "rtsp://" + CAMERA + ":8554/gate"},
+                                 {"user_name", CAMERA_USER},
+                                 {"password", CAMERA_PASSWORD}};
         const QJsonObject list{{"reply", "OK"},
                                {"result", QJsonArray{QJsonObject{{"PTZCamera", camera}}}}};
         first.setJsonReply("getCameras", QJsonDocument(list).toJson().toStdString());
@@ -175,7 +181,7 @@ private Q_SLOTS:
         }
         QTRY_VERIFY_WITH_TIMEOUT(serverText(main) == QString("ptz") && !loginShown(main),
                                  SESSION_WAIT_MS);
-        main.openCameraWindow("ptz_gate", CAMERA, "operator", "pw", QPoint(100, 100));
+        main.openCameraWindow("ptz_gate", CAMERA, CAMERA_USER, CAMERA_PASSWORD, QPoint(100, 100));
         QTRY_VERIFY_WITH_TIMEOUT(main.callForm("isCameraWindowOpen", {CAMERA}).toBool(),
                                  SESSION_WAIT_MS);
         // The server's list, asked for on joining it and by a window opened
@@ -198,6 +204,90 @@ private Q_SLOTS:
         QVERIFY2(!main.callForm("isCameraWindowOpen", {CAMERA}).toBool(),
                  "the camera window of the site left stayed open over the login");
         QVERIFY(!main.cameraWindow(CAMERA));
+    }
+
+    // A camera's window opened before the server's camera list came, with
+    // the list kept from an earlier session: that list knows the camera's
+    // address but not its password (the settings file keeps none), and the
+    // server may hold another. The window tries no address until the
+    // server's list confirms it: here the list's requests fail (a busy
+    // server; one on its way ends at the client's deadline) and the window
+    // says so; it plays with the address and the credentials that the list
+    // brings once another request brought it.
+    void aKeptCameraListWaitsForTheServers()
+    {
+        startFresh(false);
+        auto* settings = korvanta::TavrixVisualizerSettings::getInstance();
+        const QString keptBefore = settings->getCameraData();
+        const auto restore = qScopeGuard([&] {
+            first.clearFaults();
+            settings->setCameraData(keptBefore);
+        });
+        const QJsonObject keptCamera{{"ip", CAMERA},
+                                     {"name", "ptz_gate"},
+                                     {"camera_model", "Generic"},
+                                     {"video_url", "rtsp://" + CAMERA + ":8554/gate"},
+                                     {"user_name", CAMERA_USER}};
+        settings->setCameraData(QString::fromUtf8(
+            QJsonDocument(
+                QJsonObject{{"reply", "OK"},
+                            {"result", QJsonArray{QJsonObject{{"PTZCamera", keptCamera}}}}})
+                .toJson(QJsonDocument::Compact)));
+        korvanta::tavrix::sim::SimFault fault;
+        fault.code = grpc::StatusCode::UNAVAILABLE;
+        fault.message = "camera store busy";
+        first.setJsonFault("getCameras", fault);
+        const auto listRequests = [&] {
+            int count = 0;
+            for (const auto& command : first.jsonCommands())
+                count += command.id == "getCameras" ? 1 : 0;
+            return count;
+        };
+        const int requestsBefore = listRequests();
+
+        MainWindowHarness main(client->board());
+        QVERIFY(main.loaded());
+        connectTo(main, first, "ptz");
+        QTRY_VERIFY_WITH_TIMEOUT(
+            serverText(main) == QString("ptz") && listRequests() > requestsBefore, SESSION_WAIT_MS);
+        QVERIFY(!main.context->property("cameraListReceived").toBool());
+        // As the camera's button opens it: with the kept list's user alone.
+        main.openCameraWindow("ptz_gate", CAMERA, CAMERA_USER, QString(), QPoint(100, 100));
+        QTRY_VERIFY_WITH_TIMEOUT(main.cameraWindow(CAMERA), SESSION_WAIT_MS);
+        auto* area = main.cameraWindow(CAMERA)->property("videoArea").value<QObject*>();
+        QVERIFY(area);
+        auto* control = area->property("control").value<QObject*>();
+        auto* output = area->property("videoOutput").value<QObject*>();
+        QVERIFY(control && output);
+        QSignalSpy starts(output, SIGNAL(videoUrlChanged(QString)));
+        // The window asked for the list and worked the kept address out.
+        QTRY_VERIFY_WITH_TIMEOUT(listRequests() > requestsBefore + 1 &&
+                                     !control->property("videoUrl").toString().isEmpty(),
+                                 SESSION_WAIT_MS);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            area->property("reasonShown").toString(),
+            QStringLiteral("The camera list did not come from the server: camera store busy"),
+            SESSION_WAIT_MS);
+        QCOMPARE(area->property("suggestion").toString(), QString(" FAILED"));
+        QVERIFY(area->property("overlayVisible").toBool());
+        QVERIFY2(
+            output->property("videoUrl").toString().isEmpty(),
+            qPrintable("the kept address was tried: " + output->property("videoUrl").toString()));
+        QVERIFY(!main.context->property("cameraListReceived").toBool());
+
+        // Another request brings the server's list, as a start of live does.
+        first.clearFaults();
+        QMetaObject::invokeMethod(main.context, "getPTZCameraList");
+        QTRY_VERIFY_WITH_TIMEOUT(main.context->property("cameraListReceived").toBool(),
+                                 SESSION_WAIT_MS);
+        const QString confirmed =
+            "rtsp://" + CAMERA_USER + ":" + CAMERA_PASSWORD + "@" + CAMERA + ":8554/gate";
+        QTRY_COMPARE_WITH_TIMEOUT(output->property("videoUrl").toString(), confirmed,
+                                  SESSION_WAIT_MS);
+        QVERIFY(!starts.isEmpty());
+        for (const QList<QVariant>& start : qAsConst(starts))
+            QCOMPARE(start.at(0).toString(), confirmed);
+        QVERIFY(main.callForm("isCameraWindowOpen", {CAMERA}).toBool());
     }
 
     // A secured server asks for a login, and goes away and comes back

@@ -70,7 +70,7 @@ TestCase {
         property int stops: 0
         function stop() { stops++ }
         function start(url) { videoUrl = url }
-        function reset() { stops = 0; state = VideoOutput.NothingSpecial; errorString = "" }
+        function reset() { stops = 0; state = VideoOutput.NothingSpecial; errorString = ""; videoUrl = "" }
     }
 
     QtObject {
@@ -552,23 +552,39 @@ TestCase {
     // The list came with the camera's entry and no new credentials (those
     // the window had): the window works out its URL again, and plays; also
     // after a request for the list failed (another request's answer, a
-    // capture start brings it).
+    // capture start brings it). An address known before the list (from the
+    // list kept from an earlier session, without the password) is not tried
+    // meanwhile: the window waits as it does without one.
     function test_playsWithTheCameraListsEntry_data() {
-        return [{ tag: "list came", failedFirst: false },
-                { tag: "after a failed request", failedFirst: true }]
+        var kept = "rtsp://127.0.0.21:8554/kept"
+        return [{ tag: "list came", failedFirst: false, kept: "" },
+                { tag: "after a failed request", failedFirst: true, kept: "" },
+                { tag: "address kept", failedFirst: false, kept: kept },
+                { tag: "address kept, after a failed request", failedFirst: true, kept: kept }]
     }
 
     function test_playsWithTheCameraListsEntry(data) {
         serverContext.cameraListReceived = false
+        controlStandIn.videoUrl = data.kept
         var area = createTemporaryObject(areaComponent, testCase, { tavrixContext: serverContext })
         area.askUrl()
         compare(area.reasonShown, "Waiting for the camera list from the server")
+        compare(area.suggestion, "...")
+        verify(area.overlayVisible)
+        verify(!area.busyTimer.running)
+        compare(outputStandIn.videoUrl, "")
         if (data.failedFirst) {
             serverContext.ptzCameraListFailed("Deadline Exceeded")
             compare(area.reasonShown,
                     "The camera list did not come from the server: Deadline Exceeded")
             compare(area.suggestion, " FAILED")
+            verify(area.overlayVisible)
         }
+        // The camera's entry changed in the server's list: still nothing
+        // plays before the list is taken.
+        entryStandIn.varNamesUpdated({ "video_url": true })
+        compare(outputStandIn.videoUrl, "")
+        compare(outputStandIn.stops, 0)
         controlStandIn.calls = []
         controlStandIn.urlOnEvaluate = "rtsp://127.0.0.21:8554/stream"
         serverContext.cameraListReceived = true

@@ -2,7 +2,7 @@
 // source: every open and grab of the run takes the script's next step, and
 // the state, with the error's reason, must tell the truth at each one. The
 // run must pass its own limits to the source, and a stop must end a source
-// that waits.
+// that waits. Its log lines name the camera.
 #include "video/CaptureRun.h"
 #include "video/FrameSource.h"
 #include "video/QmlVideoOutput.h"
@@ -10,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QtTest>
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <memory>
@@ -192,6 +193,52 @@ private:
     QString reasonShown_;
 };
 
+// The video log's lines ("Video stream of ..."), from whichever thread
+// logged them; every message still reaches the handler before.
+class VideoLogLines
+{
+public:
+    VideoLogLines()
+    {
+        instance_ = this;
+        previous_ = qInstallMessageHandler(&VideoLogLines::handle);
+    }
+    ~VideoLogLines()
+    {
+        qInstallMessageHandler(previous_);
+        instance_ = nullptr;
+    }
+    VideoLogLines(const VideoLogLines&) = delete;
+    VideoLogLines& operator=(const VideoLogLines&) = delete;
+
+    QStringList lines()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return lines_;
+    }
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext& context, const QString& text)
+    {
+        VideoLogLines* log = instance_.load();
+        if (!log) {
+            return;
+        }
+        if (text.startsWith(QLatin1String("Video stream of"))) {
+            std::lock_guard<std::mutex> lock(log->mutex_);
+            log->lines_ << text;
+        }
+        if (log->previous_) {
+            log->previous_(type, context, text);
+        }
+    }
+
+    static inline std::atomic<VideoLogLines*> instance_{nullptr};
+    QtMessageHandler previous_ = nullptr;
+    std::mutex mutex_;
+    QStringList lines_;
+};
+
 constexpr std::chrono::milliseconds OPEN_LIMIT{1500};
 constexpr std::chrono::milliseconds READ_LIMIT{2500};
 constexpr int WAIT_MS = 30000;
@@ -288,6 +335,52 @@ private Q_SLOTS:
         QVERIFY2(timer.elapsed() < 1000, qPrintable(QString::number(timer.elapsed())));
         QCOMPARE(log.take(), QStringList(QStringLiteral("Stopped")));
         QCOMPARE(output.errorString(), QString());
+    }
+
+    // The log lines of a stream that ends and then does not open name its
+    // camera: as the output was told it, else by the URL's host. A URL whose
+    // host does not read (a template's placeholder left in it) named none.
+    void logNamesTheCamera_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QString>("camera");
+        QTest::addColumn<QString>("named");
+        QTest::newRow("camera told, host unreadable") << "rtsp://%ip:8554/ptz"
+                                                      << "127.0.0.21"
+                                                      << "127.0.0.21";
+        QTest::newRow("camera told") << "rtsp://u:p@10.0.0.5:554/s"
+                                     << "10.0.0.5"
+                                     << "10.0.0.5";
+        QTest::newRow("camera not told") << "rtsp://u:p@10.0.0.5:554/s"
+                                         << ""
+                                         << "10.0.0.5";
+    }
+
+    void logNamesTheCamera()
+    {
+        QFETCH(QString, url);
+        QFETCH(QString, camera);
+        QFETCH(QString, named);
+        using R = SourceResult;
+        auto state = std::make_shared<ScriptState>(
+            Script{{Call::Open, R::Ok},
+                   {Call::Grab, R::Ok},
+                   {Call::Grab, R::Failed, "The camera ended the stream"},
+                   {Call::Open, R::Failed, "Input/output error"}});
+        VideoLogLines log;
+        QmlVideoOutput output;
+        CaptureOptions options;
+        options.limits.reopen = std::chrono::milliseconds(1);
+        options.makeSource = [state] { return std::make_unique<ScriptedSource>(state); };
+        output.setCaptureOptions(options);
+        output.setCamera(camera);
+
+        output.start(url);
+        QTRY_VERIFY_WITH_TIMEOUT(state->waiting(), WAIT_MS);
+        output.stop();
+        QCOMPARE(log.lines(),
+                 (QStringList{"Video stream of " + named + " stopped: The camera ended the stream",
+                              "Video stream of " + named + " does not open: Input/output error"}));
     }
 };
 
