@@ -95,8 +95,16 @@ void TavrixPolygonEditor::applyZoneTypeVisibility(int type, ZoneVisibility bit,
         zoneShapes[entry.first].setHidden(!visible);
     }
     for (auto& entry : zoneShapes) {
-        if (entry.second.zoneType() == type) {
-            entry.second.setEnabled(visible);
+        Tavrix3DShapeZone& shape = entry.second;
+        if (shape.zoneType() != type) {
+            continue;
+        }
+        shape.setEnabled(visible);
+        // A shape rebuilt while its kind was hidden was left without its
+        // label.
+        if (visible && shape.hasOutline() && shape.zone() && !shape.label()) {
+            shape.showLabel(true);
+            shape.setLabelText(QString::fromStdString(shape.zone()->getName()));
         }
     }
     sceneChanged = true;
