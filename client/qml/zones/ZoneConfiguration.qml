@@ -113,7 +113,8 @@ Item {
                        + (d.name !== d.base.name ? qsTr(" (renamed \"") + d.name + "\")" : ""))
         }
         return (names.length > 1 ? qsTr("The zones ") : qsTr("The zone ")) + names.join(", ")
-            + qsTr(" left the server before your edits were applied; they were not sent.")
+            + (names.length > 1 ? qsTr(" are") : qsTr(" is"))
+            + qsTr(" no longer listed by the server; your edits were not sent.")
     }
 
     // The rows are rebuilt over the server's values of the zones (the
