@@ -102,7 +102,8 @@ void TavrixPolygonEditor::applyZoneTypeVisibility(int type, ZoneVisibility bit,
         shape.setEnabled(visible);
         // A shape rebuilt while its kind was hidden was left without its
         // label.
-        if (visible && shape.hasOutline() && shape.zone() && !shape.label()) {
+        if (visible && shape.hasOutline() && shape.zone() && !shape.zone()->getName().empty() &&
+            !shape.label()) {
             shape.showLabel(true);
             shape.setLabelText(QString::fromStdString(shape.zone()->getName()));
         }
