@@ -540,6 +540,23 @@ TestCase {
         compare(tab.exclusionGroup.lostNote, "")
     }
 
+    // A drawing closed with too few corners is dropped with the name typed
+    // into its row meanwhile: the operator's own doing, nothing to tell.
+    function test_abandonedDrawingTellsNothing() {
+        var tab = makeTab()
+        tab.addZone(Zone.INCLUSION)
+        verify(sceneRoot.zoneOpenMode)
+        var added = tab.inclusionGroup.rowAt(tab.inclusionAddedIdx)
+        verify(added.detailsShown)
+        edit(added, "name", "Dock")
+        verify(added.editBits !== 0)
+        sceneRoot.closeTavrixZone()
+        verify(!sceneRoot.zoneOpenMode)
+        compare(tab.inclusionModel.count, 0)
+        compare(tab.inclusionGroup.lostNote, "")
+        compare(zoneScene.sentZones().length, 0)
+    }
+
     function test_addedRowDetailsFollowItsZone_data() {
         return [
             { tag: "renamed and applied", end: "rename" },
