@@ -21,6 +21,12 @@ Item {
     property alias setCounterLineVisibilityStatus: menu.viewChecked
     property int editBits: 0
     property bool duplicateName: false
+    // What the server changed of the line under the pending edits; it goes
+    // with them.
+    property string serverNote: ""
+    // The pending edits went to the server with APPLY ALL: a refill does not
+    // bring them back.
+    property bool applied: false
     readonly property bool counterLineEdited: counterLineName !== ""
         && (counterLineName !== counterLineModelName || editBits !== 0)
 
@@ -59,7 +65,43 @@ Item {
         editBits &= ~(1 << kBitCounterLineNameChanged)
     }
 
+    // The pending edits, for the row that a refill of the list builds for
+    // the same line (resume), with the server's values they were made over.
+    function draft() {
+        return { name: counterLineName, enabled: menu.enableChecked,
+                 enabledEdited: (editBits & (1 << kBitCounterLineEnabled)) !== 0,
+                 baseEnabled: counterLineModelEnabledStatus, baseDirection: directionType, note: serverNote }
+    }
+
+    // Takes up the edits of a draft over the model's values, which are the
+    // server's as the list has them now, as the operator's own edits are
+    // taken (the typed name on the 3-D label too). A server's change under
+    // the edits is told in the row.
+    function resume(d) {
+        var changes = []
+        if (d.baseEnabled !== counterLineModelEnabledStatus)
+            changes.push(counterLineModelEnabledStatus ? qsTr("enabled") : qsTr("disabled"))
+        if (d.baseDirection !== directionType)
+            changes.push(qsTr("direction turned"))
+        expandButton.checked = true
+        if (d.name !== counterLineModelName) {
+            nameField.text = d.name
+            onNameEdited(d.name)
+        }
+        if (d.enabledEdited) {
+            menu.enableChecked = d.enabled
+            watchEdit(menu.enableChecked, counterLineModelEnabledStatus, kBitCounterLineEnabled)
+        }
+        if (!counterLineEdited)
+            return
+        serverNote = changes.length > 0
+            ? qsTr("Changed on the server while you edited it: ") + changes.join(", ")
+              + qsTr(". Your edits stay until APPLY ALL sends them.")
+            : d.note
+    }
+
     function onNameEdited(text) {
+        applied = false
         CounterLineContext.editCounterLinePreview(counterLineModelName, text)
         if (CounterLineContext.checkCounterLineNameExist(counterLineModelName, text)) {
             duplicateName = true
@@ -84,7 +126,7 @@ Item {
     }
 
     width: parent ? parent.width : 280
-    height: header.height + (expanded ? directionStrip.height : 0)
+    height: header.height + (expanded ? serverChangeNote.height + directionStrip.height : 0)
     clip: true
 
     Component.onCompleted: {
@@ -94,6 +136,10 @@ Item {
     }
 
     onCounterLineVisibilityChanged: menu.viewChecked = counterLineVisibility
+    onCounterLineEditedChanged: {
+        if (!counterLineEdited)
+            serverNote = ""
+    }
 
     Rectangle {
         id: header
@@ -181,14 +227,32 @@ Item {
                 root.showCounterLine(show)
                 CounterLineContext.counterLineVisibilityChanged(root.counterLineModelName, show)
             }
-            onZoneEnabled: root.watchEdit(menu.enableChecked, root.counterLineModelEnabledStatus,
-                                          root.kBitCounterLineEnabled)
+            onZoneEnabled: {
+                root.applied = false
+                root.watchEdit(menu.enableChecked, root.counterLineModelEnabledStatus,
+                               root.kBitCounterLineEnabled)
+            }
         }
+    }
+
+    Text {
+        id: serverChangeNote
+        objectName: "counterLineServerNote"
+        anchors.top: header.bottom
+        x: 28
+        width: parent.width - x - 8
+        height: visible ? implicitHeight + 4 : 0
+        visible: root.serverNote !== "" && root.expanded
+        text: root.serverNote
+        textFormat: Text.PlainText
+        wrapMode: Text.WordWrap
+        color: Theme.errorTextColor
+        font: Theme.smallFont
     }
 
     Row {
         id: directionStrip
-        anchors.top: header.bottom
+        anchors.top: serverChangeNote.bottom
         height: 40
         visible: root.expanded
         leftPadding: 28

@@ -38,6 +38,9 @@ Item {
     property int addedIdx: -1
     property bool uniqueZoneName: true
     property int editBits: 0
+    // What the server changed of the zone under the pending edits; it goes
+    // with them.
+    property string serverNote: ""
 
     readonly property alias name: nameField.text
     readonly property alias minZ: minMax.minZ
@@ -149,7 +152,7 @@ Item {
 
     function onNameEdited(text) {
         watchEdit(text !== modelName, kBitName)
-        uniqueZoneName = text === modelName || Zone.isUniqueName(text)
+        uniqueZoneName = text === modelName || Zone.isUniqueNameFor(uuid, text)
         if (uniqueZoneName)
             preview({ "name": text })
     }
@@ -188,6 +191,74 @@ Item {
         preview({ "enabled": state })
     }
 
+    function selectSensors(all, names) {
+        for (var i = 0; i < sensorModel.count; ++i)
+            sensorModel.setProperty(i, "selected", all || names.indexOf(sensorModel.get(i).name) >= 0)
+        sensorCombo.allSelected = all
+        sensorCombo.updateComboText()
+    }
+
+    // The pending edits, for the row that a refill of the list builds for
+    // the same zone (resume), with the server's values they were made over.
+    function draft() {
+        return {
+            bits: editBits, name: name, minZ: minZ, maxZ: maxZ, enabled: zoneEnabled,
+            allSensors: sensorCombo.allSelected, sensors: exclusionSensors.slice(), shown: zoneShown,
+            note: serverNote,
+            base: { name: modelName, minZ: modelMinZ, maxZ: modelMaxZ, enabled: modelEnabled,
+                    sensors: modelSensors ? modelSensors.slice() : [] }
+        }
+    }
+
+    // Takes up the edits of a draft over the model's values, which are the
+    // server's as the list has them now: each edited item comes back as the
+    // operator left it and is marked against the server's value as an edit
+    // is. A server's change under the edits is told in the row; the edits
+    // stay until they are applied, or the row is collapsed, which takes the
+    // server's values.
+    function resume(d) {
+        var changes = []
+        var sensors = modelSensors ? modelSensors : []
+        if (d.base.name !== modelName)
+            changes.push(qsTr("name \"") + modelName + "\"")
+        if (d.base.minZ !== modelMinZ)
+            changes.push(qsTr("min Z ") + modelMinZ)
+        if (d.base.maxZ !== modelMaxZ)
+            changes.push(qsTr("max Z ") + modelMaxZ)
+        if (d.base.enabled !== modelEnabled)
+            changes.push(modelEnabled ? qsTr("enabled") : qsTr("disabled"))
+        if (zoneType === Zone.EXCLUSION && !sameSensors(d.base.sensors, sensors))
+            changes.push(qsTr("sensors ") + (sensors.length > 0 ? sensors.join(", ") : qsTr("all")))
+        detailsShown = true
+        menu.viewChecked = d.shown
+        if (d.bits & (1 << kBitName)) {
+            nameField.text = d.name
+            onNameEdited(d.name)
+        }
+        if (d.bits & (1 << kBitMin))
+            minMax.minSpin.setRealValue(d.minZ)
+        if (d.bits & (1 << kBitMax))
+            minMax.maxSpin.setRealValue(d.maxZ)
+        if (d.bits & (1 << kBitEnabled)) {
+            menu.enableChecked = d.enabled
+            onEnabledEdited(d.enabled)
+        }
+        if (zoneType === Zone.EXCLUSION && (d.bits & (1 << kBitSensors))) {
+            selectSensors(d.allSensors, d.sensors)
+            onSensorsEdited()
+        }
+        // The heights as one: the first set alone may have been above the
+        // other's old value.
+        if ((editBits & ((1 << kBitMin) | (1 << kBitMax))) && minZ < maxZ)
+            preview({ "zMin": minZ, "zMax": maxZ })
+        if (editBits === 0)
+            return
+        serverNote = changes.length > 0
+            ? qsTr("Changed on the server while you edited it: ") + changes.join(", ")
+              + qsTr(". Your edits stay: APPLY ALL sends them; collapse the zone to take the server's values.")
+            : d.note
+    }
+
     function leaveZoneEdit() {
         if (sceneRoot)
             sceneRoot.cancelTavrixZoneEdit()
@@ -204,7 +275,11 @@ Item {
         menu.viewChecked = !(sceneRoot && sceneRoot.isZoneHidden(uuid))
     }
 
-    onEditBitsChanged: Zone.currentEdit = editBits !== 0 ? uuid : ""
+    onEditBitsChanged: {
+        Zone.currentEdit = editBits !== 0 ? uuid : ""
+        if (editBits === 0)
+            serverNote = ""
+    }
     // A row rebuilt by a refill (also after APPLY ALL) or dropped with its
     // collapsed group takes its edits along: it must not go on blocking the
     // other rows.
@@ -355,6 +430,18 @@ Item {
         bottomPadding: 8
         leftPadding: 28
         spacing: 8
+
+        Text {
+            id: serverChangeNote
+            objectName: "serverChangeNote"
+            width: details.width - details.leftPadding - 8
+            visible: root.serverNote !== ""
+            text: root.serverNote
+            textFormat: Text.PlainText
+            wrapMode: Text.WordWrap
+            color: Theme.errorTextColor
+            font: Theme.smallFont
+        }
 
         // The notes stand under what they speak of and push the fields below
         // them down, so that no note covers a field.

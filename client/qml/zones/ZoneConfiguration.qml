@@ -16,6 +16,14 @@ Item {
     readonly property bool zoneOpenMode: sceneRoot ? sceneRoot.zoneOpenMode : false
     readonly property bool counterLineDrawing: mainForm.counterLineStartDrawing
     property var zoneEditStatusMap: ({})
+    // Edits whose zones a clearing of the lists took out (the site is read
+    // again), by uuid: they come back with their zones.
+    property var zoneDraftsAside: ({})
+    // The next refill of a kind follows a list the server delivered.
+    property var zoneListsDelivered: ({})
+    // Edits of counter lines that were not applied because their lines were
+    // renamed or removed on the server; read (a click), the note goes.
+    property string counterLineLostNote: ""
     property alias eventAddedIdx: eventGroup.addedIdx
     property alias exclusionAddedIdx: exclusionGroup.addedIdx
     property alias inclusionAddedIdx: inclusionGroup.addedIdx
@@ -77,15 +85,55 @@ Item {
             Zone.inclusionZoneListChanged()
     }
 
+    function listDelivered(type) {
+        zoneEditStatusMap = {}
+        zoneListsDelivered[type] = true
+    }
+
     function requestZoneSwitches() {
         Zone.requestZonesEnabledStatus(Zone.EVENT)
         Zone.requestZonesEnabledStatus(Zone.EXCLUSION)
         Zone.requestZonesEnabledStatus(Zone.INCLUSION)
     }
 
+    function rowOf(group, uuid) {
+        for (var i = 0; i < group.rowCount(); ++i) {
+            var row = group.rowAt(i)
+            if (row && row.uuid === uuid)
+                return row
+        }
+        return null
+    }
+
+    function lostZoneText(drafts) {
+        var names = []
+        for (var i = 0; i < drafts.length; ++i) {
+            var d = drafts[i]
+            names.push("\"" + d.base.name + "\""
+                       + (d.name !== d.base.name ? qsTr(" (renamed \"") + d.name + "\")" : ""))
+        }
+        return (names.length > 1 ? qsTr("The zones ") : qsTr("The zone ")) + names.join(", ")
+            + (names.length > 1 ? qsTr(" are") : qsTr(" is"))
+            + qsTr(" no longer listed by the server; your edits were not sent.")
+    }
+
+    // The rows are rebuilt over the server's values of the zones (the
+    // `Zone` lists show previewed edits as drawn). A row's edits not yet
+    // applied come back in the row rebuilt for its zone; where the zone is
+    // gone the group tells so. An edit applied is the zone's value then, and
+    // comes back as no edit.
     function refill(type) {
         var group = groupOf(type)
         var model = group.model
+        var delivered = zoneListsDelivered[type] === true
+        zoneListsDelivered[type] = false
+        var clearing = Zone.clearingZones()
+        var drafts = {}
+        for (var r = 0; r < group.rowCount(); ++r) {
+            var edited = group.rowAt(r)
+            if (edited && edited.editBits !== 0)
+                drafts[edited.uuid] = edited.draft()
+        }
         // The list is sorted by name, so a rename or a new zone moves rows:
         // the added row's details stay with its zone, not with its place.
         var addedUuid = group.addedIdx >= 0 && group.addedIdx < model.count ? model.get(group.addedIdx).uuid : ""
@@ -100,7 +148,8 @@ Item {
             }
         }
         for (var i = 0; i < list.length; ++i) {
-            var entry = list[i]
+            // A row's model holds the server's values, not an edit previewed.
+            var entry = Zone.serverEntry(list[i])
             var sensors = type === Zone.EXCLUSION && entry["associatedSensors"] ? entry["associatedSensors"] : []
             model.append({
                 uuid: entry["uuid"],
@@ -112,6 +161,37 @@ Item {
                 zoneEdited: zoneEditStatusMap[entry["uuid"]] === true
             })
         }
+        var lost = []
+        var aside = zoneDraftsAside
+        for (var uuid in aside) {
+            if (aside[uuid].type !== type)
+                continue
+            var back = rowOf(group, uuid)
+            if (back) {
+                back.resume(aside[uuid])
+                delete aside[uuid]
+            } else if (delivered && !clearing) {
+                // The server's list, read again, has it no more.
+                lost.push(aside[uuid])
+                delete aside[uuid]
+            }
+        }
+        for (var id in drafts) {
+            var row = rowOf(group, id)
+            if (row) {
+                row.resume(drafts[id])
+            } else if (clearing) {
+                drafts[id].type = type
+                aside[id] = drafts[id]
+            } else if (id !== addedUuid) {
+                // The zone being added goes when its drawing is abandoned
+                // or cancelled, the operator's own doing.
+                lost.push(drafts[id])
+            }
+        }
+        zoneDraftsAside = aside
+        if (lost.length > 0)
+            group.lostNote = lostZoneText(lost)
         if (zoneOpenMode) {
             Zone.currentEdit = ""
             group.currentIndex = model.count - 1
@@ -132,6 +212,14 @@ Item {
 
     function expandGroup(type, expand) {
         var group = groupOf(type)
+        // Collapsing the group drops its rows' edits, in the view too, as
+        // collapsing a row does.
+        if (!expand) {
+            for (var i = 0; i < group.rowCount(); ++i) {
+                if (group.rowAt(i))
+                    group.rowAt(i).restore()
+            }
+        }
         group.expanded = expand
         group.existingListItemsVisible = !expand
         group.addedIdx = -1
@@ -175,7 +263,9 @@ Item {
         var status = zoneEditStatusMap
         for (var i = 0; i < group.rowCount(); ++i) {
             var other = group.rowAt(i)
-            status[other.uuid] = other === row ? false : (other.editBits !== 0 || other.zoneEdited)
+            // A mark makes a row ready whatever it holds: only a ready one
+            // gets it (the edits themselves come back in the rebuilt rows).
+            status[other.uuid] = other === row ? false : other.zoneEdited
         }
         zoneEditStatusMap = status
         Zone.updateZoneItem(type, row.uuid, map)
@@ -190,13 +280,18 @@ Item {
             var types = [Zone.EVENT, Zone.EXCLUSION, Zone.INCLUSION]
             for (var t = 0; t < types.length; ++t) {
                 var group = groupOf(types[t])
+                // By zone: applying a row refills its list, whose rows are
+                // new ones then.
                 var ready = []
                 for (var i = 0; i < group.rowCount(); ++i) {
                     if (group.rowAt(i).zoneEdited)
-                        ready.push(group.rowAt(i))
+                        ready.push(group.rowAt(i).uuid)
                 }
-                for (var j = 0; j < ready.length; ++j)
-                    applyRow(types[t], ready[j])
+                for (var j = 0; j < ready.length; ++j) {
+                    var row = rowOf(group, ready[j])
+                    if (row && row.zoneEdited)
+                        applyRow(types[t], row)
+                }
             }
         }
         refill(Zone.EXCLUSION)
@@ -232,6 +327,11 @@ Item {
         }
         anyCounterLineEdited = false
         var commands = pendingCounterLineCommands()
+        for (var r = 0; r < counterLineRows.count; ++r) {
+            var row = counterLineRows.itemAt(r)
+            if (row && row.counterLineEdited)
+                row.applied = true
+        }
         for (var i = 0; i < commands.length; ++i)
             CounterLineContext[commands[i].method](commands[i].args[0], commands[i].args[1])
     }
@@ -240,6 +340,44 @@ Item {
         refreshCounterLines()
         refreshZones()
         zoneEditStatusMap = {}
+        eventGroup.lostNote = ""
+        exclusionGroup.lostNote = ""
+        inclusionGroup.lostNote = ""
+        counterLineLostNote = ""
+    }
+
+    // The counter-line rows' edits not yet applied, by the line's name.
+    function counterLineDrafts() {
+        var drafts = {}
+        for (var i = 0; i < counterLineRows.count; ++i) {
+            var row = counterLineRows.itemAt(i)
+            if (row && row.counterLineEdited && !row.applied)
+                drafts[row.counterLineModelName] = row.draft()
+        }
+        return drafts
+    }
+
+    // Back in the rows rebuilt for their lines; a line the server renamed or
+    // removed takes its edits along, and the group tells so.
+    function resumeCounterLines(drafts) {
+        var lost = []
+        for (var name in drafts) {
+            var row = null
+            for (var i = 0; i < counterLineRows.count; ++i) {
+                var each = counterLineRows.itemAt(i)
+                if (each && each.counterLineModelName === name)
+                    row = each
+            }
+            if (row)
+                row.resume(drafts[name])
+            else
+                lost.push("\"" + name + "\"" + (drafts[name].name !== name
+                                                 ? qsTr(" (renamed \"") + drafts[name].name + "\")" : ""))
+        }
+        if (lost.length > 0)
+            counterLineLostNote = (lost.length > 1 ? qsTr("The counter lines ") : qsTr("The counter line "))
+                + lost.join(", ") + (lost.length > 1 ? qsTr(" were") : qsTr(" was"))
+                + qsTr(" renamed or removed on the server before your edits were applied; they were not sent.")
     }
 
     function updateAnyCounterLineEdited() {
@@ -356,9 +494,9 @@ Item {
         function onEventZoneListChanged() { root.refill(Zone.EVENT) }
         function onExclusionZoneListChanged() { root.refill(Zone.EXCLUSION) }
         function onInclusionZoneListChanged() { root.refill(Zone.INCLUSION) }
-        function onEventZoneListServerUpdated() { root.zoneEditStatusMap = {} }
-        function onExclusionZoneListServerUpdated() { root.zoneEditStatusMap = {} }
-        function onInclusionZoneListServerUpdated() { root.zoneEditStatusMap = {} }
+        function onEventZoneListServerUpdated() { root.listDelivered(Zone.EVENT) }
+        function onExclusionZoneListServerUpdated() { root.listDelivered(Zone.EXCLUSION) }
+        function onInclusionZoneListServerUpdated() { root.listDelivered(Zone.INCLUSION) }
 
         function onZonesEnabled(zoneType, on) {
             if (zoneType > Zone.INCLUSION)
@@ -382,7 +520,10 @@ Item {
     Connections {
         target: CounterLineContext
 
+        // The operator's edits not yet applied come back in the rebuilt
+        // rows (the refill after the tab's own APPLY ALL shows the server's).
         function onRequestCounterLineData(counterLineData) {
+            var drafts = root.counterLineDrafts()
             root.anyCounterLineEdited = false
             counterLineModel.clear()
             for (var i = 0; i < counterLineData.length; ++i) {
@@ -391,6 +532,7 @@ Item {
                                           enabled: line["enabled"] === true,
                                           visibility: line["visibleStatus"] === true })
             }
+            root.resumeCounterLines(drafts)
         }
 
         function onGotCounterLineData() { CounterLineContext.setCounterLines() }
@@ -605,6 +747,31 @@ Item {
                             mainForm.newCounterLineStarted = true
                             CounterLineContext.counterLineStartCreating = true
                         }
+                    }
+                }
+
+                Rectangle {
+                    objectName: "counterLineLostNote"
+                    width: parent.width
+                    height: counterLineLostText.implicitHeight + 8
+                    visible: root.counterLineLostNote !== ""
+                    color: Theme.lightBackgroundColor
+
+                    Text {
+                        id: counterLineLostText
+                        x: 28
+                        y: 4
+                        width: parent.width - x - 8
+                        text: root.counterLineLostNote
+                        textFormat: Text.PlainText
+                        wrapMode: Text.WordWrap
+                        color: Theme.errorTextColor
+                        font: Theme.smallFont
+                    }
+
+                    MouseArea {
+                        anchors.fill: parent
+                        onClicked: root.counterLineLostNote = ""
                     }
                 }
 

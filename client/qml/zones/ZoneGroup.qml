@@ -24,6 +24,9 @@ Column {
     property bool switchAllowed: false
     property bool switchKnown: false
     property bool anyEdited: false
+    // Edits of the group's rows that were not applied because their zones
+    // left the server; read (a click), the note goes.
+    property string lostNote: ""
     property int currentIndex: -1
     property alias enableSwitch: enableSwitch
     property alias expandButton: expandButton
@@ -113,6 +116,31 @@ Column {
             ToolTip.visible: hovering
             ToolTip.text: tooltip
             onClicked: root.addClicked()
+        }
+    }
+
+    Rectangle {
+        objectName: "lostEditNote"
+        width: root.width
+        height: lostText.implicitHeight + 8
+        visible: root.lostNote !== ""
+        color: Theme.lightBackgroundColor
+
+        Text {
+            id: lostText
+            x: 28
+            y: 4
+            width: parent.width - x - 8
+            text: root.lostNote
+            textFormat: Text.PlainText
+            wrapMode: Text.WordWrap
+            color: Theme.errorTextColor
+            font: Theme.smallFont
+        }
+
+        MouseArea {
+            anchors.fill: parent
+            onClicked: root.lostNote = ""
         }
     }
 

@@ -236,6 +236,10 @@ protected:
 
     // Erases the shapes under id; an edit or highlight of them ends first.
     bool eraseZoneShape(const boost::uuids::uuid& id);
+    // The server's zone is about to replace the one shown under its uuid: a
+    // preview of an edit of it is over, and a name the shown zone held and
+    // the server's does not is no longer taken.
+    void takeServerZone(const korvanta::filter::detection::Zone3dTavrix& zone);
 
     PointcloudContext* context = nullptr;
     std::vector<ZonesMap> zonesByType{4};

@@ -233,6 +233,8 @@ void TavrixPolygonEditor::applyTavrixZone()
             fields.enabled = backend->enabled();
             fields.sensors = backend->associatedSensors();
             sendZone(zoneOpenMode_ && !existingZoneOpen_, ZoneMessageBuilder::build(fields, v));
+            // What was sent is the zone's own value now, no preview.
+            backend->forgetPreview(zone->getId());
         }
         setExistingZoneOpen(false);
         notifyZoneListChanged();

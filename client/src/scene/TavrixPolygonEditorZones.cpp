@@ -89,13 +89,23 @@ void TavrixPolygonEditor::applyZoneTypeVisibility(int type, ZoneVisibility bit,
     for (const auto& entry : zones) {
         if (replace) {
             ZoneBackend::instance()->clampZoneHeights(entry.second);
+            takeServerZone(*entry.second);
             createZoneShape(entry.second, type, true, false);
         }
         zoneShapes[entry.first].setHidden(!visible);
     }
     for (auto& entry : zoneShapes) {
-        if (entry.second.zoneType() == type) {
-            entry.second.setEnabled(visible);
+        Tavrix3DShapeZone& shape = entry.second;
+        if (shape.zoneType() != type) {
+            continue;
+        }
+        shape.setEnabled(visible);
+        // A shape rebuilt while its kind was hidden was left without its
+        // label.
+        if (visible && shape.hasOutline() && shape.zone() && !shape.zone()->getName().empty() &&
+            !shape.label()) {
+            shape.showLabel(true);
+            shape.setLabelText(QString::fromStdString(shape.zone()->getName()));
         }
     }
     sceneChanged = true;
@@ -152,8 +162,22 @@ void TavrixPolygonEditor::setZoneVisibility(ZoneVisibility visibility)
     Q_EMIT zoneVisibilityChanged(visibility);
 }
 
+void TavrixPolygonEditor::takeServerZone(const Zone3dTavrix& zone)
+{
+    auto* backend = ZoneBackend::instance();
+    backend->forgetPreview(zone.getId());
+    // The name the shape showed, a preview's or one the server has changed,
+    // is no longer taken by this zone.
+    const auto found = zoneShapes.find(zone.getId());
+    if (found != zoneShapes.end() && found->second.zone() &&
+        found->second.zone()->getName() != zone.getName()) {
+        backend->removeZoneName(QString::fromStdString(found->second.zone()->getName()));
+    }
+}
+
 bool TavrixPolygonEditor::eraseZoneShape(const boost::uuids::uuid& id)
 {
+    ZoneBackend::instance()->forgetPreview(id);
     const auto found = zoneShapes.find(id);
     if (found == zoneShapes.end()) {
         return false;
@@ -173,6 +197,10 @@ void TavrixPolygonEditor::forgetServerZones()
         setEditShape(nullptr);
     }
     const bool hilited = !zoneHilited_.isNull();
+    auto* backend = ZoneBackend::instance();
+    for (const auto& entry : zoneShapes) {
+        backend->forgetPreview(entry.first);
+    }
     zoneShapes.clear();
     for (ZonesMap& zones : zonesByType) {
         zones.clear();
@@ -183,20 +211,27 @@ void TavrixPolygonEditor::forgetServerZones()
         zoneHilited_.clear();
         Q_EMIT zoneHilitedChanged(nullptr);
     }
-    auto* backend = ZoneBackend::instance();
     Q_EMIT backend->eventZoneListChanged();
     Q_EMIT backend->exclusionZoneListChanged();
     Q_EMIT backend->inclusionZoneListChanged();
 }
 
-void TavrixPolygonEditor::removeZoneShape(int, const QString& uuid)
+void TavrixPolygonEditor::removeZoneShape(int type, const QString& uuid)
 {
     boost::uuids::uuid id;
     if (!parseUuid(uuid, id)) {
         return;
     }
     sceneChanged = eraseZoneShape(id);
-    notifyZoneListChanged();
+    // The list of the removed zone's kind: the type field names the zone
+    // last opened or selected, which may be of another kind.
+    auto* backend = ZoneBackend::instance();
+    switch (type) {
+    case ZoneBackend::EVENT: Q_EMIT backend->eventZoneListChanged(); break;
+    case ZoneBackend::EXCLUSION: Q_EMIT backend->exclusionZoneListChanged(); break;
+    case ZoneBackend::INCLUSION: Q_EMIT backend->inclusionZoneListChanged(); break;
+    default: notifyZoneListChanged(); break;
+    }
 }
 
 void TavrixPolygonEditor::clearZoneShapes()
@@ -427,6 +462,7 @@ void TavrixPolygonEditor::showDeliveredZone(int type,
     auto zone = std::make_shared<Zone3dTavrix>(std::make_shared<Polygon>(name, vertices),
                                                message.z_min(), message.z_max(), id);
     zone->setEnabled(message.enabled());
+    takeServerZone(*zone);
     auto* backend = ZoneBackend::instance();
     if (type == ZoneBackend::EXCLUSION) {
         std::vector<std::string> sensors;

@@ -11,6 +11,7 @@
 #include <boost/uuid/uuid_io.hpp>
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 namespace tavrix_ui {
@@ -154,6 +155,7 @@ void ZoneBackend::connectToClient()
 void ZoneBackend::clearAllZones()
 {
     connectToClient();
+    const bool outer = !std::exchange(clearing_, true);
     if (g_zoneRootEntity) {
         g_zoneRootEntity->clearZoneShapes();
     }
@@ -161,6 +163,9 @@ void ZoneBackend::clearAllZones()
         Q_EMIT client_->eventZonesDelivered({});
         Q_EMIT client_->exclusionZonesDelivered({});
         Q_EMIT client_->inclusionZonesDelivered({});
+    }
+    if (outer) {
+        clearing_ = false;
     }
     setCurrentEdit(QString());
 }
@@ -387,6 +392,12 @@ void ZoneBackend::previewZoneEdited(Type type, const QString& uuid, const QVaria
     if (!zone) {
         return;
     }
+    if (previewedFrom_.count(zone->getId()) == 0) {
+        QVariantMap before = zoneToMap(type, zone->getId(), *zone);
+        before.remove(QStringLiteral("type"));
+        before.remove(QStringLiteral("uuid"));
+        previewedFrom_.emplace(zone->getId(), before);
+    }
     if (vmap.contains(QStringLiteral("zMin"))) {
         zone->zMin = vmap.value(QStringLiteral("zMin")).toDouble();
     }
@@ -523,6 +534,35 @@ void ZoneBackend::makeDefaultName()
 }
 
 bool ZoneBackend::isUniqueName(const QString& name) const { return zoneNames_.count(name) == 0; }
+
+bool ZoneBackend::isUniqueNameFor(const QString& uuid, const QString& name) const
+{
+    if (isUniqueName(name)) {
+        return true;
+    }
+    const auto zone = g_zoneRootEntity ? g_zoneRootEntity->zoneByUuid(uuid) : nullptr;
+    return zone && QString::fromStdString(zone->getName()) == name;
+}
+
+QVariantMap ZoneBackend::serverEntry(const QVariantMap& entry) const
+{
+    const QString uuid = entry.value(QStringLiteral("uuid")).toString();
+    if (!isUuidText(uuid)) {
+        return entry;
+    }
+    const auto previewed =
+        previewedFrom_.find(boost::uuids::string_generator()(uuid.toStdString()));
+    if (previewed == previewedFrom_.end()) {
+        return entry;
+    }
+    QVariantMap server = entry;
+    for (auto it = previewed->second.begin(); it != previewed->second.end(); ++it) {
+        server.insert(it.key(), it.value());
+    }
+    return server;
+}
+
+void ZoneBackend::forgetPreview(const boost::uuids::uuid& id) { previewedFrom_.erase(id); }
 
 void ZoneBackend::addZoneName(const QString& name) { zoneNames_.insert(name); }
 

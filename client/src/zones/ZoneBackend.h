@@ -9,6 +9,9 @@
 #include <QVariantList>
 #include <QVariantMap>
 
+#include <boost/uuid/uuid.hpp>
+
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -114,6 +117,9 @@ public:
     // Reserves and takes the first free default name of the current type.
     Q_INVOKABLE void makeDefaultName();
     Q_INVOKABLE bool isUniqueName(const QString& name) const;
+    // Unique as above, or the name the zone of uuid holds itself (a rename
+    // of it previewed before its row was rebuilt).
+    Q_INVOKABLE bool isUniqueNameFor(const QString& uuid, const QString& name) const;
     void addZoneName(const QString& name);
     // Returns how many names were removed (0 or 1).
     int removeZoneName(const QString& name);
@@ -132,7 +138,8 @@ public:
     // no list opens a new zone.
     Q_INVOKABLE void updateZoneItem(tavrix_ui::ZoneBackend::Type type, const QString& uuid,
                                     const QVariantMap& vmap);
-    // Changes the zone in the 3-D view only; nothing is sent.
+    // Changes the zone in the 3-D view only; nothing is sent. Its values from
+    // before the first preview, the server's, are kept until forgetPreview.
     Q_INVOKABLE void previewZoneEdited(tavrix_ui::ZoneBackend::Type type, const QString& uuid,
                                        const QVariantMap& vmap);
     // Deletes a zone (only cancels while the editor has a zone open).
@@ -151,6 +158,9 @@ public:
     // its zones (the client's three delivery signals with empty maps) and
     // empties currentEdit.
     Q_INVOKABLE void clearAllZones();
+    // True while clearAllZones runs: the lists it empties are read again,
+    // their zones are not gone from the server.
+    Q_INVOKABLE bool clearingZones() const { return clearing_; }
     // Forgets the taken names, clears, and when requestZones asks the client
     // for the exclusion, inclusion and event zones again, in this order.
     Q_INVOKABLE void updateZonesFromSensorLocation(bool requestZones = true);
@@ -163,6 +173,15 @@ public:
     // Plain writes: no signal, nothing sent.
     void setZoneViolationsEnabled(bool value) { zoneViolationsEnabled_ = value; }
     void setZonesLogToFileEnabled(bool value) { zonesLogToFileEnabled_ = value; }
+
+    // A zone entry of a list with the values its zone had before its
+    // previewed edits: the server's, or what was last sent of it. An entry
+    // without previewed edits comes back as it is.
+    Q_INVOKABLE QVariantMap serverEntry(const QVariantMap& entry) const;
+    // The zone's values are the server's again, or what was sent of it. The
+    // polygon editor calls it when it sends a zone and when the server's
+    // zone replaces or removes the one shown.
+    void forgetPreview(const boost::uuids::uuid& id);
 
     // Rebuilt from the registered root's zone shapes on every read; empty
     // without a root.
@@ -221,9 +240,13 @@ private:
     QString lastDefaultName_;
     QString currentEdit_;
     bool zonesLogToFileEnabled_ = false;
+    bool clearing_ = false;
     QVariantList eventZoneList_;
     QVariantList exclusionZoneList_;
     QVariantList inclusionZoneList_;
+    // The entry of each zone with a previewed edit as it was before its first
+    // preview, by zone.
+    std::map<boost::uuids::uuid, QVariantMap> previewedFrom_;
 };
 
 } // namespace tavrix_ui

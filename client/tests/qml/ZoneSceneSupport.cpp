@@ -1,6 +1,8 @@
 #include "ZoneSceneSupport.h"
 
 #include "RecordingZoneRoot.h"
+#include "scene/ZoneMessageBuilder.h"
+#include "tavrix_client/TavrixClient.h"
 #include "zones/TavrixCounterLines.h"
 #include "zones/ZoneBackend.h"
 
@@ -38,6 +40,50 @@ QString ZoneSceneSupport::addZone(int type, const QString& name, double zMin, do
     zone->setSpecificSensors(named);
     root_->createZoneShape(zone, type, true, false);
     return id;
+}
+
+void ZoneSceneSupport::pushZone(int type, const QString& uuid, const QString& name, double zMin,
+                                double zMax, bool enabled)
+{
+    using korvanta::filter::detection::Point;
+    ZoneMessageBuilder::Fields fields;
+    fields.type = type;
+    fields.uuid = uuid;
+    fields.name = name.toStdString();
+    fields.zMin = zMin;
+    fields.zMax = zMax;
+    fields.enabled = enabled;
+    root_->showDeliveredZone(type, ZoneMessageBuilder::build(fields, {Point(0, 0), Point(4, 0),
+                                                                      Point(4, 4), Point(0, 4)}));
+}
+
+void ZoneSceneSupport::readSiteAgain(const QVariantList& zones)
+{
+    using korvanta::tavrix::TavrixClient;
+    using korvanta::tavrix::ZonesMap;
+    // A client of its own, whose deliveries reach the scene root as the
+    // server context wires them; the zone backend takes it as the current.
+    TavrixClient client;
+    RecordingZoneRoot* root = root_.get();
+    QObject wiring;
+    QObject::connect(&client, &TavrixClient::exclusionZonesDelivered, &wiring,
+                     [root](ZonesMap z) { root->applyExclusionZones(z, true); });
+    QObject::connect(&client, &TavrixClient::inclusionZonesDelivered, &wiring,
+                     [root](ZonesMap z) { root->applyInclusionZones(z, true); });
+    QObject::connect(&client, &TavrixClient::eventZonesDelivered, &wiring,
+                     [root](ZonesMap z) { root->applyEventZones(z, true); });
+    ZoneBackend::instance()->updateZonesFromSensorLocation(false);
+    ZonesMap lists[3];
+    for (const QVariant& value : zones) {
+        const QVariantMap entry = value.toMap();
+        const int type = entry.value("type").toInt();
+        auto zone = RecordingZoneRoot::makeZone(entry.value("name").toString().toStdString(),
+                                                entry.value("uuid").toString().toStdString());
+        lists[type][zone->getId()] = zone;
+    }
+    Q_EMIT client.exclusionZonesDelivered(lists[ZoneBackend::EXCLUSION]);
+    Q_EMIT client.inclusionZonesDelivered(lists[ZoneBackend::INCLUSION]);
+    Q_EMIT client.eventZonesDelivered(lists[ZoneBackend::EVENT]);
 }
 
 QVariantList ZoneSceneSupport::sentZones() const

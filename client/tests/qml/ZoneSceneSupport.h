@@ -30,6 +30,15 @@ public:
     Q_INVOKABLE QString addZone(int type, const QString& name, double zMin = 0.5, double zMax = 3.0,
                                 bool enabled = true, const QStringList& sensors = QStringList(),
                                 const QString& uuid = QString());
+    // Shows a zone as the server's push of a created or changed zone does
+    // (the lists hear of it at once): a 4 m square under uuid.
+    Q_INVOKABLE void pushZone(int type, const QString& uuid, const QString& name, double zMin = 0.5,
+                              double zMax = 3.0, bool enabled = true);
+    // The site read again as the server context has it read (a live start,
+    // a mode switch): the zone lists cleared, then the server's delivered,
+    // made of `zones` (maps of "type", "uuid" and "name", each a 4 m square
+    // with the height band 0.5 to 3, enabled).
+    Q_INVOKABLE void readSiteAgain(const QVariantList& zones);
     // The zone commands sent since the last reset, oldest first: maps of
     // "added", "uuid", "type", "name", "zMin", "zMax", "enabled" and
     // "sensors".

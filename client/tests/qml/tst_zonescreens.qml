@@ -447,7 +447,7 @@ TestCase {
         return [
             { tag: "applied", end: "apply" },
             { tag: "edited back", end: "revert" },
-            { tag: "list refilled", end: "refill" },
+            { tag: "zone removed on the server", end: "removed" },
             { tag: "group collapsed", end: "collapse" },
             { tag: "row deleted", end: "delete" }
         ]
@@ -474,8 +474,8 @@ TestCase {
             compare(zoneScene.sentZones().length, 1)
         } else if (data.end === "revert") {
             edit(a, "enabled", true)
-        } else if (data.end === "refill") {
-            Zone.eventZoneListChanged()
+        } else if (data.end === "removed") {
+            sceneRoot.removeZoneShape(Zone.EVENT, a.uuid)
         } else if (data.end === "collapse") {
             tab.expandGroup(Zone.EVENT, false)
             tab.expandGroup(Zone.EVENT, true)
@@ -529,11 +529,32 @@ TestCase {
         var added = tab.exclusionGroup.rowAt(1)
         verify(added.detailsShown)
         verify(!tab.exclusionGroup.rowAt(0).detailsShown)
+        // Named while drawn, then cancelled: the operator's own doing,
+        // nothing to tell.
+        edit(added, "name", "Dock")
         compare(tab.applyButton.text, "CANCEL")
         mouseClick(tab.applyButton)
         verify(!sceneRoot.zoneOpenMode)
         verify(!view.zoneEdit)
         compare(tab.exclusionModel.count, 1)
+        compare(tab.exclusionGroup.lostNote, "")
+    }
+
+    // A drawing closed with too few corners is dropped with the name typed
+    // into its row meanwhile: the operator's own doing, nothing to tell.
+    function test_abandonedDrawingTellsNothing() {
+        var tab = makeTab()
+        tab.addZone(Zone.INCLUSION)
+        verify(sceneRoot.zoneOpenMode)
+        var added = tab.inclusionGroup.rowAt(tab.inclusionAddedIdx)
+        verify(added.detailsShown)
+        edit(added, "name", "Dock")
+        verify(added.editBits !== 0)
+        sceneRoot.closeTavrixZone()
+        verify(!sceneRoot.zoneOpenMode)
+        compare(tab.inclusionModel.count, 0)
+        compare(tab.inclusionGroup.lostNote, "")
+        compare(zoneScene.sentZones().length, 0)
     }
 
     function test_addedRowDetailsFollowItsZone_data() {
@@ -863,5 +884,378 @@ TestCase {
         CounterLineContext.counterLinesVisibilityStatus = true
         compare(tab.counterLineModel.get(0).visibility, true)
         compare(tab.counterLineModel.get(1).visibility, true)
+    }
+
+    // --- edits not yet applied, through a refill of their list ----------------
+
+    function groupOf(tab, type) {
+        return type === Zone.EVENT ? tab.eventGroup : type === Zone.EXCLUSION ? tab.exclusionGroup
+                                                                               : tab.inclusionGroup
+    }
+
+    function rowOf(group, uuid) {
+        for (var i = 0; i < group.rowCount(); ++i) {
+            if (group.rowAt(i).uuid === uuid)
+                return group.rowAt(i)
+        }
+        return null
+    }
+
+    // What is wrong with a row that should still hold the operator's rename
+    // and max height, not yet sent; empty when nothing is.
+    // The operator opens a row's details to edit it.
+    function openRow(row) {
+        settle(row.expandButton)
+        mouseClick(row.expandButton)
+        verify(row.detailsShown)
+        return row
+    }
+
+    function pendingEditFault(tab, type, uuid, serverName, name) {
+        var row = rowOf(groupOf(tab, type), uuid)
+        if (!row)
+            return "the row is gone"
+        var faults = []
+        if (row.name !== name)
+            faults.push("name " + row.name)
+        if (row.maxZ !== 3.5)
+            faults.push("max " + row.maxZ)
+        if (row.editBits !== ((1 << bits.name) | (1 << bits.max)))
+            faults.push("edit bits " + row.editBits)
+        if (!row.zoneEdited || !tab.applyButton.enabled)
+            faults.push("not ready to apply")
+        if (!row.detailsShown)
+            faults.push("details closed")
+        if (Zone.currentEdit !== uuid)
+            faults.push("the other rows are not blocked")
+        if (row.modelName !== serverName || row.modelMaxZ !== "3.00")
+            faults.push("the row takes " + row.modelName + " " + row.modelMaxZ + " as the server's")
+        if (zoneScene.sentZones().length !== 0)
+            faults.push("sent " + JSON.stringify(zoneScene.sentZones()))
+        return faults.join(", ")
+    }
+
+    function test_zoneEditSurvivesARefill_data() {
+        return [
+            { tag: "events hidden and shown", type: Zone.EVENT, name: "Gate", visibility: 14 },
+            { tag: "inclusions hidden and shown", type: Zone.INCLUSION, name: "Yard", visibility: 11 },
+            { tag: "the list read again", type: Zone.EVENT, name: "Gate", reread: true },
+            { tag: "the server's push of the zone, unchanged", type: Zone.EXCLUSION, name: "Tree", push: true },
+            { tag: "another zone created on the server", type: Zone.EVENT, name: "Gate", pushOther: true }
+        ]
+    }
+
+    // A refill that brings the server's zone unchanged keeps the operator's
+    // edit in its row, ready to apply, and the list keeps the server's
+    // values; APPLY ALL then sends the edit.
+    function test_zoneEditSurvivesARefill(data) {
+        var uuid = zoneScene.addZone(data.type, data.name)
+        zoneScene.addZone(data.type, "Zoo")
+        var tab = makeTab()
+        var row = openRow(rowOf(groupOf(tab, data.type), uuid))
+        edit(row, "name", data.name + "X")
+        edit(row, "max", 3.5)
+        compare(pendingEditFault(tab, data.type, uuid, data.name, data.name + "X"), "")
+        if (data.visibility !== undefined) {
+            sceneRoot.zoneVisibility = data.visibility
+            compare(pendingEditFault(tab, data.type, uuid, data.name, data.name + "X"), "", "kind hidden")
+            sceneRoot.zoneVisibility = 15
+        } else if (data.reread) {
+            tab.emitListChanged(data.type)
+        } else if (data.push) {
+            zoneScene.pushZone(data.type, uuid, data.name)
+        } else {
+            zoneScene.pushZone(data.type, "5d0e3a9c-7b1f-4c2e-9a6d-1f2e3d4c5b6a", "Dock")
+        }
+        compare(pendingEditFault(tab, data.type, uuid, data.name, data.name + "X"), "")
+        row = rowOf(groupOf(tab, data.type), uuid)
+        compare(row.serverNote, "")
+        verify(!findChild(row, "serverChangeNote").visible)
+        compare(groupOf(tab, data.type).lostNote, "")
+        mouseClick(tab.applyButton)
+        var sent = zoneScene.sentZones()
+        compare(sent.length, 1)
+        compare(sent[0].uuid, uuid)
+        compare(sent[0].name, data.name + "X")
+        compare(sent[0].zMax, 3.5)
+    }
+
+    function test_zoneChangedOnTheServerUnderAnEdit_data() {
+        return [
+            { tag: "renamed", name: "Gate 2", zMax: 3.0, told: "name \"Gate 2\"", sentMin: 0.5 },
+            { tag: "the edited height changed", name: "Gate", zMax: 5, told: "max Z 5.00", sentMin: 0.5 },
+            { tag: "another height changed", name: "Gate", zMin: 1, zMax: 3.0, told: "min Z 1.00", sentMin: 1 }
+        ]
+    }
+
+    // The server's own values change under an edit: the edit stays, the row
+    // tells what the server now holds, and APPLY ALL sends the operator's
+    // edits over the server's other values.
+    function test_zoneChangedOnTheServerUnderAnEdit(data) {
+        var uuid = zoneScene.addZone(Zone.EVENT, "Gate")
+        var tab = makeTab()
+        var row = openRow(tab.eventGroup.rowAt(0))
+        edit(row, "name", "Dock")
+        edit(row, "max", 3.5)
+        zoneScene.pushZone(Zone.EVENT, uuid, data.name, data.zMin !== undefined ? data.zMin : 0.5, data.zMax)
+        row = rowOf(tab.eventGroup, uuid)
+        verify(row)
+        compare(row.name, "Dock")
+        compare(row.maxZ, 3.5)
+        compare(row.minZ, data.sentMin)
+        verify(row.zoneEdited)
+        verify(tab.applyButton.enabled)
+        verify(row.serverNote.indexOf(data.told) >= 0, row.serverNote)
+        var note = findChild(row, "serverChangeNote")
+        verify(note.visible)
+        compare(row.modelName, data.name)
+        compare(zoneScene.sentZones().length, 0)
+        mouseClick(tab.applyButton)
+        var sent = zoneScene.sentZones()
+        compare(sent.length, 1)
+        compare(sent[0].name, "Dock")
+        compare(sent[0].zMax, 3.5)
+        compare(sent[0].zMin, data.sentMin)
+    }
+
+    // Collapsing a row whose zone changed on the server takes the server's
+    // values, and the note goes with the edit.
+    function test_collapsingAfterAServerChangeTakesTheServersValues() {
+        var uuid = zoneScene.addZone(Zone.EVENT, "Gate")
+        var tab = makeTab()
+        edit(openRow(tab.eventGroup.rowAt(0)), "name", "Dock")
+        zoneScene.pushZone(Zone.EVENT, uuid, "Gate 2")
+        var row = rowOf(tab.eventGroup, uuid)
+        verify(row.serverNote !== "")
+        mouseClick(row.expandButton)
+        compare(row.name, "Gate 2")
+        compare(row.editBits, 0)
+        compare(row.serverNote, "")
+        compare(entryOf(Zone.EVENT, uuid)["name"], "Gate 2")
+        verify(!tab.applyButton.enabled)
+    }
+
+    // A zone removed on the server under an edit: its row goes, and the
+    // group tells that the edit was not applied; nothing is sent.
+    function test_zoneRemovedOnTheServerUnderAnEdit_data() {
+        return [{ tag: "event", type: Zone.EVENT }, { tag: "inclusion", type: Zone.INCLUSION }]
+    }
+
+    function test_zoneRemovedOnTheServerUnderAnEdit(data) {
+        var uuid = zoneScene.addZone(data.type, "Gate")
+        zoneScene.addZone(data.type, "Zoo")
+        var tab = makeTab()
+        var group = groupOf(tab, data.type)
+        edit(openRow(rowOf(group, uuid)), "name", "Dock")
+        sceneRoot.removeZoneShape(data.type, uuid)
+        compare(group.rowCount(), 1)
+        compare(group.rowAt(0).name, "Zoo")
+        verify(group.lostNote.indexOf("\"Dock\"") >= 0, group.lostNote)
+        verify(findChild(group, "lostEditNote").visible)
+        compare(Zone.currentEdit, "")
+        verify(group.rowAt(0).inputAllowed)
+        verify(!tab.applyButton.enabled)
+        compare(zoneScene.sentZones().length, 0)
+        // Read, the note goes.
+        mouseClick(findChild(group, "lostEditNote"))
+        compare(group.lostNote, "")
+    }
+
+    function test_zoneEditThroughTheSiteReadAgain_data() {
+        return [{ tag: "the zone still there", kept: true }, { tag: "the zone gone meanwhile", kept: false }]
+    }
+
+    // The site read again (the lists cleared, then the server's delivered):
+    // the edit comes back with its zone, or the group tells that its zone
+    // is gone.
+    function test_zoneEditThroughTheSiteReadAgain(data) {
+        var uuid = zoneScene.addZone(Zone.EVENT, "Gate")
+        var other = zoneScene.addZone(Zone.EVENT, "Zoo")
+        var yard = zoneScene.addZone(Zone.INCLUSION, "Yard")
+        var tab = makeTab()
+        var row = openRow(rowOf(tab.eventGroup, uuid))
+        edit(row, "name", "GateX")
+        edit(row, "max", 3.5)
+        var zones = [{ type: Zone.EVENT, uuid: other, name: "Zoo" },
+                     { type: Zone.INCLUSION, uuid: yard, name: "Yard" }]
+        if (data.kept)
+            zones.push({ type: Zone.EVENT, uuid: uuid, name: "Gate" })
+        zoneScene.readSiteAgain(zones)
+        compare(tab.eventGroup.rowCount(), data.kept ? 2 : 1)
+        compare(tab.inclusionGroup.rowCount(), 1)
+        if (data.kept) {
+            compare(pendingEditFault(tab, Zone.EVENT, uuid, "Gate", "GateX"), "")
+            compare(tab.eventGroup.lostNote, "")
+        } else {
+            verify(tab.eventGroup.lostNote.indexOf("\"GateX\"") >= 0, tab.eventGroup.lostNote)
+            compare(Zone.currentEdit, "")
+            verify(!tab.applyButton.enabled)
+        }
+        compare(tab.inclusionGroup.lostNote, "")
+    }
+
+    // The refill after the tab's own APPLY ALL, and the server's answer to
+    // it, show the values sent, with no edit and nothing to tell.
+    function test_ownApplyShowsTheServersValues() {
+        var uuid = zoneScene.addZone(Zone.EVENT, "Gate")
+        var tab = makeTab()
+        edit(openRow(tab.eventGroup.rowAt(0)), "name", "Dock")
+        mouseClick(tab.applyButton)
+        compare(zoneScene.sentZones().length, 1)
+        zoneScene.pushZone(Zone.EVENT, uuid, "Dock")
+        var row = rowOf(tab.eventGroup, uuid)
+        compare(row.name, "Dock")
+        compare(row.modelName, "Dock")
+        compare(row.editBits, 0)
+        compare(row.serverNote, "")
+        compare(tab.eventGroup.lostNote, "")
+        verify(!tab.applyButton.enabled)
+    }
+
+    // --- counter-line edits through a refill ---------------------------------
+
+    function pushLine(mode, params) {
+        CounterLineContext.onCounterLineJsonPush(JSON.stringify(
+            { "group": "COUNTERLINE", "command": { "id": "x", "mode": mode, "params": params } }))
+    }
+
+    function lineOf(name, enabled, x) {
+        return { "name": name, "enabled": enabled,
+                 "Points": [{ "x": x, "y": 0 }, { "x": x + 2, "y": 0 }],
+                 "UserDirection": { "segmentIndex": 0, "direction": "FORWARD",
+                                    "Point0": { "x": x, "y": 0 }, "Point1": { "x": x, "y": 1 } } }
+    }
+
+    function lineRow(tab, name) {
+        for (var i = 0; i < tab.counterLineRows.count; ++i) {
+            var row = tab.counterLineRows.itemAt(i)
+            if (row && row.counterLineModelName === name)
+                return row
+        }
+        return null
+    }
+
+    // The server's line "Entrance" (and "Exit"), listed in an open group.
+    function makeLineTab() {
+        CounterLineContext.clearLineEntities()
+        pushLine("AddCounterLine", lineOf("Entrance", true, 0))
+        pushLine("AddCounterLine", lineOf("Exit", true, 10))
+        var tab = makeTab()
+        CounterLineContext.setCounterLines()
+        tab.counterLineExpandButton.checked = true
+        compare(tab.counterLineRows.count, 2)
+        return tab
+    }
+
+    // The operator's rename of "Entrance", and its disabling when asked.
+    function editLine(tab, disable) {
+        var row = lineRow(tab, "Entrance")
+        mouseClick(row.expandButton)
+        row.nameField.text = "Entrance 2"
+        row.onNameEdited("Entrance 2")
+        if (disable) {
+            row.menu.enableChecked = false
+            row.menu.zoneEnabled(false)
+        }
+        verify(tab.applyButton.enabled)
+    }
+
+    function commandsOf(tab) {
+        var commands = tab.pendingCounterLineCommands()
+        var calls = []
+        for (var i = 0; i < commands.length; ++i)
+            calls.push(commands[i].method + "(" + commands[i].args.join(",") + ")")
+        return calls
+    }
+
+    function test_counterLineEditSurvivesARefill_data() {
+        return [
+            { tag: "the list read again", refill: "reread" },
+            { tag: "another client's new line", refill: "added" },
+            { tag: "another line changed on the server", refill: "other" }
+        ]
+    }
+
+    // A refill of the counter lines that brings the server's "Entrance"
+    // unchanged (another tab's list request, another client's line) keeps
+    // the operator's rename and disabling, on the row and the 3-D label.
+    function test_counterLineEditSurvivesARefill(data) {
+        var tab = makeLineTab()
+        editLine(tab, true)
+        if (data.refill === "reread")
+            CounterLineContext.gotCounterLineData()
+        else if (data.refill === "added")
+            pushLine("AddCounterLine", lineOf("Dock", true, 20))
+        else
+            pushLine("EditCounterLine", lineOf("Exit", false, 10))
+        var row = lineRow(tab, "Entrance")
+        verify(row)
+        compare(row.counterLineName, "Entrance 2")
+        verify(row.counterLineEdited)
+        verify(row.expanded)
+        compare(row.menu.enableChecked, false)
+        verify(tab.anyCounterLineEdited)
+        verify(tab.applyButton.enabled)
+        compare(zoneScene.counterLineLabel("Entrance"), "Entrance 2")
+        compare(row.serverNote, "")
+        compare(tab.counterLineLostNote, "")
+        compare(commandsOf(tab), ["setCounterLineEnabled(Entrance,false)",
+                                  "replaceCounterLineName(Entrance,Entrance 2)"])
+        CounterLineContext.clearLineEntities()
+    }
+
+    // The server's own "Entrance" changes under the rename: the rename
+    // stays, the row tells what changed, and the commands go from the
+    // server's values.
+    function test_counterLineChangedOnTheServerUnderAnEdit() {
+        var tab = makeLineTab()
+        editLine(tab, false)
+        pushLine("EditCounterLine", lineOf("Entrance", false, 0))
+        var row = lineRow(tab, "Entrance")
+        compare(row.counterLineName, "Entrance 2")
+        verify(row.counterLineEdited)
+        compare(row.counterLineModelEnabledStatus, false)
+        verify(row.serverNote.indexOf("disabled") >= 0, row.serverNote)
+        verify(findChild(row, "counterLineServerNote").visible)
+        compare(commandsOf(tab), ["replaceCounterLineName(Entrance,Entrance 2)"])
+        CounterLineContext.clearLineEntities()
+    }
+
+    function test_counterLineGoneUnderAnEdit_data() {
+        return [{ tag: "removed", mode: "RemoveCounterLine" }, { tag: "renamed", mode: "EditCounterLine" }]
+    }
+
+    // "Entrance" removed or renamed on the server under the rename: its row
+    // goes and the group tells that the edit was not applied.
+    function test_counterLineGoneUnderAnEdit(data) {
+        var tab = makeLineTab()
+        editLine(tab, false)
+        var params = lineOf("Entrance", true, 0)
+        if (data.mode === "EditCounterLine")
+            params["newName"] = "Gate line"
+        pushLine(data.mode, params)
+        compare(lineRow(tab, "Entrance"), null)
+        verify(tab.counterLineLostNote.indexOf("\"Entrance\"") >= 0, tab.counterLineLostNote)
+        verify(findChild(tab, "counterLineLostNote").visible)
+        verify(!tab.applyButton.enabled)
+        compare(commandsOf(tab), [])
+        CounterLineContext.clearLineEntities()
+    }
+
+    // After the tab's own APPLY ALL the server's answer shows: the renamed
+    // line under its new name, with nothing to tell.
+    function test_ownCounterLineApplyShowsTheServersLines() {
+        var tab = makeLineTab()
+        editLine(tab, false)
+        mouseClick(tab.applyButton)
+        var params = lineOf("Entrance", true, 0)
+        params["newName"] = "Entrance 2"
+        pushLine("EditCounterLine", params)
+        var row = lineRow(tab, "Entrance 2")
+        verify(row)
+        verify(!row.counterLineEdited)
+        compare(tab.counterLineLostNote, "")
+        verify(!tab.applyButton.enabled)
+        CounterLineContext.clearLineEntities()
     }
 }

@@ -11,6 +11,7 @@
 #include <boost/uuid/uuid_io.hpp>
 
 #include <QSignalSpy>
+#include <Qt3DExtras/QExtrudedTextMesh>
 #include <Qt3DRender/QCamera>
 #include <Qt3DRender/QLayer>
 #include <QtTest>
@@ -165,6 +166,26 @@ private Q_SLOTS:
         QVERIFY(scene.shape(2)->outlinePart()->isEnabled());
         scene.root.setZoneVisibility(Visibility(15 & ~8)); // FOV bit: no shape changes
         QVERIFY(scene.shape(2)->outlinePart()->isEnabled());
+    }
+
+    // A zone rebuilt while its kind is hidden (the server's push of it, an
+    // edit previewed or left) shows its label, with its name as it is then,
+    // once the kind is shown again.
+    void labelComesBackWithItsKind()
+    {
+        RegistryScene scene;
+        scene.root.applyEventZones(mapOf({squareZone("gate", 1, 0, 0, 4)}), true);
+        const auto labelText = [&]() -> QString {
+            auto* label = scene.shape(1)->label();
+            auto* mesh = label ? label->findChild<Qt3DExtras::QExtrudedTextMesh*>() : nullptr;
+            return mesh ? mesh->text() : QStringLiteral("(no label)");
+        };
+        QCOMPARE(labelText(), QStringLiteral("gate"));
+        scene.root.setZoneVisibility(Visibility(15 & ~1));
+        scene.root.createZoneShape(squareZone("dock", 1, 0, 0, 4), ZoneBackend::EVENT, true, false);
+        QCOMPARE(labelText(), QStringLiteral("(no label)"));
+        scene.root.setZoneVisibility(Visibility::ALL);
+        QCOMPARE(labelText(), QStringLiteral("dock"));
     }
 
     void deliveredListsClampAndKeepShapes()
