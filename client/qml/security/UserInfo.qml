@@ -254,12 +254,13 @@ Column {
     }
 
     // Under the name, also on a collapsed row: the name it shows was not
-    // applied.
+    // applied. It reaches to the row's end, so that a narrow field does not
+    // make it tall.
     Screens.ErrorBubble {
         id: nameBubble
         objectName: "nameBubble"
         x: headerRow.x + nameField.x
-        width: nameField.width
+        width: Math.max(nameField.width, root.width - x - 8)
         text: root.nameRefusal
     }
 

@@ -61,13 +61,16 @@ Rectangle {
         anchors.right: parent.right
         anchors.top: parent.top
         anchors.margins: 10
-        height: Math.max(280, content.implicitHeight + 40)
+        height: Math.max(280, content.y + content.implicitHeight + 20)
         radius: 3
         color: Theme.lightBackgroundColor
 
         Column {
             id: content
-            anchors.centerIn: parent
+            anchors.horizontalCenter: parent.horizontalCenter
+            // Placed as without a refusal, so that CONFIRM stays under the
+            // pointer when one comes.
+            y: (280 - implicitHeight + (refusalBubble.visible ? refusalBubble.height + spacing : 0)) / 2
             spacing: 14
 
             Item {

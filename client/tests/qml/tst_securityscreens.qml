@@ -288,12 +288,15 @@ TestCase {
         compare(journal[journal.length - 1], "listUsers()")
         verify(row.nameBubble.visible)
         compare(findChild(row.nameBubble, "errorLabel").text, data.text)
-        // Under the name field, as wide as it.
+        // Under the name field, from its left edge to the row's end.
         settle(row.nameBubble)
         var field = row.nameField.mapToItem(null, 0, 0, row.nameField.width, row.nameField.height)
         var bubble = row.nameBubble.mapToItem(null, 0, 0, row.nameBubble.width, row.nameBubble.height)
+        var rowBox = row.mapToItem(null, 0, 0, row.width, row.height)
         verify(bubble.y >= field.y + field.height, "the bubble covers the field")
-        compare([bubble.x, bubble.width], [field.x, field.width])
+        compare(bubble.x, field.x)
+        verify(bubble.width >= field.width && bubble.x + bubble.width <= rowBox.x + rowBox.width,
+               "the bubble from " + bubble.x + " to " + (bubble.x + bubble.width))
 
         // The list asked for, the server's users unchanged.
         httpStandIn.userListReceived(listedUsers)

@@ -392,6 +392,8 @@ TestCase {
         serverContext.switchedToConfigMode(false, "")
         verify(!bubble.visible)
 
+        waitForRendering(dialog)
+        var buttonsAt = findChild(dialog, "confirmButtons").mapToItem(null, 0, 0).y
         if (data.atOnce)
             serverContext.configModeAnswer = data.answer
         mouseClick(findChild(dialog, "confirmButton"))
@@ -404,12 +406,14 @@ TestCase {
         verify(bubble.visible)
         compare(findChild(bubble, "errorLabel").text, data.text)
         verify(findChild(dialog, "confirmButton").enabled)
-        // The bubble lies under the buttons, inside the dialog's panel.
+        // The bubble lies under the buttons, inside the dialog's panel, and
+        // the buttons stay where they were pressed.
         waitForRendering(dialog)
         var buttons = findChild(dialog, "confirmButtons")
         var panel = bubble.parent.parent
         verify(bubble.mapToItem(null, 0, 0).y >= buttons.mapToItem(null, 0, buttons.height).y)
         verify(bubble.mapToItem(null, 0, bubble.height).y <= panel.mapToItem(null, 0, panel.height).y)
+        compare(buttons.mapToItem(null, 0, 0).y, buttonsAt)
 
         // Pressed again, the old refusal goes; a grant tells nothing.
         serverContext.configModeAnswer = null
