@@ -70,25 +70,10 @@ Column {
         }
     }
 
-    Rectangle {
-        objectName: "errorBubble"
+    ErrorBubble {
         visible: root.errorInInput
         width: root.width
-        height: errorLabel.implicitHeight + 8
-        radius: 3
-        color: Theme.errorTextColor
-
-        Text {
-            id: errorLabel
-            objectName: "errorLabel"
-            x: 6
-            y: 4
-            width: parent.width - 12
-            text: root.errorText
-            textFormat: Text.PlainText
-            wrapMode: Text.WordWrap
-            color: "white"
-        }
+        text: root.errorText
     }
 
     QComplexityRulesPopup {

@@ -140,6 +140,17 @@ ColumnLayout {
     }
 
     function rebuildUserList() {
+        // A row whose new name was refused keeps it, and the other edits that
+        // went unsent with it, on the row made anew for its user: the fresh
+        // list shows what the server holds, the row what the operator is
+        // still to change. A user the list no longer holds takes its edits
+        // with it.
+        var held = {}
+        for (var i = 0; i < userRepeater.count; ++i) {
+            var row = userRepeater.itemAt(i)
+            if (row && row.nameRefusal !== "" && row.userInfoEdited)
+                held[row.modelName] = row.heldEdits()
+        }
         userModel.clear()
         var users = httpClient.userList
         for (var name in users) {
@@ -148,6 +159,12 @@ ColumnLayout {
                 continue
             var type = user.userType === "Editor" ? 1 : (user.userType === "Viewer" ? 0 : -1)
             userModel.append({ "name": name, "type": type, "enabled": user.enabled === "true" })
+        }
+        var names = Object.keys(users)
+        for (i = 0; i < userRepeater.count; ++i) {
+            row = userRepeater.itemAt(i)
+            if (row && held[row.modelName] !== undefined)
+                row.takeEdits(held[row.modelName], names)
         }
         httpClient.getGlobalSettings()
     }

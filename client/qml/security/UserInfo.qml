@@ -40,6 +40,12 @@ Column {
 
     // The reason the client gave for the last refusal while this row applies.
     property string refusal
+    // Why the name in the field was not sent: it stands at the field until
+    // the name is edited. nameTaken: because a user held it, which a fresh
+    // list may tell otherwise.
+    property string nameRefusal
+    property bool nameTaken: false
+    property alias nameBubble: nameBubble
 
     spacing: 4
 
@@ -76,11 +82,10 @@ Column {
                 // The server would refuse the rename and then apply the
                 // row's other changes to the user who holds the name.
                 validInput = false
-                serverContext.addLogMessage(qsTr("Rename User Failed"),
-                                            qsTr("User with username: ") + nameField.text
-                                                + qsTr(" already exists."), 1)
+                refuseName(qsTr("User with username: ") + nameField.text + qsTr(" already exists."), true)
             } else if (httpClient.renameUser(modelName, nameField.text)) {
                 setBit(kBitName, false)
+                nameRefusal = ""
                 validInput = true
                 name = nameField.text
                 var held = names.indexOf(modelName)
@@ -89,9 +94,8 @@ Column {
                 names.push(name)
             } else {
                 validInput = false
-                serverContext.addLogMessage(qsTr("Rename User Failed"),
-                                            qsTr("Entered username: ") + nameField.text
-                                                + qsTr(" not following the rule."), 1)
+                refuseName(qsTr("Entered username: ") + nameField.text + qsTr(" not following the rule."),
+                           false)
             }
         }
         if (validInput && enableSwitch.checked !== modelEnabled) {
@@ -112,6 +116,51 @@ Column {
             editBits = 0
     }
 
+    function refuseName(reason, taken) {
+        nameRefusal = reason
+        nameTaken = taken
+        serverContext.addLogMessage(qsTr("Rename User Failed"), reason, 1)
+    }
+
+    // The row's edits that were not sent, for the row that a fresh list
+    // makes anew for the same user.
+    function heldEdits() {
+        return {
+            "bits": editBits, "name": nameField.text, "enabled": enableSwitch.checked,
+            "role": roleBox.currentIndex, "resetting": resettingPassword,
+            "password": passwordInput.inputValue, "refusal": nameRefusal, "taken": nameTaken
+        }
+    }
+
+    // Takes the edits of the row this one replaces, each against the user as
+    // the fresh list has it: an edit the server's value now matches is no
+    // edit any more. A name refused as held by a user stays refused while
+    // the list still holds it. names: every user name the list holds.
+    function takeEdits(held, names) {
+        expanded = true
+        if (held.bits & (1 << kBitName)) {
+            nameField.text = held.name
+            setBit(kBitName, held.name !== modelName)
+            if (!held.taken || names.indexOf(held.name) >= 0) {
+                nameRefusal = held.refusal
+                nameTaken = held.taken
+            }
+        }
+        if (held.bits & (1 << kBitEnabled)) {
+            enableSwitch.checked = held.enabled
+            setBit(kBitEnabled, held.enabled !== modelEnabled)
+        }
+        if (held.bits & (1 << kBitRole)) {
+            roleBox.currentIndex = held.role
+            setBit(kBitRole, held.role !== modelType)
+        }
+        if (held.resetting) {
+            resettingPassword = true
+            passwordInput.inputValue = held.password
+            setBit(kBitPassword, held.password !== "")
+        }
+    }
+
     Connections {
         target: root.httpClient
         ignoreUnknownSignals: true
@@ -129,6 +178,7 @@ Column {
         color: Theme.darkBackgroundColor
 
         Row {
+            id: headerRow
             x: 8
             height: parent.height
             spacing: 8
@@ -160,7 +210,10 @@ Column {
                 }
                 // A long name shows from its start, not scrolled to its end.
                 onTextChanged: if (!activeFocus) cursorPosition = 0
-                onTextEdited: root.setBit(root.kBitName, text !== root.modelName)
+                onTextEdited: {
+                    root.setBit(root.kBitName, text !== root.modelName)
+                    root.nameRefusal = ""
+                }
                 onEditingFinished: {
                     focus = false
                     cursorPosition = 0
@@ -198,6 +251,17 @@ Column {
                 onClicked: root.deleteUser()
             }
         }
+    }
+
+    // Under the name, also on a collapsed row: the name it shows was not
+    // applied. It reaches to the row's end, so that a narrow field does not
+    // make it tall.
+    Screens.ErrorBubble {
+        id: nameBubble
+        objectName: "nameBubble"
+        x: headerRow.x + nameField.x
+        width: Math.max(nameField.width, root.width - x - 8)
+        text: root.nameRefusal
     }
 
     Column {

@@ -6,16 +6,31 @@ import "../connection"
 import "../lib"
 
 // Asks the operator to confirm entering configuration mode. A viewer gets
-// no buttons; CONFIRM waits for the command connection.
+// no buttons; CONFIRM waits for the command connection. A CONFIRM that is
+// refused (the server lets one client at a time into configuration mode)
+// is told here, under the buttons, until CONFIRM is pressed again or
+// another connection is made.
 Rectangle {
     id: root
 
     property var httpClient: HTTP_Client
     readonly property string userType: httpClient.thisUserType === undefined ? "" : httpClient.thisUserType
+    // A CONFIRM waits for its answer.
+    property bool asked: false
+    // Why the last CONFIRM was refused; empty while there is nothing to tell.
+    property string refusal
 
     signal exitConfigConfirm()
 
     color: Theme.tabLayoutColor
+
+    // The server answers a refusal without a reason; the client's own
+    // refusals (not logged in, no connection) and failed requests give one.
+    function refusalText(error) {
+        if (error === "")
+            return qsTr("The server refused configuration mode: another client may be in it. One client at a time can be.")
+        return qsTr("Could not enter configuration mode: ") + error
+    }
 
     Connections {
         target: serverContext
@@ -23,10 +38,17 @@ Rectangle {
         function onConnectedToCommands(connected, name, ip, port) {
             confirmButton.enabled = connected
                 && (root.userType === "Admin" || root.userType === "Editor" || !root.httpClient.secured)
+            if (connected)
+                root.refusal = ""
         }
 
         function onSwitchedToConfigMode(switched, error) {
             settingIcon.visible = true
+            if (switched)
+                root.refusal = ""
+            else if (root.asked)
+                root.refusal = root.refusalText(error)
+            root.asked = false
         }
 
         function onSwitchedToMonitorMode(switched, msg) {
@@ -39,12 +61,16 @@ Rectangle {
         anchors.right: parent.right
         anchors.top: parent.top
         anchors.margins: 10
-        height: 280
+        height: Math.max(280, content.y + content.implicitHeight + 20)
         radius: 3
         color: Theme.lightBackgroundColor
 
         Column {
-            anchors.centerIn: parent
+            id: content
+            anchors.horizontalCenter: parent.horizontalCenter
+            // Placed as without a refusal, so that CONFIRM stays under the
+            // pointer when one comes.
+            y: (280 - implicitHeight + (refusalBubble.visible ? refusalBubble.height + spacing : 0)) / 2
             spacing: 14
 
             Item {
@@ -106,10 +132,20 @@ Rectangle {
                     text: qsTr("CONFIRM")
                     enabled: false
                     onClicked: {
-                        serverContext.switchToConfigMode()
+                        root.refusal = ""
+                        root.asked = true
                         settingIcon.visible = false
+                        serverContext.switchToConfigMode()
                     }
                 }
+            }
+
+            ErrorBubble {
+                id: refusalBubble
+                objectName: "confirmRefusal"
+                anchors.horizontalCenter: parent.horizontalCenter
+                width: 220
+                text: root.refusal
             }
         }
     }

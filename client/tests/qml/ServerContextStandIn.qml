@@ -16,6 +16,9 @@ QtObject {
     property string serverName: ""
     property bool isConnectedToCommands: false
     property bool cameraListReceived: true
+    // [switched, error]: switchToConfigMode answers at once with it, as the
+    // context does when it refuses a switch itself; null: no answer.
+    property var configModeAnswer: null
     signal recievedSecuredState(bool secured)
 
     signal connectedToCommands(bool connected, string name, string ip, string port)
@@ -64,14 +67,18 @@ QtObject {
         ruleCalls.push([name, Array.prototype.slice.call(args)])
     }
 
-    function reset() { calls = []; ruleCalls = [] }
+    function reset() { calls = []; ruleCalls = []; configModeAnswer = null }
     function called(call) { return calls.indexOf(call) >= 0 }
 
     function connectToCommandServer(addr, port, name) { record("connectToCommandServer", arguments) }
     function switchToServer(addr, port, name) { record("switchToServer", arguments) }
     function disconnectFromCommandServer(force) { record("disconnectFromCommandServer", arguments) }
     function stopWaitingForLogin() { record("stopWaitingForLogin", arguments) }
-    function switchToConfigMode() { record("switchToConfigMode", arguments) }
+    function switchToConfigMode() {
+        record("switchToConfigMode", arguments)
+        if (configModeAnswer)
+            switchedToConfigMode(configModeAnswer[0], configModeAnswer[1])
+    }
     function switchToMonitorMode() { record("switchToMonitorMode", arguments) }
     function startLive() { record("startLive", arguments) }
     function stopLive() { record("stopLive", arguments) }

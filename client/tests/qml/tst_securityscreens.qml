@@ -261,6 +261,113 @@ TestCase {
         }
     }
 
+    // A refused rename is told at the row's name field, as a refused new
+    // user is at its form's; the fresh list the APPLY ALL asks for makes
+    // the row anew, and the row keeps what the operator typed, unsent, with
+    // the refusal, until the name is edited again.
+    function test_refusedRenameStaysAtTheRow_data() {
+        return [
+            { tag: "a listed user's name", to: "editor1", refuseRename: false,
+              text: "User with username: editor1 already exists." },
+            { tag: "an administrator's name", to: "admin1", refuseRename: false,
+              text: "User with username: admin1 already exists." },
+            { tag: "a name the rules refuse", to: "v 1", refuseRename: true,
+              text: "Entered username: v 1 not following the rule." },
+        ]
+    }
+
+    function test_refusedRenameStaysAtTheRow(data) {
+        var section = securitySection()
+        var row = rowNamed(section, "viewer1")
+        row.expanded = true
+        waitForRendering(row)
+        edit(row.nameField, data.to)
+        toggle(row.enableSwitch)
+        httpStandIn.renameAccepted = !data.refuseRename
+        section.applyChanges()
+        compare(journal[journal.length - 1], "listUsers()")
+        verify(row.nameBubble.visible)
+        compare(findChild(row.nameBubble, "errorLabel").text, data.text)
+        // Under the name field, from its left edge to the row's end.
+        settle(row.nameBubble)
+        var field = row.nameField.mapToItem(null, 0, 0, row.nameField.width, row.nameField.height)
+        var bubble = row.nameBubble.mapToItem(null, 0, 0, row.nameBubble.width, row.nameBubble.height)
+        var rowBox = row.mapToItem(null, 0, 0, row.width, row.height)
+        verify(bubble.y >= field.y + field.height, "the bubble covers the field")
+        compare(bubble.x, field.x)
+        verify(bubble.width >= field.width && bubble.x + bubble.width <= rowBox.x + rowBox.width,
+               "the bubble from " + bubble.x + " to " + (bubble.x + bubble.width))
+
+        // The list asked for, the server's users unchanged.
+        httpStandIn.userListReceived(listedUsers)
+        row = rowNamed(section, "viewer1")
+        verify(row.expanded)
+        compare(row.nameField.text, data.to)
+        verify(row.nameBubble.visible)
+        compare(findChild(row.nameBubble, "errorLabel").text, data.text)
+        verify(!row.enableSwitch.checked)
+        compare(row.editBits, (1 << row.kBitName) | (1 << row.kBitEnabled))
+        verify(section.configChanged)
+        // The other rows show the server's users.
+        compare(rowNamed(section, "editor1").nameField.text, "editor1")
+        verify(!rowNamed(section, "editor1").nameBubble.visible)
+
+        // Edited, the name is the operator's again.
+        edit(row.nameField, "viewer7")
+        verify(!row.nameBubble.visible)
+        journal.length = 0
+        httpStandIn.renameAccepted = true
+        section.applyChanges()
+        compare(journal, ["renameUser(viewer1,viewer7)", "enableUser(viewer7,false)", "listUsers()"])
+    }
+
+    // A fresh list is fresh evidence: a name refused as held stays refused
+    // only while the list still holds it, and a row's edits go with a user
+    // the list no longer holds.
+    function test_refusedRenameJudgedAfreshByAList_data() {
+        var without = function (name, renamedTo) {
+            var users = {}
+            for (var user in listedUsers) {
+                if (user !== name)
+                    users[user] = listedUsers[user]
+                else if (renamedTo)
+                    users[renamedTo] = listedUsers[user]
+            }
+            return users
+        }
+        return [
+            { tag: "the name still held", users: listedUsers, row: true, bubble: true,
+              calls: ["addLogMessage(Rename User Failed,User with username: editor1 already exists.,1)",
+                      "listUsers()"] },
+            { tag: "the name freed meanwhile", users: without("editor1", "editor2"), row: true, bubble: false,
+              calls: ["renameUser(viewer1,editor1)", "enableUser(editor1,false)", "listUsers()"] },
+            { tag: "the user gone meanwhile", users: without("viewer1"), row: false, calls: [] },
+        ]
+    }
+
+    function test_refusedRenameJudgedAfreshByAList(data) {
+        var section = securitySection()
+        var row = rowNamed(section, "viewer1")
+        row.expanded = true
+        edit(row.nameField, "editor1")
+        toggle(row.enableSwitch)
+        section.applyChanges()
+        verify(row.nameBubble.visible)
+
+        httpStandIn.userList = data.users
+        httpStandIn.userListReceived(data.users)
+        row = rowNamed(section, "viewer1")
+        compare(row !== null, data.row)
+        compare(section.configChanged, data.row)
+        journal.length = 0
+        if (data.row) {
+            compare(row.nameField.text, "editor1")
+            compare(row.nameBubble.visible, data.bubble)
+            section.applyChanges()
+        }
+        compare(journal, data.calls)
+    }
+
     // ---- Security section: global settings, list, create form -------------------
 
     function test_globalEditBits() {

@@ -367,6 +367,71 @@ TestCase {
         compare(mainForm.calls, ["exitConfigConfirm()"])
     }
 
+    // A refused CONFIRM is told under the buttons, with the busy sign gone,
+    // also when the context refuses it at once (before CONFIRM's own
+    // handler has run to its end); it stays until CONFIRM is pressed again
+    // or another connection is made.
+    function test_refusedConfirmIsTold_data() {
+        var busy = "The server refused configuration mode: another client may be in it. One client at a time can be."
+        return [
+            { tag: "the server refuses", answer: [false, ""], atOnce: false, text: busy },
+            { tag: "the context refuses at once", answer: [false, "log in first"], atOnce: true,
+              text: "Could not enter configuration mode: log in first" },
+            { tag: "the request fails", answer: [false, "the server did not answer the configuration-mode request"],
+              atOnce: false,
+              text: "Could not enter configuration mode: the server did not answer the configuration-mode request" }
+        ]
+    }
+
+    function test_refusedConfirmIsTold(data) {
+        var dialog = createTemporaryObject(confirmComponent, testCase)
+        var bubble = findChild(dialog, "confirmRefusal")
+        var icon = findChild(dialog, "settingIcon")
+        serverContext.connectedToCommands(true, "lab", "10.0.0.1", "17177")
+        // A refusal of a switch not asked for here tells nothing.
+        serverContext.switchedToConfigMode(false, "")
+        verify(!bubble.visible)
+
+        waitForRendering(dialog)
+        var buttonsAt = findChild(dialog, "confirmButtons").mapToItem(null, 0, 0).y
+        if (data.atOnce)
+            serverContext.configModeAnswer = data.answer
+        mouseClick(findChild(dialog, "confirmButton"))
+        if (!data.atOnce) {
+            verify(!icon.visible)
+            verify(!bubble.visible)
+            serverContext.switchedToConfigMode(data.answer[0], data.answer[1])
+        }
+        verify(icon.visible)
+        verify(bubble.visible)
+        compare(findChild(bubble, "errorLabel").text, data.text)
+        verify(findChild(dialog, "confirmButton").enabled)
+        // The bubble lies under the buttons, inside the dialog's panel, and
+        // the buttons stay where they were pressed.
+        waitForRendering(dialog)
+        var buttons = findChild(dialog, "confirmButtons")
+        var panel = bubble.parent.parent
+        verify(bubble.mapToItem(null, 0, 0).y >= buttons.mapToItem(null, 0, buttons.height).y)
+        verify(bubble.mapToItem(null, 0, bubble.height).y <= panel.mapToItem(null, 0, panel.height).y)
+        compare(buttons.mapToItem(null, 0, 0).y, buttonsAt)
+
+        // Pressed again, the old refusal goes; a grant tells nothing.
+        serverContext.configModeAnswer = null
+        mouseClick(findChild(dialog, "confirmButton"))
+        verify(!bubble.visible)
+        serverContext.switchedToConfigMode(true, "")
+        verify(!bubble.visible)
+
+        // Another connection takes a refusal away.
+        mouseClick(findChild(dialog, "confirmButton"))
+        serverContext.switchedToConfigMode(false, "")
+        verify(bubble.visible)
+        serverContext.connectedToCommands(false, "lab", "10.0.0.1", "17177")
+        verify(bubble.visible)
+        serverContext.connectedToCommands(true, "lab", "10.0.0.1", "17177")
+        verify(!bubble.visible)
+    }
+
     function test_monitorModeSettingsShowTheConfirmation() {
         var settings = createTemporaryObject(settingsComponent, testCase)
         verify(settings.configConfirm.visible)

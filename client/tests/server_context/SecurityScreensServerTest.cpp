@@ -254,11 +254,22 @@ private Q_SLOTS:
     // asked.
     void init() { QTRY_VERIFY_WITH_TIMEOUT(settingsAnswered(), WAIT_MS); }
 
-    // A case that failed half way leaves the endpoint as quick as it was.
+    // A case that failed half way leaves the endpoint as quick as it was,
+    // and no edit of its rows (a refused name stays on its row, unsent) to
+    // go with the next case's APPLY ALL: the rows are made anew from a fresh
+    // list.
     void cleanup()
     {
         for (const char* command : {"RenameUser", "EnableUser", "EditGlobalSettings"}) {
             http.setReplyDelay(command, std::chrono::milliseconds(0));
+        }
+        if (section->property("configChanged").toBool()) {
+            QSignalSpy listed(HttpClient::instance(), &HttpClient::userListReceived);
+            QVERIFY(QMetaObject::invokeMethod(section->property("userModel").value<QObject*>(),
+                                              "clear"));
+            HttpClient::instance()->listUsers();
+            QTRY_VERIFY_WITH_TIMEOUT(!listed.isEmpty(), WAIT_MS);
+            QVERIFY(!section->property("configChanged").toBool());
         }
     }
 
@@ -356,13 +367,15 @@ private Q_SLOTS:
     // switch that user off. The first list after the APPLY ALL shows the
     // users as the server holds them then, also when the server is slow to
     // apply the changes: a list asked for apart would come first, showing
-    // the users as they were.
+    // the users as they were. A refused name is told at the row's name
+    // field, and the row made anew from that list keeps it there, with the
+    // switch that went unsent with it, until the operator edits the name.
     void renamedAndDisabledInOneApply_data()
     {
         QTest::addColumn<QString>("newName");
         QTest::addColumn<QString>("sent");     // empty: nothing
         QTest::addColumn<QString>("accounts"); // name:type:disabled
-        QTest::addColumn<QString>("message");  // a warning; empty: none
+        QTest::addColumn<QString>("message");  // a warning, told at the row; empty: none
         QTest::newRow("a free name") << "viewer09"
                                      << "RenameUser:viewer01:viewer09\tEnableUser:viewer09:false"
                                      << "operator1:Admin:0 viewer09:Viewer:1" << QString();
@@ -443,6 +456,21 @@ private Q_SLOTS:
             }
         }
         QCOMPARE(told, message.isEmpty() ? QStringList() : QStringList{message});
+        // The row as the operator sees it: the server's name, applied, or
+        // the refused one, unsent, with its refusal under it.
+        auto* nameField = row->property("nameField").value<QQuickItem*>();
+        auto* bubble = row->property("nameBubble").value<QQuickItem*>();
+        QVERIFY(nameField && bubble);
+        QCOMPARE(nameField->property("text").toString(), newName);
+        QCOMPARE(bubble->isVisible(), !message.isEmpty());
+        QCOMPARE(bubble->property("text").toString(), message);
+        QCOMPARE(row->property("enableSwitch").value<QQuickItem*>()->property("checked").toBool(),
+                 false);
+        QCOMPARE(section->property("configChanged").toBool(), !message.isEmpty());
+        if (!message.isEmpty()) {
+            typeInto(nameField, QStringLiteral("viewer1"));
+            QVERIFY(!bubble->isVisible());
+        }
     }
 
     // Global settings changed alone: the settings shown after the APPLY ALL

@@ -12,6 +12,7 @@
 #include "sim_server/SimHttpSecurity.h"
 #include "sim_server/SimServer.h"
 
+#include <grpc_client/GrpcClient.h>
 #include <sim_stream/SimStreamBinding.h>
 
 #include <QQmlApplicationEngine>
@@ -20,6 +21,7 @@
 #include <QQuickWindow>
 #include <QtTest>
 
+#include <atomic>
 #include <memory>
 
 namespace {
@@ -63,6 +65,30 @@ Window {
             anchors.right: parent.right
             anchors.bottom: parent.bottom
         }
+    }
+}
+)";
+
+// The confirmation of configuration mode beside the context, as the settings
+// panel holds it outside configuration mode.
+const char* const CONFIRM_SCENE = R"(
+import QtQuick 2.15
+import QtQuick.Window 2.15
+import Korvanta 1.0
+import "qrc:/gui/qml/server"
+
+Window {
+    width: 400
+    height: 500
+    visible: true
+
+    Item {
+        id: mainForm
+        anchors.fill: parent
+        signal exitConfigConfirm()
+
+        PointcloudContext { id: serverContext; objectName: "serverContext" }
+        ConfigConfirmDlg { objectName: "configConfirm"; anchors.fill: parent }
     }
 }
 )";
@@ -178,6 +204,65 @@ private Q_SLOTS:
         sim.start();
         QTRY_COMPARE_WITH_TIMEOUT(bar->property("serverText").toString(), QString("sim"), WAIT_MS);
         QVERIFY(model->containsServerName("sim"));
+    }
+
+    // Another client holds configuration mode: the server refuses this
+    // one's CONFIRM, and the confirmation tells so where CONFIRM was
+    // pressed. Once the other client has left, CONFIRM enters it.
+    void refusedConfirmIsToldWhereItWasPressed()
+    {
+        korvanta::tavrix::grpc_client::GrpcClient other;
+        QVERIFY(QTest::qWaitFor([&] { return other.tryConnectToServer(sim.target()); }, WAIT_MS));
+        std::atomic<int> otherGranted{-1};
+        other.requestSwitchConfigMode([&](bool granted) { otherGranted = granted ? 1 : 0; },
+                                      [&](const grpc::Status&) { otherGranted = 0; });
+        QTRY_COMPARE_WITH_TIMEOUT(otherGranted.load(), 1, WAIT_MS);
+        QVERIFY(sim.configLeaseHeld());
+
+        QQmlApplicationEngine engine;
+        engine.loadData(CONFIRM_SCENE,
+                        QUrl(QStringLiteral("qrc:/gui/qml/ConfirmScreensTestScene.qml")));
+        QCOMPARE(engine.rootObjects().size(), 1);
+        auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().first());
+        auto* context = qobject_cast<TavrixPointcloudContext*>(find(window, "serverContext"));
+        QObject* dialog = find(window, "configConfirm");
+        QVERIFY(window && context && dialog);
+        auto* confirm = qobject_cast<QQuickItem*>(find(dialog, "confirmButton"));
+        auto* refusal = qobject_cast<QQuickItem*>(find(dialog, "confirmRefusal"));
+        auto* icon = qobject_cast<QQuickItem*>(find(dialog, "settingIcon"));
+        QVERIFY(confirm && refusal && icon);
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        const auto pressConfirm = [&] {
+            const QPointF centre =
+                confirm->mapToScene(QPointF(confirm->width() / 2, confirm->height() / 2));
+            QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+        };
+
+        context->connectToCommandServer("127.0.0.1", QString::number(COMMAND_PORT), "sim");
+        QTRY_VERIFY_WITH_TIMEOUT(confirm->isEnabled() &&
+                                     context->clientMode() == TavrixPointcloudContext::MODE_MONITOR,
+                                 WAIT_MS);
+        QVERIFY(!refusal->isVisible());
+        pressConfirm();
+        QTRY_VERIFY_WITH_TIMEOUT(refusal->isVisible(), WAIT_MS);
+        QCOMPARE(refusal->property("text").toString(),
+                 QStringLiteral("The server refused configuration mode: another client may be in "
+                                "it. One client at a time can be."));
+        QVERIFY(icon->isVisible());
+        QVERIFY(confirm->isEnabled());
+        QCOMPARE(context->clientMode(), TavrixPointcloudContext::MODE_MONITOR);
+
+        QVERIFY(other.requestSwitchToMonitorMode());
+        QTRY_VERIFY_WITH_TIMEOUT(!sim.configLeaseHeld(), WAIT_MS);
+        pressConfirm();
+        QVERIFY(!refusal->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(context->configMode(), WAIT_MS);
+        QVERIFY(!refusal->isVisible());
+        QVERIFY(icon->isVisible());
+        // The server as the case found it: nobody in configuration mode.
+        context->switchToMonitorMode();
+        QTRY_VERIFY_WITH_TIMEOUT(!sim.configLeaseHeld(), WAIT_MS);
+        other.shutdown();
     }
 
     // Every message about a server names it, also across a switch from the
