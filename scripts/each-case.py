@@ -16,7 +16,8 @@ its environment, working directory and time limit, and the case appended:
 Tests that share a RESOURCE_LOCK run one case at a time, as CTest runs them.
 
 usage: scripts/each-case.py [-j N] [-L LABEL_REGEX] [-E EXCLUDE_REGEX]
-                            [--repeat N] [--rows] [-N] BUILD_DIR NAME_REGEX
+                            [--repeat N] [--rows] [-N] [-C CASE_REGEX]
+                            BUILD_DIR NAME_REGEX
 Ends non-zero when a case failed. The output of each failed run is kept in
 BUILD_DIR/each-case/<test>/.
 """
@@ -270,6 +271,7 @@ def main():
                         help="each data row of a QtTest function alone (-datatags)")
     parser.add_argument("--timeout", type=float, help="a case's limit (default: its test's)")
     parser.add_argument("-N", "--list", action="store_true", help="list the cases, run none")
+    parser.add_argument("-C", "--cases", help="only the cases whose names match this")
     args = parser.parse_args()
 
     build = os.path.abspath(args.build_dir)
@@ -313,6 +315,10 @@ def main():
         list_cases(test, args.rows, os.path.join(logs, file_name(test.name)))
 
     parallel([(t,) for t in tests], args.jobs, list_one)
+    if args.cases:
+        for test in tests:
+            test.cases = [c for c in test.cases if re.search(args.cases, c)]
+        tests = [t for t in tests if t.cases]
     if args.list:
         for test in tests:
             print(f"{test.name}: {len(test.cases or ['(whole)'])} cases"
