@@ -83,6 +83,40 @@ private:
                                 seen);
     }
 
+    // Each lidar's cloud around the lidar in a palette colour of its own and
+    // the boxes of both objects: the site as the first case sees it once
+    // connected, and as the case before leaves it to the others. A case run
+    // alone waits for it here, from the client's start. What the last grab
+    // showed goes to state.
+    bool siteOnScreen(QString& state)
+    {
+        const site::Sensor& west = site::SENSORS[0];
+        const site::Sensor& east = site::SENSORS[1];
+        return waitForGrab(
+            "site", START_TIMEOUT_MS,
+            [&](const QImage& image) {
+                int westPixels = 0;
+                int eastPixels = 0;
+                const int westHue = cloudColour(image, west, &westPixels);
+                const int eastHue = cloudColour(image, east, &eastPixels);
+                const QRect person = boxOf(image, site::OBJECTS[0], PERSON);
+                const QRect car = boxOf(image, site::OBJECTS[1], CAR);
+                state = QStringLiteral("clouds %1 (%2 px) and %3 (%4 px), person %5 px, car %6 px")
+                            .arg(westHue)
+                            .arg(westPixels)
+                            .arg(eastHue)
+                            .arg(eastPixels)
+                            .arg(person.width())
+                            .arg(car.width());
+                if (westHue == 0 || eastHue == 0 || westHue == eastHue) {
+                    return false;
+                }
+                westColour = westHue;
+                return person.width() >= VIEW.pixels(0.6) && car.width() >= VIEW.pixels(3.5);
+            },
+            &site);
+    }
+
     bool click(QPoint point)
     {
         const bool done = x.click(window, point);
@@ -155,33 +189,8 @@ private Q_SLOTS:
     // boxes in their classes' outline colours, labelled with their ids.
     void siteIsShown()
     {
-        const site::Sensor& west = site::SENSORS[0];
-        const site::Sensor& east = site::SENSORS[1];
         QString state;
-        const bool shown = waitForGrab(
-            "site", START_TIMEOUT_MS,
-            [&](const QImage& image) {
-                int westPixels = 0;
-                int eastPixels = 0;
-                const int westHue = cloudColour(image, west, &westPixels);
-                const int eastHue = cloudColour(image, east, &eastPixels);
-                const QRect person = boxOf(image, site::OBJECTS[0], PERSON);
-                const QRect car = boxOf(image, site::OBJECTS[1], CAR);
-                state = QStringLiteral("clouds %1 (%2 px) and %3 (%4 px), person %5 px, car %6 px")
-                            .arg(westHue)
-                            .arg(westPixels)
-                            .arg(eastHue)
-                            .arg(eastPixels)
-                            .arg(person.width())
-                            .arg(car.width());
-                if (westHue == 0 || eastHue == 0 || westHue == eastHue) {
-                    return false;
-                }
-                westColour = westHue;
-                return person.width() >= VIEW.pixels(0.6) && car.width() >= VIEW.pixels(3.5);
-            },
-            &site);
-        QVERIFY2(shown, qPrintable(state));
+        QVERIFY2(siteOnScreen(state), qPrintable(state));
 
         // The boxes stand where the objects are, the car's the longer.
         const QRect person = boxOf(site, site::OBJECTS[0], PERSON);
@@ -207,6 +216,8 @@ private Q_SLOTS:
     // The inclusion zone, from the server's zone lists, is outlined.
     void zoneIsOutlined()
     {
+        QString state;
+        QVERIFY2(siteOnScreen(state), qPrintable(state));
         // Asked for on the answer to the client's state request, which may
         // come before the pushed state: the request must not be lost.
         QVERIFY2(serverReceivedSoon("request GetZones"),
@@ -223,6 +234,8 @@ private Q_SLOTS:
     // The camera's sector field of view, from the camera list, is outlined.
     void fieldOfViewIsOutlined()
     {
+        QString state;
+        QVERIFY2(siteOnScreen(state), qPrintable(state));
         // The client joins a server that already captures: the camera list
         // follows the server's first state, which comes after the switch to
         // monitor mode.
@@ -267,6 +280,8 @@ private Q_SLOTS:
     // buttons; the world-axis button puts the globe on the origin.
     void controlBarButtonsShowMarkersAndGlobe()
     {
+        QString state;
+        QVERIFY2(siteOnScreen(state), qPrintable(state));
         QImage before;
         std::vector<int> buttons;
         QVERIFY2(waitForGrab(
@@ -284,7 +299,6 @@ private Q_SLOTS:
 
         // Sensor health: at every sensor its marker instead of its button.
         QVERIFY(click(QPoint(buttons[1], buttonY)));
-        QString state;
         QVERIFY2(waitForGrab("origin_markers", STEP_TIMEOUT_MS,
                              [&](const QImage& image) {
                                  state.clear();
@@ -379,12 +393,12 @@ private Q_SLOTS:
     // shown) stays; then they come back.
     void stalledStreamClearsCloudsAndBoxes()
     {
-        QVERIFY(!site.isNull());
+        QString state;
+        QVERIFY2(siteOnScreen(state), qPrintable(state));
         QElapsedTimer stalled;
         stalled.start();
         QVERIFY(::kill(pid_t(server->processId()), SIGUSR1) == 0);
         QVERIFY2(serverSaid("data stream paused", STEP_TIMEOUT_MS), "the stream did not pause");
-        QString state;
         const bool cleared = waitForGrab("stalled", PAUSE_MS, [&](const QImage& image) {
             int west = 0;
             int east = 0;

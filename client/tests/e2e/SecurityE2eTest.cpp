@@ -246,6 +246,7 @@ private Q_SLOTS:
     // accounts, and the list, asked for again, shows it.
     void addEditor()
     {
+        QVERIFY(headers.size() == 7);
         QVERIFY(click(QPoint(ADD_USER_X, headers[4])));
         const QPoint userField(PANEL_LEFT + 130, headers[4] + 85);
         QVERIFY2(waitForGrab("create_form",
@@ -298,6 +299,7 @@ private Q_SLOTS:
     // again in the same request, after them.
     void expiryDays()
     {
+        QVERIFY(headers.size() == 7);
         QVERIFY(click(QPoint(PANEL_LEFT + 40, headers[3])));
         const QPoint expirySwitch(PANEL_LEFT + 176, headers[3] + 84);
         const QPoint daysField(PANEL_LEFT + 190, headers[3] + 129);
@@ -334,6 +336,7 @@ private Q_SLOTS:
     // until the next sensor update.
     void lidarCredentials()
     {
+        QVERIFY(headers.size() == 5);
         QVERIFY(click(QPoint(PANEL_LEFT + 40, headers[1])));
         // In name order: lidar_east, then lidar_west.
         const int westRow = headers[1] + 115;
@@ -393,6 +396,7 @@ private Q_SLOTS:
     // the clouds show again.
     void unsecure()
     {
+        QVERIFY(headers.size() == 5);
         QVERIFY(click(QPoint(PANEL_LEFT + 40, headers[1])));
         QVERIFY(click(START_STOP_LIVE));
         QVERIFY2(waitForGrab("live_again", [](const QImage& image) { return cloudsShown(image); }),

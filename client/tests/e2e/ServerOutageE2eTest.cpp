@@ -87,6 +87,14 @@ private Q_SLOTS:
     // again by the new server.
     void exitAsTheServerGoes()
     {
+        // In configuration mode, as the case before leaves the client; run
+        // alone, the case asks for it itself.
+        if (!exitButtonShown(grab())) {
+            const QString asked = confirmUntilAsked(*this, "confirm_first");
+            QVERIFY2(asked.isEmpty(), qPrintable(asked));
+            QVERIFY2(waitForGrab("configuration", &exitButtonShown),
+                     "configuration mode did not start");
+        }
         const int left = clientSaid("Switched to monitor mode");
         stopServer();
         QVERIFY(click(EXIT_CONFIGURATION));

@@ -180,6 +180,22 @@ private:
         return count(image, around(lidar.x, lidar.y, 14), HEALTH_GREEN);
     }
 
+    // The first server's zone and its camera's field of view outlined, from
+    // the client's start; empty, or what the last grab showed.
+    QString firstSiteOnScreen()
+    {
+        double zone = 0;
+        double fieldOfView = 0;
+        const bool shown = waitForGrab("first_site", START_TIMEOUT_MS, [&](const QImage& image) {
+            zone = zoneCoverage(image);
+            fieldOfView = fieldOfViewCoverage(image);
+            return zone >= 0.9 && fieldOfView >= 0.8;
+        });
+        return shown
+                   ? QString()
+                   : QStringLiteral("zone outline %1, field of view %2").arg(zone).arg(fieldOfView);
+    }
+
 private Q_SLOTS:
     void initTestCase()
     {
@@ -227,17 +243,8 @@ private Q_SLOTS:
     // The first server's site: its zone and its camera's field of view.
     void firstSiteIsShown()
     {
-        double zone = 0;
-        double fieldOfView = 0;
-        QVERIFY2(
-            waitForGrab("first_site", START_TIMEOUT_MS,
-                        [&](const QImage& image) {
-                            zone = zoneCoverage(image);
-                            fieldOfView = fieldOfViewCoverage(image);
-                            return zone >= 0.9 && fieldOfView >= 0.8;
-                        }),
-            qPrintable(
-                QStringLiteral("zone outline %1, field of view %2").arg(zone).arg(fieldOfView)));
+        const QString failure = firstSiteOnScreen();
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
     }
 
     // Server area -> the other server's row: the default site replaces the
@@ -246,6 +253,10 @@ private Q_SLOTS:
     // are gone; the tracked persons are drawn in the person colour.
     void switchingShowsOnlyTheSecondSite()
     {
+        // From the first site on screen, as the case before leaves it: run
+        // alone, a click on the bar of a client still starting was lost.
+        const QString failure = firstSiteOnScreen();
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
         // The pop-up opens on the status page of the connection made by
         // itself (the one at start); its OK leads on to the list. A busy
         // client may take seconds to open it and to take the click: each

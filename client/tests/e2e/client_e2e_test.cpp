@@ -133,25 +133,10 @@ private Q_SLOTS:
     // shows the frame of the interface.
     void startShowsTheMainWindow()
     {
-        first =
-            std::make_unique<Client>(QStringList{}, "logToFile=true\nlogFile=@DIR@/client.log\n");
-        QVERIFY(first->process.waitForStarted(END_TIMEOUT_MS));
-
+        first.reset();
         QString title;
-        QVERIFY2(waitFor(START_TIMEOUT_MS,
-                         [&] {
-                             return !first->running() ||
-                                    (firstWindow = x.windowOf(first->process.processId(), &title));
-                         }),
-                 "no window");
-        if (!first->running()) {
-            const QString errors = first->errors();
-            QVERIFY2(!errors.contains(REFUSAL),
-                     "another tavrix_ui holds the single-instance guard on this machine, so this "
-                     "client refused to start; run the test in an IPC namespace of its own "
-                     "(unshare -i, as CTest does through tests/support/isolated_run.sh)");
-            QFAIL(qPrintable(QStringLiteral("the client ended without a window: ") + errors));
-        }
+        const QString failure = startFirst(&title);
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
         QCOMPARE(title, TITLE);
 
         QImage image;
@@ -215,7 +200,8 @@ private Q_SLOTS:
 
     void secondStartIsRefused()
     {
-        QVERIFY(first && first->running());
+        const QString failure = startFirst();
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
         Client second({}, QByteArray());
         QVERIFY(second.process.waitForFinished(END_TIMEOUT_MS));
         QCOMPARE(second.process.exitStatus(), QProcess::NormalExit);
@@ -266,7 +252,8 @@ private Q_SLOTS:
 
     void closingEndsTheProcessCleanly()
     {
-        QVERIFY(first && first->running());
+        const QString failure = startFirst();
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
         QVERIFY2(requestCloseOf(*first, firstWindow),
                  "the window vanished with the process running");
         QVERIFY(first->process.waitForFinished(END_TIMEOUT_MS));
@@ -279,6 +266,37 @@ private Q_SLOTS:
     }
 
 private:
+    // The guarded client that the cases share, started unless it runs (a
+    // case run alone finds none) and shown in a window, with its log in its
+    // user data folder. Empty, or why it did not show.
+    QString startFirst(QString* title = nullptr)
+    {
+        if (first && first->running() && firstWindow) {
+            return QString();
+        }
+        first =
+            std::make_unique<Client>(QStringList{}, "logToFile=true\nlogFile=@DIR@/client.log\n");
+        firstWindow = 0;
+        if (!first->process.waitForStarted(END_TIMEOUT_MS)) {
+            return QStringLiteral("the client did not start");
+        }
+        const bool shown = waitFor(START_TIMEOUT_MS, [&] {
+            return !first->running() ||
+                   (firstWindow = x.windowOf(first->process.processId(), title));
+        });
+        if (first->running()) {
+            return shown ? QString() : QStringLiteral("no window");
+        }
+        const QString errors = first->errors();
+        if (errors.contains(REFUSAL)) {
+            return QStringLiteral(
+                "another tavrix_ui holds the single-instance guard on this machine, so this "
+                "client refused to start; run the test in an IPC namespace of its own "
+                "(unshare -i, as CTest does through tests/support/isolated_run.sh)");
+        }
+        return QStringLiteral("the client ended without a window: ") + errors;
+    }
+
     // The client's window grabbed. A null image when the window is gone or
     // not viewable; then the window is looked up again for the next poll.
     QImage grabWindowOf(Client& client, Window& window)

@@ -359,6 +359,17 @@ private Q_SLOTS:
     // it presents nothing.
     void idleViewClearsWhatWentStaleThenRests()
     {
+        // Clouds and objects to go stale, shown by this case itself: a view
+        // that never showed any is idle before the check starts, and the
+        // objects sent then are taken, drawn and cleared during the idle
+        // spell.
+        QTimer live;
+        live.setInterval(100);
+        connect(&live, &QTimer::timeout, this, [this] { sendCloudAndObjects(); });
+        live.start();
+        QTRY_VERIFY_WITH_TIMEOUT(
+            pointsShown() > 0 && objectsShown() == QStringList{QStringLiteral("42")}, 20000);
+        live.stop();
         send(tavrix_sim::FrameEncoder::trackableMessage(oneObject())); // completes the last list
         QTRY_VERIFY2_WITH_TIMEOUT(pointsShown() == 0 && objectsShown().isEmpty(),
                                   qPrintable(QStringLiteral("%1 points and objects [%2] shown")

@@ -175,13 +175,18 @@ private Q_SLOTS:
         QSignalSpy connected(scene->context, &TavrixPointcloudContext::connectedToCommands);
         context().connectToCommandServer("127.0.0.1", QString::number(sim.port()), "sim");
         // The client asks for the pushes a moment after the connection
-        // stands: a change pushed before that reaches nobody.
+        // stands: a change pushed before that reaches nobody. Joining a
+        // capturing server reads its camera list, whose answer reloads the
+        // cameras and empties the sensor names: a case that answers or
+        // faults a list itself, or watches those names, starts once the
+        // join's list has been answered (the JSON commands are paced, so the
+        // request may leave well after the join).
         namespace pb = korvanta::tavrix::protobuf;
         QVERIFY(QTest::qWaitFor(
             [&] {
                 return context().isConnectedToCommands() && context().isCapturing() &&
                        sim.subscriberCount(pb::SERVER_MESSAGE) == 1 &&
-                       sim.subscriberCount(pb::SERVER_STATE) == 1;
+                       sim.subscriberCount(pb::SERVER_STATE) == 1 && context().cameraListReceived();
             },
             WAIT_MS));
     }

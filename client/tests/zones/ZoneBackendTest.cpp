@@ -493,8 +493,10 @@ private Q_SLOTS:
         QFETCH(double, clampedMin);
         QFETCH(double, clampedMax);
         QFETCH(QStringList, warnings);
-        korvanta::test_support::ScopedLogCapture capture;
+        // Made before the capture: the process's first zone adds its logger,
+        // which says so.
         auto zone = makeZone("z", zMin, zMax);
+        korvanta::test_support::ScopedLogCapture capture;
         ZoneBackend::instance()->clampZoneHeights(zone);
         QCOMPARE(zone->zMin, clampedMin);
         QCOMPARE(zone->zMax, clampedMax);
