@@ -8,6 +8,7 @@
 #include "scene/GridGeometry.h"
 #include "scene/PointcloudGeometry.h"
 
+#include <QScopeGuard>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QWheelEvent>
@@ -20,17 +21,19 @@ using visualizer_test::VisualizerHost;
 namespace {
 
 // Waits out the view's wheel guard first: a busy render thread can hold the
-// GUI thread past a fixed pause.
-void wheel(QQuickWindow& window, QPointF at, int steps, bool waitForGuard = true)
+// GUI thread past a fixed pause. False when the guard is missing or never
+// lets the wheel through.
+[[nodiscard]] bool wheel(QQuickWindow& window, QPointF at, int steps, bool waitForGuard = true)
 {
     if (waitForGuard) {
         auto* guard = window.findChild<QObject*>(QStringLiteral("wheelGuard"));
-        QVERIFY(guard);
-        QTRY_VERIFY(!guard->property("running").toBool());
+        if (!guard || !QTest::qWaitFor([guard] { return !guard->property("running").toBool(); }))
+            return false;
     }
     QWheelEvent event(at, window.mapToGlobal(at.toPoint()), QPoint(), QPoint(0, 120 * steps),
                       Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
     QCoreApplication::sendEvent(&window, &event);
+    return true;
 }
 
 GridGeometry* gridOf(const VisualizerHost& host)
@@ -73,17 +76,17 @@ private Q_SLOTS:
         host.camera->setPosition(QVector3D(0, 0, 100));
         QSignalSpy updates(host.view, SIGNAL(screenPositionNeedsUpdate()));
         QVERIFY(updates.isValid());
-        wheel(*host.window, QPointF(300, 200), 1);
-        wheel(*host.window, QPointF(300, 200), 1, false);
+        QVERIFY(wheel(*host.window, QPointF(300, 200), 1));
+        QVERIFY(wheel(*host.window, QPointF(300, 200), 1, false));
         QCOMPARE(host.distance(), 95.0f);
         QCOMPARE(updates.count(), 1);
 
-        wheel(*host.window, QPointF(300, 200), -1);
+        QVERIFY(wheel(*host.window, QPointF(300, 200), -1));
         QVERIFY(qAbs(host.distance() - 99.75f) < 1e-3f);
 
         updates.clear();
         QVERIFY(host.view->setProperty("settingsXOffset", 600));
-        wheel(*host.window, QPointF(700, 200), 1);
+        QVERIFY(wheel(*host.window, QPointF(700, 200), 1));
         QVERIFY(qAbs(host.distance() - 99.75f) < 1e-3f);
         QCOMPARE(updates.count(), 1);
     }
@@ -223,6 +226,12 @@ private Q_SLOTS:
     // right before closing is saved by the close.
     void settingsComeBackAtTheNextStart()
     {
+        // The cases after this one start with the camera of a first start,
+        // also when a check below fails: the saved one goes.
+        const auto firstCamera = qScopeGuard([] {
+            settings().settings().remove(QStringLiteral("VisualizerSettings/mainCamera"));
+            settings().sync();
+        });
         {
             VisualizerHost host;
             QVERIFY(host.start(*engine));
@@ -257,8 +266,6 @@ private Q_SLOTS:
         QCOMPARE(again.camera->position(), QVector3D(0, -90, 0));
         QCOMPARE(again.camera->upVector(), QVector3D(0, 0, 1));
         QCOMPARE(again.camera->projectionType(), Qt3DRender::QCameraLens::PerspectiveProjection);
-        again.call("changeToTopCenterView");
-        again.call("changeToOrthographicProjection");
         again.stop();
     }
 

@@ -109,12 +109,13 @@ class HttpReplyHeadersTest : public QObject
 
     // Runs a request of the client and waits until its reply was processed:
     // every reply ends in a login state or a failure, after its headers.
-    void exchange(const std::function<void()>& request)
+    // False when it never was.
+    [[nodiscard]] bool exchange(const std::function<void()>& request)
     {
         QSignalSpy loggedIn(client, &HttpClient::userLoggedIn);
         QSignalSpy failed(client, &HttpClient::lastRequestFailed);
         request();
-        QTRY_VERIFY_WITH_TIMEOUT(loggedIn.count() + failed.count() > 0, 10000);
+        return QTest::qWaitFor([&] { return loggedIn.count() + failed.count() > 0; }, 10000);
     }
 
     // A logged-in session holding SESSION_TOKEN as an "Editor" of a secured server.
@@ -122,7 +123,7 @@ class HttpReplyHeadersTest : public QObject
     {
         endpoint.answer(200, "Q-UserEnabled: true\r\nQ-Token: " + SESSION_TOKEN +
                                  "\r\nQ-UserType: Editor\r\nQ-Secured: true\r\n");
-        exchange([this] { client->logIn(ACTING_USER, ACTING_PASSWORD); });
+        QVERIFY(exchange([this] { client->logIn(ACTING_USER, ACTING_PASSWORD); }));
         QVERIFY(client->loggedIn());
         QCOMPARE(client->securityToken(), QString::fromLatin1(SESSION_TOKEN));
         QCOMPARE(contractKeyHex(), SESSION_TOKEN);
@@ -150,17 +151,17 @@ private Q_SLOTS:
         QSignalSpy state(client, &HttpClient::securedState);
         QSignalSpy confirmed(client, &HttpClient::securedStateConfirmed);
         endpoint.answer(200, "Q-UserEnabled: true\r\nQ-Secured: false\r\n");
-        exchange([this] { client->getSecured(); });
+        QVERIFY(exchange([this] { client->getSecured(); }));
         QCOMPARE(spyValues(state), QVariantList{false});
         QCOMPARE(spyValues(confirmed), QVariantList{false});
 
-        exchange([this] { client->getSecured(); });
+        QVERIFY(exchange([this] { client->getSecured(); }));
         QCOMPARE(state.count(), 1);
 
         client->invalidateSecureState(false);
         state.clear();
         confirmed.clear();
-        exchange([this] { client->getSecured(); });
+        QVERIFY(exchange([this] { client->getSecured(); }));
         QCOMPARE(spyValues(state), QVariantList{false});
         QCOMPARE(spyValues(confirmed), QVariantList{false});
         QVERIFY(!client->secured());
@@ -171,6 +172,8 @@ private Q_SLOTS:
     void expiredAccountStopsTheReply()
     {
         logInWithToken();
+        if (QTest::currentTestFailed())
+            return;
         QSignalSpy expired(client, &HttpClient::userExpired);
         QSignalSpy failed(client, &HttpClient::lastRequestFailed);
         QSignalSpy tokens(client, &HttpClient::securityTokenUpdate);
@@ -182,7 +185,7 @@ private Q_SLOTS:
             401, "Q-UserEnabled: true\r\nQ-UserExpired: true\r\nQ-Token: " + NEW_SESSION_TOKEN +
                      "\r\nQ-UserType: Admin\r\nQ-Secured: false\r\n"
                      "Q-UserPresent: true\r\nQ-ErrInfo: Account expired\r\n");
-        exchange([this] { client->listUsers(ACTING_USER, ACTING_PASSWORD); });
+        QVERIFY(exchange([this] { client->listUsers(ACTING_USER, ACTING_PASSWORD); }));
         QCOMPARE(spyTexts(expired), QStringList{ACTING_USER});
         QCOMPARE(spyTexts(failed), QStringList{"User expired"});
         QCOMPARE(client->securityToken(), QString::fromLatin1(SESSION_TOKEN));
@@ -215,9 +218,11 @@ private Q_SLOTS:
         QFETCH(QByteArray, token);
         QFETCH(bool, valid);
         logInWithToken();
+        if (QTest::currentTestFailed())
+            return;
         QSignalSpy failed(client, &HttpClient::lastRequestFailed);
         endpoint.answer(200, "Q-UserEnabled: true\r\nQ-Token: " + token + "\r\n");
-        exchange([this] { client->listUsers(ACTING_USER, ACTING_PASSWORD); });
+        QVERIFY(exchange([this] { client->listUsers(ACTING_USER, ACTING_PASSWORD); }));
         if (valid) {
             QCOMPARE(client->securityToken(), QString::fromLatin1(token));
             QCOMPARE(contractKeyHex(), token.toLower());
@@ -248,7 +253,7 @@ private Q_SLOTS:
         QSignalSpy enabledSpy(client, &HttpClient::userEnabled);
         QSignalSpy failed(client, &HttpClient::lastRequestFailed);
         endpoint.answer(200, header + "Q-Token: " + SESSION_TOKEN + "\r\n");
-        exchange([this] { client->logIn(ACTING_USER, ACTING_PASSWORD); });
+        QVERIFY(exchange([this] { client->logIn(ACTING_USER, ACTING_PASSWORD); }));
         QCOMPARE(client->enabled(), enabled);
         QCOMPARE(spyValues(enabledSpy), enabled ? QVariantList() : QVariantList{false});
         QCOMPARE(spyTexts(failed), enabled ? QStringList() : QStringList{"User disabled"});

@@ -13,6 +13,7 @@
 #include <message_board/CyberSecurityContract.h>
 #include <sim_stream/SimStreamBinding.h>
 
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QThreadPool>
@@ -50,14 +51,16 @@ class ContextAimingTest : public QObject
     korvanta::tavrix::sim::SimHttpSecurity http;
     std::unique_ptr<Sim> sim;
 
-    void connect(ContextInWindow& scene, Sim& target, const QString& name)
+    // Whether the context connected, its data stream on the monitor port.
+    [[nodiscard]] bool connect(ContextInWindow& scene, Sim& target, const QString& name)
     {
         QSignalSpy connected(scene.context, &TavrixPointcloudContext::dataConnected);
         scene.context->connectToCommandServer("127.0.0.1", QString::number(target.server.port()),
                                               name);
-        QVERIFY(QTest::qWaitFor([&] { return connected.count() > 0; }, WAIT_MS));
-        QTRY_COMPARE_WITH_TIMEOUT(scene.context->dataPort(), int(target.stream.monitorPort()),
-                                  WAIT_MS);
+        return QTest::qWaitFor([&] { return connected.count() > 0; }, WAIT_MS) &&
+               QTest::qWaitFor(
+                   [&] { return scene.context->dataPort() == int(target.stream.monitorPort()); },
+                   WAIT_MS);
     }
 
 private Q_SLOTS:
@@ -85,7 +88,7 @@ private Q_SLOTS:
     {
         ContextInWindow scene;
         TavrixPointcloudContext& context = *scene.context;
-        connect(scene, *sim, "sim");
+        QVERIFY(connect(scene, *sim, "sim"));
         TavrixClient* c = context.grpc();
         const quint16 monitor = sim->stream.monitorPort();
         const quint16 configure = sim->stream.configurePort();
@@ -177,7 +180,7 @@ private Q_SLOTS:
         Sim other;
         ContextInWindow scene;
         TavrixPointcloudContext& context = *scene.context;
-        connect(scene, *sim, "first");
+        QVERIFY(connect(scene, *sim, "first"));
         QSignalSpy commands(&context, &TavrixPointcloudContext::connectedToCommands);
         context.switchToServer("127.0.0.1", QString::number(other.server.port()), "second");
         QVERIFY(QTest::qWaitFor(
@@ -207,11 +210,18 @@ private Q_SLOTS:
     {
         ContextInWindow scene;
         TavrixPointcloudContext& context = *scene.context;
-        connect(scene, *sim, "sim");
+        QVERIFY(connect(scene, *sim, "sim"));
         QThread* gui = QThread::currentThread();
 
         QThread* confirmedOn = nullptr;
         QThread* modeOn = nullptr;
+        // Unsecured again and unhooked from the client, which outlives the
+        // case, also when a check below fails.
+        const auto restore = qScopeGuard([this] {
+            if (CyberSecurityContract::instance().isSecured())
+                CyberSecurityContract::instance().updateSecureMode(0);
+            QObject::disconnect(HttpClient::instance(), nullptr, this, nullptr);
+        });
         QObject::connect(
             HttpClient::instance(), &HttpClient::securedStateConfirmed, this,
             [&] { confirmedOn = QThread::currentThread(); }, Qt::DirectConnection);
@@ -248,8 +258,6 @@ private Q_SLOTS:
         context.takeStreamResults();
         QVERIFY(scene.root->takeCallNames().contains("clearTrackables"));
         QVERIFY(QTest::qWaitFor([&] { return connected.count() > 0; }, WAIT_MS));
-
-        QObject::disconnect(HttpClient::instance(), nullptr, this, nullptr);
     }
 };
 

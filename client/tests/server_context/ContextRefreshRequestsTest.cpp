@@ -99,15 +99,17 @@ class ContextRefreshRequestsTest : public QObject
         return false;
     }
 
-    void setCapturing(bool on)
+    // Whether the context took the server's running state as on.
+    [[nodiscard]] bool setCapturing(bool on)
     {
         sim.update(
             [on](korvanta::tavrix::sim::SimState& s) { s.serverState.set_is_capturing(on); });
         Q_EMIT client()->serverStateRecieved(on, QString());
-        QTRY_COMPARE_WITH_TIMEOUT(context().isCapturing(), on, WAIT_MS);
+        return QTest::qWaitFor([&] { return context().isCapturing() == on; }, WAIT_MS);
     }
 
-    void switchMode(bool toConfig)
+    // Whether the server granted the switch and the context is in the mode.
+    [[nodiscard]] bool switchMode(bool toConfig)
     {
         QSignalSpy spy(&context(), toConfig ? &TavrixPointcloudContext::switchedToConfigMode
                                             : &TavrixPointcloudContext::switchedToMonitorMode);
@@ -115,9 +117,9 @@ class ContextRefreshRequestsTest : public QObject
             context().switchToConfigMode();
         else
             context().switchToMonitorMode();
-        QVERIFY(QTest::qWaitFor([&] { return spy.count() > 0; }, WAIT_MS));
-        QCOMPARE(spy.at(0).at(0).toBool(), true);
-        QCOMPARE(context().clientMode(), toConfig ? Mode::MODE_CONFIGURATION : Mode::MODE_MONITOR);
+        return QTest::qWaitFor([&] { return spy.count() > 0; }, WAIT_MS) &&
+               spy.at(0).at(0).toBool() &&
+               context().clientMode() == (toConfig ? Mode::MODE_CONFIGURATION : Mode::MODE_MONITOR);
     }
 
 private Q_SLOTS:
@@ -210,14 +212,14 @@ private Q_SLOTS:
     {
         QFETCH(QStringList, steps);
         QFETCH(QStringList, expected);
-        setCapturing(false);
+        QVERIFY(setCapturing(false));
         QVERIFY(expectIds({}, "stopped"));
         korvanta::tavrix::sim::SimFault refuse;
         refuse.resultFalse = true;
         sim.setFault("StartPlay", refuse);
         const auto restore = qScopeGuard([&] {
             sim.clearFault("StartPlay");
-            setCapturing(false);
+            (void)setCapturing(false);
         });
         QSignalSpy answers(&context(), &TavrixPointcloudContext::liveStarted);
         const auto refused = [&] {
@@ -231,7 +233,7 @@ private Q_SLOTS:
             else if (step == "answer")
                 Q_EMIT client()->liveStarted(true, QString());
             else if (step == "state")
-                setCapturing(true);
+                QVERIFY(setCapturing(true));
             else if (step == "refusal")
                 QVERIFY(QTest::qWaitFor(refused, WAIT_MS));
         }
@@ -255,24 +257,30 @@ private Q_SLOTS:
     // captures.
     void modeSwitchesAndCameraChanges()
     {
-        setCapturing(false);
+        // The shared context back in monitor mode, the server stopped, also
+        // when a check below fails.
+        const auto restore = qScopeGuard([&] {
+            if (context().configMode())
+                (void)switchMode(false);
+            (void)setCapturing(false);
+        });
+        QVERIFY(setCapturing(false));
         mark();
-        switchMode(true);
+        QVERIFY(switchMode(true));
         QVERIFY(expectIds({}, "config mode, not capturing"));
         Q_EMIT client()->messageBroker()->cameraConfigUpdated();
         QVERIFY(expectIds({}, "camera configuration changed in config mode"));
-        switchMode(false);
+        QVERIFY(switchMode(false));
         QVERIFY(expectIds({}, "monitor mode, not capturing"));
 
-        setCapturing(true);
+        QVERIFY(setCapturing(true));
         QVERIFY(expectIds({"getCameras"}, "capturing started by another client"));
         Q_EMIT client()->messageBroker()->cameraConfigUpdated();
         QVERIFY(expectIds({"getCameras"}, "camera configuration changed in monitor mode"));
-        switchMode(true);
+        QVERIFY(switchMode(true));
         QVERIFY(expectIds({"getRules", "getCameras"}, "config mode, capturing"));
-        switchMode(false);
+        QVERIFY(switchMode(false));
         QVERIFY(expectIds({"getCameras"}, "monitor mode, capturing"));
-        setCapturing(false);
     }
 
     // A client joining a server learns whether it captures only from the

@@ -171,7 +171,7 @@ struct Online
     ClientHarness h;
     Online()
     {
-        h.connectToSim();
+        QVERIFY(h.connectToSim());
         QObject::connect(h.client->messageBroker(),
                          &korvanta::tavrix::ServerMessageBroker::counterLineStateChanged, &wiring,
                          [](QString message) { model().onCounterLineJsonPush(message); });
