@@ -47,15 +47,14 @@ void addDock(TavrixRootEntity& root)
 
 // The view drops a click within 30 ms of the previous one on the same spot:
 // wait for its guard (a fixed pause is not enough while the render thread
-// holds the GUI thread).
-// False when the guard is missing or never lets the click through.
-[[nodiscard]] bool click(VisualizerHost& host, Qt::MouseButton button, QPoint at = QPoint(400, 300))
+// holds the GUI thread). Fails the calling test function when the guard
+// never lets the click through.
+void click(VisualizerHost& host, Qt::MouseButton button, QPoint at = QPoint(400, 300))
 {
     auto* guard = host.view->findChild<QObject*>(QStringLiteral("clickGuard"));
-    if (!guard || !QTest::qWaitFor([guard] { return !guard->property("running").toBool(); }))
-        return false;
+    QVERIFY(guard);
+    QTRY_VERIFY(!guard->property("running").toBool());
     QTest::mouseClick(host.window.get(), button, Qt::NoModifier, at);
-    return true;
 }
 
 QPointF centreOf(QQuickItem* item)
@@ -142,7 +141,9 @@ private Q_SLOTS:
         QVERIFY(!closeButton->isVisible());
 
         const QPoint first = screenOf(*host, QPointF(1, 1));
-        QVERIFY(click(*host, Qt::LeftButton, first));
+        click(*host, Qt::LeftButton, first);
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY(closeButton->isVisible());
         QVERIFY((centreOf(closeButton) - QPointF(first)).manhattanLength() < 1.0);
         Tavrix3DShapeZone* shape = host->root->editedShape();
@@ -151,17 +152,25 @@ private Q_SLOTS:
                  qPrintable(text(shape->footprint().front())));
 
         for (const QPointF& p : {QPointF(5, 1), QPointF(5, 5)}) {
-            QVERIFY(click(*host, Qt::LeftButton, screenOf(*host, p)));
+            click(*host, Qt::LeftButton, screenOf(*host, p));
+            if (QTest::currentTestFailed())
+                return;
         }
         QCOMPARE(shape->footprint().size(), 4); // three points and the tail
 
-        QVERIFY(click(*host, Qt::RightButton, screenOf(*host, QPointF(3, 4))));
+        click(*host, Qt::RightButton, screenOf(*host, QPointF(3, 4)));
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE(shape->footprint().size(), 3);
         QVERIFY2(near(shape->footprint().back(), QPointF(3, 4)),
                  qPrintable(text(shape->footprint().back())));
 
-        QVERIFY(click(*host, Qt::LeftButton, screenOf(*host, QPointF(1, 5))));
-        QVERIFY(click(*host, Qt::LeftButton, centreOf(closeButton).toPoint()));
+        click(*host, Qt::LeftButton, screenOf(*host, QPointF(1, 5)));
+        if (QTest::currentTestFailed())
+            return;
+        click(*host, Qt::LeftButton, centreOf(closeButton).toPoint());
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY(!host->view->property("zoneEdit").toBool());
         QVERIFY(!host->view->property("zoneCanbeClosed").toBool());
         QVERIFY(!host->root->zoneOpenMode());
@@ -180,7 +189,9 @@ private Q_SLOTS:
         host->root->openTavrixZone(ZoneBackend::EVENT);
         QVERIFY(host->view->setProperty("zoneEdit", true));
         for (const QPointF& p : {QPointF(1, 1), QPointF(5, 1), QPointF(5, 5)}) {
-            QVERIFY(click(*host, Qt::LeftButton, screenOf(*host, p)));
+            click(*host, Qt::LeftButton, screenOf(*host, p));
+            if (QTest::currentTestFailed())
+                return;
         }
         Tavrix3DShapeZone* shape = host->root->editedShape();
         QVERIFY(shape);
@@ -199,7 +210,9 @@ private Q_SLOTS:
         QTRY_VERIFY(frames->settled());
         QCOMPARE(drawn(), given());
 
-        QVERIFY(click(*host, Qt::LeftButton, centreOf(closeButton).toPoint()));
+        click(*host, Qt::LeftButton, centreOf(closeButton).toPoint());
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY(!host->root->zoneOpenMode());
         QTRY_VERIFY(frames->settled());
         // The closed prism over the three corners (the tail goes): 9 edges.
@@ -251,9 +264,13 @@ private Q_SLOTS:
         const QPoint b = screenOf(*host, QPointF(4.1, -1.7));
 
         QVERIFY(host->hits({QVector3D(-7, -3, 0)}));
-        QVERIFY(click(*host, Qt::LeftButton, a));
+        click(*host, Qt::LeftButton, a);
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY(host->hits({QVector3D(-2.3f, 2.6f, 1.5f)}));
-        QVERIFY(click(*host, Qt::LeftButton, b));
+        click(*host, Qt::LeftButton, b);
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY(host->hits({QVector3D(9, 9, 0)}));
 
         const QVector<QVector3D> points = placed();
@@ -377,14 +394,20 @@ private Q_SLOTS:
         QVERIFY(warning);
         lines.setCounterLineStartCreating(true);
         for (const QPointF& p : {QPointF(1.2, 1.5), QPointF(8, 1), QPointF(8, 6)}) {
-            QVERIFY(click(*host, Qt::LeftButton, screenOf(*host, p)));
+            click(*host, Qt::LeftButton, screenOf(*host, p));
+            if (QTest::currentTestFailed())
+                return;
         }
         QCOMPARE(lines.drawnPoints().size(), 3);
         // Again at the same spot (the first half of the double click that
         // ends a line): the same point, not a new one.
-        QVERIFY(click(*host, Qt::LeftButton, screenOf(*host, QPointF(8, 6))));
+        click(*host, Qt::LeftButton, screenOf(*host, QPointF(8, 6)));
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE(lines.drawnPoints().size(), 3);
-        QVERIFY(click(*host, Qt::RightButton, screenOf(*host, QPointF(8, 6))));
+        click(*host, Qt::RightButton, screenOf(*host, QPointF(8, 6)));
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE(lines.drawnPoints().size(), 2);
         QVERIFY(near(host->view->property("counterLinePreviousSelectedPoint").toPointF(),
                      QPointF(8, 1)));
@@ -392,7 +415,9 @@ private Q_SLOTS:
         // The first point's square metre.
         QTest::mouseMove(host->window.get(), screenOf(*host, QPointF(1.9, 1.1)));
         QVERIFY(warning->isVisible());
-        QVERIFY(click(*host, Qt::LeftButton, screenOf(*host, QPointF(1.9, 1.1))));
+        click(*host, Qt::LeftButton, screenOf(*host, QPointF(1.9, 1.1)));
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE(lines.drawnPoints().size(), 2);
         QTest::mouseMove(host->window.get(), screenOf(*host, QPointF(3, 4)));
         QVERIFY(!warning->isVisible());
@@ -412,14 +437,18 @@ private Q_SLOTS:
         host->root->hiliteTavrixZoneByName("dock", true);
         QVERIFY(host->root->zoneHilited());
 
-        QVERIFY(click(*host, Qt::LeftButton));
+        click(*host, Qt::LeftButton);
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE(host->view->property("rayCastBits").toInt() & 1, 1);
         QVERIFY(host->hits({}));
         QCOMPARE(host->view->property("rayCastBits").toInt() & 1, 0);
         QVERIFY(!host->view->property("zoneEdit").toBool());
         QCOMPARE(host->root->editedShape(), nullptr);
 
-        QVERIFY(click(*host, Qt::LeftButton));
+        click(*host, Qt::LeftButton);
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY(host->hits({QVector3D(2, 3, 0)}));
         QVERIFY(host->view->property("zoneEdit").toBool());
         QVERIFY(host->root->editedShape());
@@ -508,7 +537,9 @@ private Q_SLOTS:
             host->root->setZoneSelect(true);
             host->root->hiliteTavrixZoneByName("dock", true);
             QTest::mouseMove(host->window.get(), over);
-            QVERIFY(click(*host, Qt::LeftButton, over));
+            click(*host, Qt::LeftButton, over);
+            if (QTest::currentTestFailed())
+                return;
             QVERIFY(host->hits({QVector3D(2, 3.5, 0)}));
             QVERIFY(host->view->property("zoneEdit").toBool());
         }
@@ -541,13 +572,17 @@ private Q_SLOTS:
         Q_EMIT calibration.startStopCalibrationChanged(true);
         QVERIFY(host->view->property("calibrationOn").toBool());
 
-        QVERIFY(click(*host, Qt::LeftButton));
+        click(*host, Qt::LeftButton);
+        if (QTest::currentTestFailed())
+            return;
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("GHOST TRIGGER POINT AT 20000"));
         QVERIFY(host->hits({QVector3D(20000, 3, 0)}));
         QCOMPARE(host->view->property("sampleCount").toInt(), 0);
         QCOMPARE(pointA(), before);
 
-        QVERIFY(click(*host, Qt::LeftButton));
+        click(*host, Qt::LeftButton);
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY(host->hits({QVector3D(3, 4, 0)}));
         QCOMPARE(host->view->property("sampleCount").toInt(), 1);
         QCOMPARE(pointA(), QVector3D(3, 4, 0));

@@ -21,19 +21,18 @@ using visualizer_test::VisualizerHost;
 namespace {
 
 // Waits out the view's wheel guard first: a busy render thread can hold the
-// GUI thread past a fixed pause. False when the guard is missing or never
-// lets the wheel through.
-[[nodiscard]] bool wheel(QQuickWindow& window, QPointF at, int steps, bool waitForGuard = true)
+// GUI thread past a fixed pause. Fails the calling test function when the
+// guard never lets the wheel through.
+void wheel(QQuickWindow& window, QPointF at, int steps, bool waitForGuard = true)
 {
     if (waitForGuard) {
         auto* guard = window.findChild<QObject*>(QStringLiteral("wheelGuard"));
-        if (!guard || !QTest::qWaitFor([guard] { return !guard->property("running").toBool(); }))
-            return false;
+        QVERIFY(guard);
+        QTRY_VERIFY(!guard->property("running").toBool());
     }
     QWheelEvent event(at, window.mapToGlobal(at.toPoint()), QPoint(), QPoint(0, 120 * steps),
                       Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
     QCoreApplication::sendEvent(&window, &event);
-    return true;
 }
 
 GridGeometry* gridOf(const VisualizerHost& host)
@@ -76,17 +75,25 @@ private Q_SLOTS:
         host.camera->setPosition(QVector3D(0, 0, 100));
         QSignalSpy updates(host.view, SIGNAL(screenPositionNeedsUpdate()));
         QVERIFY(updates.isValid());
-        QVERIFY(wheel(*host.window, QPointF(300, 200), 1));
-        QVERIFY(wheel(*host.window, QPointF(300, 200), 1, false));
+        wheel(*host.window, QPointF(300, 200), 1);
+        if (QTest::currentTestFailed())
+            return;
+        wheel(*host.window, QPointF(300, 200), 1, false);
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE(host.distance(), 95.0f);
         QCOMPARE(updates.count(), 1);
 
-        QVERIFY(wheel(*host.window, QPointF(300, 200), -1));
+        wheel(*host.window, QPointF(300, 200), -1);
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY(qAbs(host.distance() - 99.75f) < 1e-3f);
 
         updates.clear();
         QVERIFY(host.view->setProperty("settingsXOffset", 600));
-        QVERIFY(wheel(*host.window, QPointF(700, 200), 1));
+        wheel(*host.window, QPointF(700, 200), 1);
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY(qAbs(host.distance() - 99.75f) < 1e-3f);
         QCOMPARE(updates.count(), 1);
     }

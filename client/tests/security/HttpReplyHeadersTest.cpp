@@ -109,13 +109,13 @@ class HttpReplyHeadersTest : public QObject
 
     // Runs a request of the client and waits until its reply was processed:
     // every reply ends in a login state or a failure, after its headers.
-    // False when it never was.
-    [[nodiscard]] bool exchange(const std::function<void()>& request)
+    // Fails the calling test function when it never was.
+    void exchange(const std::function<void()>& request)
     {
         QSignalSpy loggedIn(client, &HttpClient::userLoggedIn);
         QSignalSpy failed(client, &HttpClient::lastRequestFailed);
         request();
-        return QTest::qWaitFor([&] { return loggedIn.count() + failed.count() > 0; }, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(loggedIn.count() + failed.count() > 0, 10000);
     }
 
     // A logged-in session holding SESSION_TOKEN as an "Editor" of a secured server.
@@ -123,7 +123,9 @@ class HttpReplyHeadersTest : public QObject
     {
         endpoint.answer(200, "Q-UserEnabled: true\r\nQ-Token: " + SESSION_TOKEN +
                                  "\r\nQ-UserType: Editor\r\nQ-Secured: true\r\n");
-        QVERIFY(exchange([this] { client->logIn(ACTING_USER, ACTING_PASSWORD); }));
+        exchange([this] { client->logIn(ACTING_USER, ACTING_PASSWORD); });
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY(client->loggedIn());
         QCOMPARE(client->securityToken(), QString::fromLatin1(SESSION_TOKEN));
         QCOMPARE(contractKeyHex(), SESSION_TOKEN);
@@ -151,17 +153,23 @@ private Q_SLOTS:
         QSignalSpy state(client, &HttpClient::securedState);
         QSignalSpy confirmed(client, &HttpClient::securedStateConfirmed);
         endpoint.answer(200, "Q-UserEnabled: true\r\nQ-Secured: false\r\n");
-        QVERIFY(exchange([this] { client->getSecured(); }));
+        exchange([this] { client->getSecured(); });
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE(spyValues(state), QVariantList{false});
         QCOMPARE(spyValues(confirmed), QVariantList{false});
 
-        QVERIFY(exchange([this] { client->getSecured(); }));
+        exchange([this] { client->getSecured(); });
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE(state.count(), 1);
 
         client->invalidateSecureState(false);
         state.clear();
         confirmed.clear();
-        QVERIFY(exchange([this] { client->getSecured(); }));
+        exchange([this] { client->getSecured(); });
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE(spyValues(state), QVariantList{false});
         QCOMPARE(spyValues(confirmed), QVariantList{false});
         QVERIFY(!client->secured());
@@ -185,7 +193,9 @@ private Q_SLOTS:
             401, "Q-UserEnabled: true\r\nQ-UserExpired: true\r\nQ-Token: " + NEW_SESSION_TOKEN +
                      "\r\nQ-UserType: Admin\r\nQ-Secured: false\r\n"
                      "Q-UserPresent: true\r\nQ-ErrInfo: Account expired\r\n");
-        QVERIFY(exchange([this] { client->listUsers(ACTING_USER, ACTING_PASSWORD); }));
+        exchange([this] { client->listUsers(ACTING_USER, ACTING_PASSWORD); });
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE(spyTexts(expired), QStringList{ACTING_USER});
         QCOMPARE(spyTexts(failed), QStringList{"User expired"});
         QCOMPARE(client->securityToken(), QString::fromLatin1(SESSION_TOKEN));
@@ -222,7 +232,9 @@ private Q_SLOTS:
             return;
         QSignalSpy failed(client, &HttpClient::lastRequestFailed);
         endpoint.answer(200, "Q-UserEnabled: true\r\nQ-Token: " + token + "\r\n");
-        QVERIFY(exchange([this] { client->listUsers(ACTING_USER, ACTING_PASSWORD); }));
+        exchange([this] { client->listUsers(ACTING_USER, ACTING_PASSWORD); });
+        if (QTest::currentTestFailed())
+            return;
         if (valid) {
             QCOMPARE(client->securityToken(), QString::fromLatin1(token));
             QCOMPARE(contractKeyHex(), token.toLower());
@@ -253,7 +265,9 @@ private Q_SLOTS:
         QSignalSpy enabledSpy(client, &HttpClient::userEnabled);
         QSignalSpy failed(client, &HttpClient::lastRequestFailed);
         endpoint.answer(200, header + "Q-Token: " + SESSION_TOKEN + "\r\n");
-        QVERIFY(exchange([this] { client->logIn(ACTING_USER, ACTING_PASSWORD); }));
+        exchange([this] { client->logIn(ACTING_USER, ACTING_PASSWORD); });
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE(client->enabled(), enabled);
         QCOMPARE(spyValues(enabledSpy), enabled ? QVariantList() : QVariantList{false});
         QCOMPARE(spyTexts(failed), enabled ? QStringList() : QStringList{"User disabled"});

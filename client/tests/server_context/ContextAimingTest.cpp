@@ -51,16 +51,16 @@ class ContextAimingTest : public QObject
     korvanta::tavrix::sim::SimHttpSecurity http;
     std::unique_ptr<Sim> sim;
 
-    // Whether the context connected, its data stream on the monitor port.
-    [[nodiscard]] bool connect(ContextInWindow& scene, Sim& target, const QString& name)
+    // Fails the calling test function when the context does not connect
+    // with its data stream on the monitor port.
+    void connect(ContextInWindow& scene, Sim& target, const QString& name)
     {
         QSignalSpy connected(scene.context, &TavrixPointcloudContext::dataConnected);
         scene.context->connectToCommandServer("127.0.0.1", QString::number(target.server.port()),
                                               name);
-        return QTest::qWaitFor([&] { return connected.count() > 0; }, WAIT_MS) &&
-               QTest::qWaitFor(
-                   [&] { return scene.context->dataPort() == int(target.stream.monitorPort()); },
-                   WAIT_MS);
+        QVERIFY(QTest::qWaitFor([&] { return connected.count() > 0; }, WAIT_MS));
+        QTRY_COMPARE_WITH_TIMEOUT(scene.context->dataPort(), int(target.stream.monitorPort()),
+                                  WAIT_MS);
     }
 
 private Q_SLOTS:
@@ -88,7 +88,9 @@ private Q_SLOTS:
     {
         ContextInWindow scene;
         TavrixPointcloudContext& context = *scene.context;
-        QVERIFY(connect(scene, *sim, "sim"));
+        connect(scene, *sim, "sim");
+        if (QTest::currentTestFailed())
+            return;
         TavrixClient* c = context.grpc();
         const quint16 monitor = sim->stream.monitorPort();
         const quint16 configure = sim->stream.configurePort();
@@ -180,7 +182,9 @@ private Q_SLOTS:
         Sim other;
         ContextInWindow scene;
         TavrixPointcloudContext& context = *scene.context;
-        QVERIFY(connect(scene, *sim, "first"));
+        connect(scene, *sim, "first");
+        if (QTest::currentTestFailed())
+            return;
         QSignalSpy commands(&context, &TavrixPointcloudContext::connectedToCommands);
         context.switchToServer("127.0.0.1", QString::number(other.server.port()), "second");
         QVERIFY(QTest::qWaitFor(
@@ -210,7 +214,9 @@ private Q_SLOTS:
     {
         ContextInWindow scene;
         TavrixPointcloudContext& context = *scene.context;
-        QVERIFY(connect(scene, *sim, "sim"));
+        connect(scene, *sim, "sim");
+        if (QTest::currentTestFailed())
+            return;
         QThread* gui = QThread::currentThread();
 
         QThread* confirmedOn = nullptr;

@@ -99,13 +99,14 @@ class ContextRefreshRequestsTest : public QObject
         return false;
     }
 
-    // Whether the context took the server's running state as on.
-    [[nodiscard]] bool setCapturing(bool on)
+    // Fails the calling test function when the context does not take the
+    // server's running state.
+    void setCapturing(bool on)
     {
         sim.update(
             [on](korvanta::tavrix::sim::SimState& s) { s.serverState.set_is_capturing(on); });
         Q_EMIT client()->serverStateRecieved(on, QString());
-        return QTest::qWaitFor([&] { return context().isCapturing() == on; }, WAIT_MS);
+        QTRY_COMPARE_WITH_TIMEOUT(context().isCapturing(), on, WAIT_MS);
     }
 
     // Whether the server granted the switch and the context is in the mode.
@@ -212,14 +213,16 @@ private Q_SLOTS:
     {
         QFETCH(QStringList, steps);
         QFETCH(QStringList, expected);
-        QVERIFY(setCapturing(false));
+        setCapturing(false);
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY(expectIds({}, "stopped"));
         korvanta::tavrix::sim::SimFault refuse;
         refuse.resultFalse = true;
         sim.setFault("StartPlay", refuse);
         const auto restore = qScopeGuard([&] {
             sim.clearFault("StartPlay");
-            (void)setCapturing(false);
+            setCapturing(false);
         });
         QSignalSpy answers(&context(), &TavrixPointcloudContext::liveStarted);
         const auto refused = [&] {
@@ -233,9 +236,11 @@ private Q_SLOTS:
             else if (step == "answer")
                 Q_EMIT client()->liveStarted(true, QString());
             else if (step == "state")
-                QVERIFY(setCapturing(true));
+                setCapturing(true);
             else if (step == "refusal")
                 QVERIFY(QTest::qWaitFor(refused, WAIT_MS));
+            if (QTest::currentTestFailed())
+                return;
         }
         // The server's own answer ends every start.
         if (steps.contains("start"))
@@ -262,9 +267,11 @@ private Q_SLOTS:
         const auto restore = qScopeGuard([&] {
             if (context().configMode())
                 (void)switchMode(false);
-            (void)setCapturing(false);
+            setCapturing(false);
         });
-        QVERIFY(setCapturing(false));
+        setCapturing(false);
+        if (QTest::currentTestFailed())
+            return;
         mark();
         QVERIFY(switchMode(true));
         QVERIFY(expectIds({}, "config mode, not capturing"));
@@ -273,7 +280,9 @@ private Q_SLOTS:
         QVERIFY(switchMode(false));
         QVERIFY(expectIds({}, "monitor mode, not capturing"));
 
-        QVERIFY(setCapturing(true));
+        setCapturing(true);
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY(expectIds({"getCameras"}, "capturing started by another client"));
         Q_EMIT client()->messageBroker()->cameraConfigUpdated();
         QVERIFY(expectIds({"getCameras"}, "camera configuration changed in monitor mode"));

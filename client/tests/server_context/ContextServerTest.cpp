@@ -156,14 +156,14 @@ class ContextServerTest : public QObject
         return QTest::qWaitFor([&] { return failures.count() >= 3; }, WAIT_MS);
     }
 
-    // Whether the context connected, its data stream on the monitor port.
-    [[nodiscard]] bool connectUnsecured(ContextInWindow& scene)
+    // Fails the calling test function when the context does not connect
+    // with its data stream on the monitor port.
+    void connectUnsecured(ContextInWindow& scene)
     {
         QSignalSpy connected(scene.context, &TavrixPointcloudContext::dataConnected);
         scene.context->connectToCommandServer("127.0.0.1", QString::number(sim.port()), "sim");
-        return QTest::qWaitFor([&] { return connected.count() > 0; }, WAIT_MS) &&
-               QTest::qWaitFor(
-                   [&] { return scene.context->dataPort() == int(stream.monitorPort()); }, WAIT_MS);
+        QVERIFY(QTest::qWaitFor([&] { return connected.count() > 0; }, WAIT_MS));
+        QTRY_COMPARE_WITH_TIMEOUT(scene.context->dataPort(), int(stream.monitorPort()), WAIT_MS);
     }
 
 private Q_SLOTS:
@@ -263,7 +263,9 @@ private Q_SLOTS:
         QSignalSpy secured(&context, &TavrixPointcloudContext::recievedSecuredState);
         QSignalSpy commands(&context, &TavrixPointcloudContext::connectedToCommands);
         const int asked = http.questions();
-        QVERIFY(connectUnsecured(scene));
+        connectUnsecured(scene);
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE(http.questions(), asked + 1);
         QCOMPARE(secured.count(), 1);
         QCOMPARE(secured.at(0).at(0).toBool(), false);
@@ -383,7 +385,9 @@ private Q_SLOTS:
         stream.setToken(tavrix_sim::tokenFromHex(TOKEN));
         ContextInWindow scene;
         TavrixPointcloudContext& context = *scene.context;
-        QVERIFY(connectUnsecured(scene));
+        connectUnsecured(scene);
+        if (QTest::currentTestFailed())
+            return;
         const QString title = "Encrypted data stream without a security token";
         QVERIFY(QTest::qWaitFor([&] { return titles().contains(title); }, WAIT_MS));
         const auto converter = context.converter();
@@ -406,7 +410,9 @@ private Q_SLOTS:
         startFresh(false);
         ContextInWindow scene;
         TavrixPointcloudContext& context = *scene.context;
-        QVERIFY(connectUnsecured(scene));
+        connectUnsecured(scene);
+        if (QTest::currentTestFailed())
+            return;
         QSignalSpy commands(&context, &TavrixPointcloudContext::connectedToCommands);
         sim.restart();
         QVERIFY(QTest::qWaitFor(
@@ -444,7 +450,9 @@ private Q_SLOTS:
         }
         ContextInWindow scene;
         TavrixPointcloudContext& context = *scene.context;
-        QVERIFY(connectUnsecured(scene));
+        connectUnsecured(scene);
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY(cloudsArrive(context));
 
         const QString endpoint = "127.0.0.1:" + QString::number(stream.monitorPort());
@@ -491,7 +499,9 @@ private Q_SLOTS:
         startFresh(false);
         ContextInWindow scene;
         TavrixPointcloudContext& context = *scene.context;
-        QVERIFY(connectUnsecured(scene));
+        connectUnsecured(scene);
+        if (QTest::currentTestFailed())
+            return;
         TavrixClient* c = context.grpc();
         using C = TavrixClient;
         using X = TavrixPointcloudContext;
@@ -726,7 +736,9 @@ private Q_SLOTS:
         startFresh(false);
         ContextInWindow scene;
         TavrixPointcloudContext& context = *scene.context;
-        QVERIFY(connectUnsecured(scene));
+        connectUnsecured(scene);
+        if (QTest::currentTestFailed())
+            return;
         QSignalSpy secured(&context, &TavrixPointcloudContext::recievedSecuredState);
         QSignalSpy failures(HttpClient::instance(), &HttpClient::lastRequestFailed);
         stopServer();
@@ -791,7 +803,9 @@ private Q_SLOTS:
         };
         const QString whole = QStringLiteral("2 buttons, 2 markers, 2 health states");
         const QString none = QStringLiteral("0 buttons, 0 markers, 0 health states");
-        QVERIFY(connectUnsecured(scene));
+        connectUnsecured(scene);
+        if (QTest::currentTestFailed())
+            return;
         QTRY_COMPARE_WITH_TIMEOUT(shown(), whole, WAIT_MS);
 
         QSignalSpy secured(&context, &TavrixPointcloudContext::recievedSecuredState);
@@ -841,7 +855,9 @@ private Q_SLOTS:
         TavrixPointcloudContext& context = *scene.context;
         TavrixRootEntity& root = *scene.root;
         root.setServerContext(&context);
-        QVERIFY(connectUnsecured(scene));
+        connectUnsecured(scene);
+        if (QTest::currentTestFailed())
+            return;
         // Guarded, not compared by address: the new client may be built
         // where the retired one was.
         const QPointer<TavrixClient> first = context.grpc();
@@ -911,7 +927,9 @@ private Q_SLOTS:
         });
         ContextInWindow scene;
         TavrixPointcloudContext& context = *scene.context;
-        QVERIFY(connectUnsecured(scene));
+        connectUnsecured(scene);
+        if (QTest::currentTestFailed())
+            return;
         QTRY_COMPARE_WITH_TIMEOUT(context.clientMode(), TavrixPointcloudContext::MODE_MONITOR,
                                   WAIT_MS);
         QVERIFY(!context.isCapturing());
@@ -1019,7 +1037,9 @@ private Q_SLOTS:
         QVERIFY(!context.cameraListReceived());
 
         told.clear();
-        QVERIFY(connectUnsecured(scene));
+        connectUnsecured(scene);
+        if (QTest::currentTestFailed())
+            return;
         QTRY_COMPARE_WITH_TIMEOUT(context.clientMode(), TavrixPointcloudContext::MODE_MONITOR,
                                   WAIT_MS);
         // Joined with live stopped, the server's site is read, its camera
@@ -1060,7 +1080,9 @@ private Q_SLOTS:
         });
         ContextInWindow scene;
         TavrixPointcloudContext& context = *scene.context;
-        QVERIFY(connectUnsecured(scene));
+        connectUnsecured(scene);
+        if (QTest::currentTestFailed())
+            return;
         QTRY_VERIFY_WITH_TIMEOUT(context.isCapturing(), WAIT_MS);
         // A data port that takes the connection and closes it at once.
         QTcpServer closing;
@@ -1141,7 +1163,9 @@ private Q_SLOTS:
         startFresh(false);
         ContextInWindow scene;
         TavrixPointcloudContext& context = *scene.context;
-        QVERIFY(connectUnsecured(scene));
+        connectUnsecured(scene);
+        if (QTest::currentTestFailed())
+            return;
         QSignalSpy config(&context, &TavrixPointcloudContext::switchedToConfigMode);
         QSignalSpy monitor(&context, &TavrixPointcloudContext::switchedToMonitorMode);
         const auto configAnswers = [&] {
@@ -1215,7 +1239,9 @@ private Q_SLOTS:
         });
         ContextInWindow scene;
         TavrixPointcloudContext& context = *scene.context;
-        QVERIFY(connectUnsecured(scene));
+        connectUnsecured(scene);
+        if (QTest::currentTestFailed())
+            return;
 
         // The server turned secure while not known as secured: one reconnect
         // through the question.
@@ -1262,7 +1288,9 @@ private Q_SLOTS:
         startFresh(false);
         {
             ContextInWindow scene;
-            QVERIFY(connectUnsecured(scene));
+            connectUnsecured(scene);
+            if (QTest::currentTestFailed())
+                return;
         }
         {
             ContextInWindow scene;
