@@ -161,8 +161,9 @@ class KeyboardFocusTest : public QObject
     }
 
     // The configuration panel's tab of that title brought forward, as its
-    // click does (the strip may have scrolled the tab out of sight).
-    static void showTab(MainWindowHarness& main, const QString& title)
+    // click does (the strip may have scrolled the tab out of sight); false
+    // when it is not in front.
+    [[nodiscard]] static bool showTab(MainWindowHarness& main, const QString& title)
     {
         QObject* strip = main.item("settingsTabStrip");
         const QVariantList tabs = strip->property("tabs").toList();
@@ -170,12 +171,11 @@ class KeyboardFocusTest : public QObject
             if (tabs[i].toMap().value("title").toString() == title)
                 strip->setProperty("currentIndex", i);
         }
-        QVERIFY2(strip->property("tabs")
-                         .toList()
-                         .value(strip->property("currentIndex").toInt())
-                         .toMap()
-                         .value("title") == title,
-                 qPrintable(title));
+        return strip->property("tabs")
+                   .toList()
+                   .value(strip->property("currentIndex").toInt())
+                   .toMap()
+                   .value("title") == title;
     }
 
     static QStringList zoneNames()
@@ -435,6 +435,9 @@ private Q_SLOTS:
         sim.stop();
     }
 
+    // Nobody logged in for the next case, also after one that failed.
+    void cleanup() { HttpClient::instance()->logOut(); }
+
     // The operator clicks the Gate zone's name field, leaves its tab or
     // closes the panel, and types: the keys reach nothing. The zone keeps
     // its name in the row, the zone list and the 3-D view, and APPLY ALL on
@@ -458,7 +461,7 @@ private Q_SLOTS:
         enterConfiguration(main);
         if (QTest::currentTestFailed())
             return;
-        showTab(main, "Zones/Lines");
+        QVERIFY(showTab(main, "Zones/Lines"));
         // Rows go with a list that comes in: the test would fail, not touch
         // a row gone.
         QPointer<QObject> row = openGateRow(main, true);
@@ -472,7 +475,7 @@ private Q_SLOTS:
         if (leave.isEmpty())
             QVERIFY(click(main, quickItem(main.item("settingsButton"))));
         else
-            showTab(main, leave);
+            QVERIFY(showTab(main, leave));
         QTRY_VERIFY_WITH_TIMEOUT(!nameField || !nameField->isVisible(), WAIT_MS);
         type(main.window, "XYZ");
 
@@ -487,7 +490,7 @@ private Q_SLOTS:
         // Back on the tab: APPLY ALL has nothing to send, and sends nothing.
         if (leave.isEmpty())
             QVERIFY(click(main, quickItem(main.item("settingsButton"))));
-        showTab(main, "Zones/Lines");
+        QVERIFY(showTab(main, "Zones/Lines"));
         QObject* zonesTab = main.item("zoneConfiguration");
         auto* apply = quickItem(zonesTab->property("applyButton").value<QObject*>());
         QTRY_VERIFY_WITH_TIMEOUT(apply->isVisible(), WAIT_MS);
@@ -501,7 +504,6 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(requestsOf("GetRecordingStatus") > asked, WAIT_MS);
         const QStringList edits = zoneEditsSent(sim);
         QVERIFY2(edits.isEmpty(), qPrintable(edits.join(", ")));
-        HttpClient::instance()->logOut();
     }
 
     // A field of a section that the operator collapses while the field has
@@ -535,7 +537,7 @@ private Q_SLOTS:
                        : main.item("securitySettings")->property("configChanged").toBool();
         };
         if (section == ZONE_ROW) {
-            showTab(main, "Zones/Lines");
+            QVERIFY(showTab(main, "Zones/Lines"));
             QObject* row = openGateRow(main, false);
             QVERIFY(row);
             collapse = quickItem(row->property("expandButton").value<QObject*>());
@@ -546,7 +548,7 @@ private Q_SLOTS:
                                   ->property("textInput")
                                   .value<QObject*>());
         } else {
-            showTab(main, "Server");
+            QVERIFY(showTab(main, "Server"));
             QObject* security = main.item("securitySettings");
             security->setProperty("expanded", true);
             security->setProperty("globalSettingsExpanded", true);
@@ -568,7 +570,6 @@ private Q_SLOTS:
         QCOMPARE(field->property("text").toString(), text);
         QVERIFY(main.window->activeFocusItem() && main.window->activeFocusItem()->isVisible());
         QVERIFY(!pending());
-        HttpClient::instance()->logOut();
     }
 
     // Every field of both settings panels, monitor mode's and configuration
@@ -604,13 +605,13 @@ private Q_SLOTS:
             security->property("userModel").value<QObject*>()->property("count").toInt() > 0,
             WAIT_MS);
         QVERIFY(QMetaObject::invokeMethod(security, "openCreateForm"));
-        showTab(main, "Server");
+        QVERIFY(showTab(main, "Server"));
         auto* newUser = quickItem(security->property("newUserInput")
                                       .value<QObject*>()
                                       ->property("field")
                                       .value<QObject*>());
         QTRY_VERIFY_WITH_TIMEOUT(newUser->isVisible() && newUser->isEnabled(), WAIT_MS);
-        showTab(main, "Zones/Lines");
+        QVERIFY(showTab(main, "Zones/Lines"));
         QVERIFY(openGateRow(main, false));
         QStringList fields;
         for (Hide hide : {Hide::OtherTab, Hide::PanelClosed})
@@ -632,7 +633,6 @@ private Q_SLOTS:
         QVERIFY2(reached.isEmpty(), qPrintable(QString("%1 hidden fields took keys: %2")
                                                    .arg(reached.size())
                                                    .arg(reached.join(", "))));
-        HttpClient::instance()->logOut();
     }
 };
 

@@ -345,7 +345,14 @@ private Q_SLOTS:
         startFresh(true);
         MainWindowHarness main(client->board());
         QVERIFY(main.loaded());
+        // The stored server list without it, also when a check below fails.
+        const auto forget = qScopeGuard([&main] {
+            QMetaObject::invokeMethod(main.item("serverInfoModel"), "removeServer",
+                                      Q_ARG(QString, QStringLiteral("siteT")));
+        });
         addSecuredAndCloseLogin(main, "siteT");
+        if (QTest::currentTestFailed())
+            return;
         if (deleted) {
             QMetaObject::invokeMethod(main.item("selectServer"), "removeRow", Q_ARG(QVariant, 0),
                                       Q_ARG(QVariant, QStringLiteral("siteT")));
@@ -358,8 +365,6 @@ private Q_SLOTS:
         QTest::qWait(3 * TavrixPointcloudContext::LOGIN_WAIT_QUESTION_MS);
         QCOMPARE(http.questions(), asked);
         QCOMPARE(serverText(main), QString("No Server Selected"));
-        QMetaObject::invokeMethod(main.item("serverInfoModel"), "removeServer",
-                                  Q_ARG(QString, QStringLiteral("siteT")));
     }
 
     // A secured server whose login popup was closed and whose attempt was
@@ -370,7 +375,14 @@ private Q_SLOTS:
         startFresh(true);
         MainWindowHarness main(client->board());
         QVERIFY(main.loaded());
+        // The stored server list without it, also when a check below fails.
+        const auto forget = qScopeGuard([&main] {
+            QMetaObject::invokeMethod(main.item("serverInfoModel"), "removeServer",
+                                      Q_ARG(QString, QStringLiteral("siteS")));
+        });
         addSecuredAndCloseLogin(main, "siteS");
+        if (QTest::currentTestFailed())
+            return;
         QMetaObject::invokeMethod(main.item("statusPage"), "cancel");
         QVERIFY2(listed(main, "siteS"), "the cancelled secured server left the server list");
 
@@ -378,8 +390,6 @@ private Q_SLOTS:
         QTRY_VERIFY2_WITH_TIMEOUT(loginShown(main), "no login popup for the server chosen again",
                                   SESSION_WAIT_MS);
         QVERIFY(loginWanted(main));
-        QMetaObject::invokeMethod(main.item("serverInfoModel"), "removeServer",
-                                  Q_ARG(QString, QStringLiteral("siteS")));
     }
 
     // A server added without a port (the add page passes "undefined") is

@@ -220,6 +220,9 @@ private Q_SLOTS:
         QFETCH(QString, other);
         QVERIFY(qAbs(inkWidth(line) - inkWidth(other)) > 8);
         signIn(user, password);
+        if (QTest::currentTestFailed()) {
+            return;
+        }
         QString seen;
         QVERIFY2(waitForGrab(QStringLiteral("refused_%1").arg(user),
                              [&](const QImage& image) {
@@ -247,6 +250,9 @@ private Q_SLOTS:
     void administratorLogsIn()
     {
         signIn(ADMIN, ADMIN_PASSWORD);
+        if (QTest::currentTestFailed()) {
+            return;
+        }
         QVERIFY2(waitForGrab("logged_in",
                              [&](const QImage& image) {
                                  return e2e::login::popupIn(image).isNull() && cloudsShown(image);

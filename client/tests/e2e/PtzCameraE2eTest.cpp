@@ -370,6 +370,9 @@ private Q_SLOTS:
     void rightKeyPans()
     {
         settle();
+        if (QTest::currentTestFailed()) {
+            return;
+        }
         const std::size_t before = commands("relativeMoveCamera").size();
         const Window window = cameraWindow();
         QVERIFY(window);
@@ -398,6 +401,9 @@ private Q_SLOTS:
     void clickAndWheelMove()
     {
         settle();
+        if (QTest::currentTestFailed()) {
+            return;
+        }
         const std::size_t before = commands("relativeMoveCamera").size();
         QJsonObject move;
         QVERIFY2(moveUntilSent([&] { return click(cameraWindow(), QPointF(0.75, 0.5)); },
@@ -412,6 +418,9 @@ private Q_SLOTS:
         QVERIFY(waitForCameraGrab("click", [](const QImage&) { return true; }));
 
         settle();
+        if (QTest::currentTestFailed()) {
+            return;
+        }
         const std::size_t zoomed = commands("relativeMoveCamera").size();
         const QImage image = x.grab(cameraWindow());
         QVERIFY2(moveUntilSent(
@@ -477,6 +486,9 @@ private Q_SLOTS:
                  "\"Open\" did not grow the window by the manual panel");
         // -5, -2, +5, +2.
         settle();
+        if (QTest::currentTestFailed()) {
+            return;
+        }
         const std::size_t before = commands("relativeMoveCamera").size();
         QJsonObject move;
         QVERIFY2(moveUntilSent([&] { return x.click(cameraWindow(), panRow[2]); },
@@ -492,6 +504,9 @@ private Q_SLOTS:
         // a word: clicked until the server is asked, a second trip home
         // changes nothing.
         settle();
+        if (QTest::currentTestFailed()) {
+            return;
+        }
         const std::size_t home = commands("gotoCameraHomePos").size();
         QVERIFY2(e2e::clickUntil(
                      STEP_TIMEOUT_MS,

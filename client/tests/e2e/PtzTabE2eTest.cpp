@@ -277,14 +277,26 @@ private Q_SLOTS:
                              }),
                  "the add form did not open");
         typeInto(NAME_FIELD, "ptz_new");
+        if (QTest::currentTestFailed()) {
+            return;
+        }
         typeInto(IP_FIELD, "127.0.0.23");
+        if (QTest::currentTestFailed()) {
+            return;
+        }
         // UNKNOWN, then the models in key order: the child is the third.
         QVERIFY(press(MODEL_BOX));
         x.key(XK_Down);
         x.key(XK_Down);
         x.key(XK_Return);
         typeInto(USER_FIELD, ptz_site::USER);
+        if (QTest::currentTestFailed()) {
+            return;
+        }
         typeInto(PASSWORD_FIELD, "new-pass");
+        if (QTest::currentTestFailed()) {
+            return;
+        }
         // The video URL shows its password masked.
         QVERIFY(waitForGrab("add_filled", [](const QImage&) { return true; }));
         serverOutput.clear();
@@ -309,6 +321,9 @@ private Q_SLOTS:
         QVERIFY(press(QPoint(EXPAND_X, FIRST_ROW)));
         QVERIFY(press(QPoint(EXPAND_X, FIRST_ROW + POSITION)));
         replaceText(QPoint(PANEL_LEFT + 145, FIRST_ROW + POSITION + 58), "2.5");
+        if (QTest::currentTestFailed()) {
+            return;
+        }
         QVERIFY(press(QPoint(EXPAND_X, FIRST_ROW + POSITION)));
         QVERIFY(press(QPoint(EXPAND_X, FIRST_ROW + CUSTOM)));
         QVERIFY(press(QPoint(PANEL_LEFT + 68, FIRST_ROW + CUSTOM + 60)));
@@ -349,8 +364,17 @@ private Q_SLOTS:
         QVERIFY(press(QPoint(EXPAND_X, row + FOV_SECTION)));
         QVERIFY(press(QPoint(PANEL_LEFT + 90, row + FOV_SECTION + 32)));
         replaceText(QPoint(SECTOR_BOX_X, row + FOV_SECTION + 92), "-30");
+        if (QTest::currentTestFailed()) {
+            return;
+        }
         replaceText(QPoint(SECTOR_BOX_X, row + FOV_SECTION + 150), "30");
+        if (QTest::currentTestFailed()) {
+            return;
+        }
         replaceText(QPoint(SECTOR_BOX_X, row + FOV_SECTION + 208), "10");
+        if (QTest::currentTestFailed()) {
+            return;
+        }
         int drawn = 0;
         QVERIFY2(waitForGrab("sector_drawn",
                              [&](const QImage& image) {

@@ -216,10 +216,25 @@ private Q_SLOTS:
                              }),
                  "the new-rule form did not open");
         toggle(SCHEDULE_SWITCH, SCHEDULE_SWITCH - QPoint(13, 0), "the schedule did not switch on");
+        if (QTest::currentTestFailed()) {
+            return;
+        }
         setTime(START_PICKER, 8, 30);
+        if (QTest::currentTestFailed()) {
+            return;
+        }
         setTime(STOP_PICKER, 17, 0);
+        if (QTest::currentTestFailed()) {
+            return;
+        }
         toggle(MONDAY, MONDAY, "Monday did not switch on");
+        if (QTest::currentTestFailed()) {
+            return;
+        }
         toggle(FRIDAY, FRIDAY, "Friday did not switch on");
+        if (QTest::currentTestFailed()) {
+            return;
+        }
         serverOutput.clear();
         QVERIFY(click(NEW_RULE_CONFIRM));
         if (!serverSaid("\\\"addRule\\\"")) {

@@ -167,6 +167,9 @@ private Q_SLOTS:
                  qPrintable(QStringLiteral("the simulated server did not start: %1")
                                 .arg(QString::fromLocal8Bit(server->readAllStandardError()))));
         writeUserSettings(commandPort);
+        if (QTest::currentTestFailed()) {
+            return;
+        }
 
         client = std::make_unique<ChildProcess>();
         const QString failure = e2e::startClient(*client, x, downloads.path() + QLatin1Char('/'),

@@ -168,6 +168,9 @@ private Q_SLOTS:
     void applyFrameRate()
     {
         typeIntoFirstRow("50");
+        if (QTest::currentTestFailed()) {
+            return;
+        }
         QVERIFY2(waitForGrab("bubble",
                              [](const QImage& image) {
                                  return sameColour(image.pixel(BUBBLE_MARK), ERROR_RED, 12);
@@ -176,6 +179,9 @@ private Q_SLOTS:
         serverOutput.clear();
         QVERIFY(click(APPLY_ALL));
         typeIntoFirstRow("15");
+        if (QTest::currentTestFailed()) {
+            return;
+        }
         QVERIFY2(waitForGrab("fixed",
                              [](const QImage& image) {
                                  return !sameColour(image.pixel(BUBBLE_MARK), ERROR_RED, 12);

@@ -297,6 +297,14 @@ private Q_SLOTS:
         QVERIFY2(clientEnd.isEmpty(), qPrintable(clientEnd));
     }
 
+    // A case that failed while the server was away leaves it running again
+    // for the next one: the client reconnects by itself.
+    void cleanup()
+    {
+        if (server && server->state() == QProcess::NotRunning)
+            startServer();
+    }
+
     // Server area -> "Add New Server" -> a name and 127.0.0.1 -> OK: the
     // status page shows the connection made, and the server area the name.
     void addingAServerConnects()
@@ -352,6 +360,9 @@ private Q_SLOTS:
     void serverOutageIsShownAndHealed()
     {
         stopServer();
+        if (QTest::currentTestFailed()) {
+            return;
+        }
         QVERIFY2(waitForGrab("outage",
                              [](const QImage& image) { return statusPopupPixels(image) > 300; }),
                  "the status pop-up did not open on the lost server");
@@ -363,6 +374,9 @@ private Q_SLOTS:
                  "the server area or the status page still shows the lost server");
 
         startServer();
+        if (QTest::currentTestFailed()) {
+            return;
+        }
         QVERIFY2(waitForGrab("reconnected",
                              [&](const QImage& image) {
                                  const int end = serverTextEnd(image);

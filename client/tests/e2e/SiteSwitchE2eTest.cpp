@@ -218,6 +218,9 @@ private Q_SLOTS:
                                             QString::number(HTTP_PORT)});
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
         writeUserSettings(viewPort, demoPort);
+        if (QTest::currentTestFailed()) {
+            return;
+        }
 
         client = std::make_unique<ChildProcess>();
         failure = e2e::startClient(*client, x, downloads.path() + QLatin1Char('/'), window,

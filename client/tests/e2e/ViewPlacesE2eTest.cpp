@@ -382,15 +382,24 @@ private Q_SLOTS:
     {
         const QSize full(WINDOW_WIDTH, WINDOW_HEIGHT);
         markersOnTheLidars(QStringLiteral("full"), full, false);
+        if (QTest::currentTestFailed()) {
+            return;
+        }
         QVERIFY(click(SETTINGS_BUTTON));
         QVERIFY2(waitForGrab("panel",
                              [&](const QImage& image) { return panelShown(image, full.width()); }),
                  "the settings panel did not open");
         markersOnTheLidars(QStringLiteral("panel"), full, true);
+        if (QTest::currentTestFailed()) {
+            return;
+        }
         for (const QSize& size : {QSize(1280, 720), QSize(1024, 768)}) {
             QVERIFY(x.resize(window, size));
             markersOnTheLidars(QStringLiteral("%1x%2").arg(size.width()).arg(size.height()), size,
                                true);
+            if (QTest::currentTestFailed()) {
+                return;
+            }
         }
         // Back as it was, for the drawing.
         QVERIFY(x.resize(window, full));

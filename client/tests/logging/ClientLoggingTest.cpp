@@ -6,6 +6,7 @@
 
 #include <logging_manager/LoggingManager.h>
 
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -27,11 +28,12 @@ void setOrUnset(const char* name, const QString& value, bool set)
     }
 }
 
-void writeFile(const QString& path, const QByteArray& content)
+// Whether the file now holds content.
+[[nodiscard]] bool writeFile(const QString& path, const QByteArray& content)
 {
     QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(content);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+           file.write(content) == content.size();
 }
 
 // What the code under test writes to std::cerr while it lives.
@@ -89,6 +91,7 @@ private Q_SLOTS:
     {
         qunsetenv("DOWNLOADS");
         qunsetenv("APPDATA");
+        qunsetenv("XDG_CONFIG_HOME");
     }
 
     // Runs first: the notice is printed once per process. Every part of the
@@ -107,7 +110,6 @@ private Q_SLOTS:
         }
         QCOMPARE(errors.text(), QString("Environment variable DOWNLOADS doesn't exist\n"
                                         "Applying APPDATA...\n"));
-        qunsetenv("XDG_CONFIG_HOME");
     }
 
     void userDataFolderChoice_data()
@@ -144,11 +146,11 @@ private Q_SLOTS:
         setOrUnset("DOWNLOADS", downloads, downloadsSet);
         setOrUnset("APPDATA", appData, appDataSet);
         QCOMPARE(QString::fromStdString(userDataFolder()), expected);
-        qunsetenv("XDG_CONFIG_HOME");
     }
 
     void setupLoggingCreatesTheFolderThenLoadsTheFile()
     {
+        const auto reset = qScopeGuard([this] { resetLogging(); });
         const QString folder = scratch.path() + "/first_start";
         qputenv("DOWNLOADS", folder.toLocal8Bit());
         QVERIFY(!QFileInfo::exists(folder));
@@ -159,11 +161,11 @@ private Q_SLOTS:
                  LogLevel::notset);
 
         // The next start finds the folder and reads the file.
-        writeFile(folder + "/tavrix.client.logging.properties", "TavrixClient.Probe = error\n");
+        QVERIFY(writeFile(folder + "/tavrix.client.logging.properties",
+                          "TavrixClient.Probe = error\n"));
         setupLogging();
         QCOMPARE(LoggingManager::getInstance().getLogger("TavrixClient.Probe").getLevel(),
                  LogLevel::error);
-        resetLogging();
     }
 
     // A new account may have no ~/.config yet: the whole path is made.
@@ -180,9 +182,10 @@ private Q_SLOTS:
 
     void setupLoggingPassesLoaderErrorsOn()
     {
+        const auto reset = qScopeGuard([this] { resetLogging(); });
         const QString folder = scratch.path() + "/bad_properties";
         QVERIFY(QDir().mkpath(folder));
-        writeFile(folder + "/tavrix.client.logging.properties", "rotationTime = abc\n");
+        QVERIFY(writeFile(folder + "/tavrix.client.logging.properties", "rotationTime = abc\n"));
         qputenv("DOWNLOADS", folder.toLocal8Bit());
 
         bool thrown = false;
@@ -192,7 +195,6 @@ private Q_SLOTS:
             thrown = true;
         }
         QVERIFY(thrown);
-        resetLogging();
     }
 
     void qtMessagesReachTheirLogger_data()
@@ -272,6 +274,7 @@ private Q_SLOTS:
     // Qt aborts right after the handler returns a fatal message.
     void fatalMessageIsInTheLogFileWhenTheHandlerReturns()
     {
+        const auto reset = qScopeGuard([this] { resetLogging(); });
         const QString logFile = scratch.path() + "/fatal.log";
         std::istringstream properties(
             ("logToFile=true\nlogFile=" + logFile + "\nfileLogLevel=trace\n").toStdString());
@@ -282,7 +285,6 @@ private Q_SLOTS:
 
         QVERIFY(readFile(logFile).contains(
             "[error] TavrixClient.main.cpp:  Qt:main L:7 cannot go on\n"));
-        resetLogging();
     }
 };
 

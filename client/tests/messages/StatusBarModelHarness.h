@@ -36,11 +36,12 @@ inline QString readFile(const QString& path)
     return QString::fromUtf8(file.readAll());
 }
 
-inline void writeFile(const QString& path, const QByteArray& content)
+// Whether the file now holds content.
+[[nodiscard]] inline bool writeFile(const QString& path, const QByteArray& content)
 {
     QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(content);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+           file.write(content) == content.size();
 }
 
 inline QSettings& clientSettings() { return TavrixVisualizerSettings::getInstance()->settings(); }

@@ -39,13 +39,13 @@ private Q_SLOTS:
     void savingReplacesALongerFile()
     {
         const QString path = userFolder.filePath("replace.log");
-        writeFile(path, QByteArray(500, 'z'));
+        QVERIFY(writeFile(path, QByteArray(500, 'z')));
         model->addMessage(message("I", "short", 0));
 
         model->saveAllMessages(path);
         QCOMPARE(readFile(path), QString("2024-03-05 14:07:09 [INFO] \"short\"\n"));
 
-        writeFile(path, QByteArray(500, 'z'));
+        QVERIFY(writeFile(path, QByteArray(500, 'z')));
         model->saveMessage(path, 0);
         QCOMPARE(readFile(path), QString("2024-03-05 14:07:09 [INFO] \"short\"\n"));
     }
@@ -53,7 +53,7 @@ private Q_SLOTS:
     void savingAMissingRowKeepsTheFile()
     {
         const QString path = userFolder.filePath("keep.log");
-        writeFile(path, "kept");
+        QVERIFY(writeFile(path, "kept"));
         model->saveMessage(path, 3);
         QCOMPARE(readFile(path), QString("kept"));
     }

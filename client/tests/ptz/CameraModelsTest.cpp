@@ -43,11 +43,11 @@ QByteArray fileContent(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<none>");
 }
 
-void writeFile(const QString& path, const QByteArray& content)
+// Whether the file now holds content.
+[[nodiscard]] bool writeFile(const QString& path, const QByteArray& content)
 {
     QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QCOMPARE(file.write(content), content.size());
+    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
 }
 
 // Collects the file errors posted to the status bar while it lives.
@@ -443,7 +443,7 @@ private Q_SLOTS:
         if (before == "<dir>") {
             QVERIFY(QDir().mkpath(path));
         } else if (before != "<none>") {
-            writeFile(path, before);
+            QVERIFY(writeFile(path, before));
         }
         QStringList expected;
         for (const QString& error : errors) {

@@ -86,7 +86,7 @@ private Q_SLOTS:
             sim::fillScenarioState(state, sim::SimScenario::Ptz, RTSP_PORT);
         });
         harness->sim.start();
-        harness->connectToSim();
+        QVERIFY(harness->connectToSim());
         // As the scene root: camera states with model data go to the store.
         connect(
             harness->client, &TavrixClient::sensorStateReceivedSingle, this,

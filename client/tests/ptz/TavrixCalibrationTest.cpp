@@ -140,7 +140,7 @@ private Q_SLOTS:
             sim::fillScenarioState(state, sim::SimScenario::Ptz, 18554);
         });
         harness->sim.start();
-        harness->connectToSim();
+        QVERIFY(harness->connectToSim());
     }
 
     void cleanupTestCase() { harness.reset(); }

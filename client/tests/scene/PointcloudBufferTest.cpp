@@ -133,14 +133,19 @@ private Q_SLOTS:
         buffer->addCloud(cloudOf("b", 3, 2.0f));
         clock.advanceMs(100);
         buffer->holdClouds(true);
+        // Whether the buffer draws `expected` points through 10 s of frames.
         const auto silence = [&](int expected) {
             for (int ms = 0; ms < 10000; ms += 1000) {
                 clock.advanceMs(1000);
                 buffer->commitFrame();
-                QVERIFY2(buffer->vertexCount() == expected, qPrintable(QString::number(ms)));
+                if (buffer->vertexCount() != expected) {
+                    qWarning() << buffer->vertexCount() << "points drawn after" << ms << "ms";
+                    return false;
+                }
             }
+            return true;
         };
-        silence(5);
+        QVERIFY(silence(5));
         if (taken == "results") {
             buffer->noteResultsTaken();
         } else if (taken == "cloud") {
@@ -148,7 +153,7 @@ private Q_SLOTS:
         }
         // Held again while held: the hold keeps its start.
         buffer->holdClouds(true);
-        silence(drawn);
+        QVERIFY(silence(drawn));
         QCOMPARE(buffer->framePeriod(), taken == "cloud" ? 50u : 100u);
 
         // b, as old as when the cut came, is no sensor silent for 5 s.

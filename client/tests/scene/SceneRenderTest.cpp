@@ -16,6 +16,7 @@
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickWindow>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -167,6 +168,10 @@ private Q_SLOTS:
 
     void modesFromTheBoard()
     {
+        // The split view again for the next case, also when a check fails.
+        const auto split = qScopeGuard([this] {
+            board.dispatchMessage(QStringLiteral("POINTCLOUD_RENDERING"), QStringLiteral("SPLIT"));
+        });
         board.dispatchMessage(QStringLiteral("POINTCLOUD_RENDERING"), QStringLiteral("FUSED"));
         QImage image = feedAndGrab();
         for (const QRect& area : {LEFT, RIGHT}) {
@@ -184,7 +189,6 @@ private Q_SLOTS:
                         [](QRgb p) { return greyish(p) || hueNear(p, TEAL) || hueNear(p, RED); }),
                 0);
         }
-        board.dispatchMessage(QStringLiteral("POINTCLOUD_RENDERING"), QStringLiteral("SPLIT"));
     }
 
     void coloursFromTheModel()

@@ -18,6 +18,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <Qt3DRender/QCamera>
 #include <Qt3DRender/QLayer>
@@ -337,6 +338,9 @@ private Q_SLOTS:
     {
         QVariantMap none;
         camera_data_model::DeviceInfo::instance()->setCamerasData(none);
+        // The process-wide store without cameras again, also when a check fails.
+        const auto noCameras = qScopeGuard(
+            [&none] { camera_data_model::DeviceInfo::instance()->setCamerasData(none); });
         TavrixRootEntity root;
         giveSceneObjects(root);
         root.acceptSensorOrigins(
@@ -366,7 +370,6 @@ private Q_SLOTS:
             const QVariantMap camera = root.sensorIdData().at(1).toMap();
             QCOMPARE(camera.value("user_name"), step.user ? QVariant(step.user) : QVariant());
         }
-        camera_data_model::DeviceInfo::instance()->setCamerasData(none);
     }
 
     // Completing the pushed states: a lidar's error bits, a camera's ONVIF

@@ -298,6 +298,11 @@ private Q_SLOTS:
             std::lock_guard<std::mutex> guard(lock);
             drawn.insert(number);
         });
+        // The view outlives the case: unhooked also when a check fails.
+        const auto unwatch = qScopeGuard([&] {
+            disconnect(takes);
+            disconnect(synchronised);
+        });
         const auto takenCount = [&] {
             std::lock_guard<std::mutex> guard(lock);
             return taken.size();
@@ -574,6 +579,7 @@ private Q_SLOTS:
                     }
                 },
                 Qt::DirectConnection);
+            const auto unwatch = qScopeGuard([&] { disconnect(late); });
             host.window->update();
             QTRY_VERIFY_WITH_TIMEOUT(done, 20000);
             disconnect(late);

@@ -47,7 +47,8 @@ void addDock(TavrixRootEntity& root)
 
 // The view drops a click within 30 ms of the previous one on the same spot:
 // wait for its guard (a fixed pause is not enough while the render thread
-// holds the GUI thread).
+// holds the GUI thread). Fails the calling test function when the guard
+// never lets the click through.
 void click(VisualizerHost& host, Qt::MouseButton button, QPoint at = QPoint(400, 300))
 {
     auto* guard = host.view->findChild<QObject*>(QStringLiteral("clickGuard"));
@@ -110,11 +111,21 @@ private Q_SLOTS:
     {
         host = std::make_unique<VisualizerHost>();
         QVERIFY(host->start(*engine));
-        host->detachRayCaster();
+        QVERIFY(host->detachRayCaster());
         host->call("changeToTopCenterView");
     }
 
-    void cleanup() { host.reset(); }
+    // The counter lines outlive the view: a line a case left half drawn goes
+    // with the view, also when the case failed before its own end of it.
+    void cleanup()
+    {
+        TavrixCounterLines& lines = *TavrixCounterLines::instance();
+        if (lines.counterLineStartCreating()) {
+            lines.setCounterLineStartCreating(false);
+            lines.removeIncompleteCounterline();
+        }
+        host.reset();
+    }
 
     void cleanupTestCase() { engine.reset(); }
 
@@ -131,6 +142,8 @@ private Q_SLOTS:
 
         const QPoint first = screenOf(*host, QPointF(1, 1));
         click(*host, Qt::LeftButton, first);
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY(closeButton->isVisible());
         QVERIFY((centreOf(closeButton) - QPointF(first)).manhattanLength() < 1.0);
         Tavrix3DShapeZone* shape = host->root->editedShape();
@@ -140,16 +153,24 @@ private Q_SLOTS:
 
         for (const QPointF& p : {QPointF(5, 1), QPointF(5, 5)}) {
             click(*host, Qt::LeftButton, screenOf(*host, p));
+            if (QTest::currentTestFailed())
+                return;
         }
         QCOMPARE(shape->footprint().size(), 4); // three points and the tail
 
         click(*host, Qt::RightButton, screenOf(*host, QPointF(3, 4)));
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE(shape->footprint().size(), 3);
         QVERIFY2(near(shape->footprint().back(), QPointF(3, 4)),
                  qPrintable(text(shape->footprint().back())));
 
         click(*host, Qt::LeftButton, screenOf(*host, QPointF(1, 5)));
+        if (QTest::currentTestFailed())
+            return;
         click(*host, Qt::LeftButton, centreOf(closeButton).toPoint());
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY(!host->view->property("zoneEdit").toBool());
         QVERIFY(!host->view->property("zoneCanbeClosed").toBool());
         QVERIFY(!host->root->zoneOpenMode());
@@ -169,6 +190,8 @@ private Q_SLOTS:
         QVERIFY(host->view->setProperty("zoneEdit", true));
         for (const QPointF& p : {QPointF(1, 1), QPointF(5, 1), QPointF(5, 5)}) {
             click(*host, Qt::LeftButton, screenOf(*host, p));
+            if (QTest::currentTestFailed())
+                return;
         }
         Tavrix3DShapeZone* shape = host->root->editedShape();
         QVERIFY(shape);
@@ -188,6 +211,8 @@ private Q_SLOTS:
         QCOMPARE(drawn(), given());
 
         click(*host, Qt::LeftButton, centreOf(closeButton).toPoint());
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY(!host->root->zoneOpenMode());
         QTRY_VERIFY(frames->settled());
         // The closed prism over the three corners (the tail goes): 9 edges.
@@ -238,11 +263,15 @@ private Q_SLOTS:
         const QPoint a = screenOf(*host, QPointF(-3.3, 2.6));
         const QPoint b = screenOf(*host, QPointF(4.1, -1.7));
 
-        host->hits({QVector3D(-7, -3, 0)});
+        QVERIFY(host->hits({QVector3D(-7, -3, 0)}));
         click(*host, Qt::LeftButton, a);
-        host->hits({QVector3D(-2.3f, 2.6f, 1.5f)});
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(host->hits({QVector3D(-2.3f, 2.6f, 1.5f)}));
         click(*host, Qt::LeftButton, b);
-        host->hits({QVector3D(9, 9, 0)});
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(host->hits({QVector3D(9, 9, 0)}));
 
         const QVector<QVector3D> points = placed();
         QCOMPARE(points.size(), 2);
@@ -252,9 +281,6 @@ private Q_SLOTS:
             QVERIFY2(under(*host, host->root->editedShape()->footprint().back(), b),
                      "a late cast moved the tail");
             host->root->cancelTavrixZoneEdit();
-        } else {
-            lines.setCounterLineStartCreating(false);
-            lines.removeIncompleteCounterline();
         }
     }
 
@@ -340,16 +366,16 @@ private Q_SLOTS:
                     .arg(second.x())
                     .arg(second.y()));
             clicks.evaluate();
-            QVERIFY(!clicks.hasError());
+            return !clicks.hasError();
         };
         const QPoint first = screenOf(*host, QPointF(1, 1));
-        pair(first, first + QPoint(1, -1));
+        QVERIFY(pair(first, first + QPoint(1, -1)));
         QCOMPARE(lines.drawnPoints().size(), 1);
         QVERIFY(near(lines.drawnPoints().first(), QPointF(1, 1)));
 
         auto* guard = host->view->findChild<QObject*>(QStringLiteral("clickGuard"));
         QTRY_VERIFY(!guard->property("running").toBool());
-        pair(screenOf(*host, QPointF(6, 1)), screenOf(*host, QPointF(6, 5)));
+        QVERIFY(pair(screenOf(*host, QPointF(6, 1)), screenOf(*host, QPointF(6, 5))));
         QCOMPARE(lines.drawnPoints().size(), 3);
         QVERIFY(near(lines.drawnPoints().at(1), QPointF(6, 1)));
         QVERIFY(near(lines.drawnPoints().at(2), QPointF(6, 5)));
@@ -369,13 +395,19 @@ private Q_SLOTS:
         lines.setCounterLineStartCreating(true);
         for (const QPointF& p : {QPointF(1.2, 1.5), QPointF(8, 1), QPointF(8, 6)}) {
             click(*host, Qt::LeftButton, screenOf(*host, p));
+            if (QTest::currentTestFailed())
+                return;
         }
         QCOMPARE(lines.drawnPoints().size(), 3);
         // Again at the same spot (the first half of the double click that
         // ends a line): the same point, not a new one.
         click(*host, Qt::LeftButton, screenOf(*host, QPointF(8, 6)));
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE(lines.drawnPoints().size(), 3);
         click(*host, Qt::RightButton, screenOf(*host, QPointF(8, 6)));
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE(lines.drawnPoints().size(), 2);
         QVERIFY(near(host->view->property("counterLinePreviousSelectedPoint").toPointF(),
                      QPointF(8, 1)));
@@ -384,6 +416,8 @@ private Q_SLOTS:
         QTest::mouseMove(host->window.get(), screenOf(*host, QPointF(1.9, 1.1)));
         QVERIFY(warning->isVisible());
         click(*host, Qt::LeftButton, screenOf(*host, QPointF(1.9, 1.1)));
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE(lines.drawnPoints().size(), 2);
         QTest::mouseMove(host->window.get(), screenOf(*host, QPointF(3, 4)));
         QVERIFY(!warning->isVisible());
@@ -404,14 +438,18 @@ private Q_SLOTS:
         QVERIFY(host->root->zoneHilited());
 
         click(*host, Qt::LeftButton);
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE(host->view->property("rayCastBits").toInt() & 1, 1);
-        host->hits({});
+        QVERIFY(host->hits({}));
         QCOMPARE(host->view->property("rayCastBits").toInt() & 1, 0);
         QVERIFY(!host->view->property("zoneEdit").toBool());
         QCOMPARE(host->root->editedShape(), nullptr);
 
         click(*host, Qt::LeftButton);
-        host->hits({QVector3D(2, 3, 0)});
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(host->hits({QVector3D(2, 3, 0)}));
         QVERIFY(host->view->property("zoneEdit").toBool());
         QVERIFY(host->root->editedShape());
         QVERIFY(host->root->existingZoneOpen());
@@ -500,7 +538,9 @@ private Q_SLOTS:
             host->root->hiliteTavrixZoneByName("dock", true);
             QTest::mouseMove(host->window.get(), over);
             click(*host, Qt::LeftButton, over);
-            host->hits({QVector3D(2, 3.5, 0)});
+            if (QTest::currentTestFailed())
+                return;
+            QVERIFY(host->hits({QVector3D(2, 3.5, 0)}));
             QVERIFY(host->view->property("zoneEdit").toBool());
         }
         QVERIFY(host->view->property("fineMesh").toBool());
@@ -533,13 +573,17 @@ private Q_SLOTS:
         QVERIFY(host->view->property("calibrationOn").toBool());
 
         click(*host, Qt::LeftButton);
+        if (QTest::currentTestFailed())
+            return;
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("GHOST TRIGGER POINT AT 20000"));
-        host->hits({QVector3D(20000, 3, 0)});
+        QVERIFY(host->hits({QVector3D(20000, 3, 0)}));
         QCOMPARE(host->view->property("sampleCount").toInt(), 0);
         QCOMPARE(pointA(), before);
 
         click(*host, Qt::LeftButton);
-        host->hits({QVector3D(3, 4, 0)});
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(host->hits({QVector3D(3, 4, 0)}));
         QCOMPARE(host->view->property("sampleCount").toInt(), 1);
         QCOMPARE(pointA(), QVector3D(3, 4, 0));
 

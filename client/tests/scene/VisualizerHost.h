@@ -96,24 +96,27 @@ struct VisualizerHost
     }
 
     // Takes the ray caster off the grid, so that only the hits a test hands
-    // to the view (takeRayCastHits) reach it.
-    void detachRayCaster()
+    // to the view (takeRayCastHits) reach it; false when the view has none.
+    [[nodiscard]] bool detachRayCaster()
     {
         auto* grid = root->findChild<Qt3DCore::QEntity*>(QStringLiteral("gridEntity"));
         auto* caster =
             root->findChild<Qt3DRender::QAbstractRayCaster*>(QStringLiteral("screenRayCaster"));
-        QVERIFY(grid && caster);
+        if (!grid || !caster)
+            return false;
         grid->removeComponent(caster);
+        return true;
     }
 
-    // Hands the view a ray-cast result: one hit per world point (none: empty).
-    void hits(std::initializer_list<QVector3D> points)
+    // Hands the view a ray-cast result: one hit per world point (none:
+    // empty); false when the view did not take it.
+    [[nodiscard]] bool hits(std::initializer_list<QVector3D> points)
     {
         QVariantList list;
         for (const QVector3D& p : points) {
             list.append(QVariantMap{{QStringLiteral("worldIntersection"), QVariant::fromValue(p)}});
         }
-        QVERIFY(QMetaObject::invokeMethod(view, "takeRayCastHits", Q_ARG(QVariant, list)));
+        return QMetaObject::invokeMethod(view, "takeRayCastHits", Q_ARG(QVariant, list));
     }
 
     QVariant call(const char* function, const QVariant& a = QVariant(),

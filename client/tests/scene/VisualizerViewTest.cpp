@@ -8,6 +8,7 @@
 #include "scene/GridGeometry.h"
 #include "scene/PointcloudGeometry.h"
 
+#include <QScopeGuard>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QWheelEvent>
@@ -20,7 +21,8 @@ using visualizer_test::VisualizerHost;
 namespace {
 
 // Waits out the view's wheel guard first: a busy render thread can hold the
-// GUI thread past a fixed pause.
+// GUI thread past a fixed pause. Fails the calling test function when the
+// guard never lets the wheel through.
 void wheel(QQuickWindow& window, QPointF at, int steps, bool waitForGuard = true)
 {
     if (waitForGuard) {
@@ -74,16 +76,24 @@ private Q_SLOTS:
         QSignalSpy updates(host.view, SIGNAL(screenPositionNeedsUpdate()));
         QVERIFY(updates.isValid());
         wheel(*host.window, QPointF(300, 200), 1);
+        if (QTest::currentTestFailed())
+            return;
         wheel(*host.window, QPointF(300, 200), 1, false);
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE(host.distance(), 95.0f);
         QCOMPARE(updates.count(), 1);
 
         wheel(*host.window, QPointF(300, 200), -1);
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY(qAbs(host.distance() - 99.75f) < 1e-3f);
 
         updates.clear();
         QVERIFY(host.view->setProperty("settingsXOffset", 600));
         wheel(*host.window, QPointF(700, 200), 1);
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY(qAbs(host.distance() - 99.75f) < 1e-3f);
         QCOMPARE(updates.count(), 1);
     }
@@ -223,6 +233,12 @@ private Q_SLOTS:
     // right before closing is saved by the close.
     void settingsComeBackAtTheNextStart()
     {
+        // The cases after this one start with the camera of a first start,
+        // also when a check below fails: the saved one goes.
+        const auto firstCamera = qScopeGuard([] {
+            settings().settings().remove(QStringLiteral("VisualizerSettings/mainCamera"));
+            settings().sync();
+        });
         {
             VisualizerHost host;
             QVERIFY(host.start(*engine));
@@ -257,8 +273,6 @@ private Q_SLOTS:
         QCOMPARE(again.camera->position(), QVector3D(0, -90, 0));
         QCOMPARE(again.camera->upVector(), QVector3D(0, 0, 1));
         QCOMPARE(again.camera->projectionType(), Qt3DRender::QCameraLens::PerspectiveProjection);
-        again.call("changeToTopCenterView");
-        again.call("changeToOrthographicProjection");
         again.stop();
     }
 

@@ -78,11 +78,12 @@ class HttpClientLoginTest : public QObject
         messages.clear();
     }
 
-    void logInAs(const QString& user, const QString& pwd)
+    // Whether the login was answered in time.
+    [[nodiscard]] bool logInAs(const QString& user, const QString& pwd)
     {
         QSignalSpy done(client, &HttpClient::userLoggedIn);
         client->logIn(user, pwd);
-        QVERIFY(done.wait(5000));
+        return done.wait(5000);
     }
 
     // The users of the endpoint's log that sent a command, by its Q-Auth.
@@ -117,7 +118,7 @@ private Q_SLOTS:
     {
         QSignalSpy names(client, &HttpClient::userNameUpdate);
         QSignalSpy failed(client, &HttpClient::lastRequestFailed);
-        logInAs(ADMIN, ADMIN_PWD);
+        QVERIFY(logInAs(ADMIN, ADMIN_PWD));
         QVERIFY(client->loggedIn());
         QVERIFY(client->enabled());
         QCOMPARE(client->thisUserType(), QString("Admin"));
@@ -133,7 +134,7 @@ private Q_SLOTS:
         QCOMPARE(authenticatedUsers().value("GetToken"), ADMIN);
 
         // The INI already holds the name: no second notice.
-        logInAs(ADMIN, ADMIN_PWD);
+        QVERIFY(logInAs(ADMIN, ADMIN_PWD));
         QCOMPARE(names.count(), 1);
     }
 
@@ -171,7 +172,7 @@ private Q_SLOTS:
         QFETCH(QStringList, reasons);
         QFETCH(int, loggedIn);
         QFETCH(bool, enabled);
-        logInAs(ADMIN, ADMIN_PWD);
+        QVERIFY(logInAs(ADMIN, ADMIN_PWD));
         QVERIFY(CyberSecurityContract::instance().getSecurityToken().has_value());
         endpoint.clearRequestLog();
         QTcpServer closed;
@@ -220,19 +221,20 @@ private Q_SLOTS:
             }
             return texts;
         };
+        // Whether the refusal was answered in time.
         const auto refusedLogin = [&](const QString& user, const QString& pwd) {
             QSignalSpy failed(client, &HttpClient::lastRequestFailed);
             client->logIn(user, pwd);
             // One reply brings every reason of a refusal.
-            QVERIFY(QTest::qWaitFor([&] { return !failed.isEmpty(); }, 5000));
+            return QTest::qWaitFor([&] { return !failed.isEmpty(); }, 5000);
         };
-        refusedLogin(ADMIN, "nope");
-        refusedLogin("dis", "Dis!pass1");
+        QVERIFY(refusedLogin(ADMIN, "nope"));
+        QVERIFY(refusedLogin("dis", "Dis!pass1"));
         QCOMPARE(refusals().size(), 1);
         QVERIFY2(refusals()[0].contains(ADMIN) && refusals()[0].endsWith(": Unauthorized"),
                  qPrintable(refusals()[0]));
-        logInAs(ADMIN, ADMIN_PWD);
-        refusedLogin("dis", "Dis!pass1");
+        QVERIFY(logInAs(ADMIN, ADMIN_PWD));
+        QVERIFY(refusedLogin("dis", "Dis!pass1"));
         QCOMPARE(refusals().size(), 2);
         QVERIFY2(refusals()[1].endsWith(": User disabled"), qPrintable(refusals()[1]));
     }
@@ -271,7 +273,7 @@ private Q_SLOTS:
 
     void deleteThenListIsOneRequest()
     {
-        logInAs(ADMIN, ADMIN_PWD);
+        QVERIFY(logInAs(ADMIN, ADMIN_PWD));
         QSignalSpy list(client, &HttpClient::userListReceived);
         client->deleteCredentials(ADMIN, ADMIN_PWD, "bob");
         client->listUsers(ADMIN, ADMIN_PWD);
@@ -300,7 +302,7 @@ private Q_SLOTS:
     {
         QFETCH(bool, list);
         QFETCH(QString, reason);
-        logInAs(ADMIN, ADMIN_PWD);
+        QVERIFY(logInAs(ADMIN, ADMIN_PWD));
         endpoint.clearRequestLog();
         QSignalSpy failed(client, &HttpClient::lastRequestFailed);
         QSignalSpy answered(client, list ? &HttpClient::userListReceived
@@ -331,7 +333,7 @@ private Q_SLOTS:
     // user: one stored pair would let the first take the second's.
     void requestsInFlightAnswerAsTheirOwnUser()
     {
-        logInAs(ADMIN, ADMIN_PWD);
+        QVERIFY(logInAs(ADMIN, ADMIN_PWD));
         endpoint.clearRequestLog();
         QSignalSpy failed(client, &HttpClient::lastRequestFailed);
         QSignalSpy list(client, &HttpClient::userListReceived);
@@ -358,7 +360,7 @@ private Q_SLOTS:
     // server has the last word.
     void badExpiryIsReportedAndSent()
     {
-        logInAs(ADMIN, ADMIN_PWD);
+        QVERIFY(logInAs(ADMIN, ADMIN_PWD));
         messages.clear();
         QSignalSpy failed(client, &HttpClient::lastRequestFailed);
         client->editGlobalSettings({{"expiryEnabled", true}, {"expiry", 0}});
@@ -418,7 +420,7 @@ private Q_SLOTS:
 
     void logOutForgetsTheSession()
     {
-        logInAs(ADMIN, ADMIN_PWD);
+        QVERIFY(logInAs(ADMIN, ADMIN_PWD));
         QStringList order;
         const auto record = [&order](const char* name) {
             return [&order, name](const QString& text) { order << QString(name) + "=" + text; };
@@ -457,7 +459,7 @@ private Q_SLOTS:
         korvanta::test_support::ScopedLogCapture capture;
         captured.clear();
         const QtMessageHandler previous = qInstallMessageHandler(captureQtMessage);
-        logInAs(ADMIN, ADMIN_PWD);
+        QVERIFY(logInAs(ADMIN, ADMIN_PWD));
         const QString newPwd = QStringLiteral("N3w!passw0rd");
         QSignalSpy set(client, &HttpClient::credentialsSet);
         QVERIFY(client->setCredentials("carol1", newPwd, "Editor"));

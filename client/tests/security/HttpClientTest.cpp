@@ -6,6 +6,7 @@
 
 #include <message_board/CyberSecurityContract.h>
 
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -185,10 +186,11 @@ private Q_SLOTS:
         QFETCH(QByteArray, secured);
         QFETCH(QString, reason);
         HttpClient* client = HttpClient::instance();
+        QStringList urls;
         QStringList unanswered;
         const auto receiver = connect(client, &HttpClient::securedStateUnanswered, this,
                                       [&](QString url, QString why) {
-                                          QCOMPARE(url, QString("http://127.0.0.1:1/v2/login"));
+                                          urls << url;
                                           unanswered << why;
                                       });
         HttpReplyData reply;
@@ -204,6 +206,8 @@ private Q_SLOTS:
         messages.clear();
         client->processReply(reply);
         disconnect(receiver);
+        for (const QString& url : urls)
+            QCOMPARE(url, QString("http://127.0.0.1:1/v2/login"));
         QCOMPARE(unanswered, reason.isEmpty() ? QStringList() : QStringList{reason});
         QVERIFY(messages.isEmpty());
     }
@@ -231,6 +235,8 @@ private Q_SLOTS:
         closed.close();
         client->setServerName("south"); // of the address before
         client->setServerIp("127.0.0.1", port);
+        // The endpoint's address again, also when a check below fails.
+        const auto back = qScopeGuard([client] { client->setServerIp("127.0.0.1"); });
         if (!name.isEmpty())
             client->setServerName(name);
         QSignalSpy failed(client, &HttpClient::lastRequestFailed);
@@ -244,7 +250,6 @@ private Q_SLOTS:
         QCOMPARE(messages[0].level(), 2);
         QVERIFY2(messages[0].message().contains(QString(":%1/").arg(port)),
                  qPrintable(messages[0].message()));
-        client->setServerIp("127.0.0.1");
     }
 
     // Header names are read whatever their case, as a server or a proxy may
@@ -282,6 +287,8 @@ private Q_SLOTS:
         HttpClient* client = HttpClient::instance();
         client->invalidateSecureState(false);
         client->setServerIp("127.0.0.1", server.serverPort());
+        // The endpoint's address again, also when a check below fails.
+        const auto back = qScopeGuard([client] { client->setServerIp("127.0.0.1"); });
         QSignalSpy secured(client, &HttpClient::securedState);
         QSignalSpy failed(client, &HttpClient::lastRequestFailed);
         client->getSecured();
@@ -291,7 +298,6 @@ private Q_SLOTS:
         QCOMPARE(secured.count(), 1);
         QCOMPARE(secured.at(0).at(0).toBool(), true);
         QCOMPARE(client->thisUserType(), QString("Viewer"));
-        client->setServerIp("127.0.0.1");
     }
 
     void expiredUserStopsTheReply()

@@ -109,6 +109,7 @@ class HttpReplyHeadersTest : public QObject
 
     // Runs a request of the client and waits until its reply was processed:
     // every reply ends in a login state or a failure, after its headers.
+    // Fails the calling test function when it never was.
     void exchange(const std::function<void()>& request)
     {
         QSignalSpy loggedIn(client, &HttpClient::userLoggedIn);
@@ -123,6 +124,8 @@ class HttpReplyHeadersTest : public QObject
         endpoint.answer(200, "Q-UserEnabled: true\r\nQ-Token: " + SESSION_TOKEN +
                                  "\r\nQ-UserType: Editor\r\nQ-Secured: true\r\n");
         exchange([this] { client->logIn(ACTING_USER, ACTING_PASSWORD); });
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY(client->loggedIn());
         QCOMPARE(client->securityToken(), QString::fromLatin1(SESSION_TOKEN));
         QCOMPARE(contractKeyHex(), SESSION_TOKEN);
@@ -151,16 +154,22 @@ private Q_SLOTS:
         QSignalSpy confirmed(client, &HttpClient::securedStateConfirmed);
         endpoint.answer(200, "Q-UserEnabled: true\r\nQ-Secured: false\r\n");
         exchange([this] { client->getSecured(); });
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE(spyValues(state), QVariantList{false});
         QCOMPARE(spyValues(confirmed), QVariantList{false});
 
         exchange([this] { client->getSecured(); });
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE(state.count(), 1);
 
         client->invalidateSecureState(false);
         state.clear();
         confirmed.clear();
         exchange([this] { client->getSecured(); });
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE(spyValues(state), QVariantList{false});
         QCOMPARE(spyValues(confirmed), QVariantList{false});
         QVERIFY(!client->secured());
@@ -171,6 +180,8 @@ private Q_SLOTS:
     void expiredAccountStopsTheReply()
     {
         logInWithToken();
+        if (QTest::currentTestFailed())
+            return;
         QSignalSpy expired(client, &HttpClient::userExpired);
         QSignalSpy failed(client, &HttpClient::lastRequestFailed);
         QSignalSpy tokens(client, &HttpClient::securityTokenUpdate);
@@ -183,6 +194,8 @@ private Q_SLOTS:
                      "\r\nQ-UserType: Admin\r\nQ-Secured: false\r\n"
                      "Q-UserPresent: true\r\nQ-ErrInfo: Account expired\r\n");
         exchange([this] { client->listUsers(ACTING_USER, ACTING_PASSWORD); });
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE(spyTexts(expired), QStringList{ACTING_USER});
         QCOMPARE(spyTexts(failed), QStringList{"User expired"});
         QCOMPARE(client->securityToken(), QString::fromLatin1(SESSION_TOKEN));
@@ -215,9 +228,13 @@ private Q_SLOTS:
         QFETCH(QByteArray, token);
         QFETCH(bool, valid);
         logInWithToken();
+        if (QTest::currentTestFailed())
+            return;
         QSignalSpy failed(client, &HttpClient::lastRequestFailed);
         endpoint.answer(200, "Q-UserEnabled: true\r\nQ-Token: " + token + "\r\n");
         exchange([this] { client->listUsers(ACTING_USER, ACTING_PASSWORD); });
+        if (QTest::currentTestFailed())
+            return;
         if (valid) {
             QCOMPARE(client->securityToken(), QString::fromLatin1(token));
             QCOMPARE(contractKeyHex(), token.toLower());
@@ -249,6 +266,8 @@ private Q_SLOTS:
         QSignalSpy failed(client, &HttpClient::lastRequestFailed);
         endpoint.answer(200, header + "Q-Token: " + SESSION_TOKEN + "\r\n");
         exchange([this] { client->logIn(ACTING_USER, ACTING_PASSWORD); });
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE(client->enabled(), enabled);
         QCOMPARE(spyValues(enabledSpy), enabled ? QVariantList() : QVariantList{false});
         QCOMPARE(spyTexts(failed), enabled ? QStringList() : QStringList{"User disabled"});

@@ -67,12 +67,14 @@ class SensorCredentialsControlTest : public QObject
     }
 
     // Answers the last command as the transport does, then lets the queued
-    // handling run.
-    void answer(const QString& reply, bool failed = false)
+    // handling run; false when no command was sent.
+    [[nodiscard]] bool answer(const QString& reply, bool failed = false)
     {
-        QVERIFY(!sent.isEmpty());
+        if (sent.isEmpty())
+            return false;
         sent.last().reply(reply, failed);
         QCoreApplication::processEvents();
+        return true;
     }
 
     QStringList names() { return sensorLocks(*control); }
@@ -159,10 +161,10 @@ private Q_SLOTS:
             } else if (verb == "list") {
                 control->sendGetSecuredSensorsList();
                 QCOMPARE(sent.last().id(), QString("GetSensorsSecured"));
-                answer(QString(R"({"reply": "OK", "result": "%1"})").arg(argument));
+                QVERIFY(answer(QString(R"({"reply": "OK", "result": "%1"})").arg(argument)));
             } else {
                 control->sendGetSecuredSensorsList();
-                answer(argument);
+                QVERIFY(answer(argument));
             }
         }
         QCOMPARE(names(), expected);
@@ -196,7 +198,7 @@ private Q_SLOTS:
         QCOMPARE(sent[1].params()["Lidar"].toArray()[0].toObject()["password"].toString(),
                  QString::fromStdString(encrypted("Clear#Text2")));
         // A single send's reply is only logged.
-        answer(R"({"reply": "OK"})");
+        QVERIFY(answer(R"({"reply": "OK"})"));
         sent.first().reply(R"({"reply": "OK"})", false);
         QCoreApplication::processEvents();
         QVERIFY(!control->hasChanges());
@@ -307,12 +309,12 @@ private Q_SLOTS:
             control->editSetSensorCredentialsByName("back", "admin", "Lidar#1");
         } else {
             control->sendGetSecuredSensorsList();
-            answer(R"({"reply": "OK", "result": "10.0.0.2"})");
+            QVERIFY(answer(R"({"reply": "OK", "result": "10.0.0.2"})"));
             control->editRemoveSensorCredentialsByName("back");
         }
         control->applyChanges();
         const int commands = sent.size();
-        answer(reply, failed);
+        QVERIFY(answer(reply, failed));
         QCOMPARE(names(), expected);
         QCOMPARE(control->hasChanges(), hasChanges);
         QCOMPARE(sent.size(), commands + (followUp.isEmpty() ? 0 : 1));
@@ -338,7 +340,7 @@ private Q_SLOTS:
         control->applyChanges();
         control->editSetSensorCredentialsByName("back", "other", "Lidar#2");
         control->editSetSensorCredentialsByName("front", "admin", "Lidar#3");
-        answer(R"({"reply": "OK"})");
+        QVERIFY(answer(R"({"reply": "OK"})"));
         QVERIFY(control->hasChanges());
         control->applyChanges();
         QCOMPARE(sentHosts(1), (QStringList{"10.0.0.2", "10.0.0.1"}));
@@ -351,8 +353,10 @@ private Q_SLOTS:
         control->editSetSensorCredentialsByName("back", "admin", "Lidar#1");
         control->applyChanges();
         QThread* signalled = nullptr;
+        // Gone with the case, also when it fails: the control outlives it.
+        QObject watcher;
         const auto connection = connect(
-            control, &SensorCredentialsControl::credsChanged, this,
+            control, &SensorCredentialsControl::credsChanged, &watcher,
             [&signalled] { signalled = QThread::currentThread(); }, Qt::DirectConnection);
         std::thread transport([reply = sent.last().reply] { reply(R"({"reply": "OK"})", false); });
         transport.join();

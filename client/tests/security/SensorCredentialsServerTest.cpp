@@ -40,10 +40,11 @@ class SensorCredentialsServerTest : public QObject
 
     QStringList locks() { return sensorLocks(*control); }
 
-    void applyAndWait()
+    // Whether the staged changes were applied within the harness's wait.
+    [[nodiscard]] bool applyAndWait()
     {
         control->applyChanges();
-        QVERIFY(ClientHarness::waitUntil([this] { return !control->hasChanges(); }));
+        return ClientHarness::waitUntil([this] { return !control->hasChanges(); });
     }
 
 private Q_SLOTS:
@@ -67,7 +68,7 @@ private Q_SLOTS:
                 &korvanta::tavrix::ServerMessageBroker::sensorAuthFailed, control,
                 &SensorCredentialsControl::notifyHostAuthFailed, Qt::QueuedConnection);
         control->updateSensorNames({{"10.0.0.1", "lidar_1"}, {"10.0.0.2", "lidar_2"}});
-        h->connectToSim();
+        QVERIFY(h->connectToSim());
     }
 
     void cleanup()
@@ -81,7 +82,7 @@ private Q_SLOTS:
     {
         control->editSetSensorCredentialsByName("lidar_1", "one", "One#0001");
         control->editSetSensorCredentialsByName("lidar_2", "lidaruser", "Lidar#1");
-        applyAndWait();
+        QVERIFY(applyAndWait());
         QCOMPARE(vaultContent(),
                  (QStringList{"10.0.0.1 one One#0001", "10.0.0.2 lidaruser Lidar#1"}));
         control->updateSensorNames({{"10.0.0.1", "lidar_1"}, {"10.0.0.2", "lidar_2"}});
@@ -90,7 +91,7 @@ private Q_SLOTS:
         QCOMPARE(locks(), (QStringList{"lidar_1+secured", "lidar_2+secured"}));
 
         control->editRemoveSensorCredentialsByName("lidar_1");
-        applyAndWait();
+        QVERIFY(applyAndWait());
         QCOMPARE(vaultContent(), QStringList{"10.0.0.2 lidaruser Lidar#1"});
         QCOMPARE(locks(), (QStringList{"lidar_1", "lidar_2+secured"}));
         // Clear passwords never travel: the sim saw only encrypted ones, and
@@ -124,7 +125,7 @@ private Q_SLOTS:
         QCOMPARE(vaultContent(), QStringList());
         h->sim.clearFaults();
         h->sim.setJsonFault("SetSensorCredentials", SimFault{});
-        applyAndWait();
+        QVERIFY(applyAndWait());
         QCOMPARE(vaultContent(), QStringList{"10.0.0.1 one One#0001"});
     }
 
@@ -136,13 +137,13 @@ private Q_SLOTS:
         };
         relist();
         control->editSetSensorCredentialsByName("lidar_2", "lidaruser", "wrong#01");
-        applyAndWait();
+        QVERIFY(applyAndWait());
         QVERIFY(ClientHarness::waitUntil(
             [this] { return locks().contains("lidar_2+secured+failed"); }));
 
         relist();
         control->editSetSensorCredentialsByName("lidar_2", "lidaruser", "Lidar#1");
-        applyAndWait();
+        QVERIFY(applyAndWait());
         // Pushes arrive in order: once the marker is in, so is any failure
         // sent before it, and its queued report reaches the control next.
         korvanta::tavrix::protobuf::ServerMessage marker;

@@ -85,7 +85,7 @@ private Q_SLOTS:
     {
         ClientHarness h;
         h.sim.update([](auto& state) { korvanta::tavrix::sim::fillDemoState(state); });
-        h.connectToSim();
+        QVERIFY(h.connectToSim());
         SettingsModel model;
         QAbstractItemModelTester tester(&model);
         model.setJsonData(readDocument(h));
@@ -120,7 +120,7 @@ private Q_SLOTS:
     {
         ClientHarness h;
         h.sim.update([](auto& state) { korvanta::tavrix::sim::fillDemoState(state); });
-        h.connectToSim();
+        QVERIFY(h.connectToSim());
         const QString document = readDocument(h);
         SettingsModel full;
         SimplifiedSettingsModel basic;
@@ -171,7 +171,7 @@ private Q_SLOTS:
     {
         ClientHarness h;
         h.sim.update([](auto& state) { korvanta::tavrix::sim::fillDemoState(state); });
-        h.connectToSim();
+        QVERIFY(h.connectToSim());
         const QString document = readDocument(h);
         SimFault slow;
         slow.delay = std::chrono::milliseconds(300);

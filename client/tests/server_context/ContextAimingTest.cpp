@@ -13,6 +13,7 @@
 #include <message_board/CyberSecurityContract.h>
 #include <sim_stream/SimStreamBinding.h>
 
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QThreadPool>
@@ -50,6 +51,8 @@ class ContextAimingTest : public QObject
     korvanta::tavrix::sim::SimHttpSecurity http;
     std::unique_ptr<Sim> sim;
 
+    // Fails the calling test function when the context does not connect
+    // with its data stream on the monitor port.
     void connect(ContextInWindow& scene, Sim& target, const QString& name)
     {
         QSignalSpy connected(scene.context, &TavrixPointcloudContext::dataConnected);
@@ -86,6 +89,8 @@ private Q_SLOTS:
         ContextInWindow scene;
         TavrixPointcloudContext& context = *scene.context;
         connect(scene, *sim, "sim");
+        if (QTest::currentTestFailed())
+            return;
         TavrixClient* c = context.grpc();
         const quint16 monitor = sim->stream.monitorPort();
         const quint16 configure = sim->stream.configurePort();
@@ -178,6 +183,8 @@ private Q_SLOTS:
         ContextInWindow scene;
         TavrixPointcloudContext& context = *scene.context;
         connect(scene, *sim, "first");
+        if (QTest::currentTestFailed())
+            return;
         QSignalSpy commands(&context, &TavrixPointcloudContext::connectedToCommands);
         context.switchToServer("127.0.0.1", QString::number(other.server.port()), "second");
         QVERIFY(QTest::qWaitFor(
@@ -208,10 +215,19 @@ private Q_SLOTS:
         ContextInWindow scene;
         TavrixPointcloudContext& context = *scene.context;
         connect(scene, *sim, "sim");
+        if (QTest::currentTestFailed())
+            return;
         QThread* gui = QThread::currentThread();
 
         QThread* confirmedOn = nullptr;
         QThread* modeOn = nullptr;
+        // Unsecured again and unhooked from the client, which outlives the
+        // case, also when a check below fails.
+        const auto restore = qScopeGuard([this] {
+            if (CyberSecurityContract::instance().isSecured())
+                CyberSecurityContract::instance().updateSecureMode(0);
+            QObject::disconnect(HttpClient::instance(), nullptr, this, nullptr);
+        });
         QObject::connect(
             HttpClient::instance(), &HttpClient::securedStateConfirmed, this,
             [&] { confirmedOn = QThread::currentThread(); }, Qt::DirectConnection);
@@ -248,8 +264,6 @@ private Q_SLOTS:
         context.takeStreamResults();
         QVERIFY(scene.root->takeCallNames().contains("clearTrackables"));
         QVERIFY(QTest::qWaitFor([&] { return connected.count() > 0; }, WAIT_MS));
-
-        QObject::disconnect(HttpClient::instance(), nullptr, this, nullptr);
     }
 };
 

@@ -696,8 +696,10 @@ private Q_SLOTS:
     {
         auto* info = camera_data_model::DeviceInfo::instance();
         QThread* changedOn = nullptr;
+        // Gone with the case, also when it fails: the store outlives it.
+        QObject watcher;
         const QMetaObject::Connection watch = connect(
-            info, &camera_data_model::DeviceInfo::modelNamesChanged, info,
+            info, &camera_data_model::DeviceInfo::modelNamesChanged, &watcher,
             [&changedOn] { changedOn = QThread::currentThread(); }, Qt::DirectConnection);
         sim.setJsonReply("getCameraModels", "{\"result\":{\"M1\":{}}}");
         context().getCameraModelsData();

@@ -103,6 +103,8 @@ class ContextRefreshRequestsTest : public QObject
         return false;
     }
 
+    // Fails the calling test function when the context does not take the
+    // server's running state.
     void setCapturing(bool on)
     {
         sim.update(
@@ -111,7 +113,8 @@ class ContextRefreshRequestsTest : public QObject
         QTRY_COMPARE_WITH_TIMEOUT(context().isCapturing(), on, WAIT_MS);
     }
 
-    void switchMode(bool toConfig)
+    // Whether the server granted the switch and the context is in the mode.
+    [[nodiscard]] bool switchMode(bool toConfig)
     {
         QSignalSpy spy(&context(), toConfig ? &TavrixPointcloudContext::switchedToConfigMode
                                             : &TavrixPointcloudContext::switchedToMonitorMode);
@@ -119,9 +122,9 @@ class ContextRefreshRequestsTest : public QObject
             context().switchToConfigMode();
         else
             context().switchToMonitorMode();
-        QVERIFY(QTest::qWaitFor([&] { return spy.count() > 0; }, WAIT_MS));
-        QCOMPARE(spy.at(0).at(0).toBool(), true);
-        QCOMPARE(context().clientMode(), toConfig ? Mode::MODE_CONFIGURATION : Mode::MODE_MONITOR);
+        return QTest::qWaitFor([&] { return spy.count() > 0; }, WAIT_MS) &&
+               spy.at(0).at(0).toBool() &&
+               context().clientMode() == (toConfig ? Mode::MODE_CONFIGURATION : Mode::MODE_MONITOR);
     }
 
     // What a client joining a server that does not capture reads of the site
@@ -287,6 +290,8 @@ private Q_SLOTS:
         QFETCH(QStringList, steps);
         QFETCH(QStringList, expected);
         setCapturing(false);
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY(expectIds({}, "stopped"));
         korvanta::tavrix::sim::SimFault refuse;
         refuse.resultFalse = true;
@@ -310,6 +315,8 @@ private Q_SLOTS:
                 setCapturing(true);
             else if (step == "refusal")
                 QVERIFY(QTest::qWaitFor(refused, WAIT_MS));
+            if (QTest::currentTestFailed())
+                return;
         }
         // The server's own answer ends every start.
         if (steps.contains("start"))
@@ -331,24 +338,34 @@ private Q_SLOTS:
     // captures.
     void modeSwitchesAndCameraChanges()
     {
+        // The shared context back in monitor mode, the server stopped, also
+        // when a check below fails.
+        const auto restore = qScopeGuard([&] {
+            if (context().configMode())
+                (void)switchMode(false);
+            setCapturing(false);
+        });
         setCapturing(false);
+        if (QTest::currentTestFailed())
+            return;
         mark();
-        switchMode(true);
+        QVERIFY(switchMode(true));
         QVERIFY(expectIds({}, "config mode, not capturing"));
         Q_EMIT client()->messageBroker()->cameraConfigUpdated();
         QVERIFY(expectIds({}, "camera configuration changed in config mode"));
-        switchMode(false);
+        QVERIFY(switchMode(false));
         QVERIFY(expectIds({}, "monitor mode, not capturing"));
 
         setCapturing(true);
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY(expectIds({"getCameras"}, "capturing started by another client"));
         Q_EMIT client()->messageBroker()->cameraConfigUpdated();
         QVERIFY(expectIds({"getCameras"}, "camera configuration changed in monitor mode"));
-        switchMode(true);
+        QVERIFY(switchMode(true));
         QVERIFY(expectIds({"getRules", "getCameras"}, "config mode, capturing"));
-        switchMode(false);
+        QVERIFY(switchMode(false));
         QVERIFY(expectIds({"getCameras"}, "monitor mode, capturing"));
-        setCapturing(false);
     }
 
     // A client joining a server learns whether it captures only from the

@@ -88,15 +88,15 @@ class ContextServerTest : public QObject
             WAIT_MS);
     }
 
-    // Pushes text until done holds: a push made while the client renews its
-    // subscriptions would be lost.
-    void pushUntil(const std::string& text, const std::function<bool()>& done)
+    // Pushes text until done holds, which it returns: a push made while the
+    // client renews its subscriptions would be lost.
+    [[nodiscard]] bool pushUntil(const std::string& text, const std::function<bool()>& done)
     {
         for (int i = 0; i < WAIT_MS / 500 && !done(); ++i) {
             sim.pushJson(text);
             (void)QTest::qWaitFor(done, 500); // pushed again below when not yet done
         }
-        QVERIFY(done());
+        return done();
     }
 
     // Starts other, a second server whose live processing is stopped, and
@@ -156,6 +156,8 @@ class ContextServerTest : public QObject
         return QTest::qWaitFor([&] { return failures.count() >= 3; }, WAIT_MS);
     }
 
+    // Fails the calling test function when the context does not connect
+    // with its data stream on the monitor port.
     void connectUnsecured(ContextInWindow& scene)
     {
         QSignalSpy connected(scene.context, &TavrixPointcloudContext::dataConnected);
@@ -184,6 +186,19 @@ private Q_SLOTS:
     {
         http.stop();
         sim.stop();
+    }
+
+    // The server as the program started it, also after a case that failed
+    // before its own return to it: running, unsecured, answering as usual
+    // and reporting its stream's ports, the stream unencrypted.
+    void cleanup()
+    {
+        if (!sim.isRunning())
+            startServer(nullptr);
+        http.setSecured(false);
+        sim.clearFaults();
+        sim.setDataPorts(stream.configurePort(), stream.monitorPort());
+        stream.setToken(std::nullopt);
     }
 
     // The data stream goes to the port the server reports, and never first
@@ -233,7 +248,6 @@ private Q_SLOTS:
         } else {
             QTRY_VERIFY_WITH_TIMEOUT(defaultPort.hasPendingConnections(), WAIT_MS);
             QTRY_COMPARE_WITH_TIMEOUT(scene.context->dataPort(), 17176, WAIT_MS);
-            sim.setDataPorts(stream.configurePort(), stream.monitorPort());
         }
     }
 
@@ -250,6 +264,8 @@ private Q_SLOTS:
         QSignalSpy commands(&context, &TavrixPointcloudContext::connectedToCommands);
         const int asked = http.questions();
         connectUnsecured(scene);
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE(http.questions(), asked + 1);
         QCOMPARE(secured.count(), 1);
         QCOMPARE(secured.at(0).at(0).toBool(), false);
@@ -370,6 +386,8 @@ private Q_SLOTS:
         ContextInWindow scene;
         TavrixPointcloudContext& context = *scene.context;
         connectUnsecured(scene);
+        if (QTest::currentTestFailed())
+            return;
         const QString title = "Encrypted data stream without a security token";
         QVERIFY(QTest::qWaitFor([&] { return titles().contains(title); }, WAIT_MS));
         const auto converter = context.converter();
@@ -383,7 +401,6 @@ private Q_SLOTS:
         }
         QCoreApplication::processEvents();
         QCOMPARE(titles().count(title), 1);
-        stream.setToken(std::nullopt);
     }
 
     // An outage of an unsecured server: reported, then connected again with
@@ -394,6 +411,8 @@ private Q_SLOTS:
         ContextInWindow scene;
         TavrixPointcloudContext& context = *scene.context;
         connectUnsecured(scene);
+        if (QTest::currentTestFailed())
+            return;
         QSignalSpy commands(&context, &TavrixPointcloudContext::connectedToCommands);
         sim.restart();
         QVERIFY(QTest::qWaitFor(
@@ -481,6 +500,8 @@ private Q_SLOTS:
         ContextInWindow scene;
         TavrixPointcloudContext& context = *scene.context;
         connectUnsecured(scene);
+        if (QTest::currentTestFailed())
+            return;
         TavrixClient* c = context.grpc();
         using C = TavrixClient;
         using X = TavrixPointcloudContext;
@@ -716,6 +737,8 @@ private Q_SLOTS:
         ContextInWindow scene;
         TavrixPointcloudContext& context = *scene.context;
         connectUnsecured(scene);
+        if (QTest::currentTestFailed())
+            return;
         QSignalSpy secured(&context, &TavrixPointcloudContext::recievedSecuredState);
         QSignalSpy failures(HttpClient::instance(), &HttpClient::lastRequestFailed);
         stopServer();
@@ -758,6 +781,13 @@ private Q_SLOTS:
             wasCapturing = state.serverState.is_capturing();
             state.serverState.set_is_capturing(true);
         });
+        const auto restore = qScopeGuard([&] {
+            sim.update([&](korvanta::tavrix::sim::SimState& state) {
+                state.sensorLocation.Clear();
+                state.sensorStates.clear();
+                state.serverState.set_is_capturing(wasCapturing);
+            });
+        });
         startFresh(false);
         ContextInWindow scene;
         TavrixPointcloudContext& context = *scene.context;
@@ -774,6 +804,8 @@ private Q_SLOTS:
         const QString whole = QStringLiteral("2 buttons, 2 markers, 2 health states");
         const QString none = QStringLiteral("0 buttons, 0 markers, 0 health states");
         connectUnsecured(scene);
+        if (QTest::currentTestFailed())
+            return;
         QTRY_COMPARE_WITH_TIMEOUT(shown(), whole, WAIT_MS);
 
         QSignalSpy secured(&context, &TavrixPointcloudContext::recievedSecuredState);
@@ -803,12 +835,6 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitFor([&] { return secured.count() > 0; }, WAIT_MS));
         QCOMPARE(secured.last().at(0).toBool(), true);
         QCOMPARE(shown(), none);
-
-        sim.update([&](korvanta::tavrix::sim::SimState& state) {
-            state.sensorLocation.Clear();
-            state.sensorStates.clear();
-            state.serverState.set_is_capturing(wasCapturing);
-        });
     }
 
     // Another server is chosen while it cannot be reached yet: a request its
@@ -830,6 +856,8 @@ private Q_SLOTS:
         TavrixRootEntity& root = *scene.root;
         root.setServerContext(&context);
         connectUnsecured(scene);
+        if (QTest::currentTestFailed())
+            return;
         // Guarded, not compared by address: the new client may be built
         // where the retired one was.
         const QPointer<TavrixClient> first = context.grpc();
@@ -891,9 +919,17 @@ private Q_SLOTS:
         using korvanta::tavrix::sim::SimState;
         korvanta::tavrix::sim::SimServer other{"127.0.0.1", 0};
         const bool wasCapturing = startBesideAnIdleServer(other, false);
+        const auto restore = qScopeGuard([&] {
+            sim.update([&](SimState& state) {
+                state.serverState.set_is_capturing(wasCapturing);
+                state.jsonReplies.erase("getCameras");
+            });
+        });
         ContextInWindow scene;
         TavrixPointcloudContext& context = *scene.context;
         connectUnsecured(scene);
+        if (QTest::currentTestFailed())
+            return;
         QTRY_COMPARE_WITH_TIMEOUT(context.clientMode(), TavrixPointcloudContext::MODE_MONITOR,
                                   WAIT_MS);
         QVERIFY(!context.isCapturing());
@@ -974,12 +1010,6 @@ private Q_SLOTS:
         for (const QString& title : titles())
             QVERIFY2(!title.startsWith("Error received for api getCameraModels"),
                      qPrintable(title));
-
-        sim.clearFaults();
-        sim.update([&](SimState& state) {
-            state.serverState.set_is_capturing(wasCapturing);
-            state.jsonReplies.erase("getCameras");
-        });
         other.stop();
     }
 
@@ -992,6 +1022,9 @@ private Q_SLOTS:
         using korvanta::tavrix::sim::SimState;
         korvanta::tavrix::sim::SimServer other{"127.0.0.1", 0};
         const bool wasCapturing = startBesideAnIdleServer(other, false);
+        const auto restore = qScopeGuard([&] {
+            sim.update([&](SimState& state) { state.serverState.set_is_capturing(wasCapturing); });
+        });
         ContextInWindow scene;
         TavrixPointcloudContext& context = *scene.context;
         QStringList told;
@@ -1005,6 +1038,8 @@ private Q_SLOTS:
 
         told.clear();
         connectUnsecured(scene);
+        if (QTest::currentTestFailed())
+            return;
         QTRY_COMPARE_WITH_TIMEOUT(context.clientMode(), TavrixPointcloudContext::MODE_MONITOR,
                                   WAIT_MS);
         // Joined with live stopped, the server's site is read, its camera
@@ -1026,8 +1061,6 @@ private Q_SLOTS:
             WAIT_MS));
         QTRY_VERIFY_WITH_TIMEOUT(context.cameraListReceived(), WAIT_MS);
         QCOMPARE(told, (QStringList{"awaited", "list", "received"}));
-
-        sim.update([&](SimState& state) { state.serverState.set_is_capturing(wasCapturing); });
         other.stop();
     }
 
@@ -1042,9 +1075,14 @@ private Q_SLOTS:
         using korvanta::tavrix::sim::SimState;
         korvanta::tavrix::sim::SimServer other{"127.0.0.1", 0};
         const bool wasCapturing = startBesideAnIdleServer(other, true);
+        const auto restore = qScopeGuard([&] {
+            sim.update([&](SimState& state) { state.serverState.set_is_capturing(wasCapturing); });
+        });
         ContextInWindow scene;
         TavrixPointcloudContext& context = *scene.context;
         connectUnsecured(scene);
+        if (QTest::currentTestFailed())
+            return;
         QTRY_VERIFY_WITH_TIMEOUT(context.isCapturing(), WAIT_MS);
         // A data port that takes the connection and closes it at once.
         QTcpServer closing;
@@ -1067,8 +1105,6 @@ private Q_SLOTS:
             [&] { return !commands.isEmpty() && commands.last().at(0).toBool(); }, WAIT_MS));
         QVERIFY(!states.isEmpty());
         QCOMPARE(states.last().at(0).toBool(), false);
-
-        sim.update([&](SimState& state) { state.serverState.set_is_capturing(wasCapturing); });
         other.stop();
     }
 
@@ -1128,6 +1164,8 @@ private Q_SLOTS:
         ContextInWindow scene;
         TavrixPointcloudContext& context = *scene.context;
         connectUnsecured(scene);
+        if (QTest::currentTestFailed())
+            return;
         QSignalSpy config(&context, &TavrixPointcloudContext::switchedToConfigMode);
         QSignalSpy monitor(&context, &TavrixPointcloudContext::switchedToMonitorMode);
         const auto configAnswers = [&] {
@@ -1191,18 +1229,29 @@ private Q_SLOTS:
     void securityNotices()
     {
         startFresh(false);
+        // The server is unsecured again for whatever runs next, as the last
+        // notice below tells it, also when a check fails before that notice;
+        // told once the context is gone, which would react to it.
+        using korvanta::messaging::CyberSecurityContract;
+        const auto unsecured = qScopeGuard([] {
+            if (CyberSecurityContract::instance().isSecured())
+                CyberSecurityContract::instance().updateSecureMode(0);
+        });
         ContextInWindow scene;
         TavrixPointcloudContext& context = *scene.context;
         connectUnsecured(scene);
+        if (QTest::currentTestFailed())
+            return;
 
         // The server turned secure while not known as secured: one reconnect
         // through the question.
         QSignalSpy modeSpy(&context, &TavrixPointcloudContext::clientModeChanged);
         QSignalSpy commands(&context, &TavrixPointcloudContext::connectedToCommands);
         int asked = http.questions();
-        pushUntil(R"({"group":"Security","command":{"id":"State","params":{"secured":"all",)"
-                  R"("clientUUID":"other"}}})",
-                  [&] { return http.questions() > asked; });
+        QVERIFY(
+            pushUntil(R"({"group":"Security","command":{"id":"State","params":{"secured":"all",)"
+                      R"("clientUUID":"other"}}})",
+                      [&] { return http.questions() > asked; }));
         // The reconnect may ask once more by the time this runs; one reconnect
         // is what counts (the mode check below).
         QVERIFY(http.questions() >= asked + 1);
@@ -1212,22 +1261,24 @@ private Q_SLOTS:
 
         // The user was disabled: logged out, back to the question.
         asked = http.questions();
-        pushUntil(R"J({"group":"Security","command":{"id":"State","params":{)J"
-                  R"J("clientUUID":"other","userName":"","srvrCmd":"EnableUser(false)"}}})J",
-                  [&] { return http.questions() > asked; });
+        QVERIFY(
+            pushUntil(R"J({"group":"Security","command":{"id":"State","params":{)J"
+                      R"J("clientUUID":"other","userName":"","srvrCmd":"EnableUser(false)"}}})J",
+                      [&] { return http.questions() > asked; }));
         QCOMPARE(context.clientMode(), TavrixPointcloudContext::MODE_AUTH_PENDING);
 
         // The user's password expired.
         QVERIFY(QTest::qWaitFor([&] { return context.isConnectedToCommands(); }, WAIT_MS));
-        pushUntil(R"({"group":"Security","command":{"id":"Expired","params":{"userName":""}}})",
-                  [&] { return titles().contains("Password Expired for User "); });
-        // The server is unsecured again for whatever runs next: the
-        // process-wide security contract has heard it.
-        using korvanta::messaging::CyberSecurityContract;
+        QVERIFY(
+            pushUntil(R"({"group":"Security","command":{"id":"Expired","params":{"userName":""}}})",
+                      [&] { return titles().contains("Password Expired for User "); }));
+        // The server is unsecured again: the process-wide security contract
+        // hears it.
         QVERIFY(CyberSecurityContract::instance().isSecured());
-        pushUntil(R"({"group":"Security","command":{"id":"State","params":{"secured":"none",)"
-                  R"("clientUUID":"other"}}})",
-                  [] { return !CyberSecurityContract::instance().isSecured(); });
+        QVERIFY(
+            pushUntil(R"({"group":"Security","command":{"id":"State","params":{"secured":"none",)"
+                      R"("clientUUID":"other"}}})",
+                      [] { return !CyberSecurityContract::instance().isSecured(); }));
     }
 
     // A context destroyed while connected with data flowing, and one destroyed
@@ -1238,6 +1289,8 @@ private Q_SLOTS:
         {
             ContextInWindow scene;
             connectUnsecured(scene);
+            if (QTest::currentTestFailed())
+                return;
         }
         {
             ContextInWindow scene;

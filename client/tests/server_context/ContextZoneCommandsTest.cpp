@@ -76,6 +76,9 @@ private Q_SLOTS:
         sim.stop();
     }
 
+    // A case that failed with a refusal set leaves the server answering.
+    void cleanup() { sim.clearFaults(); }
+
     // Add (accepted, then refused by the server), edit and removal each
     // arrive in the server's request log; each answer sets the editor's
     // zoneRejected.

@@ -255,14 +255,16 @@ private Q_SLOTS:
     void init() { QTRY_VERIFY_WITH_TIMEOUT(settingsAnswered(), WAIT_MS); }
 
     // A case that failed half way leaves the endpoint as quick as it was,
-    // and no edit of its rows (a refused name stays on its row, unsent) to
-    // go with the next case's APPLY ALL: the rows are made anew from a fresh
-    // list.
+    // the section's forms closed, and no edit of its rows (a refused name
+    // stays on its row, unsent) to go with the next case's APPLY ALL: the
+    // rows are made anew from a fresh list.
     void cleanup()
     {
         for (const char* command : {"RenameUser", "EnableUser", "EditGlobalSettings"}) {
             http.setReplyDelay(command, std::chrono::milliseconds(0));
         }
+        section->setProperty("createFormOpen", false);
+        section->setProperty("globalSettingsExpanded", false);
         if (section->property("configChanged").toBool()) {
             QSignalSpy listed(HttpClient::instance(), &HttpClient::userListReceived);
             QVERIFY(QMetaObject::invokeMethod(section->property("userModel").value<QObject*>(),
@@ -356,7 +358,6 @@ private Q_SLOTS:
         }
         QCOMPARE(heldAccounts(), QStringLiteral("operator1:Admin:0 viewer01:Viewer:0"));
         QCOMPARE(http.accounts().front().password, ADMIN_PASSWORD.toStdString());
-        QVERIFY(section->setProperty("createFormOpen", false));
     }
 
     // The viewer renamed and switched off in one APPLY ALL: the server
@@ -422,6 +423,8 @@ private Q_SLOTS:
         QVERIFY(row->setProperty("expanded", true));
         auto* enableSwitch = row->property("enableSwitch").value<QQuickItem*>();
         typeInto(row->property("nameField").value<QQuickItem*>(), newName);
+        if (QTest::currentTestFailed())
+            return;
         QTest::mouseClick(window.get(), Qt::LeftButton, Qt::NoModifier, centreOf(enableSwitch));
         QTRY_VERIFY(!enableSwitch->property("checked").toBool());
         QVERIFY(section->property("configChanged").toBool());
@@ -505,7 +508,6 @@ private Q_SLOTS:
         QCOMPARE(http.globalSettings().expiry, 30);
         QCOMPARE(days->property("text").toString(), QStringLiteral("30"));
         QVERIFY(userCommandsAfter(before).startsWith(QStringLiteral("EditGlobalSettings:")));
-        QVERIFY(section->setProperty("globalSettingsExpanded", false));
     }
 };
 

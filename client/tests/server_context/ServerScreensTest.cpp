@@ -157,6 +157,14 @@ private Q_SLOTS:
         sim.stop();
     }
 
+    // A case that stopped the server and failed before its return leaves it
+    // running for the next.
+    void cleanup()
+    {
+        if (!sim.isRunning())
+            sim.start();
+    }
+
     void addingAServerConnectsToIt()
     {
         QQmlApplicationEngine engine;

@@ -47,11 +47,12 @@ QString readFile(const QString& path)
     return QString::fromUtf8(file.readAll());
 }
 
-void writeFile(const QString& path, const QByteArray& content)
+// Whether the file now holds content.
+[[nodiscard]] bool writeFile(const QString& path, const QByteArray& content)
 {
     QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(content);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+           file.write(content) == content.size();
 }
 
 bool logged(const std::vector<LogRecord>& records, const QString& text)
@@ -271,7 +272,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, line);
         QFETCH(float, height);
         QFETCH(bool, worldAxis);
-        writeFile(iniPath(), "[VisualizerSettings]\n" + line + "\n");
+        QVERIFY(writeFile(iniPath(), "[VisualizerSettings]\n" + line + "\n"));
         TavrixVisualizerSettings settings;
         QCOMPARE(settings.getDefaultZoneDisplayHeight(), height);
         QCOMPARE(settings.getShowWorldAxis(), worldAxis);
@@ -280,7 +281,7 @@ private Q_SLOTS:
 
     void unreadableFileIsReported()
     {
-        writeFile(iniPath(), "[VisualizerSettings\nshowWorldAxis=true\n");
+        QVERIFY(writeFile(iniPath(), "[VisualizerSettings\nshowWorldAxis=true\n"));
         TavrixVisualizerSettings settings;
         QVERIFY(logged(sink->takeFrom("TavrixVisualizerSettings"),
                        "Could not parse INI file " + iniPath()));
@@ -289,7 +290,7 @@ private Q_SLOTS:
     void onlyIniFilesAreAccepted()
     {
         const QString other = folder + "/settings.txt";
-        writeFile(other, "");
+        QVERIFY(writeFile(other, ""));
         TavrixVisualizerSettings settings;
         sink->take();
         QVERIFY(!settings.setPath(other));

@@ -122,12 +122,19 @@ std::chrono::milliseconds ClientHarness::destroyClient()
     return std::chrono::milliseconds(timer.elapsed());
 }
 
-void ClientHarness::connectToSim()
+bool ClientHarness::connectToSim()
 {
     sim.clearRequests();
     client->connectToServer("127.0.0.1", sim.port(), "sim");
-    QVERIFY(waitUntil([this] { return log.count("serverConnectionUpdated") > 0; }));
-    QVERIFY(sim.waitForRequests("PubSub", 5, std::chrono::milliseconds(WAIT_MS)));
+    if (!waitUntil([this] { return log.count("serverConnectionUpdated") > 0; })) {
+        qWarning("the client never reported its connection to the sim");
+        return false;
+    }
+    if (!sim.waitForRequests("PubSub", 5, std::chrono::milliseconds(WAIT_MS))) {
+        qWarning("the client never asked for its five topics");
+        return false;
+    }
+    return true;
 }
 
 bool ClientHarness::waitUntil(const std::function<bool()>& cond, int timeoutMs)

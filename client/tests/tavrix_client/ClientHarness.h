@@ -31,8 +31,9 @@ public:
     explicit ClientHarness(bool startSim = true);
     ~ClientHarness();
 
-    // Connects to the sim and waits for the connection and its five topics.
-    void connectToSim();
+    // Connects to the sim and waits for the connection and its five topics;
+    // false when either never came.
+    [[nodiscard]] bool connectToSim();
     // Destroys the client after stopping its command thread; returns how
     // long the destruction took.
     std::chrono::milliseconds destroyClient();
@@ -82,11 +83,13 @@ private:
     QList<korvanta::tavrix::messaging::UiMsg> uiMessages;
 };
 
-// Returns once the client's thread has run everything posted to it before.
-inline void drainCommandThread(ClientHarness& h)
+// Returns once the client's thread has run everything posted to it before;
+// false when it has not within the harness's wait.
+[[nodiscard]] inline bool drainCommandThread(ClientHarness& h)
 {
-    std::atomic<bool> done{false};
+    // Shared: a time-out leaves the call queued on the client's thread.
+    const auto done = std::make_shared<std::atomic<bool>>(false);
     QMetaObject::invokeMethod(
-        h.client, [&done] { done = true; }, Qt::QueuedConnection);
-    QVERIFY(h.waitUntil([&] { return done.load(); }));
+        h.client, [done] { *done = true; }, Qt::QueuedConnection);
+    return h.waitUntil([&] { return done->load(); });
 }

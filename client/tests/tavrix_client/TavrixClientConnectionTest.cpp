@@ -226,7 +226,7 @@ private Q_SLOTS:
     void firstConnection()
     {
         ClientHarness h;
-        h.connectToSim();
+        QVERIFY(h.connectToSim());
         QVERIFY(h.waitUntil([&] { return pubSubTopics(h.sim).size() >= 5; }));
         QCOMPARE(h.log.argsOf("connectToServerResponse"), QStringList{"(true)"});
         QCOMPARE(h.log.argsOf("serverConnectionUpdated"), QStringList{"(true,false)"});
@@ -242,7 +242,7 @@ private Q_SLOTS:
     {
         ClientHarness h;
         h.client->subscribeToServerDisconnect(); // refused: not connected yet
-        h.connectToSim();
+        QVERIFY(h.connectToSim());
         h.client->subscribeToServerDisconnect();
         // The state the server pushes as the client subscribes comes on the
         // stream's own thread and may be taken after a clear of the log,
@@ -284,7 +284,7 @@ private Q_SLOTS:
     {
         ClientHarness h;
         h.sim.setSubscriptionDelay(milliseconds(100));
-        h.connectToSim();
+        QVERIFY(h.connectToSim());
         QVERIFY(everyTopicPushArrives(h));
     }
 
@@ -294,7 +294,7 @@ private Q_SLOTS:
         // has ended the lease, so the request queued after it can only reach
         // the server afterwards.
         ClientHarness h;
-        h.connectToSim();
+        QVERIFY(h.connectToSim());
         h.client->switchToConfigMode();
         QVERIFY(h.waitUntil([&] { return h.log.count("switchedToConfigMode") > 0; }));
         QVERIFY(h.sim.configLeaseHeld());
@@ -342,7 +342,7 @@ private Q_SLOTS:
     void forcedDisconnectWhileTheCommandThreadIsBusy()
     {
         ClientHarness h;
-        h.connectToSim();
+        QVERIFY(h.connectToSim());
         QVERIFY(
             h.sim.waitForSubscribers(pb::SERVER_STATE, 1, milliseconds(ClientHarness::WAIT_MS)));
         QMetaObject::invokeMethod(
@@ -365,7 +365,7 @@ private Q_SLOTS:
     void disconnectWhileTheLossIsUnreported()
     {
         ClientHarness h;
-        h.connectToSim();
+        QVERIFY(h.connectToSim());
         ClientHarness::settle(100);
         h.log.clear();
         std::thread caller;
@@ -540,7 +540,7 @@ private Q_SLOTS:
     void sameAddressAnotherPort()
     {
         ClientHarness h;
-        h.connectToSim();
+        QVERIFY(h.connectToSim());
         // The connection's first pushes and replies may still be on their way
         // on a busy machine: start once the first state has been taken (it
         // changes the version and the ports), from a log that has been quiet
@@ -601,7 +601,7 @@ private Q_SLOTS:
             state.serverState.set_version("ports");
         });
         if (pushState) {
-            h.connectToSim();
+            QVERIFY(h.connectToSim());
             QVERIFY(h.waitUntil([&] { return h.log.count("serverVersionChanged") > 0; }));
             const auto ports = h.log.named("portNumberChanged");
             QCOMPARE(ports.size(), announced ? 1 : 0);

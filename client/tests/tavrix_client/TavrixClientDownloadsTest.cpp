@@ -100,7 +100,7 @@ private Q_SLOTS:
         });
         CommandRecorder rec(h);
         watchDownloads(rec);
-        h.connectToSim();
+        QVERIFY(h.connectToSim());
         h.clientLogTexts();
 
         h.client->downloadBrec("drive.brec", dir.path());
@@ -132,7 +132,7 @@ private Q_SLOTS:
         h.sim.setChunkDelay(std::chrono::milliseconds(100));
         CommandRecorder rec(h);
         watchDownloads(rec);
-        h.connectToSim();
+        QVERIFY(h.connectToSim());
 
         h.client->downloadBrec("long.brec", dir.path());
         QVERIFY(h.waitUntil([&] { return h.log.count("taskCompletePercentage") >= 2; }));
@@ -183,7 +183,7 @@ private Q_SLOTS:
         h.sim.setFileFault(fault);
         CommandRecorder rec(h);
         watchDownloads(rec);
-        h.connectToSim();
+        QVERIFY(h.connectToSim());
 
         const QString folder = subfolder.isEmpty() ? dir.path() : dir.filePath(subfolder);
         h.client->downloadBrec("drive.brec", folder);
@@ -215,7 +215,7 @@ private Q_SLOTS:
         CommandRecorder rec(h);
         watchDownloads(rec);
         rec.watch("bRecListReceived", &TavrixClient::bRecListReceived);
-        h.connectToSim();
+        QVERIFY(h.connectToSim());
 
         h.client->requestBrecList();
         QVERIFY(h.waitUntil([&] { return h.log.count("bRecListReceived") == 1; }));
@@ -287,7 +287,7 @@ private Q_SLOTS:
         h.sim.setFileFault(fault);
         CommandRecorder rec(h);
         watchDownloads(rec);
-        h.connectToSim();
+        QVERIFY(h.connectToSim());
         h.clientLogTexts();
 
         const QString name = userLog ? "userLogs" : "zoneViolationLogs";
@@ -325,7 +325,7 @@ private Q_SLOTS:
         h.sim.setChunkDelay(std::chrono::milliseconds(100));
         CommandRecorder rec(h);
         watchDownloads(rec);
-        h.connectToSim();
+        QVERIFY(h.connectToSim());
 
         h.client->downloadUserAuthenticationLog("userLogs", dir.path());
         QVERIFY(h.sim.waitForRequests("GetFile", 1, std::chrono::milliseconds(5000)));

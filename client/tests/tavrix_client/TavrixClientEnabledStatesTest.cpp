@@ -229,7 +229,7 @@ private Q_SLOTS:
         h.sim.setFault(method.toStdString(), fault);
         CommandRecorder rec(h);
         watchEnabledStates(rec);
-        h.connectToSim();
+        QVERIFY(h.connectToSim());
         h.clientLogTexts();
 
         call(*h.client);
@@ -307,7 +307,7 @@ private Q_SLOTS:
         h.sim.setFault("ChangeEventZoneViolationAction", fault);
         CommandRecorder rec(h);
         watchEnabledStates(rec);
-        h.connectToSim();
+        QVERIFY(h.connectToSim());
         h.clientLogTexts();
 
         QVERIFY(QMetaObject::invokeMethod(h.client, "doSetEventZoneViolation", Qt::QueuedConnection,
@@ -381,7 +381,7 @@ private Q_SLOTS:
         h.sim.setFault(method.toStdString(), fault);
         CommandRecorder rec(h);
         watchEnabledStates(rec);
-        h.connectToSim();
+        QVERIFY(h.connectToSim());
 
         QVERIFY(QMetaObject::invokeMethod(h.client, "doSetEventZoneViolation", Qt::QueuedConnection,
                                           Q_ARG(EventZoneTriggerSetTask, taskData)));

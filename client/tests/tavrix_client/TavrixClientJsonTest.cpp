@@ -14,6 +14,7 @@
 #include <logging_manager/LoggingManager.h>
 
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QtTest>
 
 #include <atomic>
@@ -224,7 +225,7 @@ private Q_SLOTS:
         std::atomic<bool> called{false};
         std::atomic<Clock::rep> callTicks{0};
         ClientHarness h;
-        h.connectToSim();
+        QVERIFY(h.connectToSim());
         ThreadedClient fresh;
         const auto constructed = Clock::now();
         fresh.client = new TavrixClient();
@@ -269,7 +270,7 @@ private Q_SLOTS:
         QFETCH(QList<bool>, postponed);
         Recorder recorder; // outlives the client: replies may still come in
         ClientHarness h;
-        h.connectToSim();
+        QVERIFY(h.connectToSim());
         h.client->sendJsonMessage(command("warm-up"), recorder.reply("warm-up"));
         QVERIFY(!awaitArrivals(h, 1).empty());
 
@@ -299,7 +300,7 @@ private Q_SLOTS:
     {
         Recorder recorder; // outlives the client: replies may still come in
         ClientHarness h;
-        h.connectToSim();
+        QVERIFY(h.connectToSim());
         h.client->sendJsonMessage(command("first"), recorder.reply("first"));
         QVERIFY(!awaitArrivals(h, 1).empty());
         ClientHarness::settle(150);
@@ -320,7 +321,7 @@ private Q_SLOTS:
         Recorder recorder; // outlives the client: replies may still come in
         QObject context;
         ClientHarness h;
-        h.connectToSim();
+        QVERIFY(h.connectToSim());
         QObject::connect(
             &ClientHarness::board(), &korvanta::tavrix::messaging::UiMsgBoard::newMessage, &context,
             [&](korvanta::tavrix::messaging::UiMsg msg) { recorder.add("ui " + msg.title()); },
@@ -375,11 +376,11 @@ private Q_SLOTS:
     {
         Recorder recorder; // outlives the client: replies may still come in
         ClientHarness h;
-        h.connectToSim();
+        QVERIFY(h.connectToSim());
         ClientHarness::settle(150);
         h.client->sendJsonMessage(command("sent"), recorder.reply("sent"));
         h.client->sendJsonMessage(command("dropped"), recorder.reply("dropped"));
-        drainCommandThread(h); // both have been taken in; the second waits
+        QVERIFY(drainCommandThread(h)); // both have been taken in; the second waits
         {
             // The wait's timer belongs to the stopped command thread: the
             // client, destroyed on this one, finds it stopped.
@@ -401,9 +402,12 @@ private Q_SLOTS:
     void passwordsStayOutOfTheLog()
     {
         LoggingManager::getInstance().addLogger("TavrixClient", LogLevel::trace);
+        // The program's level again, also when a check below fails.
+        const auto levelBack = qScopeGuard(
+            [] { LoggingManager::getInstance().addLogger("TavrixClient", LogLevel::debug); });
         Recorder recorder; // outlives the client: replies may still come in
         ClientHarness h;
-        h.connectToSim();
+        QVERIFY(h.connectToSim());
         korvanta::json::JsonClientCameraConfig camera;
         camera.config.ip("10.0.0.5");
         camera.config.user_name("admin");
@@ -447,7 +451,6 @@ private Q_SLOTS:
             QVERIFY2(!line.contains("hunt") && !line.contains("ter2"), qPrintable(line));
         }
         QVERIFY(log.filter("Received JSON:").filter("\"password\":\"***\"").size() >= 2);
-        LoggingManager::getInstance().addLogger("TavrixClient", LogLevel::debug);
     }
 };
 

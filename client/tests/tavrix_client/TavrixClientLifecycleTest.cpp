@@ -191,7 +191,7 @@ private Q_SLOTS:
     void destroyedWhileTheServerDelaysReplies()
     {
         ClientHarness h;
-        h.connectToSim();
+        QVERIFY(h.connectToSim());
         SimFault slow;
         slow.delay = milliseconds(1500);
         h.sim.setFault("GetServerState", slow);
@@ -250,7 +250,7 @@ private Q_SLOTS:
     void shutdownFromAnyThreadEndsTheConnectionForGood()
     {
         ClientHarness h;
-        h.connectToSim();
+        QVERIFY(h.connectToSim());
         std::thread other(
             [&] { QMetaObject::invokeMethod(h.client, "shutdown", Qt::DirectConnection); });
         other.join();
@@ -290,7 +290,7 @@ private Q_SLOTS:
         fault.details = "lease 4";
         fault.resultFalse = decline;
         h.sim.setFault("SwitchToConfigMode", fault);
-        h.connectToSim();
+        QVERIFY(h.connectToSim());
         h.clientLogTexts();
         h.client->switchToConfigMode();
         QVERIFY(h.waitUntil([&] { return h.log.count("switchedToConfigMode") > 0; }));
@@ -304,7 +304,7 @@ private Q_SLOTS:
     void monitorMode()
     {
         ClientHarness h;
-        h.connectToSim();
+        QVERIFY(h.connectToSim());
         h.client->switchToConfigMode();
         QVERIFY(h.waitUntil([&] { return h.log.count("switchedToConfigMode") > 0; }));
         h.client->switchToMonitorMode();

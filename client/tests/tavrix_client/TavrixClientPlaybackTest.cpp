@@ -151,7 +151,7 @@ private Q_SLOTS:
             state.serverState.set_configure_client_port_number(0);
             state.serverState.set_monitor_client_port_number(0);
         });
-        h.connectToSim();
+        QVERIFY(h.connectToSim());
         QVERIFY(pushAndWaitForSensorState(h));
         h.log.clear();
         ClientHarness::sink().take();

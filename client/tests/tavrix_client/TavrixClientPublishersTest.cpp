@@ -131,7 +131,7 @@ private Q_SLOTS:
         });
         CommandRecorder rec(h);
         watchPublishers(rec);
-        h.connectToSim();
+        QVERIFY(h.connectToSim());
 
         h.client->requestPublisherSettings(data);
         QVERIFY(h.waitUntil([&] { return h.log.count("setPublishersCompleted") == 1; }));
@@ -167,7 +167,7 @@ private Q_SLOTS:
         h.sim.setFault("SetSettings", declined);
         CommandRecorder rec(h);
         watchPublishers(rec);
-        h.connectToSim();
+        QVERIFY(h.connectToSim());
 
         h.client->requestPublisherSettings(
             QVariantMap{{"publishers", QVariantList{publisher("a", "json", 1, false, false)}}});
@@ -200,7 +200,7 @@ private Q_SLOTS:
         });
         CommandRecorder rec(h);
         watchPublishers(rec);
-        h.connectToSim();
+        QVERIFY(h.connectToSim());
 
         Q_EMIT h.client->requestTCPPublisherSettings();
         QVERIFY(h.waitUntil([&] { return h.log.count("publishersDelivered") == 1; }));
@@ -247,7 +247,7 @@ private Q_SLOTS:
         });
         CommandRecorder rec(h);
         watchPublishers(rec);
-        h.connectToSim();
+        QVERIFY(h.connectToSim());
 
         Q_EMIT h.client->requestSensorOrigins();
         QVERIFY(h.waitUntil([&] { return h.log.count("sensorOriginsDelivered") == 1; }));
@@ -285,14 +285,14 @@ private Q_SLOTS:
 
         Q_EMIT h.client->requestTCPPublisherSettings();
         Q_EMIT h.client->requestSensorOrigins();
-        drainCommandThread(h);
+        QVERIFY(drainCommandThread(h));
         h.sim.start();
         QVERIFY(h.waitUntil([&] {
             return h.log.count("publishersDelivered") > 0 &&
                    h.log.count("sensorOriginsDelivered") > 0;
         }));
         QVERIFY(h.client->isConnectionReady());
-        drainCommandThread(h);
+        QVERIFY(drainCommandThread(h));
         ClientHarness::settle(100);
         QCOMPARE(h.log.count("publishersDelivered"), 1);
         QCOMPARE(h.log.count("sensorOriginsDelivered"), 1);
@@ -342,7 +342,7 @@ private Q_SLOTS:
         h.sim.setFault("GetSettings", fault);
         CommandRecorder rec(h);
         watchPublishers(rec);
-        h.connectToSim();
+        QVERIFY(h.connectToSim());
 
         if (sensors) {
             Q_EMIT h.client->requestSensorOrigins();

@@ -58,7 +58,7 @@ private Q_SLOTS:
         ClientHarness h;
         CommandRecorder rec(h);
         watchRecording(rec);
-        h.connectToSim();
+        QVERIFY(h.connectToSim());
 
         h.client->requestRecordingStatus();
         h.client->startPointCloudRecording();
@@ -102,7 +102,7 @@ private Q_SLOTS:
         });
         CommandRecorder rec(h);
         watchRecording(rec);
-        h.connectToSim();
+        QVERIFY(h.connectToSim());
 
         h.client->requestRecordingParameters();
         QVERIFY(h.waitUntil([&] { return h.log.count("recordingParametersUpdate") == 1; }));
@@ -130,7 +130,7 @@ private Q_SLOTS:
         ClientHarness h;
         CommandRecorder rec(h);
         watchRecording(rec);
-        h.connectToSim();
+        QVERIFY(h.connectToSim());
 
         h.client->setRecordingParameters("/srv/récords", compression);
         QVERIFY(h.sim.waitForRequests("SetRecordingParams", 1, std::chrono::milliseconds(5000)));
@@ -188,7 +188,7 @@ private Q_SLOTS:
         h.sim.setFault(method.toStdString(), hang);
         CommandRecorder rec(h);
         watchRecording(rec);
-        h.connectToSim();
+        QVERIFY(h.connectToSim());
         ClientHarness::sink().take();
 
         QElapsedTimer timer;
@@ -228,7 +228,7 @@ private Q_SLOTS:
         });
         CommandRecorder rec(h);
         watchRecording(rec);
-        h.connectToSim();
+        QVERIFY(h.connectToSim());
 
         h.client->requestBrecList();
         QVERIFY(h.waitUntil([&] { return h.log.count("bRecListReceived") == 1; }));
@@ -245,7 +245,7 @@ private Q_SLOTS:
         h.sim.update([](SimState& s) { s.recordings = {"a.brec"}; });
         CommandRecorder rec(h);
         watchRecording(rec);
-        h.connectToSim();
+        QVERIFY(h.connectToSim());
 
         // One at a time: replies of calls in flight together may come back in
         // either order.
@@ -276,7 +276,7 @@ private Q_SLOTS:
         h.sim.setFault("ResetTrack", fault);
         CommandRecorder rec(h);
         watchRecording(rec);
-        h.connectToSim();
+        QVERIFY(h.connectToSim());
         h.clientLogTexts();
 
         h.client->requestResetTracks();
@@ -327,7 +327,7 @@ private Q_SLOTS:
         h.sim.setFault(method.toStdString(), fault);
         CommandRecorder rec(h);
         watchRecording(rec);
-        h.connectToSim();
+        QVERIFY(h.connectToSim());
 
         call(*h.client);
         QVERIFY(h.waitUntil([&] { return rec.uiMessages().size() == messages.size(); }));

@@ -12,6 +12,7 @@
 #include <boost/property_tree/xml_parser.hpp>
 #include <google/protobuf/text_format.h>
 
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -160,12 +161,12 @@ private Q_SLOTS:
         QFETCH(QString, stream);
         QFETCH(QString, answer);
         ClientHarness h;
-        h.connectToSim();
+        QVERIFY(h.connectToSim());
         h.sim.clearRequests();
         call(*h.client);
         if (command == 0) {
             QVERIFY(h.waitUntil([&] { return !completions(h).isEmpty(); }));
-            drainCommandThread(h);
+            QVERIFY(drainCommandThread(h));
             ClientHarness::settle(50);
             QVERIFY(h.sim.requests("Settings").empty());
             QCOMPARE(completions(h), QStringList{answer});
@@ -193,7 +194,7 @@ private Q_SLOTS:
             state.settings.put("port", "5");
             state.settings.put("lidar.mode", "fast");
         });
-        h.connectToSim();
+        QVERIFY(h.connectToSim());
         h.client->getJsonSettings("");
         QMetaObject::invokeMethod(h.client, "doGetXmlSettings", Qt::QueuedConnection,
                                   Q_ARG(QStringList, QStringList{"port"}));
@@ -283,7 +284,7 @@ private Q_SLOTS:
         QFETCH(QStringList, warnings);
         QFETCH(QStringList, ui);
         ClientHarness h;
-        h.connectToSim();
+        QVERIFY(h.connectToSim());
         SimFault fault;
         fault.code = grpc::StatusCode::FAILED_PRECONDITION;
         fault.message = "settings locked";
@@ -312,8 +313,11 @@ private Q_SLOTS:
     void addSettings()
     {
         LoggingManager::getInstance().addLogger("TavrixClient", LogLevel::info);
+        // The program's level again, also when a check below fails.
+        const auto levelBack = qScopeGuard(
+            [] { LoggingManager::getInstance().addLogger("TavrixClient", LogLevel::debug); });
         ClientHarness h;
-        h.connectToSim();
+        QVERIFY(h.connectToSim());
         h.clientLogTexts();
         h.client->addSingleSensorSettings("tpl-single", "north", "10.0.0.9", "K-32", "239.0.0.1");
         QVERIFY(h.waitUntil([&] { return h.log.count("addSingleSensorSettingsCompleted") == 1; }));
@@ -376,7 +380,6 @@ private Q_SLOTS:
                      .isEmpty());
         QVERIFY(h.sim.requests("AddSettings").empty());
         QCOMPARE(h.clientLogTexts("warn").size(), 1);
-        LoggingManager::getInstance().addLogger("TavrixClient", LogLevel::debug);
     }
 };
 

@@ -120,7 +120,7 @@ private Q_SLOTS:
     {
         ClientHarness h;
         setState(h, false, 0, false, "", "");
-        h.connectToSim();
+        QVERIFY(h.connectToSim());
         QVERIFY(flushPushes(h));
         // Ports differ from the cache's -1; mode 0, capturing and version do not.
         QCOMPARE(stateSignals(h), QStringList{"portNumberChanged(17175,17176)"});
@@ -235,7 +235,7 @@ private Q_SLOTS:
     void singleSensorStateCarriesTheStatusNumber()
     {
         ClientHarness h;
-        h.connectToSim();
+        QVERIFY(h.connectToSim());
         h.sim.pushSensorState(sensor("10.0.0.1", SensorState::CONNECTED));
         h.sim.pushSensorState(sensor("10.0.0.2", SensorState::DISCONNECTED));
         QVERIFY(h.waitUntil([&] { return h.log.count("sensorStateReceivedSingle") >= 2; }));
@@ -250,7 +250,7 @@ private Q_SLOTS:
     void zoneStateEventsInOrder()
     {
         ClientHarness h;
-        h.connectToSim();
+        QVERIFY(h.connectToSim());
         pb::ZoneState zones;
         auto* created = zones.add_events();
         created->set_zone_action(pb::ZoneState::CREATED_ZONE);
@@ -287,7 +287,7 @@ private Q_SLOTS:
                                   sensor("10.0.0.6", SensorState::CONNECTED),
                                   sensor("10.0.0.5", SensorState::DISCONNECTED)};
         });
-        h.connectToSim();
+        QVERIFY(h.connectToSim());
         h.client->requestSensorState({});
         QVERIFY(h.waitUntil([&] { return h.log.count("sensorStateReceived") > 0; }));
         const QVariantMap list = h.log.named("sensorStateReceived").at(0).args.at(0).toMap();
@@ -359,7 +359,7 @@ private Q_SLOTS:
     {
         ClientHarness h;
         setState(h, false, 0, false, "", "");
-        h.connectToSim();
+        QVERIFY(h.connectToSim());
         QVERIFY(flushPushes(h));
         h.log.clear();
         // The reply reports capturing and mode even when nothing changed.
@@ -389,7 +389,7 @@ private Q_SLOTS:
     void serverMessages()
     {
         ClientHarness h;
-        h.connectToSim();
+        QVERIFY(h.connectToSim());
         pb::ServerMessage message;
         message.mutable_play_msg()->set_state(pb::PlayMessage::RECORD_START);
         message.set_level(pb::WARN_LEVEL);
@@ -434,7 +434,7 @@ private Q_SLOTS:
         LoggingManager::getInstance().addLogger("TavrixClient", static_cast<LogLevel>(level));
         ClientHarness h;
         LoggingManager::getInstance().addLogger("TavrixClient", LogLevel::debug);
-        h.connectToSim();
+        QVERIFY(h.connectToSim());
         QVERIFY(flushPushes(h));
         h.clientLogTexts();
         pb::ServerMessage message;

@@ -41,14 +41,15 @@ ProtobufZone3D zone(const char* uuid, int zoneClass, const char* name)
     return z;
 }
 
-void setCapturing(ClientHarness& h, bool capturing)
+// Whether the client heard the server's running state as capturing says.
+[[nodiscard]] bool setCapturing(ClientHarness& h, bool capturing)
 {
     h.sim.update([&](SimState& state) { state.serverState.set_is_capturing(capturing); });
     h.sim.pushServerState();
-    QVERIFY(h.waitUntil([&] {
+    return h.waitUntil([&] {
         return !h.log.named("serverStateRecieved").isEmpty() &&
                h.log.named("serverStateRecieved").last().args.value(0).toBool() == capturing;
-    }));
+    });
 }
 
 // Waits until the command thread has run everything queued before.
@@ -71,7 +72,7 @@ private Q_SLOTS:
     void addEditRemove()
     {
         ClientHarness h;
-        h.connectToSim();
+        QVERIFY(h.connectToSim());
         const ProtobufZone3D added = zone(UUID_A, pb::EXCLUSION, "dock");
         h.client->addTavrixZone(added);
         QVERIFY(h.waitUntil([&] { return h.log.count("zoneCreated") == 1; }));
@@ -129,11 +130,11 @@ private Q_SLOTS:
         h.sim.update([&](SimState& state) {
             state.zones[zoneClass].push_back(zone(UUID_A, zoneClass, "z"));
         });
-        h.connectToSim();
+        QVERIFY(h.connectToSim());
         h.sim.clearRequests();
         h.client->removeTavrixZone(zoneClass, uuid);
         if (expected.isEmpty()) {
-            drainCommandThread(h);
+            QVERIFY(drainCommandThread(h));
             ClientHarness::settle(100);
         } else {
             QVERIFY(h.waitUntil([&] { return h.log.count("tavrixZoneRemoved") == 1; }));
@@ -165,8 +166,8 @@ private Q_SLOTS:
         QFETCH(int, code);
         QFETCH(int, listLevel);
         ClientHarness h;
-        h.connectToSim();
-        setCapturing(h, true);
+        QVERIFY(h.connectToSim());
+        QVERIFY(setCapturing(h, true));
         SimFault fault;
         fault.code = static_cast<grpc::StatusCode>(code);
         fault.message = "zone store busy";
@@ -218,11 +219,11 @@ private Q_SLOTS:
                                       zone("not-a-uuid", pb::EVENT, "bad")};
             state.zones[pb::INCLUSION] = {zone(UUID_B, pb::INCLUSION, "yard")};
         });
-        h.connectToSim();
+        QVERIFY(h.connectToSim());
         h.sim.clearRequests();
         Q_EMIT h.client->requestEventZones();
         Q_EMIT h.client->requestInclusionZones();
-        drainCommandThread(h);
+        QVERIFY(drainCommandThread(h));
         ClientHarness::settle(100);
         QVERIFY(h.sim.requests("GetZones").empty());
         QCOMPARE(h.log.count("eventZonesDelivered"), 0);
@@ -230,7 +231,7 @@ private Q_SLOTS:
         // The lists asked for too early go out, once each, when the pushed
         // state reports capturing (the server context asks on the answer to
         // its state request, which may come before that push).
-        setCapturing(h, true);
+        QVERIFY(setCapturing(h, true));
         QVERIFY(h.waitUntil([&] {
             return h.log.count("eventZonesDelivered") == 1 &&
                    h.log.count("inclusionZonesDelivered") == 1;
@@ -274,10 +275,10 @@ private Q_SLOTS:
                          .size()),
                  1);
 
-        setCapturing(h, false);
+        QVERIFY(setCapturing(h, false));
         h.sim.clearRequests();
         Q_EMIT h.client->requestEventZones();
-        drainCommandThread(h);
+        QVERIFY(drainCommandThread(h));
         ClientHarness::settle(100);
         QVERIFY(h.sim.requests("GetZones").empty());
         // A read of the whole site goes out while the server does not
@@ -291,7 +292,7 @@ private Q_SLOTS:
         QCOMPARE(int(h.sim.requests("GetZones").size()), 3);
 
         // Capturing again, then a reconnection: no list until a new state.
-        setCapturing(h, true);
+        QVERIFY(setCapturing(h, true));
         h.sim.update([&](SimState& state) { state.serverState.set_is_capturing(false); });
         h.sim.clearRequests();
         h.sim.restart();
@@ -300,7 +301,7 @@ private Q_SLOTS:
         ClientHarness::settle(200);
         h.sim.clearRequests();
         Q_EMIT h.client->requestEventZones();
-        drainCommandThread(h);
+        QVERIFY(drainCommandThread(h));
         ClientHarness::settle(100);
         QVERIFY(h.sim.requests("GetZones").empty());
     }

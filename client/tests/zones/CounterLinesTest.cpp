@@ -169,9 +169,11 @@ struct Online
     // to leak its slot).
     QObject wiring;
     ClientHarness h;
+    // A failed connection fails the calling test function, which checks
+    // QTest::currentTestFailed() after making it.
     Online()
     {
-        h.connectToSim();
+        QVERIFY(h.connectToSim());
         QObject::connect(h.client->messageBroker(),
                          &korvanta::tavrix::ServerMessageBroker::counterLineStateChanged, &wiring,
                          [](QString message) { model().onCounterLineJsonPush(message); });
@@ -427,6 +429,8 @@ private Q_SLOTS:
         QFETCH(QString, touch);
         Scene scene;
         Online online;
+        if (QTest::currentTestFailed())
+            return;
         online.h.sim.update([](korvanta::tavrix::sim::SimState& state) {
             SimCounterLine line = simLine("L");
             line.points = {{0, 0}, {4, 0}, {4, 4}};
@@ -669,6 +673,8 @@ private Q_SLOTS:
     {
         Scene scene;
         Online online;
+        if (QTest::currentTestFailed())
+            return;
         QSignalSpy published(&model(), &TavrixCounterLines::requestCounterLineData);
         draw({{0, 0}, {2, 0}, {2, 2}});
         complete();
@@ -700,6 +706,8 @@ private Q_SLOTS:
     {
         Scene scene;
         Online online;
+        if (QTest::currentTestFailed())
+            return;
         online.h.sim.update([](korvanta::tavrix::sim::SimState& state) {
             state.counterLines = {simLine("X", true), simLine("Y", true)};
         });
@@ -741,6 +749,8 @@ private Q_SLOTS:
     {
         Scene scene;
         Online online;
+        if (QTest::currentTestFailed())
+            return;
         online.h.sim.update([](korvanta::tavrix::sim::SimState& state) {
             state.counterLines = {simLine("A"), simLine("B")};
         });
@@ -785,6 +795,8 @@ private Q_SLOTS:
         QFETCH(QString, reply);
         QFETCH(bool, enabled);
         Online online;
+        if (QTest::currentTestFailed())
+            return;
         addForeign(description("A", {{0, 0}, {3, 0}}, 0, true, !enabled));
         if (reply.isEmpty()) {
             SimFault fault;
@@ -806,6 +818,8 @@ private Q_SLOTS:
     {
         Scene scene;
         Online online;
+        if (QTest::currentTestFailed())
+            return;
         online.h.sim.update(
             [](korvanta::tavrix::sim::SimState& state) { state.counterLines = {simLine("A")}; });
         QThread* gui = QThread::currentThread();

@@ -278,7 +278,7 @@ private Q_SLOTS:
         h.sim.update([](korvanta::tavrix::sim::SimState& state) {
             state.serverState.set_is_capturing(true);
         });
-        h.connectToSim();
+        QVERIFY(h.connectToSim());
         RecordingRoot root;
         root.add(ZoneBackend::INCLUSION, "yard", uuidNo(3));
         root.add(ZoneBackend::FOV, "camera", uuidNo(4));
@@ -336,7 +336,7 @@ private Q_SLOTS:
     void zoneSwitches()
     {
         ClientHarness h;
-        h.connectToSim();
+        QVERIFY(h.connectToSim());
         auto* zones = ZoneBackend::instance();
         QSignalSpy logs(zones, &ZoneBackend::zonesLogToFileEnabledChanged);
         QSignalSpy kinds(zones, &ZoneBackend::zonesEnabled);
