@@ -1242,6 +1242,32 @@ TestCase {
         CounterLineContext.clearLineEntities()
     }
 
+    // Closing the counter-line group drops its rows' edits not yet applied,
+    // on the 3-D label too, as closing a zone group does: no name is left in
+    // the view that the server does not hold, and nothing waits to be applied.
+    function test_closingTheCounterLineGroupDropsItsEdits() {
+        var tab = makeLineTab()
+        editLine(tab, true)
+        compare(zoneScene.counterLineLabel("Entrance"), "Entrance 2")
+        settle(tab.counterLineExpandButton)
+        mouseClick(tab.counterLineExpandButton)
+        compare(tab.counterLineRows.count, 0)
+        compare(zoneScene.counterLineLabel("Entrance"), "Entrance")
+        verify(!tab.anyCounterLineEdited)
+        verify(!tab.applyButton.enabled)
+        // Opened again, the row shows the server's line, and the typed name
+        // is free for another line.
+        mouseClick(tab.counterLineExpandButton)
+        compare(tab.counterLineRows.count, 2)
+        var row = lineRow(tab, "Entrance")
+        compare(row.counterLineName, "Entrance")
+        verify(!row.counterLineEdited)
+        compare(row.menu.enableChecked, true)
+        compare(commandsOf(tab), [])
+        verify(!CounterLineContext.checkCounterLineNameExist("Exit", "Entrance 2"))
+        CounterLineContext.clearLineEntities()
+    }
+
     // After the tab's own APPLY ALL the server's answer shows: the renamed
     // line under its new name, with nothing to tell.
     function test_ownCounterLineApplyShowsTheServersLines() {
