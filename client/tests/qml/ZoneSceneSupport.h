@@ -37,8 +37,10 @@ public:
     // The site read again as the server context has it read (a live start,
     // a mode switch): the zone lists cleared, then the server's delivered,
     // made of `zones` (maps of "type", "uuid" and "name", each a 4 m square
-    // with the height band 0.5 to 3, enabled).
-    Q_INVOKABLE void readSiteAgain(const QVariantList& zones);
+    // with the height band 0.5 to 3, enabled); the lists of `failedTypes`
+    // are not read (the client reports their failure).
+    Q_INVOKABLE void readSiteAgain(const QVariantList& zones,
+                                   const QVariantList& failedTypes = QVariantList());
     // The zone commands sent since the last reset, oldest first: maps of
     // "added", "uuid", "type", "name", "zMin", "zMax", "enabled" and
     // "sensors".

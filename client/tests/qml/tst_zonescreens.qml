@@ -1062,12 +1062,14 @@ TestCase {
     }
 
     function test_zoneEditThroughTheSiteReadAgain_data() {
-        return [{ tag: "the zone still there", kept: true }, { tag: "the zone gone meanwhile", kept: false }]
+        return [{ tag: "the zone still there", kept: true }, { tag: "the zone gone meanwhile", kept: false },
+                { tag: "its list not read", kept: true, failed: true }]
     }
 
     // The site read again (the lists cleared, then the server's delivered):
     // the edit comes back with its zone, or the group tells that its zone
-    // is gone.
+    // is gone. A list that could not be read shows its zones again as the
+    // server had them, the edit with its zone.
     function test_zoneEditThroughTheSiteReadAgain(data) {
         var uuid = zoneScene.addZone(Zone.EVENT, "Gate")
         var other = zoneScene.addZone(Zone.EVENT, "Zoo")
@@ -1078,9 +1080,9 @@ TestCase {
         edit(row, "max", 3.5)
         var zones = [{ type: Zone.EVENT, uuid: other, name: "Zoo" },
                      { type: Zone.INCLUSION, uuid: yard, name: "Yard" }]
-        if (data.kept)
+        if (data.kept && !data.failed)
             zones.push({ type: Zone.EVENT, uuid: uuid, name: "Gate" })
-        zoneScene.readSiteAgain(zones)
+        zoneScene.readSiteAgain(zones, data.failed ? [Zone.EVENT] : [])
         compare(tab.eventGroup.rowCount(), data.kept ? 2 : 1)
         compare(tab.inclusionGroup.rowCount(), 1)
         if (data.kept) {
