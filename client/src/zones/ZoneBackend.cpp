@@ -168,7 +168,6 @@ void ZoneBackend::clearAllZones()
 {
     connectToClient();
     shownBeforeRead_.clear();
-    const bool outer = !std::exchange(clearing_, true);
     if (g_zoneRootEntity) {
         g_zoneRootEntity->clearZoneShapes();
     }
@@ -176,9 +175,6 @@ void ZoneBackend::clearAllZones()
         Q_EMIT client_->eventZonesDelivered({});
         Q_EMIT client_->exclusionZonesDelivered({});
         Q_EMIT client_->inclusionZonesDelivered({});
-    }
-    if (outer) {
-        clearing_ = false;
     }
     setCurrentEdit(QString());
 }
@@ -198,7 +194,11 @@ void ZoneBackend::clearForRead(bool reading)
         kept.clear();
     }
     zoneNames_.clear();
+    const bool outer = !std::exchange(clearing_, true);
     clearAllZones();
+    if (outer) {
+        clearing_ = false;
+    }
     shownBeforeRead_ = std::move(kept);
 }
 

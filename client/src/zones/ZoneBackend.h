@@ -156,10 +156,12 @@ public:
 
     // Clears the root's zone shapes, has every listener of deliveries forget
     // its zones (the client's three delivery signals with empty maps) and
-    // empties currentEdit. Nothing of the zones is shown again.
+    // empties currentEdit. The zones go with the server's connection:
+    // nothing of them is shown again.
     Q_INVOKABLE void clearAllZones();
-    // True while clearAllZones runs: the lists it empties are read again,
-    // their zones are not gone from the server.
+    // True while the lists are emptied to be read again
+    // (updateZonesFromSensorLocation, readServerZones): their zones are not
+    // gone from the server. False when they go with its connection.
     Q_INVOKABLE bool clearingZones() const { return clearing_; }
     // Forgets the taken names, clears, and when requestZones asks the client
     // for the exclusion, inclusion and event zones again, in this order. A

@@ -81,6 +81,18 @@ struct SiteClient
 
 } // namespace
 
+void ZoneSceneSupport::clearSiteForRead()
+{
+    SiteClient site(root_.get());
+    ZoneBackend::instance()->updateZonesFromSensorLocation(false);
+}
+
+void ZoneSceneSupport::clearSiteWithItsConnection()
+{
+    SiteClient site(root_.get());
+    ZoneBackend::instance()->clearAllZones();
+}
+
 void ZoneSceneSupport::readSiteAgain(const QVariantList& zones, const QVariantList& failedTypes)
 {
     using korvanta::tavrix::ZonesMap;
@@ -113,6 +125,8 @@ void ZoneSceneSupport::readSiteAgain(const QVariantList& zones, const QVariantLi
         }
     }
 }
+
+void ZoneSceneSupport::forgetServerScene() { root_->clearServerScene(); }
 
 QVariantList ZoneSceneSupport::sentZones() const
 {

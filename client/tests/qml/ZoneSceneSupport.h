@@ -41,6 +41,13 @@ public:
     // are not read (the client reports their failure).
     Q_INVOKABLE void readSiteAgain(const QVariantList& zones,
                                    const QVariantList& failedTypes = QVariantList());
+    // The zone lists cleared to be read again, the lists not come yet.
+    Q_INVOKABLE void clearSiteForRead();
+    // The zone lists gone with the server's connection, as the main form
+    // clears them when the connection ends.
+    Q_INVOKABLE void clearSiteWithItsConnection();
+    // The server's scene forgotten, as every connection to a server starts.
+    Q_INVOKABLE void forgetServerScene();
     // The zone commands sent since the last reset, oldest first: maps of
     // "added", "uuid", "type", "name", "zMin", "zMax", "enabled" and
     // "sensors".

@@ -1096,6 +1096,40 @@ TestCase {
         compare(tab.inclusionGroup.lostNote, "")
     }
 
+    function test_zoneEditSetAsideGoesWithTheConnection_data() {
+        return [{ tag: "the connection ended", forget: false }, { tag: "a server joined", forget: true }]
+    }
+
+    // An edit set aside while the lists are read again goes, told, when the
+    // lists go with the server's connection before they came: it belongs to
+    // that server's zone, and the lists read next (maybe another server's,
+    // with a zone of the same uuid) never take it up.
+    function test_zoneEditSetAsideGoesWithTheConnection(data) {
+        var uuid = zoneScene.addZone(Zone.EVENT, "Gate")
+        var tab = makeTab()
+        var row = openRow(rowOf(tab.eventGroup, uuid))
+        edit(row, "name", "GateX")
+        edit(row, "max", 3.5)
+        // Cleared to be read again: the edit waits for its zone.
+        zoneScene.clearSiteForRead()
+        compare(tab.eventGroup.rowCount(), 0)
+        compare(tab.eventGroup.lostNote, "")
+        if (data.forget)
+            zoneScene.forgetServerScene()
+        else
+            zoneScene.clearSiteWithItsConnection()
+        zoneScene.readSiteAgain([{ type: Zone.EVENT, uuid: uuid, name: "Gate" }])
+        row = rowOf(tab.eventGroup, uuid)
+        verify(row)
+        compare(row.name, "Gate")
+        compare(row.editBits, 0)
+        verify(!row.zoneEdited)
+        verify(!tab.applyButton.enabled)
+        compare(Zone.currentEdit, "")
+        compare(zoneScene.sentZones().length, 0)
+        verify(tab.eventGroup.lostNote.indexOf("\"GateX\"") >= 0, "note: " + tab.eventGroup.lostNote)
+    }
+
     // The refill after the tab's own APPLY ALL, and the server's answer to
     // it, show the values sent, with no edit and nothing to tell.
     function test_ownApplyShowsTheServersValues() {
