@@ -100,6 +100,20 @@ Item {
             : d.note
     }
 
+    // Drops the edits not yet applied, the name typed on the 3-D label too,
+    // as collapsing a zone row does. Edits sent wait for the server's answer.
+    function restore() {
+        if (applied || (editBits === 0 && !counterLineEdited && !duplicateName))
+            return
+        nameField.text = counterLineModelName
+        menu.enableChecked = counterLineModelEnabledStatus
+        duplicateName = false
+        duplicatePopup.close()
+        editBits = 0
+        CounterLineContext.editCounterLinePreview(counterLineModelName, counterLineModelName)
+        CounterLineContext.checkCounterLineNameExist(counterLineModelName, counterLineModelName)
+    }
+
     function onNameEdited(text) {
         applied = false
         CounterLineContext.editCounterLinePreview(counterLineModelName, text)

@@ -35,6 +35,8 @@ Item {
     property alias anyInclusionZoneEdited: inclusionGroup.anyEdited
     readonly property bool counterLineEnabledStatus: counterLineSwitch.checked
     property bool anyCounterLineEdited: false
+    // The counter-line rows are shown: their group is open.
+    property bool counterLineRowsShown: false
     property bool anyCounterLineVisible: false
     // The groups' availability, which recording changes. A stopped server's
     // groups still open, read-only: every edit control asks zonesAllowed.
@@ -380,6 +382,18 @@ Item {
                 + qsTr(" renamed or removed on the server before your edits were applied; they were not sent.")
     }
 
+    // Closing the group drops its rows' edits, in the view too, as closing a
+    // zone group does: the rows go, and with them what they held.
+    function showCounterLineRows(show) {
+        if (!show) {
+            for (var i = 0; i < counterLineRows.count; ++i) {
+                if (counterLineRows.itemAt(i))
+                    counterLineRows.itemAt(i).restore()
+            }
+        }
+        counterLineRowsShown = show
+    }
+
     function updateAnyCounterLineEdited() {
         var any = false
         for (var i = 0; i < counterLineRows.count; ++i) {
@@ -701,6 +715,7 @@ Item {
                         width: 16
                         height: 16
                         tooltip: checked ? qsTr("Collapse Counter Lines") : qsTr("Expand Counter Lines")
+                        onCheckedChanged: root.showCounterLineRows(checked)
                         // Opened, the lines come into view.
                         onClicked: {
                             if (checked)
@@ -779,7 +794,7 @@ Item {
 
                 Repeater {
                     id: counterLineRows
-                    model: counterLineExpandButton.checked ? counterLineModel : null
+                    model: root.counterLineRowsShown ? counterLineModel : null
 
                     delegate: CounterLine {
                         width: counterLineGroup.width

@@ -118,7 +118,7 @@ void TavrixPolygonEditor::applyEventZones(const ZonesMap& zones, bool replace)
 {
     auto* backend = ZoneBackend::instance();
     if (replace) {
-        Q_EMIT backend->eventZoneListServerUpdated();
+        backend->serverListDelivered(ZoneBackend::EVENT);
     }
     applyZoneTypeVisibility(ZoneBackend::EVENT, ZoneVisibility::EVENTS, zones, replace,
                             [backend] { Q_EMIT backend->eventZoneListChanged(); });
@@ -128,7 +128,7 @@ void TavrixPolygonEditor::applyExclusionZones(const ZonesMap& zones, bool replac
 {
     auto* backend = ZoneBackend::instance();
     if (replace) {
-        Q_EMIT backend->exclusionZoneListServerUpdated();
+        backend->serverListDelivered(ZoneBackend::EXCLUSION);
     }
     applyZoneTypeVisibility(ZoneBackend::EXCLUSION, ZoneVisibility::EXCLUSIONS, zones, replace,
                             [backend] { Q_EMIT backend->exclusionZoneListChanged(); });
@@ -138,7 +138,7 @@ void TavrixPolygonEditor::applyInclusionZones(const ZonesMap& zones, bool replac
 {
     auto* backend = ZoneBackend::instance();
     if (replace) {
-        Q_EMIT backend->inclusionZoneListServerUpdated();
+        backend->serverListDelivered(ZoneBackend::INCLUSION);
     }
     applyZoneTypeVisibility(ZoneBackend::INCLUSION, ZoneVisibility::INCLUSIONS, zones, replace,
                             [backend] { Q_EMIT backend->inclusionZoneListChanged(); });
@@ -211,6 +211,10 @@ void TavrixPolygonEditor::forgetServerZones()
         zoneHilited_.clear();
         Q_EMIT zoneHilitedChanged(nullptr);
     }
+    // The lists went with the server's connection: as the server's, empty.
+    backend->serverListDelivered(ZoneBackend::EVENT);
+    backend->serverListDelivered(ZoneBackend::EXCLUSION);
+    backend->serverListDelivered(ZoneBackend::INCLUSION);
     Q_EMIT backend->eventZoneListChanged();
     Q_EMIT backend->exclusionZoneListChanged();
     Q_EMIT backend->inclusionZoneListChanged();

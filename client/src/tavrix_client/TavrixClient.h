@@ -324,6 +324,9 @@ Q_SIGNALS:
     void exclusionZonesDelivered(ZonesMap zones);
     void inclusionZonesDelivered(ZonesMap zones);
     void eventZonesDelivered(ZonesMap zones);
+    // A zone list (of the protobuf zone class) could not be read; the
+    // operator is told after it.
+    void zoneListReadFailed(int zoneClass);
     void zoneCreated(int type, ProtobufZone3D zone);
     void zoneUpdated(int type, ProtobufZone3D zone);
     void zoneRemoved(int type, QString uuid);

@@ -162,6 +162,8 @@ void TavrixClient::requestZoneList(int zoneClass, const char* where, bool whileS
             if (!running || status.error_code() == grpc::StatusCode::OK) {
                 return;
             }
+            // The message comes after: the list's own answer first.
+            Q_EMIT zoneListReadFailed(zoneClass);
             const QString statusText = QString::fromStdString(grpcStatusText(status));
             switch (zoneClass) {
             case protobuf::EVENT: {

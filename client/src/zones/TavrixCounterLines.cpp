@@ -747,13 +747,43 @@ void TavrixCounterLines::removeCounterLine(const QString& counterLineName)
 
 void TavrixCounterLines::getCounterLines()
 {
-    clearLineEntities();
+    // The lines stay until the server's list comes: a read that fails is
+    // not the server saying that it has none, and the rows' edits not yet
+    // applied stay with them.
     send("getCounterLines", CommandInterfaceClientCounterLine().to_json_getCounterLines(),
          [this](const QString& text, bool error) {
-             serverList_ = error ? QVariantList()
-                                 : parseObject(text).value(QStringLiteral("result")).toList();
+             if (error) {
+                 // The command client has told the operator.
+                 getLogger().warnStream()
+                     << "The counter lines were not read, the lines shown stay";
+                 return;
+             }
+             const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8());
+             const QVariantMap reply =
+                 document.isObject() ? document.object().toVariantMap() : QVariantMap();
+             const QString verdict = reply.value(QStringLiteral("reply")).toString();
+             if (!document.isObject() ||
+                 (reply.contains(QStringLiteral("reply")) && verdict != QLatin1String("OK"))) {
+                 const QString reason = reply.value(QStringLiteral("error")).toString();
+                 tellFailedRead(reason.isEmpty() ? text.left(200) : reason);
+                 return;
+             }
+             clearLineEntities();
+             serverList_ = reply.value(QStringLiteral("result")).toList();
              Q_EMIT gotCounterLineData();
          });
+}
+
+void TavrixCounterLines::tellFailedRead(const QString& reason)
+{
+    getLogger().warnStream() << "The counter lines were not read (" << reason.toStdString()
+                             << "), the lines shown stay";
+    // As the command client tells a command that failed on its way.
+    if (TavrixClient* client = TavrixClient::getInstance()) {
+        client->postUiMessage(
+            1, client->titleForServer(QStringLiteral("Error received for api getCounterLines")),
+            reason);
+    }
 }
 
 void TavrixCounterLines::getAllCounterLinesEnabled()

@@ -113,7 +113,9 @@ public:
     // Builds the table and the entities from the server list and publishes
     // its lines.
     Q_INVOKABLE void setCounterLines();
-    // Forgets the lines and asks the server for them.
+    // Asks the server for its lines; its list replaces the lines shown.
+    // A read that fails (no answer, an error reply, an answer that does not
+    // read) keeps them and is told.
     Q_INVOKABLE void getCounterLines();
     // Drops the line being drawn; removeLines also after it was closed.
     Q_INVOKABLE void removeIncompleteCounterline(bool removeLines);
@@ -193,6 +195,9 @@ private:
     void applyEdit(const QVariantMap& description);
 
     void sendEdit(const QString& name, const boost::optional<QString>& newName);
+    // Tells the operator that the server's answer to getCounterLines was an
+    // error or did not read.
+    void tellFailedRead(const QString& reason);
     // Sends a command through the process-wide command client, its reaction
     // posted to this object's thread; without a client the command is dropped
     // with a warning naming it.

@@ -122,9 +122,21 @@ void ZoneBackend::connectToClient()
     const QPointer<ZoneBackend> self(this);
     connect(current, &TavrixClient::zoneCreated, gate, show);
     connect(current, &TavrixClient::zoneUpdated, gate, show);
-    connect(current, &TavrixClient::zoneRemoved, gate, [](int type, const QString& uuid) {
+    connect(current, &TavrixClient::zoneRemoved, gate, [self](int type, const QString& uuid) {
+        // Removed on the server: no failed read shows it again.
+        if (self && isUuidText(uuid)) {
+            const auto id = boost::uuids::string_generator()(uuid.toStdString());
+            for (auto& kept : self->shownBeforeRead_) {
+                kept.second.erase(id);
+            }
+        }
         if (g_zoneRootEntity) {
             g_zoneRootEntity->removeZoneShape(type, uuid);
+        }
+    });
+    connect(current, &TavrixClient::zoneListReadFailed, gate, [self](int zoneClass) {
+        if (self) {
+            self->showAgainUnread(zoneClass);
         }
     });
     connect(current, &TavrixClient::zoneViolationEnabledChanged, gate, [self](bool enabled) {
@@ -155,7 +167,7 @@ void ZoneBackend::connectToClient()
 void ZoneBackend::clearAllZones()
 {
     connectToClient();
-    const bool outer = !std::exchange(clearing_, true);
+    shownBeforeRead_.clear();
     if (g_zoneRootEntity) {
         g_zoneRootEntity->clearZoneShapes();
     }
@@ -164,17 +176,36 @@ void ZoneBackend::clearAllZones()
         Q_EMIT client_->exclusionZonesDelivered({});
         Q_EMIT client_->inclusionZonesDelivered({});
     }
+    setCurrentEdit(QString());
+}
+
+void ZoneBackend::clearForRead(bool reading)
+{
+    // A kind whose earlier read is still awaited keeps what it showed
+    // before that read, with what came since.
+    auto kept = std::exchange(shownBeforeRead_, {});
+    if (reading) {
+        for (Type type : {EXCLUSION, INCLUSION, EVENT}) {
+            for (auto& zone : serverZonesShown(type)) {
+                kept[type][zone.first] = std::move(zone.second);
+            }
+        }
+    } else {
+        kept.clear();
+    }
+    zoneNames_.clear();
+    const bool outer = !std::exchange(clearing_, true);
+    clearAllZones();
     if (outer) {
         clearing_ = false;
     }
-    setCurrentEdit(QString());
+    shownBeforeRead_ = std::move(kept);
 }
 
 void ZoneBackend::updateZonesFromSensorLocation(bool requestZones)
 {
     connectToClient();
-    zoneNames_.clear();
-    clearAllZones();
+    clearForRead(requestZones && !client_.isNull());
     if (requestZones && client_) {
         Q_EMIT client_->requestExclusionZones();
         Q_EMIT client_->requestInclusionZones();
@@ -185,10 +216,77 @@ void ZoneBackend::updateZonesFromSensorLocation(bool requestZones)
 void ZoneBackend::readServerZones()
 {
     connectToClient();
-    zoneNames_.clear();
-    clearAllZones();
+    clearForRead(!client_.isNull());
     if (client_)
         client_->readZoneLists();
+}
+
+void ZoneBackend::serverListDelivered(Type type)
+{
+    shownBeforeRead_.erase(type);
+    switch (type) {
+    case EVENT: Q_EMIT eventZoneListServerUpdated(); break;
+    case EXCLUSION: Q_EMIT exclusionZoneListServerUpdated(); break;
+    case INCLUSION: Q_EMIT inclusionZoneListServerUpdated(); break;
+    default: break;
+    }
+}
+
+std::map<boost::uuids::uuid, ZoneBackend::ZonePtr> ZoneBackend::serverZonesShown(Type type) const
+{
+    std::map<boost::uuids::uuid, ZonePtr> zones;
+    if (!g_zoneRootEntity) {
+        return zones;
+    }
+    // A zone being drawn is not on the server yet.
+    const Tavrix3DShapeZone* drawn =
+        g_zoneRootEntity->zoneOpenMode() ? g_zoneRootEntity->editedShape() : nullptr;
+    for (const auto& entry : g_zoneRootEntity->shapes()) {
+        const Tavrix3DShapeZone& shape = entry.second;
+        const auto zone = std::dynamic_pointer_cast<Zone3dTavrix>(shape.zone());
+        if (shape.zoneType() != type || !zone || &shape == drawn) {
+            continue;
+        }
+        // A copy of its own: copies share the footprint, which holds the name.
+        auto copy = std::make_shared<Zone3dTavrix>(*zone);
+        if (const auto footprint = zone->getZone2d()) {
+            copy->setZone2d(footprint->makeCopy());
+        }
+        const auto previewed = previewedFrom_.find(entry.first);
+        if (previewed != previewedFrom_.end()) {
+            const QVariantMap& server = previewed->second;
+            copy->setName(server.value(QStringLiteral("name")).toString().toStdString());
+            copy->setEnabled(server.value(QStringLiteral("enabled")).toBool());
+            copy->zMin = server.value(QStringLiteral("zMin")).toDouble();
+            copy->zMax = server.value(QStringLiteral("zMax")).toDouble();
+            copy->setSpecificSensors(
+                toStdStrings(server.value(QStringLiteral("associatedSensors")).toStringList()));
+        }
+        zones.emplace(entry.first, std::move(copy));
+    }
+    return zones;
+}
+
+void ZoneBackend::showAgainUnread(int type)
+{
+    const auto kept = shownBeforeRead_.find(type);
+    if (kept == shownBeforeRead_.end() || !g_zoneRootEntity) {
+        return;
+    }
+    std::map<boost::uuids::uuid, ZonePtr> zones;
+    for (const auto& zone : kept->second) {
+        // One the server sent since is shown as it sent it.
+        if (g_zoneRootEntity->shapes().count(zone.first) == 0) {
+            zones.insert(zone);
+        }
+    }
+    shownBeforeRead_.erase(kept);
+    switch (type) {
+    case EVENT: g_zoneRootEntity->applyEventZones(zones, true); break;
+    case EXCLUSION: g_zoneRootEntity->applyExclusionZones(zones, true); break;
+    case INCLUSION: g_zoneRootEntity->applyInclusionZones(zones, true); break;
+    default: break;
+    }
 }
 
 void ZoneBackend::requestZoneViolationEnabledState()

@@ -156,17 +156,26 @@ public:
 
     // Clears the root's zone shapes, has every listener of deliveries forget
     // its zones (the client's three delivery signals with empty maps) and
-    // empties currentEdit.
+    // empties currentEdit. The zones go with the server's connection:
+    // nothing of them is shown again.
     Q_INVOKABLE void clearAllZones();
-    // True while clearAllZones runs: the lists it empties are read again,
-    // their zones are not gone from the server.
+    // True while the lists are emptied to be read again
+    // (updateZonesFromSensorLocation, readServerZones): their zones are not
+    // gone from the server. False when they go with its connection.
     Q_INVOKABLE bool clearingZones() const { return clearing_; }
     // Forgets the taken names, clears, and when requestZones asks the client
-    // for the exclusion, inclusion and event zones again, in this order.
+    // for the exclusion, inclusion and event zones again, in this order. A
+    // list that cannot be read shows again the zones of its kind as they
+    // were before (the server's values, not previews), less those the
+    // server has removed or sent anew since.
     Q_INVOKABLE void updateZonesFromSensorLocation(bool requestZones = true);
     // The same with the lists read at once, also while the server does not
     // capture (it keeps its zones then).
     void readServerZones();
+    // The server's list of a kind has come, or the lists went with its
+    // connection (the root forgot its zones): what was shown before a read
+    // is no longer shown again; the kind's ...ListServerUpdated signal.
+    void serverListDelivered(Type type);
 
     bool zoneViolationsEnabled() const { return zoneViolationsEnabled_; }
     bool zonesLogToFileEnabled() const { return zonesLogToFileEnabled_; }
@@ -225,6 +234,16 @@ private:
     // Rebuilds the shape of the zone with that uuid text in the root, of the
     // shape's own type (the zone's name is taken again).
     void rebuildZoneShape(const QString& uuid);
+    // Clears the lists to read them again (when reading): each kind keeps
+    // what it showed before, with what an earlier read still awaited kept.
+    void clearForRead(bool reading);
+    // Copies of the zones of a kind the root shows, each with the server's
+    // values (a preview undone); without the zone being drawn.
+    std::map<boost::uuids::uuid, ZonePtr> serverZonesShown(Type type) const;
+    // A kind's list was not read: its zones kept from before the read that
+    // the root does not show (a push brought none of them since) come back
+    // as a list delivered.
+    void showAgainUnread(int type);
 
     QPointer<korvanta::tavrix::TavrixClient> client_;
     bool zoneViolationsEnabled_ = false;
@@ -247,6 +266,9 @@ private:
     // The entry of each zone with a previewed edit as it was before its first
     // preview, by zone.
     std::map<boost::uuids::uuid, QVariantMap> previewedFrom_;
+    // By kind, the zones shown before a read of its list cleared them, until
+    // the list comes, fails, or the lists go with the server's connection.
+    std::map<int, std::map<boost::uuids::uuid, ZonePtr>> shownBeforeRead_;
 };
 
 } // namespace tavrix_ui

@@ -57,22 +57,50 @@ void ZoneSceneSupport::pushZone(int type, const QString& uuid, const QString& na
                                                                       Point(4, 4), Point(0, 4)}));
 }
 
-void ZoneSceneSupport::readSiteAgain(const QVariantList& zones)
+namespace {
+
+// A client of its own, whose deliveries reach the scene root as the server
+// context wires them; the zone backend takes it as the current.
+struct SiteClient
 {
-    using korvanta::tavrix::TavrixClient;
-    using korvanta::tavrix::ZonesMap;
-    // A client of its own, whose deliveries reach the scene root as the
-    // server context wires them; the zone backend takes it as the current.
-    TavrixClient client;
-    RecordingZoneRoot* root = root_.get();
+    korvanta::tavrix::TavrixClient client;
     QObject wiring;
-    QObject::connect(&client, &TavrixClient::exclusionZonesDelivered, &wiring,
-                     [root](ZonesMap z) { root->applyExclusionZones(z, true); });
-    QObject::connect(&client, &TavrixClient::inclusionZonesDelivered, &wiring,
-                     [root](ZonesMap z) { root->applyInclusionZones(z, true); });
-    QObject::connect(&client, &TavrixClient::eventZonesDelivered, &wiring,
-                     [root](ZonesMap z) { root->applyEventZones(z, true); });
+
+    explicit SiteClient(RecordingZoneRoot* root)
+    {
+        using korvanta::tavrix::TavrixClient;
+        using korvanta::tavrix::ZonesMap;
+        QObject::connect(&client, &TavrixClient::exclusionZonesDelivered, &wiring,
+                         [root](ZonesMap z) { root->applyExclusionZones(z, true); });
+        QObject::connect(&client, &TavrixClient::inclusionZonesDelivered, &wiring,
+                         [root](ZonesMap z) { root->applyInclusionZones(z, true); });
+        QObject::connect(&client, &TavrixClient::eventZonesDelivered, &wiring,
+                         [root](ZonesMap z) { root->applyEventZones(z, true); });
+    }
+};
+
+} // namespace
+
+void ZoneSceneSupport::clearSiteForRead()
+{
+    SiteClient site(root_.get());
     ZoneBackend::instance()->updateZonesFromSensorLocation(false);
+}
+
+void ZoneSceneSupport::clearSiteWithItsConnection()
+{
+    SiteClient site(root_.get());
+    ZoneBackend::instance()->clearAllZones();
+}
+
+void ZoneSceneSupport::readSiteAgain(const QVariantList& zones, const QVariantList& failedTypes)
+{
+    using korvanta::tavrix::ZonesMap;
+    SiteClient site(root_.get());
+    auto& client = site.client;
+    // Asked of a client that reaches no server: nothing comes but what
+    // follows.
+    ZoneBackend::instance()->updateZonesFromSensorLocation(!failedTypes.isEmpty());
     ZonesMap lists[3];
     for (const QVariant& value : zones) {
         const QVariantMap entry = value.toMap();
@@ -81,10 +109,24 @@ void ZoneSceneSupport::readSiteAgain(const QVariantList& zones)
                                                 entry.value("uuid").toString().toStdString());
         lists[type][zone->getId()] = zone;
     }
-    Q_EMIT client.exclusionZonesDelivered(lists[ZoneBackend::EXCLUSION]);
-    Q_EMIT client.inclusionZonesDelivered(lists[ZoneBackend::INCLUSION]);
-    Q_EMIT client.eventZonesDelivered(lists[ZoneBackend::EVENT]);
+    std::set<int> failed;
+    for (const QVariant& type : failedTypes) {
+        failed.insert(type.toInt());
+    }
+    for (const int type : {ZoneBackend::EXCLUSION, ZoneBackend::INCLUSION, ZoneBackend::EVENT}) {
+        if (failed.count(type) != 0) {
+            Q_EMIT client.zoneListReadFailed(type);
+        } else if (type == ZoneBackend::EXCLUSION) {
+            Q_EMIT client.exclusionZonesDelivered(lists[type]);
+        } else if (type == ZoneBackend::INCLUSION) {
+            Q_EMIT client.inclusionZonesDelivered(lists[type]);
+        } else {
+            Q_EMIT client.eventZonesDelivered(lists[type]);
+        }
+    }
 }
+
+void ZoneSceneSupport::forgetServerScene() { root_->clearServerScene(); }
 
 QVariantList ZoneSceneSupport::sentZones() const
 {

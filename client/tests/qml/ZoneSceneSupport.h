@@ -37,8 +37,17 @@ public:
     // The site read again as the server context has it read (a live start,
     // a mode switch): the zone lists cleared, then the server's delivered,
     // made of `zones` (maps of "type", "uuid" and "name", each a 4 m square
-    // with the height band 0.5 to 3, enabled).
-    Q_INVOKABLE void readSiteAgain(const QVariantList& zones);
+    // with the height band 0.5 to 3, enabled); the lists of `failedTypes`
+    // are not read (the client reports their failure).
+    Q_INVOKABLE void readSiteAgain(const QVariantList& zones,
+                                   const QVariantList& failedTypes = QVariantList());
+    // The zone lists cleared to be read again, the lists not come yet.
+    Q_INVOKABLE void clearSiteForRead();
+    // The zone lists gone with the server's connection, as the main form
+    // clears them when the connection ends.
+    Q_INVOKABLE void clearSiteWithItsConnection();
+    // The server's scene forgotten, as every connection to a server starts.
+    Q_INVOKABLE void forgetServerScene();
     // The zone commands sent since the last reset, oldest first: maps of
     // "added", "uuid", "type", "name", "zMin", "zMax", "enabled" and
     // "sensors".

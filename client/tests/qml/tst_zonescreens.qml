@@ -1062,12 +1062,14 @@ TestCase {
     }
 
     function test_zoneEditThroughTheSiteReadAgain_data() {
-        return [{ tag: "the zone still there", kept: true }, { tag: "the zone gone meanwhile", kept: false }]
+        return [{ tag: "the zone still there", kept: true }, { tag: "the zone gone meanwhile", kept: false },
+                { tag: "its list not read", kept: true, failed: true }]
     }
 
     // The site read again (the lists cleared, then the server's delivered):
     // the edit comes back with its zone, or the group tells that its zone
-    // is gone.
+    // is gone. A list that could not be read shows its zones again as the
+    // server had them, the edit with its zone.
     function test_zoneEditThroughTheSiteReadAgain(data) {
         var uuid = zoneScene.addZone(Zone.EVENT, "Gate")
         var other = zoneScene.addZone(Zone.EVENT, "Zoo")
@@ -1078,9 +1080,9 @@ TestCase {
         edit(row, "max", 3.5)
         var zones = [{ type: Zone.EVENT, uuid: other, name: "Zoo" },
                      { type: Zone.INCLUSION, uuid: yard, name: "Yard" }]
-        if (data.kept)
+        if (data.kept && !data.failed)
             zones.push({ type: Zone.EVENT, uuid: uuid, name: "Gate" })
-        zoneScene.readSiteAgain(zones)
+        zoneScene.readSiteAgain(zones, data.failed ? [Zone.EVENT] : [])
         compare(tab.eventGroup.rowCount(), data.kept ? 2 : 1)
         compare(tab.inclusionGroup.rowCount(), 1)
         if (data.kept) {
@@ -1092,6 +1094,40 @@ TestCase {
             verify(!tab.applyButton.enabled)
         }
         compare(tab.inclusionGroup.lostNote, "")
+    }
+
+    function test_zoneEditSetAsideGoesWithTheConnection_data() {
+        return [{ tag: "the connection ended", forget: false }, { tag: "a server joined", forget: true }]
+    }
+
+    // An edit set aside while the lists are read again goes, told, when the
+    // lists go with the server's connection before they came: it belongs to
+    // that server's zone, and the lists read next (maybe another server's,
+    // with a zone of the same uuid) never take it up.
+    function test_zoneEditSetAsideGoesWithTheConnection(data) {
+        var uuid = zoneScene.addZone(Zone.EVENT, "Gate")
+        var tab = makeTab()
+        var row = openRow(rowOf(tab.eventGroup, uuid))
+        edit(row, "name", "GateX")
+        edit(row, "max", 3.5)
+        // Cleared to be read again: the edit waits for its zone.
+        zoneScene.clearSiteForRead()
+        compare(tab.eventGroup.rowCount(), 0)
+        compare(tab.eventGroup.lostNote, "")
+        if (data.forget)
+            zoneScene.forgetServerScene()
+        else
+            zoneScene.clearSiteWithItsConnection()
+        zoneScene.readSiteAgain([{ type: Zone.EVENT, uuid: uuid, name: "Gate" }])
+        row = rowOf(tab.eventGroup, uuid)
+        verify(row)
+        compare(row.name, "Gate")
+        compare(row.editBits, 0)
+        verify(!row.zoneEdited)
+        verify(!tab.applyButton.enabled)
+        compare(Zone.currentEdit, "")
+        compare(zoneScene.sentZones().length, 0)
+        verify(tab.eventGroup.lostNote.indexOf("\"GateX\"") >= 0, "note: " + tab.eventGroup.lostNote)
     }
 
     // The refill after the tab's own APPLY ALL, and the server's answer to
@@ -1239,6 +1275,32 @@ TestCase {
         verify(findChild(tab, "counterLineLostNote").visible)
         verify(!tab.applyButton.enabled)
         compare(commandsOf(tab), [])
+        CounterLineContext.clearLineEntities()
+    }
+
+    // Closing the counter-line group drops its rows' edits not yet applied,
+    // on the 3-D label too, as closing a zone group does: no name is left in
+    // the view that the server does not hold, and nothing waits to be applied.
+    function test_closingTheCounterLineGroupDropsItsEdits() {
+        var tab = makeLineTab()
+        editLine(tab, true)
+        compare(zoneScene.counterLineLabel("Entrance"), "Entrance 2")
+        settle(tab.counterLineExpandButton)
+        mouseClick(tab.counterLineExpandButton)
+        compare(tab.counterLineRows.count, 0)
+        compare(zoneScene.counterLineLabel("Entrance"), "Entrance")
+        verify(!tab.anyCounterLineEdited)
+        verify(!tab.applyButton.enabled)
+        // Opened again, the row shows the server's line, and the typed name
+        // is free for another line.
+        mouseClick(tab.counterLineExpandButton)
+        compare(tab.counterLineRows.count, 2)
+        var row = lineRow(tab, "Entrance")
+        compare(row.counterLineName, "Entrance")
+        verify(!row.counterLineEdited)
+        compare(row.menu.enableChecked, true)
+        compare(commandsOf(tab), [])
+        verify(!CounterLineContext.checkCounterLineNameExist("Exit", "Entrance 2"))
         CounterLineContext.clearLineEntities()
     }
 

@@ -17,6 +17,7 @@
 
 #include <QJsonDocument>
 #include <QSignalSpy>
+#include <Qt3DExtras/QExtrudedTextMesh>
 #include <QtTest>
 
 #include <cmath>
@@ -550,7 +551,7 @@ private Q_SLOTS:
         Scene scene;
         addForeign(description("other", {{0, 0}, {3, 0}}, 0, true));
         draw({{0, 5}, {3, 5}});
-        model().getCounterLines(); // no client: the refresh only clears
+        model().clearLineEntities(); // a refresh clears before it rebuilds
         QCOMPARE(model().currentName(), QString("Counter Line 0"));
         QVERIFY(model().rubberBand());
         model().showCounterLine(3, 5, 0, 4, 6, 0);
@@ -810,6 +811,83 @@ private Q_SLOTS:
         QVERIFY(ClientHarness::waitUntil([&] { return reported.count() == 1; }));
         QCOMPARE(reported.at(0).at(0).toBool(), enabled);
         QCOMPARE(model().table().value("A").enabled, enabled);
+    }
+
+    void failedRead_data()
+    {
+        QTest::addColumn<QString>("reply");
+        QTest::addColumn<QString>("told");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("no answer") << QString() << "down for a moment" << true;
+        QTest::newRow("error reply") << R"({"reply":"FAIL","error":"busy"})"
+                                     << "busy" << true;
+        QTest::newRow("no JSON") << "<html>busy</html>"
+                                 << "<html>busy</html>" << true;
+        QTest::newRow("OK without result") << R"({"reply":"OK"})" << QString() << false;
+    }
+
+    // A read of the lines that fails is told and keeps the lines with their
+    // entities and labels (a typed name previewed too); a reply without a
+    // result is the server's word that it has none.
+    void failedRead()
+    {
+        QFETCH(QString, reply);
+        QFETCH(QString, told);
+        QFETCH(bool, kept);
+        Scene scene;
+        Online online;
+        online.h.sim.update([](korvanta::tavrix::sim::SimState& state) {
+            state.counterLines = {simLine("A"), simLine("B", false)};
+        });
+        QVERIFY(online.refresh(2));
+        model().editCounterLinePreview("A", "A typed");
+        if (reply.isEmpty()) {
+            SimFault fault;
+            fault.code = grpc::StatusCode::UNAVAILABLE;
+            fault.message = told.toStdString();
+            online.h.sim.setJsonFault("getCounterLines", fault);
+        } else {
+            online.h.sim.setJsonReply("getCounterLines", reply.toStdString());
+        }
+        // The operator's messages about the read, as the status bar shows them.
+        const auto posted = [&online] {
+            QStringList lines;
+            for (const QString& line : online.h.uiMessageLines()) {
+                if (line.contains("getCounterLines")) {
+                    lines << line;
+                }
+            }
+            return lines;
+        };
+        QSignalSpy got(&model(), &TavrixCounterLines::gotCounterLineData);
+        QSignalSpy published(&model(), &TavrixCounterLines::requestCounterLineData);
+        model().getCounterLines();
+        if (kept) {
+            QVERIFY2(ClientHarness::waitUntil([&] { return !posted().isEmpty(); }),
+                     "the failed read was not told");
+            QVERIFY2(posted().first().startsWith(
+                         "1|" + ClientHarness::forServer("Error received for api getCounterLines")),
+                     qPrintable(posted().first()));
+            QVERIFY2(posted().first().contains(told), qPrintable(posted().first()));
+            QCOMPARE(model().serverList().size(), 2);
+            for (const QString& name : {QString("A"), QString("B")}) {
+                const Entry entry = model().table().value(name);
+                QCOMPARE(entry.name, name);
+                QVERIFY2(entry.arrowShaft && entry.arrowHeads.size() == 2 &&
+                             entry.segmentLines.size() == 1 && entry.labelMesh,
+                         qPrintable(name + " lost its entities"));
+                QCOMPARE(entry.labelMesh->text(), name == "A" ? QString("A typed") : name);
+            }
+            QVERIFY(!model().table().value("B").enabled);
+            // Nothing was rebuilt: the rows keep their edits.
+            QCOMPARE(got.count(), 0);
+            QCOMPARE(published.count(), 0);
+        } else {
+            QVERIFY(ClientHarness::waitUntil([&] { return got.count() == 1; }));
+            QVERIFY(model().serverList().isEmpty());
+            QVERIFY(publishedNames(published.last().at(0).toList()).isEmpty());
+            QVERIFY(posted().isEmpty());
+        }
     }
 
     // Every reply reaction runs on the GUI thread, and a foreign push in the

@@ -1,5 +1,6 @@
 #include "zones/ZoneBackend.h"
 #include "scene/TavrixRootEntity.h"
+#include "scene/ZoneMessageBuilder.h"
 #include "settings/TavrixVisualizerSettings.h"
 #include "tavrix_client/TavrixClient.h"
 #include "zones/TavrixCounterLines.h"
@@ -328,6 +329,81 @@ private Q_SLOTS:
         }
         classes.sort();
         QCOMPARE(classes, (QStringList{"", "zone_class: EXCLUSION", "zone_class: INCLUSION"}));
+    }
+
+    void failedRead_data()
+    {
+        QTest::addColumn<bool>("connectionEnds");
+        QTest::newRow("the lists not read") << false;
+        QTest::newRow("the connection ended meanwhile") << true;
+    }
+
+    // Lists that the server does not answer show their zones again as the
+    // server had them (a previewed rename and height undone), less one the
+    // server removed meanwhile and with one it changed meanwhile as
+    // changed; lists gone with the connection meanwhile bring nothing back.
+    void failedRead()
+    {
+        QFETCH(bool, connectionEnds);
+        ClientHarness h;
+        h.connectToSim();
+        RecordingRoot root;
+        // The deliveries reach the root as the server context wires them.
+        QObject wiring;
+        using korvanta::tavrix::TavrixClient;
+        using korvanta::tavrix::ZonesMap;
+        connect(h.client, &TavrixClient::eventZonesDelivered, &wiring,
+                [&root](ZonesMap z) { root.applyEventZones(z, true); });
+        connect(h.client, &TavrixClient::exclusionZonesDelivered, &wiring,
+                [&root](ZonesMap z) { root.applyExclusionZones(z, true); });
+        connect(h.client, &TavrixClient::inclusionZonesDelivered, &wiring,
+                [&root](ZonesMap z) { root.applyInclusionZones(z, true); });
+        root.add(ZoneBackend::EVENT, "gate", uuidNo(1));
+        root.add(ZoneBackend::EVENT, "dock", uuidNo(2));
+        root.add(ZoneBackend::EVENT, "yard", uuidNo(3));
+        root.add(ZoneBackend::EXCLUSION, "tree", uuidNo(4));
+        auto* zones = ZoneBackend::instance();
+        zones->previewZoneEdited(ZoneBackend::EVENT, uuidNo(1),
+                                 {{"name", "gate typed"}, {"zMax", 5.0}});
+        SimFault fault;
+        fault.code = grpc::StatusCode::UNAVAILABLE;
+        h.sim.setFault("GetZones", fault);
+
+        zones->readServerZones();
+        QVERIFY(zones->eventZoneList().isEmpty());
+        // The server's pushes, taken before the answers (which come through
+        // this thread's events).
+        Q_EMIT h.client->zoneRemoved(ZoneBackend::EVENT, uuidNo(2));
+        ZoneMessageBuilder::Fields yard;
+        yard.type = ZoneBackend::EVENT;
+        yard.uuid = uuidNo(3);
+        yard.name = "yard 2";
+        yard.zMax = 2.0;
+        yard.enabled = true;
+        Q_EMIT h.client->zoneUpdated(
+            ZoneBackend::EVENT,
+            ZoneMessageBuilder::build(yard, {Point(0, 0), Point(2, 0), Point(2, 2)}));
+        if (connectionEnds) {
+            zones->clearAllZones();
+        }
+        QVERIFY(h.sim.waitForRequests("GetZones", 3, std::chrono::milliseconds(10000)));
+        // Each list's failure is told once its answer is taken.
+        QVERIFY(ClientHarness::waitUntil(
+            [&] { return h.uiMessageTitles().filter("Failed to request").size() == 3; }));
+        if (connectionEnds) {
+            QVERIFY(zones->eventZoneList().isEmpty());
+            QVERIFY(zones->exclusionZoneList().isEmpty());
+            return;
+        }
+        QCOMPARE(namesOf(zones->eventZoneList()), (QStringList{"gate", "yard 2"}));
+        QCOMPARE(namesOf(zones->exclusionZoneList()), QStringList{"tree"});
+        const QVariantMap gate = zones->eventZoneList().at(0).toMap();
+        QCOMPARE(gate.value("uuid").toString(), uuidNo(1));
+        QCOMPARE(gate.value("zMax").toDouble(), 3.0);
+        QCOMPARE(zones->eventZoneList().at(1).toMap().value("zMax").toDouble(), 2.0);
+        QVERIFY(!zones->isUniqueName("gate"));
+        QVERIFY(zones->isUniqueName("gate typed"));
+        QVERIFY(zones->isUniqueName("dock"));
     }
 
     // The server's zone switches, set and read back through the simulated
