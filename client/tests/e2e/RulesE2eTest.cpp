@@ -22,6 +22,7 @@
 
 #include "SceneViewImage.h"
 #include "SimSession.h"
+#include "WalkSteps.h"
 #include "X11Session.h"
 
 // Its own names: the end-to-end tests are compiled together.
@@ -167,8 +168,12 @@ private:
                  what);
     }
 
+    e2e::WalkSteps walk;
+
 private Q_SLOTS:
     void initTestCase() { start(); }
+
+    void cleanup() { walk.taken(); }
 
     void cleanupTestCase() { stop(); }
 
@@ -201,6 +206,7 @@ private Q_SLOTS:
     // actions 1, record 2).
     void addRecordingRule()
     {
+        E2E_AFTER(walk, "rulesTab");
         QVERIFY(click(ADD));
         // The form: one band of the rows' colour from below "ADD" past
         // CONFIRM.
@@ -278,6 +284,7 @@ private Q_SLOTS:
     // and the moved row comes first, still selected.
     void movePtzRuleUp()
     {
+        E2E_AFTER(walk, "addRecordingRule");
         const std::vector<Band> rows = ruleRows(grab());
         QVERIFY(rows.size() == 5);
         QVERIFY(click(QPoint(PAGE_LEFT + 4 + 20 + 6 + 40, rows[1].centre())));
@@ -318,6 +325,7 @@ private Q_SLOTS:
     // typed, and after the refresh the row is gone.
     void renameAndDelete()
     {
+        E2E_AFTER(walk, "addRecordingRule");
         const std::vector<Band> rows = ruleRows(grab());
         QVERIFY(rows.size() == 5);
         const int top = rows[4].top;
