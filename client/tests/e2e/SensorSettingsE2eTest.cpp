@@ -19,6 +19,7 @@
 
 #include "SceneViewImage.h"
 #include "SimSession.h"
+#include "WalkSteps.h"
 #include "X11Session.h"
 
 // Its own names: the end-to-end tests are compiled together.
@@ -129,6 +130,8 @@ public:
     SensorSettingsE2eTest() : SimSession("e2e_sensor") {}
 
 private:
+    e2e::WalkSteps walk;
+
     void typeIntoFirstRow(const char* text)
     {
         QVERIFY(x.click(window, QPoint(PANEL_LEFT + 23 + 60, FIRST_ROW_TOP + 44)));
@@ -139,6 +142,8 @@ private:
 
 private Q_SLOTS:
     void initTestCase() { start(); }
+
+    void cleanup() { walk.taken(); }
 
     void cleanupTestCase() { stop(); }
 
@@ -167,6 +172,7 @@ private Q_SLOTS:
     // the document is asked for again.
     void applyFrameRate()
     {
+        E2E_AFTER(walk, "basicSettings");
         typeIntoFirstRow("50");
         if (QTest::currentTestFailed()) {
             return;
@@ -215,6 +221,7 @@ private Q_SLOTS:
     // REFRESH: the track reset reaches the server.
     void refreshTracks()
     {
+        E2E_AFTER(walk, "basicSettings");
         serverOutput.clear();
         QVERIFY(click(REFRESH));
         QVERIFY2(serverSaid("request ResetTrack"), "the track reset did not reach the server");
@@ -232,6 +239,8 @@ private Q_SLOTS:
     // "enabled" shows false, the nested group's "enabled" still true.
     void advancedSettings()
     {
+        // From the collapsed section that the apply leaves.
+        E2E_AFTER(walk, "applyFrameRate");
         QVERIFY(click(BASIC_EXPAND));
         QVERIFY2(
             waitForGrab("basic_again", [](const QImage& image) { return rowLines(image) == 4; }),

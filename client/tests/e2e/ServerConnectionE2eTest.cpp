@@ -26,6 +26,7 @@
 #include <memory>
 
 #include "ChildProcess.h"
+#include "WalkSteps.h"
 #include "X11Session.h"
 
 // Its own names: the end-to-end tests are compiled together.
@@ -191,6 +192,7 @@ private:
     std::unique_ptr<QProcess> client;
     Window window = 0;
     int noServerTextEnd = 0;
+    e2e::WalkSteps walk;
 
     void startServer()
     {
@@ -301,6 +303,7 @@ private Q_SLOTS:
     // for the next one: the client reconnects by itself.
     void cleanup()
     {
+        walk.taken();
         if (server && server->state() == QProcess::NotRunning)
             startServer();
     }
@@ -359,6 +362,7 @@ private Q_SLOTS:
     // itself, and the server area falls back. Back again: connected again.
     void serverOutageIsShownAndHealed()
     {
+        E2E_AFTER(walk, "addingAServerConnects");
         stopServer();
         if (QTest::currentTestFailed()) {
             return;
@@ -391,6 +395,7 @@ private Q_SLOTS:
     // Play: the time runs. Then back to LIVE.
     void playbackOfARecordingRuns()
     {
+        E2E_AFTER(walk, "addingAServerConnects");
         // Pop-ups open from the earlier steps take the first press outside
         // them to close; an empty spot of the top bar does nothing else.
         QVERIFY2(waitForGrab("popups_closed",

@@ -20,6 +20,7 @@
 #include "SceneViewImage.h"
 #include "ServerPage.h"
 #include "SimSession.h"
+#include "WalkSteps.h"
 #include "X11Session.h"
 
 // Its own names: the end-to-end tests are compiled together.
@@ -48,9 +49,12 @@ public:
 
 private:
     std::vector<int> headers;
+    e2e::WalkSteps walk;
 
 private Q_SLOTS:
     void initTestCase() { start(); }
+
+    void cleanup() { walk.taken(); }
 
     void cleanupTestCase() { stop(); }
 
@@ -71,6 +75,7 @@ private Q_SLOTS:
     // back in place.
     void recordFolder()
     {
+        E2E_AFTER(walk, "serverTab");
         QVERIFY(!headers.empty());
         const std::vector<int> closed = headers;
         QVERIFY(click(QPoint(PANEL_LEFT + 14, headers[3])));
@@ -98,6 +103,7 @@ private Q_SLOTS:
     // them, and the site's own values for the others.
     void changeOnePort()
     {
+        E2E_AFTER(walk, "serverTab");
         QVERIFY(!headers.empty());
         // A failure shows the client's last requests: a publisher read
         // answered after the typing replaces the edit.
@@ -165,6 +171,8 @@ private Q_SLOTS:
     // set-up request carries the values and the publishers are asked again.
     void singleSensorSetUp()
     {
+        // Live stopped by the port change.
+        E2E_AFTER(walk, "changeOnePort");
         QVERIFY(!headers.empty());
         QVERIFY(click(QPoint(PANEL_LEFT + 14, headers[0])));
         QVERIFY2(waitForGrab("configuration",

@@ -31,6 +31,7 @@ public:
         if (step && step != skipped_) {
             outcome_[step] = QTest::currentTestFailed() ? Outcome::FAILED : Outcome::PASSED;
         }
+        skipped_.clear();
     }
 
     // The current step is skipped: the steps that need it are too. (QtTest
@@ -41,10 +42,19 @@ public:
         outcome_[skipped_] = Outcome::FAILED;
     }
 
+    // Whether the current step is skipped already: a needed step walked for
+    // it found one of its own needed steps failed.
+    bool skippedNow() const
+    {
+        const char* step = QTest::currentTestFunction();
+        return step && step == skipped_;
+    }
+
     // Walks the needed steps of the test object that this process has not
     // run. Empty when the current step may go on, else why it is skipped;
     // a needed step walked here that fails has failed the current step
-    // (QTest::currentTestFailed()).
+    // (QTest::currentTestFailed()), one that is skipped has skipped it
+    // (skippedNow()).
     QString reach(QObject* test, std::initializer_list<const char*> needed)
     {
         for (const char* step : needed) {
@@ -64,7 +74,7 @@ public:
                     __FILE__, __LINE__);
                 return QString();
             }
-            if (QTest::currentTestFailed()) {
+            if (QTest::currentTestFailed() || skippedNow()) {
                 outcome_[step] = Outcome::FAILED;
                 return QString();
             }
@@ -85,7 +95,7 @@ private:
 #define E2E_AFTER(walk, ...)                                                                       \
     do {                                                                                           \
         const QString e2eWhySkipped = (walk).reach(this, {__VA_ARGS__});                           \
-        if (QTest::currentTestFailed()) {                                                          \
+        if (QTest::currentTestFailed() || (walk).skippedNow()) {                                   \
             return;                                                                                \
         }                                                                                          \
         if (!e2eWhySkipped.isEmpty()) {                                                            \

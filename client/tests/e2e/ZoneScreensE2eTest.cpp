@@ -19,6 +19,7 @@
 
 #include "SceneViewImage.h"
 #include "SimSession.h"
+#include "WalkSteps.h"
 #include "X11Session.h"
 
 // Its own names: the end-to-end tests are compiled together.
@@ -108,6 +109,7 @@ public:
 private:
     // Rows of the three expanded zone groups before the new zone.
     std::size_t rowsBefore = 0;
+    e2e::WalkSteps walk;
 
     // Clicks a world point of the view beside the open panel, as a corner of
     // a drawing: the view takes the ground point under the click itself.
@@ -173,6 +175,8 @@ private:
 private Q_SLOTS:
     void initTestCase() { start(); }
 
+    void cleanup() { walk.taken(); }
+
     void cleanupTestCase() { stop(); }
 
     // Settings -> CONFIRM -> "Zones/Lines": the four groups show; expanded,
@@ -215,6 +219,7 @@ private Q_SLOTS:
     // the event colour.
     void addEventZone()
     {
+        E2E_AFTER(walk, "zonesTab");
         const QImage before = grab();
         const std::vector<int> headers = bands(before, GROUP_HEADER);
         QVERIFY(!headers.empty());
@@ -250,6 +255,7 @@ private Q_SLOTS:
     // with the new name.
     void renameAndApply()
     {
+        E2E_AFTER(walk, "addEventZone");
         const std::vector<int> rows = bands(grab(), ROW);
         QVERIFY(rows.size() == rowsBefore + 1);
         // The event group's last row, its name field open beside it.
@@ -267,6 +273,7 @@ private Q_SLOTS:
     // goes.
     void deleteEventZone()
     {
+        E2E_AFTER(walk, "renameAndApply");
         // The other rows were blocked while the new one was being renamed;
         // the window may still show a frame from before APPLY ALL.
         std::vector<int> rows;
@@ -298,6 +305,7 @@ private Q_SLOTS:
     // flag, so it holds the line disabled under the new name.
     void drawCounterLine()
     {
+        E2E_AFTER(walk, "zonesTab");
         const std::vector<int> headers = bands(grab(), GROUP_HEADER);
         QVERIFY(headers.size() == 4);
         QVERIFY2(startDrawing(QPoint(WINDOW_WIDTH - 6 - 13, headers[3])),
@@ -368,6 +376,7 @@ private Q_SLOTS:
     // still hidden.
     void hideZones()
     {
+        E2E_AFTER(walk, "zonesTab");
         QVERIFY2(waitForGrab("shown",
                              [](const QImage& image) {
                                  return panelLineCoverage(image, TREE_TOP_LEFT, TREE_TOP_RIGHT,
