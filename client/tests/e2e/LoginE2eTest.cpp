@@ -22,6 +22,7 @@
 #include "LoginPopup.h"
 #include "SceneViewImage.h"
 #include "SimSession.h"
+#include "WalkSteps.h"
 #include "X11Session.h"
 
 // Its own names: the end-to-end tests are compiled together.
@@ -162,6 +163,8 @@ private:
         x.key(XK_Return);
     }
 
+    e2e::WalkSteps walk;
+
 private Q_SLOTS:
     // The accounts and the stream key given to the server; the clouds split
     // by lidar, and debug lines on the client's console, where a secret
@@ -177,6 +180,8 @@ private Q_SLOTS:
         }
         QVERIFY2(serverSaid("\nencrypted"), "the stream is not encrypted");
     }
+
+    void cleanup() { walk.taken(); }
 
     void cleanupTestCase() { stop(); }
 
@@ -214,6 +219,7 @@ private Q_SLOTS:
 
     void refusedLogins()
     {
+        E2E_AFTER(walk, "popupAsksForALogin");
         QFETCH(QString, user);
         QFETCH(QString, password);
         QFETCH(QString, line);
@@ -249,6 +255,7 @@ private Q_SLOTS:
     // clouds of both lidars appear.
     void administratorLogsIn()
     {
+        E2E_AFTER(walk, "popupAsksForALogin");
         signIn(ADMIN, ADMIN_PASSWORD);
         if (QTest::currentTestFailed()) {
             return;
@@ -264,6 +271,7 @@ private Q_SLOTS:
     // go with the connection.
     void logoutBringsThePopupBack()
     {
+        E2E_AFTER(walk, "administratorLogsIn");
         QVERIFY(click(SETTINGS_BUTTON));
         QVERIFY2(waitForGrab("panel",
                              [](const QImage& image) {
@@ -296,6 +304,7 @@ private Q_SLOTS:
     // password typed.
     void secretsStayOutOfTheOutput()
     {
+        E2E_AFTER(walk, "administratorLogsIn");
         grab();
         QVERIFY2(clientOutput.contains(ADMIN), "the client's output is not captured");
         for (const QByteArray& secret :

@@ -37,6 +37,7 @@
 #include "ChildProcess.h"
 #include "SceneViewImage.h"
 #include "SimSession.h"
+#include "WalkSteps.h"
 #include "X11Session.h"
 
 // Its own names: the end-to-end tests are compiled together.
@@ -319,6 +320,8 @@ private:
         return clientOutput.indexOf(text, from);
     }
 
+    e2e::WalkSteps walk;
+
 private Q_SLOTS:
     void initTestCase()
     {
@@ -364,11 +367,22 @@ private Q_SLOTS:
                  camera.readAllStandardError().constData());
     }
 
+    void cleanup()
+    {
+        walk.taken();
+        // A step that failed while the camera was away leaves it back for
+        // the steps after it.
+        if (camera.state() == QProcess::NotRunning) {
+            startCamera();
+        }
+    }
+
     void cameraWindowPlays() { openCameraWindow("opened", 0); }
 
     // Right pans by 30; the camera's report shows in the title.
     void rightKeyPans()
     {
+        E2E_AFTER(walk, "cameraWindowPlays");
         settle();
         if (QTest::currentTestFailed()) {
             return;
@@ -400,6 +414,7 @@ private Q_SLOTS:
     // to the 30 before. A wheel step away zooms in by 0.05 (120 / 2400).
     void clickAndWheelMove()
     {
+        E2E_AFTER(walk, "rightKeyPans");
         settle();
         if (QTest::currentTestFailed()) {
             return;
@@ -439,6 +454,7 @@ private Q_SLOTS:
     // Ctrl+W closes the window.
     void ctrlWCloses()
     {
+        E2E_AFTER(walk, "cameraWindowPlays");
         const Window window = cameraWindow();
         QVERIFY(window);
         QVERIFY(x.focus(window));
@@ -448,12 +464,17 @@ private Q_SLOTS:
     }
 
     // A new window plays again, titled by where the camera is now.
-    void newWindowPlaysAgain() { openCameraWindow("reopened", cameraPan); }
+    void newWindowPlaysAgain()
+    {
+        E2E_AFTER(walk, "ctrlWCloses");
+        openCameraWindow("reopened", cameraPan);
+    }
 
     // Moved off the settings panel's buttons, the window shows its bottom
     // bar once configuration mode starts: "Set", "Go" and "Open".
     void bottomBarInConfigurationMode()
     {
+        E2E_AFTER(walk, "newWindowPlaysAgain");
         QVERIFY(x.move(cameraWindow(), QPoint(20, 300)));
         const QString failure = enterConfigurationMode();
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
@@ -471,6 +492,7 @@ private Q_SLOTS:
     // "Go" sends the camera home (where it started).
     void manualPanelAndHome()
     {
+        E2E_AFTER(walk, "bottomBarInConfigurationMode");
         QVERIFY(bottomBar.size() == 3);
         const QPoint open = bottomBar[2];
         QVERIFY(x.click(cameraWindow(), open));
@@ -530,6 +552,7 @@ private Q_SLOTS:
     // back on its port. Read in the video states the window logs.
     void endedCameraLeavesPlayingAndReturns()
     {
+        E2E_AFTER(walk, "newWindowPlaysAgain");
         QVERIFY(cameraWindow());
         // The camera goes while the window plays: a busy client may still be
         // opening the stream again after the last step's move. The wait's
@@ -588,6 +611,7 @@ private Q_SLOTS:
     // camera's password, plain or in a video address.
     void passwordStaysOutOfTheOutput()
     {
+        E2E_AFTER(walk, "cameraWindowPlays");
         grab();
         QVERIFY2(clientOutput.contains("[debug]"), "no debug lines in the client's output");
         const QByteArray password(GATE.password);

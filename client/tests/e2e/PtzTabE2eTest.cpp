@@ -20,6 +20,7 @@
 #include "ChildProcess.h"
 #include "SceneViewImage.h"
 #include "SimSession.h"
+#include "WalkSteps.h"
 #include "X11Session.h"
 #include "sim_server/SimPtzModels.h"
 #include "sim_server/SimPtzSite.h"
@@ -178,6 +179,8 @@ private:
         });
     }
 
+    e2e::WalkSteps walk;
+
 private Q_SLOTS:
     void initTestCase()
     {
@@ -199,6 +202,8 @@ private Q_SLOTS:
         cache.close();
         start({"--scenario", "ptz", "--rtsp-port", QString::number(rtspPort)});
     }
+
+    void cleanup() { walk.taken(); }
 
     void cleanupTestCase()
     {
@@ -228,6 +233,7 @@ private Q_SLOTS:
     // the cameras' buttons show.
     void unlock()
     {
+        E2E_AFTER(walk, "listed");
         serverOutput.clear();
         QVERIFY(click(LOCK_SWITCH));
         QVERIFY2(commandSent("setPTZControlEnabled", "enabled\\\":false"),
@@ -238,6 +244,7 @@ private Q_SLOTS:
     // ptz_gate expanded, "Device Information": what the camera reported.
     void deviceInformation()
     {
+        E2E_AFTER(walk, "unlock");
         QVERIFY(press(QPoint(EXPAND_X, FIRST_ROW)));
         QVERIFY(press(QPoint(EXPAND_X, FIRST_ROW + DEVICE_INFO)));
         // Five rows 22 apart under the section's title: the manufacturer
@@ -270,6 +277,7 @@ private Q_SLOTS:
     // credentials, and the list from the server shows the new camera.
     void addCamera()
     {
+        E2E_AFTER(walk, "unlock");
         QVERIFY(press(ADD_CAMERA));
         QVERIFY2(waitForGrab("add_form",
                              [](const QImage& image) {
@@ -318,6 +326,7 @@ private Q_SLOTS:
     // custom text, and the list is asked for again.
     void editAndApply()
     {
+        E2E_AFTER(walk, "addCamera");
         QVERIFY(press(QPoint(EXPAND_X, FIRST_ROW)));
         QVERIFY(press(QPoint(EXPAND_X, FIRST_ROW + POSITION)));
         replaceText(QPoint(PANEL_LEFT + 145, FIRST_ROW + POSITION + 58), "2.5");
@@ -353,6 +362,7 @@ private Q_SLOTS:
     // after the list from the server.
     void sector()
     {
+        E2E_AFTER(walk, "addCamera");
         const int row = FIRST_ROW + 2 * ROW_STEP;
         const QRect aroundOrigin(VIEW.toScreen(-10, 10), VIEW.toScreen(10, -4.5));
         int before = 0;
@@ -400,6 +410,7 @@ private Q_SLOTS:
     // ptz_new's delete button: it leaves the server and the list.
     void deleteCamera()
     {
+        E2E_AFTER(walk, "addCamera");
         serverOutput.clear();
         QVERIFY(click(QPoint(DELETE_X, FIRST_ROW + 2 * ROW_STEP)));
         QVERIFY2(commandSent("removeCamera", "127.0.0.23"), "no removeCamera for ptz_new");
@@ -411,6 +422,7 @@ private Q_SLOTS:
     // guard; CANCEL closes both and brings the list back.
     void calibrate()
     {
+        E2E_AFTER(walk, "unlock");
         QVERIFY(press(QPoint(EXPAND_X, FIRST_ROW)));
         QVERIFY(press(QPoint(EXPAND_X, FIRST_ROW + CALIBRATION)));
         QVERIFY(click(QPoint(PANEL_LEFT + 178, FIRST_ROW + CALIBRATION + 29)));

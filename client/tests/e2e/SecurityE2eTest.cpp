@@ -25,6 +25,7 @@
 #include "SceneViewImage.h"
 #include "ServerPage.h"
 #include "SimSession.h"
+#include "WalkSteps.h"
 #include "X11Session.h"
 
 // Its own names: the end-to-end tests are compiled together.
@@ -153,6 +154,9 @@ public:
 private:
     QTemporaryDir serverFiles;
     std::vector<int> headers;
+    // The headers as configuration mode shows them, every section closed.
+    std::vector<int> closedHeaders;
+    e2e::WalkSteps walk;
 
     QString vaultPath() const { return serverFiles.filePath("lidar.vault"); }
 
@@ -175,6 +179,36 @@ private:
         x.key(XK_Return);
     }
 
+    // Every section closed, as configuration mode showed them: a section that
+    // the steps before left open is closed by a click on its header, found
+    // as the one whose next header stands lower than when closed ("Security"
+    // open shows two headers more). Whether it came to that; headers holds
+    // the closed ones.
+    bool sectionsClosed()
+    {
+        return waitFor(STEP_TIMEOUT_MS, [&] {
+            // Headers read while a section slides would point at the wrong
+            // one.
+            standsStill("the steps before");
+            const std::vector<int> now = headerCentres(grab());
+            if (now == closedHeaders) {
+                headers = now;
+                return true;
+            }
+            if (now.size() == 7) {
+                press(QPoint(SECURITY_EXPAND_X, now[2]));
+                return false;
+            }
+            for (std::size_t i = 1; now.size() == closedHeaders.size() && i < now.size(); ++i) {
+                if (now[i] > closedHeaders[i]) {
+                    press(QPoint(PANEL_LEFT + 40, now[i - 1]));
+                    break;
+                }
+            }
+            return false;
+        });
+    }
+
 private Q_SLOTS:
     void initTestCase()
     {
@@ -190,6 +224,8 @@ private Q_SLOTS:
                QStringLiteral("%1:%2:%3").arg(LIDAR_HOST, LIDAR_USER, LIDAR_PASSWORD)},
               "http GetSecured");
     }
+
+    void cleanup() { walk.taken(); }
 
     void cleanupTestCase() { stop(); }
 
@@ -215,6 +251,7 @@ private Q_SLOTS:
     // open for editing.
     void configuration()
     {
+        E2E_AFTER(walk, "logIn");
         const QString failure = enterConfigurationMode();
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
         QVERIFY2(serverSaid("http ListUsers by " + ADMIN.toUtf8()), "the users were not asked for");
@@ -222,12 +259,14 @@ private Q_SLOTS:
         QVERIFY2(
             waitForHeaders(*this, "tab", 5, headers),
             qPrintable(QStringLiteral("%1 section headers instead of five").arg(headers.size())));
+        closedHeaders = headers;
     }
 
     // "Security" expanded shows "Global Settings" and "Users"; the users
     // are the viewer, and not the administrator, as the server has them.
     void usersListed()
     {
+        E2E_AFTER(walk, "configuration");
         QVERIFY(headers.size() == 5);
         QVERIFY2(serverOutput.contains("http accounts " + ADMIN.toUtf8() + ":Admin " +
                                        VIEWER.toUtf8() + ":Viewer\n"),
@@ -246,6 +285,7 @@ private Q_SLOTS:
     // accounts, and the list, asked for again, shows it.
     void addEditor()
     {
+        E2E_AFTER(walk, "usersListed");
         QVERIFY(headers.size() == 7);
         QVERIFY(click(QPoint(ADD_USER_X, headers[4])));
         const QPoint userField(PANEL_LEFT + 130, headers[4] + 85);
@@ -279,6 +319,7 @@ private Q_SLOTS:
     // list; the server forgets the viewer and the list shows the editor.
     void deleteViewer()
     {
+        E2E_AFTER(walk, "addEditor");
         const std::vector<int> rows = userRows(grab());
         QCOMPARE(rows.size(), std::size_t(2));
         // In name order: the editor, then the viewer.
@@ -299,6 +340,7 @@ private Q_SLOTS:
     // again in the same request, after them.
     void expiryDays()
     {
+        E2E_AFTER(walk, "usersListed");
         QVERIFY(headers.size() == 7);
         QVERIFY(click(QPoint(PANEL_LEFT + 40, headers[3])));
         const QPoint expirySwitch(PANEL_LEFT + 176, headers[3] + 84);
@@ -336,6 +378,8 @@ private Q_SLOTS:
     // until the next sensor update.
     void lidarCredentials()
     {
+        E2E_AFTER(walk, "configuration");
+        QVERIFY2(sectionsClosed(), "the sections did not close");
         QVERIFY(headers.size() == 5);
         QVERIFY(click(QPoint(PANEL_LEFT + 40, headers[1])));
         // In name order: lidar_east, then lidar_west.
@@ -396,8 +440,9 @@ private Q_SLOTS:
     // the clouds show again.
     void unsecure()
     {
+        E2E_AFTER(walk, "configuration");
+        QVERIFY2(sectionsClosed(), "the sections did not close");
         QVERIFY(headers.size() == 5);
-        QVERIFY(click(QPoint(PANEL_LEFT + 40, headers[1])));
         QVERIFY(click(START_STOP_LIVE));
         QVERIFY2(waitForGrab("live_again", [](const QImage& image) { return cloudsShown(image); }),
                  "no clouds with live started again");
