@@ -29,7 +29,6 @@
 #include <QJsonObject>
 #include <QPointer>
 #include <QQuickItem>
-#include <QScopeGuard>
 #include <QtTest>
 
 #include <chrono>
@@ -299,6 +298,10 @@ class LiveStopScreensTest : public QObject
     SimServer sim{"127.0.0.1", 0};
     tavrix_sim::SimStreamService stream{streamOptions()};
     SimServer site{"127.0.0.1", 0};
+    // The servers' sites as the program set them up: every case starts
+    // from them.
+    SimState simAtStart;
+    SimState siteAtStart;
     std::mutex messagesLock;
     QStringList messageTitles;
 
@@ -336,41 +339,40 @@ class LiveStopScreensTest : public QObject
         return false;
     }
 
-    // The server stopped and unsecured, its camera list that one camera, as
-    // it was again when the returned guard goes.
-    auto stoppedWithCamera(const QJsonObject& camera)
+    // The server's site as it started, its logs kept: they only grow, and a
+    // case counts from where they stood when it began.
+    static void restoreSite(SimServer& server, const SimState& start)
     {
-        bool wasCapturing = false;
-        sim.update([&](SimState& state) {
-            wasCapturing = state.serverState.is_capturing();
-            state.serverState.set_is_capturing(false);
+        server.update([&start](SimState& state) {
+            auto commands = std::move(state.jsonCommands);
+            const std::uint64_t liveStarts = state.liveStarts;
+            state = start;
+            state.jsonCommands = std::move(commands);
+            state.liveStarts = liveStarts;
         });
+    }
+
+    // The server stopped, its camera list that one camera.
+    void stoppedWithCamera(const QJsonObject& camera)
+    {
+        sim.update([](SimState& state) { state.serverState.set_is_capturing(false); });
         const QJsonObject list{{"reply", "OK"},
                                {"result", QJsonArray{QJsonObject{{"PTZCamera", camera}}}}};
         sim.setJsonReply("getCameras", QJsonDocument(list).toJson().toStdString());
-        http.setSecured(false);
-        HttpClient::instance()->logOut();
-        HttpClient::instance()->invalidateSecureState(false);
-        return qScopeGuard([this, wasCapturing] {
-            sim.update([wasCapturing](SimState& state) {
-                state.serverState.set_is_capturing(wasCapturing);
-                state.jsonReplies.erase("getCameras");
-            });
-        });
     }
 
     // The settings panel open on the tab whose index the panel's property
     // tab holds, once the tab's page shows (a layout shows it with the
-    // window's next polish).
-    static void showTab(MainWindowHarness& main, const char* tab, const char* page)
+    // window's next polish); false when it does not show.
+    [[nodiscard]] static bool showTab(MainWindowHarness& main, const char* tab, const char* page)
     {
         main.item("settingsPanel")->setProperty("visible", true);
         auto* strip = qobject_cast<QQuickItem*>(main.item("settingsTabStrip"));
-        QVERIFY(strip && strip->parentItem());
-        strip->setProperty("currentIndex", strip->parentItem()->property(tab));
         auto* shown = qobject_cast<QQuickItem*>(main.item(page));
-        QVERIFY(shown);
-        QVERIFY(QTest::qWaitFor([shown] { return shown->isVisible(); }, WAIT_MS));
+        if (!strip || !strip->parentItem() || !shown)
+            return false;
+        strip->setProperty("currentIndex", strip->parentItem()->property(tab));
+        return QTest::qWaitFor([shown] { return shown->isVisible(); }, WAIT_MS);
     }
 
     // The controls of the table, each shown on its tab, that are usable or
@@ -381,7 +383,10 @@ class LiveStopScreensTest : public QObject
         for (const EditControl& control : EDIT_CONTROLS) {
             if (liveOnly && !control.usableWhileLive)
                 continue;
-            showTab(main, control.tab, control.page);
+            if (!showTab(main, control.tab, control.page)) {
+                wrong << QString("%1 not shown").arg(control.page);
+                continue;
+            }
             const QList<QQuickItem*> items = itemsNamed(main.item(control.page), control.name);
             if (items.isEmpty())
                 wrong << QString("%1 missing").arg(control.name);
@@ -417,6 +422,37 @@ private Q_SLOTS:
         http.setToken(TOKEN);
         http.start("127.0.0.1", 0);
         HttpClient::setSecurityPortForTests(http.port());
+        simAtStart = sim.snapshot();
+        siteAtStart = site.snapshot();
+    }
+
+    void init()
+    {
+        std::lock_guard<std::mutex> lock(messagesLock);
+        messageTitles.clear();
+    }
+
+    // Whatever a case stopped or changed of the peers comes back here, also
+    // when the case failed midway: the servers listening, without faults,
+    // with the site they started with; the security endpoint unsecured and
+    // no one logged in. A later case fails only for what it does itself.
+    void cleanup()
+    {
+        for (SimServer* server : {&sim, &site}) {
+            server->clearFaults();
+            if (!server->isRunning()) {
+                try {
+                    server->start();
+                } catch (const std::exception& error) {
+                    QFAIL(error.what());
+                }
+            }
+        }
+        restoreSite(sim, simAtStart);
+        restoreSite(site, siteAtStart);
+        http.setSecured(false);
+        HttpClient::instance()->logOut();
+        HttpClient::instance()->invalidateSecureState(false);
     }
 
     void cleanupTestCase()
@@ -491,7 +527,6 @@ private Q_SLOTS:
                                      rowCount(zonesTab, "counterLineModel") == 0 &&
                                      rowCount(rules, "ptzModel") == 0,
                                  WAIT_MS);
-        sim.start();
     }
 
     // Live stopped in configuration mode, on a secured site with a data
@@ -565,7 +600,7 @@ private Q_SLOTS:
                        ->property("checked")
                        .toBool();
         };
-        showTab(main, "zonesTab", "zoneConfiguration");
+        QVERIFY(showTab(main, "zonesTab", "zoneConfiguration"));
         QVERIFY(QMetaObject::invokeMethod(
             zonesTab, "expandGroup", Q_ARG(QVariant, ZoneBackend::EVENT), Q_ARG(QVariant, true)));
         zonesTab->property("counterLineExpandButton")
@@ -582,14 +617,18 @@ private Q_SLOTS:
         QTRY_VERIFY2_WITH_TIMEOUT(controlsNot(main, true, true).isEmpty(),
                                   qPrintable(controlsNot(main, true, true).join(", ")), WAIT_MS);
 
+        // Whether the stop's answer came and both sides hold live stopped.
         const auto stopLive = [&] {
             QSignalSpy stopped(context, &TavrixPointcloudContext::liveStopped);
             context->stopLive();
-            QTRY_VERIFY_WITH_TIMEOUT(!stopped.isEmpty() && !context->isCapturing() &&
-                                         !server.snapshot().serverState.is_capturing(),
-                                     WAIT_MS);
+            return QTest::qWaitFor(
+                [&] {
+                    return !stopped.isEmpty() && !context->isCapturing() &&
+                           !server.snapshot().serverState.is_capturing();
+                },
+                WAIT_MS);
         };
-        stopLive();
+        QVERIFY(stopLive());
         if (!secured) {
             // Started again, its lidars spin up, and the data stream is
             // aimed at the server once more: refused, as the operator sees
@@ -597,7 +636,7 @@ private Q_SLOTS:
             QSignalSpy spunUp(context, &TavrixPointcloudContext::sensorSpunUp);
             context->startLive();
             QTRY_VERIFY_WITH_TIMEOUT(context->isCapturing() && spunUp.count() >= 2, WAIT_MS);
-            stopLive();
+            QVERIFY(stopLive());
         }
         server.clearRequests();
         const std::size_t stoppedAt = server.jsonCommands().size();
@@ -608,16 +647,16 @@ private Q_SLOTS:
 
         // The zone tab shown again asks for its switches: the answers set
         // them, and enable none.
-        showTab(main, "rulesTab", "rulesConfiguration");
+        QVERIFY(showTab(main, "rulesTab", "rulesConfiguration"));
         QSignalSpy answers(ZoneBackend::instance(), &ZoneBackend::zonesEnabled);
-        showTab(main, "zonesTab", "zoneConfiguration");
+        QVERIFY(showTab(main, "zonesTab", "zoneConfiguration"));
         QTRY_VERIFY_WITH_TIMEOUT(answers.count() >= 3, WAIT_MS);
         const QStringList leaks = controlsNot(main, false, false);
         QVERIFY2(leaks.isEmpty(), qPrintable("usable with live stopped: " + leaks.join(", ")));
         QVERIFY2(switchesShowTheServer(), "a zone or counter-line switch shows off what is on");
 
         // A group not open before the stop opens, and shows its rows.
-        showTab(main, "zonesTab", "zoneConfiguration");
+        QVERIFY(showTab(main, "zonesTab", "zoneConfiguration"));
         auto* expand = exclusionGroup->property("expandButton").value<QQuickItem*>();
         // Clicked as its mouse area does (the minimal platform's window is
         // too small for the panel).
@@ -630,7 +669,7 @@ private Q_SLOTS:
             QVERIFY(!usable(switchOf(group)));
 
         for (const auto& tab : NOTED_TABS) {
-            showTab(main, tab[0], tab[1]);
+            QVERIFY(showTab(main, tab[0], tab[1]));
             const QList<QQuickItem*> notes = itemsNamed(main.item(tab[1]), "liveNeededNote");
             QVERIFY2(notes.size() == 1 && notes.first()->isVisible() &&
                          notes.first()->property("text").toString().contains("must be"),
@@ -667,13 +706,12 @@ private Q_SLOTS:
         // A distance other than the one the tab holds for the server's.
         const int distance = qRound(rules->property("serverDistance").toDouble() * 10) + 5;
         itemsNamed(rules, "distance").first()->setProperty("value", distance);
-        showTab(main, "rulesTab", "rulesConfiguration");
+        QVERIFY(showTab(main, "rulesTab", "rulesConfiguration"));
         QQuickItem* apply = itemsNamed(rules, "applyButton").first();
         QTRY_VERIFY_WITH_TIMEOUT(usable(apply), WAIT_MS);
         QMetaObject::invokeMethod(apply, "clicked");
         QTRY_VERIFY_WITH_TIMEOUT(jsonCommandSent(server, "EditObjectStitchingParams", stoppedAt),
                                  WAIT_MS);
-        HttpClient::instance()->logOut();
     }
 
     // A client joins a server whose live processing is stopped, and stays in
@@ -711,26 +749,13 @@ private Q_SLOTS:
         const QJsonObject cameras{{"reply", "OK"},
                                   {"result", QJsonArray{QJsonObject{{"PTZCamera", camera}}}}};
         sim.setJsonReply("getCameras", QJsonDocument(cameras).toJson().toStdString());
-        const auto live = [](SimState& state, bool capturing) {
+        sim.update([&](SimState& state) {
             state.serverState.set_mode(korvanta::tavrix::protobuf::LIVE);
-            state.serverState.set_is_capturing(capturing);
+            state.serverState.set_is_capturing(false);
             state.serverState.set_is_paused(false);
             state.serverState.set_brec_name("");
-        };
-        sim.update([&](SimState& state) {
-            live(state, false);
             state.rulesEnabled = rulesEnabled;
         });
-        const auto restore = qScopeGuard([&] {
-            sim.update([&](SimState& state) {
-                live(state, true);
-                state.rulesEnabled = true;
-                state.jsonReplies.erase("getCameras");
-            });
-        });
-        http.setSecured(false);
-        HttpClient::instance()->logOut();
-        HttpClient::instance()->invalidateSecureState(false);
         sim.clearRequests();
         const std::size_t joinedAt = sim.jsonCommands().size();
 
@@ -831,35 +856,13 @@ private Q_SLOTS:
         QFETCH(int, left);
         QFETCH(bool, reportsLive);
         const bool played = left != CHOSEN_ONLY;
-        // Live and capturing, unsecured; what the case changes of the site
-        // is put back.
+        // Live and capturing, unsecured, as every case starts.
         const SimState site = sim.snapshot();
         QVERIFY(!site.recordings.empty() && !site.counterLines.empty() && !site.rules.empty() &&
                 site.sensorLocation.sensor_size() > 0);
-        const auto live = [](SimState& state) {
-            state.serverState.set_mode(korvanta::tavrix::protobuf::LIVE);
-            state.serverState.set_is_capturing(true);
-            state.serverState.set_is_paused(false);
-            state.serverState.set_brec_name("");
-        };
-        sim.update(live);
-        const auto restore = qScopeGuard([&] {
-            sim.update([&](SimState& state) {
-                live(state);
-                state.zones = site.zones;
-                state.counterLines = site.counterLines;
-                state.rules = site.rules;
-                state.sensorLocation = site.sensorLocation;
-                state.timingBufferSize = site.timingBufferSize;
-                state.timingInterval = site.timingInterval;
-                state.stitchingDistance = site.stitchingDistance;
-                state.stitchingDeadTime = site.stitchingDeadTime;
-                state.stitchingClassType = site.stitchingClassType;
-            });
-        });
-        http.setSecured(false);
-        HttpClient::instance()->logOut();
-        HttpClient::instance()->invalidateSecureState(false);
+        QVERIFY(site.serverState.mode() == korvanta::tavrix::protobuf::LIVE &&
+                site.serverState.is_capturing() && !site.serverState.is_paused() &&
+                site.serverState.brec_name().empty());
 
         MainWindowHarness main(client->board());
         QVERIFY(main.loaded());
@@ -1026,19 +1029,13 @@ private Q_SLOTS:
     void cameraWindowAsksForTheCameraList()
     {
         const QString ip = QStringLiteral("127.0.0.77");
-        const auto restore =
-            stoppedWithCamera(QJsonObject{{"ip", ip},
-                                          {"name", "gate"},
-                                          {"camera_model", "Generic"},
-                                          {"video_url", "rtsp://" + ip + ":8554/gate"}});
+        stoppedWithCamera(QJsonObject{{"ip", ip},
+                                      {"name", "gate"},
+                                      {"camera_model", "Generic"},
+                                      {"video_url", "rtsp://" + ip + ":8554/gate"}});
         SimFault busy;
         busy.code = grpc::StatusCode::UNAVAILABLE;
         sim.setJsonFault("getCameras", busy);
-        const auto faultCleared = qScopeGuard([&] { sim.clearFaults(); });
-        {
-            std::lock_guard<std::mutex> lock(messagesLock);
-            messageTitles.clear();
-        }
 
         MainWindowHarness main(client->board());
         QVERIFY(main.loaded());
@@ -1081,7 +1078,7 @@ private Q_SLOTS:
         const QJsonObject pose{{"position", QJsonArray{0.0, -13.0, 4.0}},
                                {"ypr", QJsonArray{1.5708, 0.0, 0.0}}};
         const QJsonObject fov{{"shape", "sector"}, {"Sector", QJsonArray{-0.5, 0.5, 20.0}}};
-        const auto restore = stoppedWithCamera(
+        stoppedWithCamera(
             QJsonObject{{"ip", ip}, {"name", "yard"}, {"pose", pose}, {"FieldOfView", fov}});
 
         MainWindowHarness main(client->board());
