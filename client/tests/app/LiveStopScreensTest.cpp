@@ -16,6 +16,8 @@
 #include "sim_server/SimDemoState.h"
 #include "sim_server/SimHttpSecurity.h"
 #include "sim_server/SimServer.h"
+#include "tavrix_client/TavrixClient.h"
+#include "zones/TavrixCounterLines.h"
 #include "zones/ZoneBackend.h"
 
 #include "tavrix_service.grpc.pb.h"
@@ -31,14 +33,18 @@
 #include <QQuickItem>
 #include <QtTest>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 #include <utility>
 
+using korvanta::tavrix::TavrixClient;
 using korvanta::tavrix::http_client::HttpClient;
 using korvanta::tavrix::messaging::UiMsg;
 using korvanta::tavrix::messaging::UiMsgBoard;
@@ -46,6 +52,7 @@ using korvanta::tavrix::sim::SimFault;
 using korvanta::tavrix::sim::SimHttpSecurity;
 using korvanta::tavrix::sim::SimServer;
 using korvanta::tavrix::sim::SimState;
+using tavrix_ui::TavrixCounterLines;
 using tavrix_ui::ZoneBackend;
 
 namespace {
@@ -281,6 +288,66 @@ QString globalsHeld(const SimState& held)
         .arg(held.stitchingDeadTime)
         .arg(held.stitchingAddDeadObjects)
         .arg(className);
+}
+
+// Whether the zone lists hold the zones of each class that the server holds.
+bool zonesShownAsHeld(const SimState& held)
+{
+    for (const auto type : {ZoneBackend::EVENT, ZoneBackend::EXCLUSION, ZoneBackend::INCLUSION}) {
+        if (zoneNames(type) != heldZoneNames(held, type))
+            return false;
+    }
+    return true;
+}
+
+// Whether nothing of a server's site is shown: no zone, counter line or rule.
+bool noSiteShown(QObject* zonesTab, QObject* rules)
+{
+    return zoneNames(ZoneBackend::EVENT).isEmpty() && zoneNames(ZoneBackend::EXCLUSION).isEmpty() &&
+           zoneNames(ZoneBackend::INCLUSION).isEmpty() &&
+           rowCount(zonesTab, "counterLineModel") == 0 && rowCount(rules, "recordModel") == 0 &&
+           rowCount(rules, "ptzModel") == 0 && rowCount(rules, "networkModel") == 0;
+}
+
+// Waits for what other threads do while this thread, the GUI's, takes none
+// of its events: whatever the command client posts to the screens meanwhile
+// stays queued, in the order it was posted. False when it did not come.
+bool cameWithoutEvents(const std::function<bool()>& came)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(WAIT_MS);
+    while (!came()) {
+        if (std::chrono::steady_clock::now() >= end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
+// What a command client has told on its own threads, as it told it (before
+// the screens take it).
+struct ClientNews
+{
+    std::atomic<bool> connectionLost{false};
+    std::atomic<bool> linesAnswered{false};
+};
+
+std::shared_ptr<ClientNews> watch(TavrixClient* commands)
+{
+    auto news = std::make_shared<ClientNews>();
+    // Direct: run on the thread that tells, after the client's own queued
+    // connections have posted the news to the screens.
+    QObject::connect(commands, &TavrixClient::serverConnectionUpdated,
+                     [news](bool connected, bool disrupted) {
+                         if (!connected && disrupted)
+                             news->connectionLost = true;
+                     });
+    QObject::connect(commands, &TavrixClient::sendJsonMessageComplete,
+                     [news](bool ok, const QString& text) {
+                         // Only the counter-line list names a line's direction.
+                         if (ok && text.contains("UserDirection"))
+                             news->linesAnswered = true;
+                     });
+    return news;
 }
 
 // How a case leaves the recording chosen in PLAYBACK before LIVE is chosen.
@@ -527,6 +594,77 @@ private Q_SLOTS:
                                      rowCount(zonesTab, "counterLineModel") == 0 &&
                                      rowCount(rules, "ptzModel") == 0,
                                  WAIT_MS);
+    }
+
+    // The server goes: what the screens showed of its site goes with its
+    // connection, also the site they keep while live is stopped, and also
+    // when an answer of that connection came as it went (a server answers
+    // what it had begun as it stops): taken after the loss, it does not show
+    // the site again. Before, a stopped server's zones and counter lines
+    // stayed on screen, and so did counter lines whose answer came as the
+    // connection went.
+    void lostServerTakesItsSite_data()
+    {
+        QTest::addColumn<bool>("liveStopped");
+        QTest::addColumn<bool>("linesOnTheirWay");
+        QTest::newRow("live stopped") << true << false;
+        QTest::newRow("live running, the counter lines on their way") << false << true;
+    }
+
+    void lostServerTakesItsSite()
+    {
+        QFETCH(bool, liveStopped);
+        QFETCH(bool, linesOnTheirWay);
+        MainWindowHarness main(client->board());
+        QVERIFY(main.loaded());
+        auto* context = qobject_cast<TavrixPointcloudContext*>(main.context);
+        QObject* rules = main.item("rulesConfiguration");
+        QObject* zonesTab = main.item("zoneConfiguration");
+        QVERIFY(context && rules && zonesTab);
+
+        context->connectToCommandServer("127.0.0.1", QString::number(sim.port()), "site");
+        QTRY_VERIFY_WITH_TIMEOUT(context->isConnectedToCommands() &&
+                                     context->clientMode() == TavrixPointcloudContext::MODE_MONITOR,
+                                 WAIT_MS);
+        context->switchToConfigMode();
+        QTRY_VERIFY_WITH_TIMEOUT(context->configMode() && context->isCapturing(), WAIT_MS);
+        const SimState held = sim.snapshot();
+        const auto shownAsHeld = [&] {
+            return zonesShownAsHeld(held) &&
+                   rowCount(zonesTab, "counterLineModel") == int(held.counterLines.size()) &&
+                   rowCount(rules, "ptzModel") > 0;
+        };
+        QTRY_VERIFY2_WITH_TIMEOUT(shownAsHeld(), qPrintable(siteShown(zonesTab, rules)), WAIT_MS);
+        if (liveStopped) {
+            QSignalSpy stopped(context, &TavrixPointcloudContext::liveStopped);
+            context->stopLive();
+            QTRY_VERIFY_WITH_TIMEOUT(!stopped.isEmpty() && !context->isCapturing(), WAIT_MS);
+            QVERIFY2(shownAsHeld(), qPrintable(siteShown(zonesTab, rules)));
+        }
+
+        if (linesOnTheirWay) {
+            // The list's answer held back until the connection is lost; the
+            // screens take nothing until the server is gone, so they hear of
+            // the loss first and take the answer after it.
+            const std::shared_ptr<ClientNews> news = watch(TavrixClient::getInstance());
+            SimFault slow;
+            slow.delay = std::chrono::milliseconds(3000);
+            sim.setJsonFault("getCounterLines", slow);
+            const std::size_t askedAt = sim.jsonCommands().size();
+            TavrixCounterLines::instance()->getCounterLines();
+            QVERIFY(cameWithoutEvents(
+                [&] { return jsonCommandSent(sim, "getCounterLines", askedAt); }));
+            sim.dropStreams();
+            QVERIFY(cameWithoutEvents([&] { return news->connectionLost.load(); }));
+            QVERIFY(cameWithoutEvents([&] { return news->linesAnswered.load(); }));
+        }
+        sim.stop();
+        // Taken after all that the client posted before it.
+        bool taken = false;
+        QMetaObject::invokeMethod(
+            this, [&taken] { taken = true; }, Qt::QueuedConnection);
+        QTRY_VERIFY2_WITH_TIMEOUT(taken && noSiteShown(zonesTab, rules),
+                                  qPrintable(siteShown(zonesTab, rules)), WAIT_MS);
     }
 
     // Live stopped in configuration mode, on a secured site with a data
