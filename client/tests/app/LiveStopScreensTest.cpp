@@ -329,6 +329,8 @@ struct ClientNews
 {
     std::atomic<bool> connectionLost{false};
     std::atomic<bool> linesAnswered{false};
+    std::atomic<int> modesReported{0};
+    std::atomic<bool> stopReported{false};
 };
 
 std::shared_ptr<ClientNews> watch(TavrixClient* commands)
@@ -346,6 +348,13 @@ std::shared_ptr<ClientNews> watch(TavrixClient* commands)
                          // Only the counter-line list names a line's direction.
                          if (ok && text.contains("UserDirection"))
                              news->linesAnswered = true;
+                     });
+    QObject::connect(commands, &TavrixClient::serverModeChanged,
+                     [news](ushort) { ++news->modesReported; });
+    QObject::connect(commands, &TavrixClient::serverStateRecieved,
+                     [news](bool running, const QString&) {
+                         if (!running)
+                             news->stopReported = true;
                      });
     return news;
 }
@@ -563,7 +572,9 @@ private Q_SLOTS:
                    rowCount(rules, "recordModel") == 1 && rowCount(rules, "ptzModel") == 2 &&
                    rowCount(rules, "networkModel") == 1;
         };
-        QTRY_VERIFY_WITH_TIMEOUT(shown(), WAIT_MS);
+        // Every answer asked for has come: one taken after the stop would
+        // read the zones again.
+        QTRY_VERIFY_WITH_TIMEOUT(shown() && sim.idle(), WAIT_MS);
         QVERIFY(rules->property("rulesAllowed").toBool());
 
         QSignalSpy stopped(context, &TavrixPointcloudContext::liveStopped);
@@ -667,6 +678,51 @@ private Q_SLOTS:
                                   qPrintable(siteShown(zonesTab, rules)), WAIT_MS);
     }
 
+    // An answer taken while live runs reads the zones again (it clears them
+    // and asks for them); when the command client has had the stop's state
+    // by then, it holds that read back for the next start. The zones are
+    // read once the screens take the stop: a stopped server keeps them.
+    // Before, the zone lists, their rows and the view's zones stayed empty
+    // until live started again.
+    void zonesReadAsLiveStopsStayShown()
+    {
+        MainWindowHarness main(client->board());
+        QVERIFY(main.loaded());
+        auto* context = qobject_cast<TavrixPointcloudContext*>(main.context);
+        QObject* rules = main.item("rulesConfiguration");
+        QObject* zonesTab = main.item("zoneConfiguration");
+        QVERIFY(context && rules && zonesTab);
+
+        context->connectToCommandServer("127.0.0.1", QString::number(sim.port()), "site");
+        QTRY_VERIFY_WITH_TIMEOUT(context->isConnectedToCommands() &&
+                                     context->clientMode() == TavrixPointcloudContext::MODE_MONITOR,
+                                 WAIT_MS);
+        context->switchToConfigMode();
+        QTRY_VERIFY_WITH_TIMEOUT(context->configMode() && context->isCapturing(), WAIT_MS);
+        const SimState held = sim.snapshot();
+        const auto shownAsHeld = [&] {
+            return zonesShownAsHeld(held) &&
+                   rowCount(zonesTab, "eventModel") ==
+                       heldZoneNames(held, ZoneBackend::EVENT).size() &&
+                   rowCount(zonesTab, "exclusionModel") ==
+                       heldZoneNames(held, ZoneBackend::EXCLUSION).size();
+        };
+        // Every answer asked for so far has come.
+        QTRY_VERIFY2_WITH_TIMEOUT(shownAsHeld() && sim.idle(),
+                                  qPrintable(siteShown(zonesTab, rules)), WAIT_MS);
+
+        // The screens take nothing until the client has had the answer,
+        // asked while live runs, and then the stop's pushed state.
+        const std::shared_ptr<ClientNews> news = watch(TavrixClient::getInstance());
+        QSignalSpy stopped(context, &TavrixPointcloudContext::liveStopped);
+        context->requestServerState();
+        QVERIFY(cameWithoutEvents([&] { return news->modesReported.load() > 0; }));
+        context->stopLive();
+        QVERIFY(cameWithoutEvents([&] { return news->stopReported.load(); }));
+        QTRY_VERIFY_WITH_TIMEOUT(!stopped.isEmpty() && !context->isCapturing(), WAIT_MS);
+        QTRY_VERIFY2_WITH_TIMEOUT(shownAsHeld(), qPrintable(siteShown(zonesTab, rules)), WAIT_MS);
+    }
+
     // Live stopped in configuration mode, on a secured site with a data
     // stream and on a server without one (stopped, started and stopped
     // again): no edit control of any tab takes input, the zone switches show
@@ -755,8 +811,12 @@ private Q_SLOTS:
         QTRY_VERIFY2_WITH_TIMEOUT(controlsNot(main, true, true).isEmpty(),
                                   qPrintable(controlsNot(main, true, true).join(", ")), WAIT_MS);
 
-        // Whether the stop's answer came and both sides hold live stopped.
+        // Whether the stop's answer came and both sides hold live stopped;
+        // every answer asked for before it has come first (one taken after
+        // the stop would read the zones again, their rows gone meanwhile).
         const auto stopLive = [&] {
+            if (!QTest::qWaitFor([&] { return server.idle(); }, WAIT_MS))
+                return false;
             QSignalSpy stopped(context, &TavrixPointcloudContext::liveStopped);
             context->stopLive();
             return QTest::qWaitFor(
@@ -789,6 +849,11 @@ private Q_SLOTS:
         QSignalSpy answers(ZoneBackend::instance(), &ZoneBackend::zonesEnabled);
         QVERIFY(showTab(main, "zonesTab", "zoneConfiguration"));
         QTRY_VERIFY_WITH_TIMEOUT(answers.count() >= 3, WAIT_MS);
+        // The zones' rows are there to be looked at: the stopped server's
+        // zones, as it holds them.
+        QTRY_VERIFY2_WITH_TIMEOUT(zonesShownAsHeld(server.snapshot()) &&
+                                      rowCount(zonesTab, "eventModel") > 0,
+                                  qPrintable(siteShown(zonesTab, rules)), WAIT_MS);
         const QStringList leaks = controlsNot(main, false, false);
         QVERIFY2(leaks.isEmpty(), qPrintable("usable with live stopped: " + leaks.join(", ")));
         QVERIFY2(switchesShowTheServer(), "a zone or counter-line switch shows off what is on");
