@@ -133,12 +133,12 @@ void TavrixPointcloudContext::restartFromSecuredQuestion()
 {
     // Announced to the screens before the mode becomes pending: the
     // configuration mode ends with the connection that held it.
-    const bool liveStopped = !isCapturing_.load();
+    const bool keptWhileStopped = !isCapturing_.load();
     disconnectFromCommandServer(false);
     // The screens keep a stopped server's site; it goes with the connection
     // all the same. The disconnect told them that nothing runs only when
     // live ran.
-    if (liveStopped)
+    if (keptWhileStopped)
         Q_EMIT serverStateRecieved(false, QString());
     clientMode_ = MODE_AUTH_PENDING;
     authState_ = 1;
