@@ -333,8 +333,11 @@ struct ClientNews
     std::atomic<bool> stopReported{false};
 };
 
+// Null without a command client.
 std::shared_ptr<ClientNews> watch(TavrixClient* commands)
 {
+    if (!commands)
+        return nullptr;
     auto news = std::make_shared<ClientNews>();
     // Direct: run on the thread that tells, after the client's own queued
     // connections have posted the news to the screens.
@@ -645,12 +648,16 @@ private Q_SLOTS:
                    rowCount(zonesTab, "counterLineModel") == int(held.counterLines.size()) &&
                    rowCount(rules, "ptzModel") > 0;
         };
-        QTRY_VERIFY2_WITH_TIMEOUT(shownAsHeld(), qPrintable(siteShown(zonesTab, rules)), WAIT_MS);
+        // Every answer asked for has come: one taken after a stop would read
+        // the zones again.
+        QTRY_VERIFY2_WITH_TIMEOUT(shownAsHeld() && sim.idle(),
+                                  qPrintable(siteShown(zonesTab, rules)), WAIT_MS);
         if (liveStopped) {
             QSignalSpy stopped(context, &TavrixPointcloudContext::liveStopped);
             context->stopLive();
             QTRY_VERIFY_WITH_TIMEOUT(!stopped.isEmpty() && !context->isCapturing(), WAIT_MS);
-            QVERIFY2(shownAsHeld(), qPrintable(siteShown(zonesTab, rules)));
+            QTRY_VERIFY2_WITH_TIMEOUT(shownAsHeld(), qPrintable(siteShown(zonesTab, rules)),
+                                      WAIT_MS);
         }
 
         if (linesOnTheirWay) {
@@ -658,6 +665,7 @@ private Q_SLOTS:
             // screens take nothing until the server is gone, so they hear of
             // the loss first and take the answer after it.
             const std::shared_ptr<ClientNews> news = watch(TavrixClient::getInstance());
+            QVERIFY(news);
             SimFault slow;
             slow.delay = std::chrono::milliseconds(3000);
             sim.setJsonFault("getCounterLines", slow);
@@ -714,6 +722,7 @@ private Q_SLOTS:
         // The screens take nothing until the client has had the answer,
         // asked while live runs, and then the stop's pushed state.
         const std::shared_ptr<ClientNews> news = watch(TavrixClient::getInstance());
+        QVERIFY(news);
         QSignalSpy stopped(context, &TavrixPointcloudContext::liveStopped);
         context->requestServerState();
         QVERIFY(cameWithoutEvents([&] { return news->modesReported.load() > 0; }));
