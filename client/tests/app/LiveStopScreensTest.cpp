@@ -576,8 +576,9 @@ private Q_SLOTS:
                    rowCount(rules, "networkModel") == 1;
         };
         // Every answer asked for has come: one taken after the stop would
-        // read the zones again.
-        QTRY_VERIFY_WITH_TIMEOUT(shown() && sim.idle(), WAIT_MS);
+        // read the zones again. Decided once: the server is idle only until
+        // the client asks again.
+        QVERIFY(QTest::qWaitFor([&] { return shown() && sim.idle(); }, WAIT_MS));
         QVERIFY(rules->property("rulesAllowed").toBool());
 
         QSignalSpy stopped(context, &TavrixPointcloudContext::liveStopped);
@@ -649,9 +650,10 @@ private Q_SLOTS:
                    rowCount(rules, "ptzModel") > 0;
         };
         // Every answer asked for has come: one taken after a stop would read
-        // the zones again.
-        QTRY_VERIFY2_WITH_TIMEOUT(shownAsHeld() && sim.idle(),
-                                  qPrintable(siteShown(zonesTab, rules)), WAIT_MS);
+        // the zones again. Decided once: the server is idle only until the
+        // client asks again.
+        QVERIFY2(QTest::qWaitFor([&] { return shownAsHeld() && sim.idle(); }, WAIT_MS),
+                 qPrintable(siteShown(zonesTab, rules)));
         if (liveStopped) {
             QSignalSpy stopped(context, &TavrixPointcloudContext::liveStopped);
             context->stopLive();
@@ -715,9 +717,10 @@ private Q_SLOTS:
                    rowCount(zonesTab, "exclusionModel") ==
                        heldZoneNames(held, ZoneBackend::EXCLUSION).size();
         };
-        // Every answer asked for so far has come.
-        QTRY_VERIFY2_WITH_TIMEOUT(shownAsHeld() && sim.idle(),
-                                  qPrintable(siteShown(zonesTab, rules)), WAIT_MS);
+        // Every answer asked for so far has come. Decided once: the server is
+        // idle only until the client asks again.
+        QVERIFY2(QTest::qWaitFor([&] { return shownAsHeld() && sim.idle(); }, WAIT_MS),
+                 qPrintable(siteShown(zonesTab, rules)));
 
         // The screens take nothing until the client has had the answer,
         // asked while live runs, and then the stop's pushed state.
