@@ -133,7 +133,13 @@ void TavrixPointcloudContext::restartFromSecuredQuestion()
 {
     // Announced to the screens before the mode becomes pending: the
     // configuration mode ends with the connection that held it.
+    const bool keptWhileStopped = !isCapturing_.load();
     disconnectFromCommandServer(false);
+    // The screens keep a stopped server's site; it goes with the connection
+    // all the same. The disconnect told them that nothing runs only when
+    // live ran.
+    if (keptWhileStopped)
+        Q_EMIT serverStateRecieved(false, QString());
     clientMode_ = MODE_AUTH_PENDING;
     authState_ = 1;
     // A login after the server's return reconnects even when the server hands

@@ -138,6 +138,12 @@ void TavrixPointcloudContext::wireModeReplies()
         } else {
             // A stream cut meanwhile brings no more clouds.
             releaseHeldClouds();
+            // An answer taken just before this stop may have cleared the
+            // zones and asked for them when the command client knew of the
+            // stop already: held back for the next start, they would be
+            // missing from the stopped site.
+            if (grpc_)
+                grpc_->readHeldZoneLists();
         }
         Q_EMIT serverStateRecieved(running, error);
     });

@@ -158,6 +158,12 @@ public:
     // Asks for the exclusion, inclusion and event zones at once, also while
     // the server does not capture: a stopped server keeps its site's zones.
     void readZoneLists();
+    // Asks, while the server does not capture, for the lists that the
+    // request signals held back for its next capture: lists asked for on an
+    // answer that the screens took while capturing, once this client had
+    // seen the stop. The screens cleared them for the answer, and a stopped
+    // server keeps its zones.
+    void readHeldZoneLists();
 
     // JSON commands, from any thread. A command leaves at once, or 100 ms
     // after its own call when it follows the call before within 100 ms;
@@ -292,6 +298,7 @@ private Q_SLOTS:
     void doRequestExclusionZones();
     void doRequestInclusionZones();
     void doReadZoneLists();
+    void doReadHeldZoneLists();
 
     void doSendJsonMessage(QString message, JsonReplyFunc jsonReplyFunc);
     void sendDueJsonMessages();

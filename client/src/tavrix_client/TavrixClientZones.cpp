@@ -41,6 +41,14 @@ void TavrixClient::readZoneLists()
     QMetaObject::invokeMethod(this, "doReadZoneLists", Qt::QueuedConnection);
 }
 
+void TavrixClient::readHeldZoneLists()
+{
+    if (!isConnectionReady()) {
+        return;
+    }
+    QMetaObject::invokeMethod(this, "doReadHeldZoneLists", Qt::QueuedConnection);
+}
+
 void TavrixClient::doAddTavrixZone(ProtobufZone3D zone)
 {
     // The transport owns the copy from the call on.
@@ -128,6 +136,25 @@ void TavrixClient::doReadZoneLists()
     requestZoneList(protobuf::EXCLUSION, where, true);
     requestZoneList(protobuf::INCLUSION, where, true);
     requestZoneList(protobuf::EVENT, where, true);
+}
+
+void TavrixClient::doReadHeldZoneLists()
+{
+    unsigned held = 0;
+    {
+        // A capture reported meanwhile has asked for them already.
+        std::lock_guard<std::mutex> guard(stateMutex);
+        if (cachedServerState.is_capturing()) {
+            return;
+        }
+        held = std::exchange(pendingZoneLists, 0u);
+    }
+    const char* where = "korvanta::tavrix::TavrixClient::doReadHeldZoneLists";
+    for (const int zoneClass : {protobuf::EXCLUSION, protobuf::INCLUSION, protobuf::EVENT}) {
+        if (held & (1u << zoneClass)) {
+            requestZoneList(zoneClass, where, true);
+        }
+    }
 }
 
 void TavrixClient::requestZoneList(int zoneClass, const char* where, bool whileStopped)

@@ -10,7 +10,6 @@
 #include <QColor>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QMetaObject>
 #include <Qt3DCore/QTransform>
 #include <Qt3DExtras/QExtrudedTextMesh>
 #include <Qt3DExtras/QPhongMaterial>
@@ -684,19 +683,17 @@ void TavrixCounterLines::send(const char* command, const std::stringstream& text
         return;
     }
     QPointer<TavrixCounterLines> self(this);
-    client->sendJsonMessage(text, [self, reaction](const QString& reply, bool error) {
-        // Called on the transport's thread: the whole reaction runs here.
-        if (!self) {
-            return;
-        }
-        QMetaObject::invokeMethod(
-            self.data(),
-            [self, reaction, reply, error] {
-                if (self) {
-                    reaction(reply, error);
-                }
-            },
-            Qt::QueuedConnection);
+    // Called on the transport's thread while the client lives; the reaction
+    // runs on the GUI thread through the client's gate. An answer that
+    // arrived as the connection went, before the client was retired, is
+    // dropped with its client: taken after the lost server's lines were
+    // cleared, it would show them again for good.
+    client->sendJsonMessage(text, [client, self, reaction](const QString& reply, bool error) {
+        client->deliver([self, reaction, reply, error] {
+            if (self) {
+                reaction(reply, error);
+            }
+        });
     });
 }
 

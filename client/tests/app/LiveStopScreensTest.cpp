@@ -16,6 +16,8 @@
 #include "sim_server/SimDemoState.h"
 #include "sim_server/SimHttpSecurity.h"
 #include "sim_server/SimServer.h"
+#include "tavrix_client/TavrixClient.h"
+#include "zones/TavrixCounterLines.h"
 #include "zones/ZoneBackend.h"
 
 #include "tavrix_service.grpc.pb.h"
@@ -29,17 +31,20 @@
 #include <QJsonObject>
 #include <QPointer>
 #include <QQuickItem>
-#include <QScopeGuard>
 #include <QtTest>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 #include <utility>
 
+using korvanta::tavrix::TavrixClient;
 using korvanta::tavrix::http_client::HttpClient;
 using korvanta::tavrix::messaging::UiMsg;
 using korvanta::tavrix::messaging::UiMsgBoard;
@@ -47,6 +52,7 @@ using korvanta::tavrix::sim::SimFault;
 using korvanta::tavrix::sim::SimHttpSecurity;
 using korvanta::tavrix::sim::SimServer;
 using korvanta::tavrix::sim::SimState;
+using tavrix_ui::TavrixCounterLines;
 using tavrix_ui::ZoneBackend;
 
 namespace {
@@ -284,6 +290,78 @@ QString globalsHeld(const SimState& held)
         .arg(className);
 }
 
+// Whether the zone lists hold the zones of each class that the server holds.
+bool zonesShownAsHeld(const SimState& held)
+{
+    for (const auto type : {ZoneBackend::EVENT, ZoneBackend::EXCLUSION, ZoneBackend::INCLUSION}) {
+        if (zoneNames(type) != heldZoneNames(held, type))
+            return false;
+    }
+    return true;
+}
+
+// Whether nothing of a server's site is shown: no zone, counter line or rule.
+bool noSiteShown(QObject* zonesTab, QObject* rules)
+{
+    return zoneNames(ZoneBackend::EVENT).isEmpty() && zoneNames(ZoneBackend::EXCLUSION).isEmpty() &&
+           zoneNames(ZoneBackend::INCLUSION).isEmpty() &&
+           rowCount(zonesTab, "counterLineModel") == 0 && rowCount(rules, "recordModel") == 0 &&
+           rowCount(rules, "ptzModel") == 0 && rowCount(rules, "networkModel") == 0;
+}
+
+// Waits for what other threads do while this thread, the GUI's, takes none
+// of its events: whatever the command client posts to the screens meanwhile
+// stays queued, in the order it was posted. False when it did not come.
+bool cameWithoutEvents(const std::function<bool()>& came)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(WAIT_MS);
+    while (!came()) {
+        if (std::chrono::steady_clock::now() >= end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
+// What a command client has told on its own threads, as it told it (before
+// the screens take it).
+struct ClientNews
+{
+    std::atomic<bool> connectionLost{false};
+    std::atomic<bool> linesAnswered{false};
+    std::atomic<int> modesReported{0};
+    std::atomic<bool> stopReported{false};
+};
+
+// Null without a command client.
+std::shared_ptr<ClientNews> watch(TavrixClient* commands)
+{
+    if (!commands)
+        return nullptr;
+    auto news = std::make_shared<ClientNews>();
+    // Direct: run on the thread that tells, after the client's own queued
+    // connections have posted the news to the screens.
+    QObject::connect(commands, &TavrixClient::serverConnectionUpdated,
+                     [news](bool connected, bool disrupted) {
+                         if (!connected && disrupted)
+                             news->connectionLost = true;
+                     });
+    QObject::connect(commands, &TavrixClient::sendJsonMessageComplete,
+                     [news](bool ok, const QString& text) {
+                         // Only the counter-line list names a line's direction.
+                         if (ok && text.contains("UserDirection"))
+                             news->linesAnswered = true;
+                     });
+    QObject::connect(commands, &TavrixClient::serverModeChanged,
+                     [news](ushort) { ++news->modesReported; });
+    QObject::connect(commands, &TavrixClient::serverStateRecieved,
+                     [news](bool running, const QString&) {
+                         if (!running)
+                             news->stopReported = true;
+                     });
+    return news;
+}
+
 // How a case leaves the recording chosen in PLAYBACK before LIVE is chosen.
 enum RecordingLeft { CHOSEN_ONLY, PAUSED, PAUSED_OTHER_CHOSEN, PLAYED_TO_ITS_END };
 
@@ -299,6 +377,10 @@ class LiveStopScreensTest : public QObject
     SimServer sim{"127.0.0.1", 0};
     tavrix_sim::SimStreamService stream{streamOptions()};
     SimServer site{"127.0.0.1", 0};
+    // The servers' sites as the program set them up: every case starts
+    // from them.
+    SimState simAtStart;
+    SimState siteAtStart;
     std::mutex messagesLock;
     QStringList messageTitles;
 
@@ -336,41 +418,40 @@ class LiveStopScreensTest : public QObject
         return false;
     }
 
-    // The server stopped and unsecured, its camera list that one camera, as
-    // it was again when the returned guard goes.
-    auto stoppedWithCamera(const QJsonObject& camera)
+    // The server's site as it started, its logs kept: they only grow, and a
+    // case counts from where they stood when it began.
+    static void restoreSite(SimServer& server, const SimState& start)
     {
-        bool wasCapturing = false;
-        sim.update([&](SimState& state) {
-            wasCapturing = state.serverState.is_capturing();
-            state.serverState.set_is_capturing(false);
+        server.update([&start](SimState& state) {
+            auto commands = std::move(state.jsonCommands);
+            const std::uint64_t liveStarts = state.liveStarts;
+            state = start;
+            state.jsonCommands = std::move(commands);
+            state.liveStarts = liveStarts;
         });
+    }
+
+    // The server stopped, its camera list that one camera.
+    void stoppedWithCamera(const QJsonObject& camera)
+    {
+        sim.update([](SimState& state) { state.serverState.set_is_capturing(false); });
         const QJsonObject list{{"reply", "OK"},
                                {"result", QJsonArray{QJsonObject{{"PTZCamera", camera}}}}};
         sim.setJsonReply("getCameras", QJsonDocument(list).toJson().toStdString());
-        http.setSecured(false);
-        HttpClient::instance()->logOut();
-        HttpClient::instance()->invalidateSecureState(false);
-        return qScopeGuard([this, wasCapturing] {
-            sim.update([wasCapturing](SimState& state) {
-                state.serverState.set_is_capturing(wasCapturing);
-                state.jsonReplies.erase("getCameras");
-            });
-        });
     }
 
     // The settings panel open on the tab whose index the panel's property
     // tab holds, once the tab's page shows (a layout shows it with the
-    // window's next polish).
-    static void showTab(MainWindowHarness& main, const char* tab, const char* page)
+    // window's next polish); false when it does not show.
+    [[nodiscard]] static bool showTab(MainWindowHarness& main, const char* tab, const char* page)
     {
         main.item("settingsPanel")->setProperty("visible", true);
         auto* strip = qobject_cast<QQuickItem*>(main.item("settingsTabStrip"));
-        QVERIFY(strip && strip->parentItem());
-        strip->setProperty("currentIndex", strip->parentItem()->property(tab));
         auto* shown = qobject_cast<QQuickItem*>(main.item(page));
-        QVERIFY(shown);
-        QVERIFY(QTest::qWaitFor([shown] { return shown->isVisible(); }, WAIT_MS));
+        if (!strip || !strip->parentItem() || !shown)
+            return false;
+        strip->setProperty("currentIndex", strip->parentItem()->property(tab));
+        return QTest::qWaitFor([shown] { return shown->isVisible(); }, WAIT_MS);
     }
 
     // The controls of the table, each shown on its tab, that are usable or
@@ -381,7 +462,10 @@ class LiveStopScreensTest : public QObject
         for (const EditControl& control : EDIT_CONTROLS) {
             if (liveOnly && !control.usableWhileLive)
                 continue;
-            showTab(main, control.tab, control.page);
+            if (!showTab(main, control.tab, control.page)) {
+                wrong << QString("%1 not shown").arg(control.page);
+                continue;
+            }
             const QList<QQuickItem*> items = itemsNamed(main.item(control.page), control.name);
             if (items.isEmpty())
                 wrong << QString("%1 missing").arg(control.name);
@@ -417,6 +501,37 @@ private Q_SLOTS:
         http.setToken(TOKEN);
         http.start("127.0.0.1", 0);
         HttpClient::setSecurityPortForTests(http.port());
+        simAtStart = sim.snapshot();
+        siteAtStart = site.snapshot();
+    }
+
+    void init()
+    {
+        std::lock_guard<std::mutex> lock(messagesLock);
+        messageTitles.clear();
+    }
+
+    // Whatever a case stopped or changed of the peers comes back here, also
+    // when the case failed midway: the servers listening, without faults,
+    // with the site they started with; the security endpoint unsecured and
+    // no one logged in. A later case fails only for what it does itself.
+    void cleanup()
+    {
+        for (SimServer* server : {&sim, &site}) {
+            server->clearFaults();
+            if (!server->isRunning()) {
+                try {
+                    server->start();
+                } catch (const std::exception& error) {
+                    QFAIL(error.what());
+                }
+            }
+        }
+        restoreSite(sim, simAtStart);
+        restoreSite(site, siteAtStart);
+        http.setSecured(false);
+        HttpClient::instance()->logOut();
+        HttpClient::instance()->invalidateSecureState(false);
     }
 
     void cleanupTestCase()
@@ -460,7 +575,10 @@ private Q_SLOTS:
                    rowCount(rules, "recordModel") == 1 && rowCount(rules, "ptzModel") == 2 &&
                    rowCount(rules, "networkModel") == 1;
         };
-        QTRY_VERIFY_WITH_TIMEOUT(shown(), WAIT_MS);
+        // Every answer asked for has come: one taken after the stop would
+        // read the zones again. Decided once: the server is idle only until
+        // the client asks again.
+        QVERIFY(QTest::qWaitFor([&] { return shown() && sim.idle(); }, WAIT_MS));
         QVERIFY(rules->property("rulesAllowed").toBool());
 
         QSignalSpy stopped(context, &TavrixPointcloudContext::liveStopped);
@@ -491,7 +609,130 @@ private Q_SLOTS:
                                      rowCount(zonesTab, "counterLineModel") == 0 &&
                                      rowCount(rules, "ptzModel") == 0,
                                  WAIT_MS);
-        sim.start();
+    }
+
+    // The server goes: what the screens showed of its site goes with its
+    // connection, also the site they keep while live is stopped, and also
+    // when an answer of that connection came as it went (a server answers
+    // what it had begun as it stops): taken after the loss, it does not show
+    // the site again. Before, a stopped server's zones and counter lines
+    // stayed on screen, and so did counter lines whose answer came as the
+    // connection went.
+    void lostServerTakesItsSite_data()
+    {
+        QTest::addColumn<bool>("liveStopped");
+        QTest::addColumn<bool>("linesOnTheirWay");
+        QTest::newRow("live stopped") << true << false;
+        QTest::newRow("live running, the counter lines on their way") << false << true;
+    }
+
+    void lostServerTakesItsSite()
+    {
+        QFETCH(bool, liveStopped);
+        QFETCH(bool, linesOnTheirWay);
+        MainWindowHarness main(client->board());
+        QVERIFY(main.loaded());
+        auto* context = qobject_cast<TavrixPointcloudContext*>(main.context);
+        QObject* rules = main.item("rulesConfiguration");
+        QObject* zonesTab = main.item("zoneConfiguration");
+        QVERIFY(context && rules && zonesTab);
+
+        context->connectToCommandServer("127.0.0.1", QString::number(sim.port()), "site");
+        QTRY_VERIFY_WITH_TIMEOUT(context->isConnectedToCommands() &&
+                                     context->clientMode() == TavrixPointcloudContext::MODE_MONITOR,
+                                 WAIT_MS);
+        context->switchToConfigMode();
+        QTRY_VERIFY_WITH_TIMEOUT(context->configMode() && context->isCapturing(), WAIT_MS);
+        const SimState held = sim.snapshot();
+        const auto shownAsHeld = [&] {
+            return zonesShownAsHeld(held) &&
+                   rowCount(zonesTab, "counterLineModel") == int(held.counterLines.size()) &&
+                   rowCount(rules, "ptzModel") > 0;
+        };
+        // Every answer asked for has come: one taken after a stop would read
+        // the zones again. Decided once: the server is idle only until the
+        // client asks again.
+        QVERIFY2(QTest::qWaitFor([&] { return shownAsHeld() && sim.idle(); }, WAIT_MS),
+                 qPrintable(siteShown(zonesTab, rules)));
+        if (liveStopped) {
+            QSignalSpy stopped(context, &TavrixPointcloudContext::liveStopped);
+            context->stopLive();
+            QTRY_VERIFY_WITH_TIMEOUT(!stopped.isEmpty() && !context->isCapturing(), WAIT_MS);
+            QTRY_VERIFY2_WITH_TIMEOUT(shownAsHeld(), qPrintable(siteShown(zonesTab, rules)),
+                                      WAIT_MS);
+        }
+
+        if (linesOnTheirWay) {
+            // The list's answer held back until the connection is lost; the
+            // screens take nothing until the server is gone, so they hear of
+            // the loss first and take the answer after it.
+            const std::shared_ptr<ClientNews> news = watch(TavrixClient::getInstance());
+            QVERIFY(news);
+            SimFault slow;
+            slow.delay = std::chrono::milliseconds(3000);
+            sim.setJsonFault("getCounterLines", slow);
+            const std::size_t askedAt = sim.jsonCommands().size();
+            TavrixCounterLines::instance()->getCounterLines();
+            QVERIFY(cameWithoutEvents(
+                [&] { return jsonCommandSent(sim, "getCounterLines", askedAt); }));
+            sim.dropStreams();
+            QVERIFY(cameWithoutEvents([&] { return news->connectionLost.load(); }));
+            QVERIFY(cameWithoutEvents([&] { return news->linesAnswered.load(); }));
+        }
+        sim.stop();
+        // Taken after all that the client posted before it.
+        bool taken = false;
+        QMetaObject::invokeMethod(
+            this, [&taken] { taken = true; }, Qt::QueuedConnection);
+        QTRY_VERIFY2_WITH_TIMEOUT(taken && noSiteShown(zonesTab, rules),
+                                  qPrintable(siteShown(zonesTab, rules)), WAIT_MS);
+    }
+
+    // An answer taken while live runs reads the zones again (it clears them
+    // and asks for them); when the command client has had the stop's state
+    // by then, it holds that read back for the next start. The zones are
+    // read once the screens take the stop: a stopped server keeps them.
+    // Before, the zone lists, their rows and the view's zones stayed empty
+    // until live started again.
+    void zonesReadAsLiveStopsStayShown()
+    {
+        MainWindowHarness main(client->board());
+        QVERIFY(main.loaded());
+        auto* context = qobject_cast<TavrixPointcloudContext*>(main.context);
+        QObject* rules = main.item("rulesConfiguration");
+        QObject* zonesTab = main.item("zoneConfiguration");
+        QVERIFY(context && rules && zonesTab);
+
+        context->connectToCommandServer("127.0.0.1", QString::number(sim.port()), "site");
+        QTRY_VERIFY_WITH_TIMEOUT(context->isConnectedToCommands() &&
+                                     context->clientMode() == TavrixPointcloudContext::MODE_MONITOR,
+                                 WAIT_MS);
+        context->switchToConfigMode();
+        QTRY_VERIFY_WITH_TIMEOUT(context->configMode() && context->isCapturing(), WAIT_MS);
+        const SimState held = sim.snapshot();
+        const auto shownAsHeld = [&] {
+            return zonesShownAsHeld(held) &&
+                   rowCount(zonesTab, "eventModel") ==
+                       heldZoneNames(held, ZoneBackend::EVENT).size() &&
+                   rowCount(zonesTab, "exclusionModel") ==
+                       heldZoneNames(held, ZoneBackend::EXCLUSION).size();
+        };
+        // Every answer asked for so far has come. Decided once: the server is
+        // idle only until the client asks again.
+        QVERIFY2(QTest::qWaitFor([&] { return shownAsHeld() && sim.idle(); }, WAIT_MS),
+                 qPrintable(siteShown(zonesTab, rules)));
+
+        // The screens take nothing until the client has had the answer,
+        // asked while live runs, and then the stop's pushed state.
+        const std::shared_ptr<ClientNews> news = watch(TavrixClient::getInstance());
+        QVERIFY(news);
+        QSignalSpy stopped(context, &TavrixPointcloudContext::liveStopped);
+        context->requestServerState();
+        QVERIFY(cameWithoutEvents([&] { return news->modesReported.load() > 0; }));
+        context->stopLive();
+        QVERIFY(cameWithoutEvents([&] { return news->stopReported.load(); }));
+        QTRY_VERIFY_WITH_TIMEOUT(!stopped.isEmpty() && !context->isCapturing(), WAIT_MS);
+        QTRY_VERIFY2_WITH_TIMEOUT(shownAsHeld(), qPrintable(siteShown(zonesTab, rules)), WAIT_MS);
     }
 
     // Live stopped in configuration mode, on a secured site with a data
@@ -565,7 +806,7 @@ private Q_SLOTS:
                        ->property("checked")
                        .toBool();
         };
-        showTab(main, "zonesTab", "zoneConfiguration");
+        QVERIFY(showTab(main, "zonesTab", "zoneConfiguration"));
         QVERIFY(QMetaObject::invokeMethod(
             zonesTab, "expandGroup", Q_ARG(QVariant, ZoneBackend::EVENT), Q_ARG(QVariant, true)));
         zonesTab->property("counterLineExpandButton")
@@ -582,14 +823,22 @@ private Q_SLOTS:
         QTRY_VERIFY2_WITH_TIMEOUT(controlsNot(main, true, true).isEmpty(),
                                   qPrintable(controlsNot(main, true, true).join(", ")), WAIT_MS);
 
+        // Whether the stop's answer came and both sides hold live stopped;
+        // every answer asked for before it has come first (one taken after
+        // the stop would read the zones again, their rows gone meanwhile).
         const auto stopLive = [&] {
+            if (!QTest::qWaitFor([&] { return server.idle(); }, WAIT_MS))
+                return false;
             QSignalSpy stopped(context, &TavrixPointcloudContext::liveStopped);
             context->stopLive();
-            QTRY_VERIFY_WITH_TIMEOUT(!stopped.isEmpty() && !context->isCapturing() &&
-                                         !server.snapshot().serverState.is_capturing(),
-                                     WAIT_MS);
+            return QTest::qWaitFor(
+                [&] {
+                    return !stopped.isEmpty() && !context->isCapturing() &&
+                           !server.snapshot().serverState.is_capturing();
+                },
+                WAIT_MS);
         };
-        stopLive();
+        QVERIFY(stopLive());
         if (!secured) {
             // Started again, its lidars spin up, and the data stream is
             // aimed at the server once more: refused, as the operator sees
@@ -597,7 +846,7 @@ private Q_SLOTS:
             QSignalSpy spunUp(context, &TavrixPointcloudContext::sensorSpunUp);
             context->startLive();
             QTRY_VERIFY_WITH_TIMEOUT(context->isCapturing() && spunUp.count() >= 2, WAIT_MS);
-            stopLive();
+            QVERIFY(stopLive());
         }
         server.clearRequests();
         const std::size_t stoppedAt = server.jsonCommands().size();
@@ -608,16 +857,21 @@ private Q_SLOTS:
 
         // The zone tab shown again asks for its switches: the answers set
         // them, and enable none.
-        showTab(main, "rulesTab", "rulesConfiguration");
+        QVERIFY(showTab(main, "rulesTab", "rulesConfiguration"));
         QSignalSpy answers(ZoneBackend::instance(), &ZoneBackend::zonesEnabled);
-        showTab(main, "zonesTab", "zoneConfiguration");
+        QVERIFY(showTab(main, "zonesTab", "zoneConfiguration"));
         QTRY_VERIFY_WITH_TIMEOUT(answers.count() >= 3, WAIT_MS);
+        // The zones' rows are there to be looked at: the stopped server's
+        // zones, as it holds them.
+        QTRY_VERIFY2_WITH_TIMEOUT(zonesShownAsHeld(server.snapshot()) &&
+                                      rowCount(zonesTab, "eventModel") > 0,
+                                  qPrintable(siteShown(zonesTab, rules)), WAIT_MS);
         const QStringList leaks = controlsNot(main, false, false);
         QVERIFY2(leaks.isEmpty(), qPrintable("usable with live stopped: " + leaks.join(", ")));
         QVERIFY2(switchesShowTheServer(), "a zone or counter-line switch shows off what is on");
 
         // A group not open before the stop opens, and shows its rows.
-        showTab(main, "zonesTab", "zoneConfiguration");
+        QVERIFY(showTab(main, "zonesTab", "zoneConfiguration"));
         auto* expand = exclusionGroup->property("expandButton").value<QQuickItem*>();
         // Clicked as its mouse area does (the minimal platform's window is
         // too small for the panel).
@@ -630,7 +884,7 @@ private Q_SLOTS:
             QVERIFY(!usable(switchOf(group)));
 
         for (const auto& tab : NOTED_TABS) {
-            showTab(main, tab[0], tab[1]);
+            QVERIFY(showTab(main, tab[0], tab[1]));
             const QList<QQuickItem*> notes = itemsNamed(main.item(tab[1]), "liveNeededNote");
             QVERIFY2(notes.size() == 1 && notes.first()->isVisible() &&
                          notes.first()->property("text").toString().contains("must be"),
@@ -667,13 +921,12 @@ private Q_SLOTS:
         // A distance other than the one the tab holds for the server's.
         const int distance = qRound(rules->property("serverDistance").toDouble() * 10) + 5;
         itemsNamed(rules, "distance").first()->setProperty("value", distance);
-        showTab(main, "rulesTab", "rulesConfiguration");
+        QVERIFY(showTab(main, "rulesTab", "rulesConfiguration"));
         QQuickItem* apply = itemsNamed(rules, "applyButton").first();
         QTRY_VERIFY_WITH_TIMEOUT(usable(apply), WAIT_MS);
         QMetaObject::invokeMethod(apply, "clicked");
         QTRY_VERIFY_WITH_TIMEOUT(jsonCommandSent(server, "EditObjectStitchingParams", stoppedAt),
                                  WAIT_MS);
-        HttpClient::instance()->logOut();
     }
 
     // A client joins a server whose live processing is stopped, and stays in
@@ -711,26 +964,13 @@ private Q_SLOTS:
         const QJsonObject cameras{{"reply", "OK"},
                                   {"result", QJsonArray{QJsonObject{{"PTZCamera", camera}}}}};
         sim.setJsonReply("getCameras", QJsonDocument(cameras).toJson().toStdString());
-        const auto live = [](SimState& state, bool capturing) {
+        sim.update([&](SimState& state) {
             state.serverState.set_mode(korvanta::tavrix::protobuf::LIVE);
-            state.serverState.set_is_capturing(capturing);
+            state.serverState.set_is_capturing(false);
             state.serverState.set_is_paused(false);
             state.serverState.set_brec_name("");
-        };
-        sim.update([&](SimState& state) {
-            live(state, false);
             state.rulesEnabled = rulesEnabled;
         });
-        const auto restore = qScopeGuard([&] {
-            sim.update([&](SimState& state) {
-                live(state, true);
-                state.rulesEnabled = true;
-                state.jsonReplies.erase("getCameras");
-            });
-        });
-        http.setSecured(false);
-        HttpClient::instance()->logOut();
-        HttpClient::instance()->invalidateSecureState(false);
         sim.clearRequests();
         const std::size_t joinedAt = sim.jsonCommands().size();
 
@@ -831,35 +1071,13 @@ private Q_SLOTS:
         QFETCH(int, left);
         QFETCH(bool, reportsLive);
         const bool played = left != CHOSEN_ONLY;
-        // Live and capturing, unsecured; what the case changes of the site
-        // is put back.
+        // Live and capturing, unsecured, as every case starts.
         const SimState site = sim.snapshot();
         QVERIFY(!site.recordings.empty() && !site.counterLines.empty() && !site.rules.empty() &&
                 site.sensorLocation.sensor_size() > 0);
-        const auto live = [](SimState& state) {
-            state.serverState.set_mode(korvanta::tavrix::protobuf::LIVE);
-            state.serverState.set_is_capturing(true);
-            state.serverState.set_is_paused(false);
-            state.serverState.set_brec_name("");
-        };
-        sim.update(live);
-        const auto restore = qScopeGuard([&] {
-            sim.update([&](SimState& state) {
-                live(state);
-                state.zones = site.zones;
-                state.counterLines = site.counterLines;
-                state.rules = site.rules;
-                state.sensorLocation = site.sensorLocation;
-                state.timingBufferSize = site.timingBufferSize;
-                state.timingInterval = site.timingInterval;
-                state.stitchingDistance = site.stitchingDistance;
-                state.stitchingDeadTime = site.stitchingDeadTime;
-                state.stitchingClassType = site.stitchingClassType;
-            });
-        });
-        http.setSecured(false);
-        HttpClient::instance()->logOut();
-        HttpClient::instance()->invalidateSecureState(false);
+        QVERIFY(site.serverState.mode() == korvanta::tavrix::protobuf::LIVE &&
+                site.serverState.is_capturing() && !site.serverState.is_paused() &&
+                site.serverState.brec_name().empty());
 
         MainWindowHarness main(client->board());
         QVERIFY(main.loaded());
@@ -1026,19 +1244,13 @@ private Q_SLOTS:
     void cameraWindowAsksForTheCameraList()
     {
         const QString ip = QStringLiteral("127.0.0.77");
-        const auto restore =
-            stoppedWithCamera(QJsonObject{{"ip", ip},
-                                          {"name", "gate"},
-                                          {"camera_model", "Generic"},
-                                          {"video_url", "rtsp://" + ip + ":8554/gate"}});
+        stoppedWithCamera(QJsonObject{{"ip", ip},
+                                      {"name", "gate"},
+                                      {"camera_model", "Generic"},
+                                      {"video_url", "rtsp://" + ip + ":8554/gate"}});
         SimFault busy;
         busy.code = grpc::StatusCode::UNAVAILABLE;
         sim.setJsonFault("getCameras", busy);
-        const auto faultCleared = qScopeGuard([&] { sim.clearFaults(); });
-        {
-            std::lock_guard<std::mutex> lock(messagesLock);
-            messageTitles.clear();
-        }
 
         MainWindowHarness main(client->board());
         QVERIFY(main.loaded());
@@ -1081,7 +1293,7 @@ private Q_SLOTS:
         const QJsonObject pose{{"position", QJsonArray{0.0, -13.0, 4.0}},
                                {"ypr", QJsonArray{1.5708, 0.0, 0.0}}};
         const QJsonObject fov{{"shape", "sector"}, {"Sector", QJsonArray{-0.5, 0.5, 20.0}}};
-        const auto restore = stoppedWithCamera(
+        stoppedWithCamera(
             QJsonObject{{"ip", ip}, {"name", "yard"}, {"pose", pose}, {"FieldOfView", fov}});
 
         MainWindowHarness main(client->board());

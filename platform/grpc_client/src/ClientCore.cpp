@@ -1,5 +1,6 @@
 #include "ClientCore.h"
 
+#include "ChannelArguments.h"
 #include "ConfigLease.h"
 #include "FileDownloads.h"
 #include "ThreadJoin.h"
@@ -16,15 +17,6 @@ constexpr std::chrono::milliseconds ClientCore::CONNECT_SLICE;
 constexpr std::chrono::milliseconds ClientCore::CONNECT_TIMEOUT;
 
 namespace {
-
-// A restarted server must be reached again within half a second: gRPC's
-// default backoff grows to two minutes, ours stays at a quarter second.
-constexpr int RECONNECT_BACKOFF_MS = 100;
-constexpr int MAX_RECONNECT_BACKOFF_MS = 250;
-// A silent network shows as a failed ping within about ten seconds.
-constexpr int KEEPALIVE_TIME_MS = 5000;
-constexpr int KEEPALIVE_TIMEOUT_MS = 5000;
-constexpr int MAX_MESSAGE_BYTES = 64 * 1024 * 1024;
 
 int topicOf(const pb::PubSubResponse& response)
 {
@@ -52,19 +44,8 @@ ClientCore::~ClientCore() { shutdown(); }
 
 std::shared_ptr<grpc::Channel> ClientCore::makeChannel(const std::string& target) const
 {
-    grpc::ChannelArguments arguments;
-    arguments.SetInt(GRPC_ARG_INITIAL_RECONNECT_BACKOFF_MS, RECONNECT_BACKOFF_MS);
-    arguments.SetInt(GRPC_ARG_MIN_RECONNECT_BACKOFF_MS, RECONNECT_BACKOFF_MS);
-    arguments.SetInt(GRPC_ARG_MAX_RECONNECT_BACKOFF_MS, MAX_RECONNECT_BACKOFF_MS);
-    arguments.SetInt(GRPC_ARG_KEEPALIVE_TIME_MS, KEEPALIVE_TIME_MS);
-    arguments.SetInt(GRPC_ARG_KEEPALIVE_TIMEOUT_MS, KEEPALIVE_TIMEOUT_MS);
-    arguments.SetInt(GRPC_ARG_KEEPALIVE_PERMIT_WITHOUT_CALLS, 1);
-    arguments.SetInt(GRPC_ARG_HTTP2_MAX_PINGS_WITHOUT_DATA, 0);
-    arguments.SetMaxReceiveMessageSize(MAX_MESSAGE_BYTES);
-    // A fresh channel must really start afresh, not inherit a shared
-    // connection that is waiting out its backoff.
-    arguments.SetInt(GRPC_ARG_USE_LOCAL_SUBCHANNEL_POOL, 1);
-    return grpc::CreateCustomChannel(target, grpc::InsecureChannelCredentials(), arguments);
+    return grpc::CreateCustomChannel(target, grpc::InsecureChannelCredentials(),
+                                     commandChannelArguments());
 }
 
 bool ClientCore::tryConnect(const std::string& target)
