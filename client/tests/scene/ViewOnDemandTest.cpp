@@ -537,8 +537,26 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(frames->framesPresented() > presented, 20000);
         QTRY_VERIFY_WITH_TIMEOUT(frames->settled(), 20000);
         QCOMPARE(pointsShown(), 0);
+        // The one cloud is shown for half a second, until it goes stale:
+        // each frame looks on the render thread, after its take, so that a
+        // GUI thread held up on a busy machine does not miss it.
+        std::atomic<bool> taken{false};
+        const auto takes = connect(
+            host.context, &PointcloudContext::beforeRendering, this,
+            [&] {
+                const auto buffer = host.context->sharedRenderBuffer();
+                if (!buffer) {
+                    return;
+                }
+                std::lock_guard<std::recursive_mutex> bufferLock(buffer->mutex);
+                if (buffer->vertexCount() > 0) {
+                    taken = true;
+                }
+            },
+            Qt::DirectConnection);
+        const auto unwatch = qScopeGuard([&] { disconnect(takes); });
         sendCloudAndObjects();
-        QTRY_VERIFY_WITH_TIMEOUT(pointsShown() > 0, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(taken.load(), 20000);
     }
 
     // An update of the view's item that the view did not ask for (Qt may make
