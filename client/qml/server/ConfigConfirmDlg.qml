@@ -8,8 +8,8 @@ import "../lib"
 // Asks the operator to confirm entering configuration mode. A viewer gets
 // no buttons; CONFIRM waits for the command connection. A CONFIRM that is
 // refused (the server lets one client at a time into configuration mode)
-// is told here, under the buttons, until CONFIRM is pressed again or
-// another connection is made.
+// is told here, under the buttons, until CONFIRM is pressed again, the
+// dialog is closed or another connection is made.
 Rectangle {
     id: root
 
@@ -23,6 +23,12 @@ Rectangle {
     signal exitConfigConfirm()
 
     color: Theme.tabLayoutColor
+
+    // A refusal is told for the attempt it answers, while the dialog stays
+    // open: the client that held configuration mode may have left it by the
+    // time the dialog is opened again (CANCEL, the gear and the other tab
+    // close it), also when the answer came while it was closed.
+    onVisibleChanged: if (!visible) refusal = ""
 
     // The server answers a refusal without a reason; the client's own
     // refusals (not logged in, no connection) and failed requests give one.
@@ -46,7 +52,7 @@ Rectangle {
             settingIcon.visible = true
             if (switched)
                 root.refusal = ""
-            else if (root.asked)
+            else if (root.asked && root.visible)
                 root.refusal = root.refusalText(error)
             root.asked = false
         }

@@ -28,6 +28,21 @@ TestCase {
     Component { id: statusComponent; ServerStatusPage { width: 310; height: 300; httpClient: httpStandIn } }
     Component { id: confirmComponent; ConfigConfirmDlg { width: 300; height: 400; httpClient: httpStandIn } }
     Component { id: settingsComponent; MonitorModeSettings { width: 300; height: 400 } }
+    // The settings panel as the main form holds it: CANCEL hides it.
+    Component {
+        id: panelComponent
+        Item {
+            id: panel
+            property alias settings: panelSettings
+            width: 300
+            height: 400
+            MonitorModeSettings { id: panelSettings; anchors.fill: parent; httpClient: httpStandIn }
+            Connections {
+                target: mainForm
+                function onExitConfigConfirm() { panel.visible = false }
+            }
+        }
+    }
     Component { id: barComponent; BottomBar { y: 640; width: 1600; httpClient: httpStandIn } }
     Component { id: spyComponent; SignalSpy {} }
 
@@ -430,6 +445,58 @@ TestCase {
         verify(bubble.visible)
         serverContext.connectedToCommands(true, "lab", "10.0.0.1", "17177")
         verify(!bubble.visible)
+    }
+
+    // A refusal is told for the attempt it answers: closed, however that
+    // is, and opened again, the dialog tells none, also when the answer came
+    // while it was closed; a new CONFIRM is told afresh.
+    function test_refusalGoesWithTheDialog_data() {
+        return [
+            { tag: "CANCEL", how: "cancel", answerWhileClosed: false },
+            { tag: "the gear", how: "gear", answerWhileClosed: false },
+            { tag: "the profile tab", how: "tab", answerWhileClosed: false },
+            { tag: "CANCEL before the answer", how: "cancel", answerWhileClosed: true },
+            { tag: "the profile tab before the answer", how: "tab", answerWhileClosed: true }
+        ]
+    }
+
+    function test_refusalGoesWithTheDialog(data) {
+        var panel = createTemporaryObject(panelComponent, testCase)
+        var settings = panel.settings
+        var dialog = settings.configConfirm
+        var bubble = findChild(dialog, "confirmRefusal")
+        var icon = findChild(dialog, "settingIcon")
+        serverContext.connectedToCommands(true, "lab", "10.0.0.1", "17177")
+        verify(dialog.visible)
+
+        mouseClick(findChild(dialog, "confirmButton"))
+        compare(serverContext.calls, ["switchToConfigMode()"])
+        if (!data.answerWhileClosed) {
+            serverContext.switchedToConfigMode(false, "")
+            verify(bubble.visible)
+        }
+        if (data.how === "cancel")
+            mouseClick(findChild(dialog, "cancelButton"))
+        else if (data.how === "gear")
+            panel.visible = false
+        else
+            settings.currentIndex = settings.profileTab
+        verify(!dialog.visible)
+        if (data.answerWhileClosed)
+            serverContext.switchedToConfigMode(false, "")
+
+        if (data.how === "tab")
+            settings.currentIndex = settings.configTab
+        else
+            panel.visible = true
+        verify(dialog.visible)
+        verify(icon.visible)
+        verify(!bubble.visible, "the refusal of the attempt before is told")
+
+        mouseClick(findChild(dialog, "confirmButton"))
+        verify(!bubble.visible)
+        serverContext.switchedToConfigMode(false, "")
+        verify(bubble.visible)
     }
 
     function test_monitorModeSettingsShowTheConfirmation() {
