@@ -86,9 +86,11 @@ Window {
         id: mainForm
         anchors.fill: parent
         signal exitConfigConfirm()
+        // CANCEL closes the dialog, as the main form's settings panel goes.
+        onExitConfigConfirm: confirmDialog.visible = false
 
         PointcloudContext { id: serverContext; objectName: "serverContext" }
-        ConfigConfirmDlg { objectName: "configConfirm"; anchors.fill: parent }
+        ConfigConfirmDlg { id: confirmDialog; objectName: "configConfirm"; anchors.fill: parent }
     }
 }
 )";
@@ -216,7 +218,8 @@ private Q_SLOTS:
 
     // Another client holds configuration mode: the server refuses this
     // one's CONFIRM, and the confirmation tells so where CONFIRM was
-    // pressed. Once the other client has left, CONFIRM enters it.
+    // pressed, until CANCEL closes it. Once the other client has left, the
+    // confirmation opened again tells no old refusal, and CONFIRM enters it.
     void refusedConfirmIsToldWhereItWasPressed()
     {
         korvanta::tavrix::grpc_client::GrpcClient other;
@@ -233,18 +236,20 @@ private Q_SLOTS:
         QCOMPARE(engine.rootObjects().size(), 1);
         auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().first());
         auto* context = qobject_cast<TavrixPointcloudContext*>(find(window, "serverContext"));
-        QObject* dialog = find(window, "configConfirm");
+        auto* dialog = qobject_cast<QQuickItem*>(find(window, "configConfirm"));
         QVERIFY(window && context && dialog);
         auto* confirm = qobject_cast<QQuickItem*>(find(dialog, "confirmButton"));
+        auto* cancel = qobject_cast<QQuickItem*>(find(dialog, "cancelButton"));
         auto* refusal = qobject_cast<QQuickItem*>(find(dialog, "confirmRefusal"));
         auto* icon = qobject_cast<QQuickItem*>(find(dialog, "settingIcon"));
-        QVERIFY(confirm && refusal && icon);
+        QVERIFY(confirm && cancel && refusal && icon);
         QVERIFY(QTest::qWaitForWindowExposed(window));
-        const auto pressConfirm = [&] {
+        const auto press = [&](QQuickItem* button) {
             const QPointF centre =
-                confirm->mapToScene(QPointF(confirm->width() / 2, confirm->height() / 2));
+                button->mapToScene(QPointF(button->width() / 2, button->height() / 2));
             QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
         };
+        const auto pressConfirm = [&] { press(confirm); };
 
         context->connectToCommandServer("127.0.0.1", QString::number(COMMAND_PORT), "sim");
         QTRY_VERIFY_WITH_TIMEOUT(confirm->isEnabled() &&
@@ -259,9 +264,13 @@ private Q_SLOTS:
         QVERIFY(icon->isVisible());
         QVERIFY(confirm->isEnabled());
         QCOMPARE(context->clientMode(), TavrixPointcloudContext::MODE_MONITOR);
+        press(cancel);
+        QVERIFY(!dialog->isVisible());
 
         QVERIFY(other.requestSwitchToMonitorMode());
         QTRY_VERIFY_WITH_TIMEOUT(!sim.configLeaseHeld(), WAIT_MS);
+        dialog->setVisible(true);
+        QVERIFY2(!refusal->isVisible(), "the refusal of the attempt before is told");
         pressConfirm();
         QVERIFY(!refusal->isVisible());
         QTRY_VERIFY_WITH_TIMEOUT(context->configMode(), WAIT_MS);
