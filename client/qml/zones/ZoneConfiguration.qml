@@ -42,8 +42,8 @@ Item {
     // groups still open, read-only: every edit control asks zonesAllowed.
     property bool groupsEnabled: true
     // Out of configuration mode the 3-D view shows the site as the server
-    // holds it: the edits not yet applied wait in their rows, and are shown
-    // again when configuration mode is.
+    // holds it: the zone and counter-line edits not yet applied wait in
+    // their rows, and are shown again when configuration mode is.
     property bool editsPreviewed: true
 
     readonly property bool zoneAddAllowed: serverContext.isCapturing && !counterLineDrawing
@@ -817,6 +817,7 @@ Item {
                         counterLineVisibility: model.visibility
                         directionType: model.directionType
                         inputControlVisibility: addCounterLineButton.enabled
+                        editsPreviewed: root.editsPreviewed
                         onCounterLineEditedChanged: root.updateAnyCounterLineEdited()
                         onShowCounterLine: root.onCounterLineRowShown(show)
                     }

@@ -1313,6 +1313,43 @@ TestCase {
         CounterLineContext.clearLineEntities()
     }
 
+    function test_counterLineEditOutOfConfigurationMode_data() {
+        return [
+            { tag: "nothing meanwhile" },
+            { tag: "the list read again meanwhile", refill: "reread" },
+            { tag: "the line changed on the server meanwhile", refill: "changed" }
+        ]
+    }
+
+    // Out of configuration mode the label shows the line's name on the
+    // server, whatever refills the lines meanwhile; the rename waits in its
+    // row, and the label shows it again with configuration mode.
+    function test_counterLineEditOutOfConfigurationMode(data) {
+        var tab = makeLineTab()
+        editLine(tab, false)
+        compare(zoneScene.counterLineLabel("Entrance"), "Entrance 2")
+        serverContext.switchedToMonitorMode(true, "")
+        compare(zoneScene.counterLineLabel("Entrance"), "Entrance", "monitor mode")
+        if (data.refill === "reread")
+            CounterLineContext.gotCounterLineData()
+        else if (data.refill === "changed")
+            pushLine("EditCounterLine", lineOf("Entrance", false, 0))
+        compare(zoneScene.counterLineLabel("Entrance"), "Entrance", "meanwhile")
+        var row = lineRow(tab, "Entrance")
+        verify(row)
+        compare(row.counterLineName, "Entrance 2")
+        verify(row.counterLineEdited)
+        serverContext.switchedToConfigMode(true, "")
+        compare(zoneScene.counterLineLabel("Entrance"), "Entrance 2")
+        row = lineRow(tab, "Entrance")
+        compare(row.counterLineName, "Entrance 2")
+        verify(tab.applyButton.enabled)
+        if (data.refill === "changed")
+            verify(row.serverNote.indexOf("disabled") >= 0, row.serverNote)
+        compare(commandsOf(tab), ["replaceCounterLineName(Entrance,Entrance 2)"])
+        CounterLineContext.clearLineEntities()
+    }
+
     // The server's own "Entrance" changes under the rename: the rename
     // stays, the row tells what changed, and the commands go from the
     // server's values.
