@@ -27,6 +27,10 @@ Item {
     // The pending edits went to the server with APPLY ALL: a refill does not
     // bring them back.
     property bool applied: false
+    // The 3-D label shows a typed name only in configuration mode; out of it
+    // the label shows the line's name on the server, and the edits wait in
+    // the row.
+    property bool editsPreviewed: true
     readonly property bool counterLineEdited: counterLineName !== ""
         && (counterLineName !== counterLineModelName || editBits !== 0)
 
@@ -116,7 +120,8 @@ Item {
 
     function onNameEdited(text) {
         applied = false
-        CounterLineContext.editCounterLinePreview(counterLineModelName, text)
+        if (editsPreviewed)
+            CounterLineContext.editCounterLinePreview(counterLineModelName, text)
         if (CounterLineContext.checkCounterLineNameExist(counterLineModelName, text)) {
             duplicateName = true
             counterLineNameAlreadyExist()
@@ -150,6 +155,11 @@ Item {
     }
 
     onCounterLineVisibilityChanged: menu.viewChecked = counterLineVisibility
+    onEditsPreviewedChanged: {
+        if (counterLineEdited && !applied)
+            CounterLineContext.editCounterLinePreview(counterLineModelName,
+                                                      editsPreviewed ? counterLineName : counterLineModelName)
+    }
     onCounterLineEditedChanged: {
         if (!counterLineEdited)
             serverNote = ""

@@ -41,6 +41,10 @@ Item {
     // What the server changed of the zone under the pending edits; it goes
     // with them.
     property string serverNote: ""
+    // The 3-D view shows the pending edits only in configuration mode; out
+    // of it the view shows the zone as the server holds it, and the edits
+    // wait in the row.
+    property bool editsPreviewed: true
 
     readonly property alias name: nameField.text
     readonly property alias minZ: minMax.minZ
@@ -98,7 +102,36 @@ Item {
     }
 
     function preview(map) {
-        Zone.previewZoneEdited(zoneType, uuid, map)
+        if (editsPreviewed)
+            Zone.previewZoneEdited(zoneType, uuid, map)
+    }
+
+    function serverValues() {
+        var map = { "name": modelName, "zMin": parseFloat(modelMinZ), "zMax": parseFloat(modelMaxZ),
+                    "enabled": modelEnabled }
+        if (zoneType === Zone.EXCLUSION)
+            map["associatedSensors"] = modelSensors ? modelSensors : []
+        return map
+    }
+
+    // All pending edits at once, over what the view shows: the server's
+    // values, or a preview of them.
+    function previewEdits() {
+        var map = {}
+        if (editBits & (1 << kBitName)) {
+            uniqueZoneName = name === modelName || Zone.isUniqueNameFor(uuid, name)
+            if (uniqueZoneName)
+                map["name"] = name
+        }
+        if ((editBits & ((1 << kBitMin) | (1 << kBitMax))) && minZ < maxZ) {
+            map["zMin"] = minZ
+            map["zMax"] = maxZ
+        }
+        if (editBits & (1 << kBitEnabled))
+            map["enabled"] = zoneEnabled
+        if (zoneType === Zone.EXCLUSION && (editBits & (1 << kBitSensors)))
+            map["associatedSensors"] = exclusionSensors
+        preview(map)
     }
 
     function lidarNames() {
@@ -142,11 +175,7 @@ Item {
         if (editBits === 0)
             return
         loadFromModel()
-        var map = { "name": modelName, "zMin": parseFloat(modelMinZ), "zMax": parseFloat(modelMaxZ),
-                    "enabled": modelEnabled }
-        if (zoneType === Zone.EXCLUSION)
-            map["associatedSensors"] = modelSensors ? modelSensors : []
-        preview(map)
+        preview(serverValues())
         editBits = 0
     }
 
@@ -275,6 +304,19 @@ Item {
         menu.viewChecked = !(sceneRoot && sceneRoot.isZoneHidden(uuid))
     }
 
+    // Out of configuration mode the view takes the server's values again;
+    // back in it the edits are shown again and block the other rows as
+    // before.
+    onEditsPreviewedChanged: {
+        if (editBits === 0)
+            return
+        if (editsPreviewed) {
+            previewEdits()
+            Zone.currentEdit = uuid
+        } else {
+            Zone.previewZoneEdited(zoneType, uuid, serverValues())
+        }
+    }
     onEditBitsChanged: {
         Zone.currentEdit = editBits !== 0 ? uuid : ""
         if (editBits === 0)

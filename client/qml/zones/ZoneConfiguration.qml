@@ -41,6 +41,10 @@ Item {
     // The groups' availability, which recording changes. A stopped server's
     // groups still open, read-only: every edit control asks zonesAllowed.
     property bool groupsEnabled: true
+    // Out of configuration mode the 3-D view shows the site as the server
+    // holds it: the zone and counter-line edits not yet applied wait in
+    // their rows, and are shown again when configuration mode is.
+    property bool editsPreviewed: true
 
     readonly property bool zoneAddAllowed: serverContext.isCapturing && !counterLineDrawing
                                            && Zone.currentEdit === "" && !zoneOpenMode
@@ -461,7 +465,14 @@ Item {
                 root.refreshZones()
         }
 
+        function onSwitchedToMonitorMode(switched, msg) {
+            if (switched)
+                root.editsPreviewed = false
+        }
+
         function onSwitchedToConfigMode(switched, error) {
+            if (switched)
+                root.editsPreviewed = true
             if (switched && serverContext.serverMode === 0 && serverContext.isCapturing) {
                 Zone.requestZoneViolationEnabledState()
                 Zone.requestZonesLogToFileEnabledStatus()
@@ -607,6 +618,7 @@ Item {
             ZoneGroup {
                 id: eventGroup
                 objectName: "eventGroup"
+                editsPreviewed: root.editsPreviewed
                 zoneType: Zone.EVENT
                 kind: qsTr("Event")
                 model: eventModel
@@ -668,6 +680,7 @@ Item {
             ZoneGroup {
                 id: exclusionGroup
                 objectName: "exclusionGroup"
+                editsPreviewed: root.editsPreviewed
                 zoneType: Zone.EXCLUSION
                 kind: qsTr("Exclusion")
                 model: exclusionModel
@@ -683,6 +696,7 @@ Item {
             ZoneGroup {
                 id: inclusionGroup
                 objectName: "inclusionGroup"
+                editsPreviewed: root.editsPreviewed
                 zoneType: Zone.INCLUSION
                 kind: qsTr("Inclusion")
                 model: inclusionModel
@@ -803,6 +817,7 @@ Item {
                         counterLineVisibility: model.visibility
                         directionType: model.directionType
                         inputControlVisibility: addCounterLineButton.enabled
+                        editsPreviewed: root.editsPreviewed
                         onCounterLineEditedChanged: root.updateAnyCounterLineEdited()
                         onShowCounterLine: root.onCounterLineRowShown(show)
                     }

@@ -28,6 +28,7 @@ Column {
     // left the server; read (a click), the note goes.
     property string lostNote: ""
     property int currentIndex: -1
+    property bool editsPreviewed: true
     property alias enableSwitch: enableSwitch
     property alias expandButton: expandButton
     property alias addButton: addButton
@@ -170,6 +171,7 @@ Column {
             indexOfThisDelegate: index
             existingListItemsVisible: root.existingListItemsVisible
             addedIdx: root.addedIdx
+            editsPreviewed: root.editsPreviewed
             onZoneEditedChanged: root.updateAnyEdited()
             onDeleteRequested: root.deleteRequested(index, uuid)
             Component.onCompleted: root.updateAnyEdited()

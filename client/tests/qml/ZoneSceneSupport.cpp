@@ -10,6 +10,7 @@
 
 #include <QUuid>
 
+#include <algorithm>
 #include <set>
 #include <string>
 #include <vector>
@@ -163,6 +164,23 @@ QString ZoneSceneSupport::counterLineLabel(const QString& name) const
         return QString();
     }
     return entry->labelMesh->text();
+}
+
+QString ZoneSceneSupport::zoneLabel(const QString& uuid) const
+{
+    const QUuid parsed(uuid);
+    if (parsed.isNull()) {
+        return QString();
+    }
+    boost::uuids::uuid id;
+    const QByteArray bytes = parsed.toRfc4122();
+    std::copy(bytes.begin(), bytes.end(), id.begin());
+    const auto found = root_->shapes().find(id);
+    if (found == root_->shapes().end() || !found->second.label()) {
+        return QString();
+    }
+    const auto* mesh = found->second.label()->findChild<Qt3DExtras::QExtrudedTextMesh*>();
+    return mesh ? mesh->text() : QString();
 }
 
 void ZoneSceneSupport::setSensors(const QStringList& entries)

@@ -57,6 +57,9 @@ public:
     // The text the 3-D label of a counter line shows; empty for a line
     // without one.
     Q_INVOKABLE QString counterLineLabel(const QString& name) const;
+    // The text the 3-D label of a zone shows; empty for a zone without one
+    // (also while its kind is hidden).
+    Q_INVOKABLE QString zoneLabel(const QString& uuid) const;
     // The sensors of the server: "type:name" entries.
     Q_INVOKABLE void setSensors(const QStringList& entries);
     // Ends an edit, forgets every zone, taken name and command, and shows

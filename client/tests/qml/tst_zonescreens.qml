@@ -1096,6 +1096,79 @@ TestCase {
         compare(tab.inclusionGroup.lostNote, "")
     }
 
+    // What is wrong with the view and the list of a zone that should show
+    // the server's name and heights while its row keeps the operator's
+    // rename to "GateQ" and max height; empty when nothing is.
+    function serverShownFault(tab, type, uuid, serverName) {
+        var faults = []
+        var label = zoneScene.zoneLabel(uuid)
+        if (label !== serverName)
+            faults.push("the view labels it \"" + label + "\"")
+        var entry = entryOf(type, uuid)
+        if (!entry || entry["name"] !== serverName || entry["zMax"] !== 3.0)
+            faults.push("the list has " + JSON.stringify(entry))
+        var row = rowOf(groupOf(tab, type), uuid)
+        if (!row)
+            faults.push("the row is gone")
+        else if (row.name !== "GateQ")
+            faults.push("the row's edit is gone: " + row.name)
+        else if (row.maxZ !== 3.5 || row.editBits !== ((1 << bits.name) | (1 << bits.max)))
+            faults.push("the row's edit is gone: max " + row.maxZ + ", bits " + row.editBits)
+        if (zoneScene.sentZones().length !== 0)
+            faults.push("sent " + JSON.stringify(zoneScene.sentZones()))
+        return faults.join(", ")
+    }
+
+    function test_zoneEditOutOfConfigurationMode_data() {
+        return [
+            { tag: "nothing meanwhile", server: "Gate" },
+            { tag: "renamed on the server meanwhile", server: "GateS", push: true },
+            { tag: "the kind hidden and shown meanwhile", server: "Gate", visibility: 14 },
+            { tag: "the list read again meanwhile", server: "Gate", reread: true },
+            { tag: "the site read again meanwhile", server: "Gate", site: true }
+        ]
+    }
+
+    // Out of configuration mode the view shows the zone as the server holds
+    // it, whatever refills its list meanwhile; the operator's edit waits in
+    // its row, nothing sent, and is shown again with configuration mode, a
+    // server's change under it told.
+    function test_zoneEditOutOfConfigurationMode(data) {
+        var uuid = zoneScene.addZone(Zone.EVENT, "Gate")
+        var tab = makeTab()
+        var row = openRow(rowOf(tab.eventGroup, uuid))
+        edit(row, "name", "GateQ")
+        edit(row, "max", 3.5)
+        compare(zoneScene.zoneLabel(uuid), "GateQ")
+        serverContext.switchedToMonitorMode(true, "")
+        compare(serverShownFault(tab, Zone.EVENT, uuid, "Gate"), "", "monitor mode")
+        if (data.push) {
+            zoneScene.pushZone(Zone.EVENT, uuid, data.server)
+        } else if (data.visibility !== undefined) {
+            sceneRoot.zoneVisibility = data.visibility
+            sceneRoot.zoneVisibility = 15
+        } else if (data.reread) {
+            tab.emitListChanged(Zone.EVENT)
+        } else if (data.site) {
+            zoneScene.readSiteAgain([{ type: Zone.EVENT, uuid: uuid, name: "Gate" }])
+        }
+        compare(serverShownFault(tab, Zone.EVENT, uuid, data.server), "", "meanwhile")
+        serverContext.switchedToConfigMode(true, "")
+        compare(zoneScene.zoneLabel(uuid), "GateQ")
+        compare(entryOf(Zone.EVENT, uuid)["zMax"], 3.5)
+        compare(pendingEditFault(tab, Zone.EVENT, uuid, data.server, "GateQ"), "")
+        row = rowOf(tab.eventGroup, uuid)
+        if (data.push)
+            verify(row.serverNote.indexOf("name \"GateS\"") >= 0, row.serverNote)
+        else
+            compare(row.serverNote, "")
+        mouseClick(tab.applyButton)
+        var sent = zoneScene.sentZones()
+        compare(sent.length, 1)
+        compare(sent[0].name, "GateQ")
+        compare(sent[0].zMax, 3.5)
+    }
+
     function test_zoneEditSetAsideGoesWithTheConnection_data() {
         return [{ tag: "the connection ended", forget: false }, { tag: "a server joined", forget: true }]
     }
@@ -1237,6 +1310,43 @@ TestCase {
         compare(tab.counterLineLostNote, "")
         compare(commandsOf(tab), ["setCounterLineEnabled(Entrance,false)",
                                   "replaceCounterLineName(Entrance,Entrance 2)"])
+        CounterLineContext.clearLineEntities()
+    }
+
+    function test_counterLineEditOutOfConfigurationMode_data() {
+        return [
+            { tag: "nothing meanwhile" },
+            { tag: "the list read again meanwhile", refill: "reread" },
+            { tag: "the line changed on the server meanwhile", refill: "changed" }
+        ]
+    }
+
+    // Out of configuration mode the label shows the line's name on the
+    // server, whatever refills the lines meanwhile; the rename waits in its
+    // row, and the label shows it again with configuration mode.
+    function test_counterLineEditOutOfConfigurationMode(data) {
+        var tab = makeLineTab()
+        editLine(tab, false)
+        compare(zoneScene.counterLineLabel("Entrance"), "Entrance 2")
+        serverContext.switchedToMonitorMode(true, "")
+        compare(zoneScene.counterLineLabel("Entrance"), "Entrance", "monitor mode")
+        if (data.refill === "reread")
+            CounterLineContext.gotCounterLineData()
+        else if (data.refill === "changed")
+            pushLine("EditCounterLine", lineOf("Entrance", false, 0))
+        compare(zoneScene.counterLineLabel("Entrance"), "Entrance", "meanwhile")
+        var row = lineRow(tab, "Entrance")
+        verify(row)
+        compare(row.counterLineName, "Entrance 2")
+        verify(row.counterLineEdited)
+        serverContext.switchedToConfigMode(true, "")
+        compare(zoneScene.counterLineLabel("Entrance"), "Entrance 2")
+        row = lineRow(tab, "Entrance")
+        compare(row.counterLineName, "Entrance 2")
+        verify(tab.applyButton.enabled)
+        if (data.refill === "changed")
+            verify(row.serverNote.indexOf("disabled") >= 0, row.serverNote)
+        compare(commandsOf(tab), ["replaceCounterLineName(Entrance,Entrance 2)"])
         CounterLineContext.clearLineEntities()
     }
 
