@@ -35,8 +35,8 @@ Rectangle {
     // The controls as APPLY ALL last took them: a refill does not bring back
     // edits that went to the server.
     property string appliedState: ""
-    // The zone or counter line of edits taken up again: lists that come
-    // later select it instead of the rule's.
+    // The zone or counter line the operator chose, also in edits taken up
+    // again: lists that come later select it instead of the rule's.
     property string draftZone: ""
     property string draftLine: ""
 
@@ -80,8 +80,15 @@ Rectangle {
                                            fields.schedule())
     }
 
+    // The operator's choice while the list has it, else the rule's.
     function selectModelZone() {
-        fields.zoneIndex = RuleLogic.zoneIndexOf(fields.zoneList, draftZone !== "" ? draftZone : rule.zone_uuid)
+        var chosen = draftZone !== "" ? RuleLogic.zoneIndexOf(fields.zoneList, draftZone) : -1
+        fields.zoneIndex = chosen >= 0 ? chosen : RuleLogic.zoneIndexOf(fields.zoneList, rule.zone_uuid)
+    }
+
+    function selectModelLine() {
+        fields.selectCounterLine(draftLine !== "" && fields.counterLineNames.indexOf(draftLine) >= 0
+                                 ? draftLine : rule.zone_uuid)
     }
 
     function controlsState() {
@@ -142,7 +149,7 @@ Rectangle {
             f.scheduleDays = d.days
         if (has(5) && f.lineSource) {
             draftLine = d.line
-            f.selectCounterLine(d.line)
+            selectModelLine()
         } else if (has(5)) {
             draftZone = d.zone
             selectModelZone()
@@ -205,7 +212,12 @@ Rectangle {
     Connections {
         target: fields
         function onZonesRefilled() { row.selectModelZone() }
-        function onLinesRefilled() { fields.selectCounterLine(row.draftLine !== "" ? row.draftLine : rule.zone_uuid) }
+        function onZoneChosen() {
+            row.draftZone = fields.zoneIndex >= 0 && fields.zoneIndex < fields.zoneList.length
+                ? String(fields.zoneList[fields.zoneIndex].uuid) : ""
+        }
+        function onLineChosen() { row.draftLine = fields.counterLineName }
+        function onLinesRefilled() { row.selectModelLine() }
         // Back to the model's window, which the bits compare again once the
         // schedule is on.
         function onScheduleOnChanged() {

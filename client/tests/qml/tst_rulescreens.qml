@@ -429,6 +429,13 @@ TestCase {
               list: [lineRule(), ptzRule()], view: networkView, want: ["N", true, "", "Line 2", ""], edits: 1 },
             { tag: "zone chosen", edit: function(tab) { ptz(tab).fields.zoneIndex = 1 },
               list: [lineRule(), ptzRule()], view: ptzView, want: ["P", 1, "Yard", ""], edits: 1 },
+            // Lists of zones or lines alone, read again while a choice is
+            // not applied.
+            { tag: "zone chosen, zones listed again", edit: function(tab) { choose(child(ptz(tab), "zone"), 1) },
+              view: ptzView, want: ["P", 1, "Yard", ""], edits: 1 },
+            { tag: "counter line chosen, lines listed again",
+              edit: function(tab) { choose(child(network(tab), "counterLine"), 1) },
+              view: networkView, want: ["N", true, "", "Line 2", ""], edits: 1 },
             { tag: "rule gone", edit: rename, list: [ptzRule()],
               view: function(tab) { return [tab.networkModel.count, tab.ptzModel.count] }, want: [0, 1], edits: 0,
               lost: "The rule \"N\" (renamed \"N2\") left the server before your edits were applied; they were not sent." },
@@ -451,7 +458,8 @@ TestCase {
             click(child(tab, "applyButton"))
         if (data.again)
             data.again(tab)
-        deliver(data.list, ["", ""], data.exits || ["", ""])
+        if (data.list)
+            deliver(data.list, ["", ""], data.exits || ["", ""])
         // What the rebuilt rows ask for comes after the rules.
         lines.requestCounterLineData(names)
         Zone.eventZoneListChanged()
