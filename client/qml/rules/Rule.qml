@@ -29,6 +29,16 @@ Rectangle {
     readonly property bool nameUnique: nameField.text === rule.ruleName || tab.isUniqueName(nameField.text)
     readonly property int editBits: computeEditBits()
     readonly property bool edited: editBits !== 0 && nameUnique && nameField.text !== ""
+    // What the server changed of the rule under the pending edits; it goes
+    // with them.
+    property string serverNote: ""
+    // The controls as APPLY ALL last took them: a refill does not bring back
+    // edits that went to the server.
+    property string appliedState: ""
+    // The zone or counter line the operator chose, also in edits taken up
+    // again: lists that come later select it instead of the rule's.
+    property string draftZone: ""
+    property string draftLine: ""
 
     signal selectRequested()
     signal deleteRequested()
@@ -70,8 +80,97 @@ Rectangle {
                                            fields.schedule())
     }
 
+    // The operator's choice while the list has it, else the rule's.
     function selectModelZone() {
-        fields.zoneIndex = RuleLogic.zoneIndexOf(fields.zoneList, rule.zone_uuid)
+        var chosen = draftZone !== "" ? RuleLogic.zoneIndexOf(fields.zoneList, draftZone) : -1
+        fields.zoneIndex = chosen >= 0 ? chosen : RuleLogic.zoneIndexOf(fields.zoneList, rule.zone_uuid)
+    }
+
+    function selectModelLine() {
+        fields.selectCounterLine(draftLine !== "" && fields.counterLineNames.indexOf(draftLine) >= 0
+                                 ? draftLine : rule.zone_uuid)
+    }
+
+    function controlsState() {
+        return JSON.stringify(applyArguments())
+    }
+
+    function markApplied() {
+        appliedState = controlsState()
+    }
+
+    // Edits that a refill of the list is to keep: made and not sent as
+    // they stand.
+    function hasPendingEdits() {
+        return editBits !== 0 && controlsState() !== appliedState
+    }
+
+    // The pending edits, for the row that a refill of the list builds for
+    // the same rule (resume), with the server's values they were made over.
+    function draft() {
+        var f = fields
+        return { bits: editBits, expanded: expanded, name: nameField.text, enabled: enableSwitch.checked,
+                 kind: f.kindIndex, trackType: f.trackTypeIndex, sourceIndex: f.sourceIndex,
+                 start: f.startIndex, stop: f.stopIndex,
+                 zone: f.zoneIndex >= 0 && f.zoneIndex < f.zoneList.length ? String(f.zoneList[f.zoneIndex].uuid) : "",
+                 line: f.counterLineName, entry: f.entryText, exit: f.exitText, scheduleOn: f.scheduleOn,
+                 startMinutes: f.startMinutes, stopMinutes: f.stopMinutes, days: f.scheduleDays,
+                 base: RuleLogic.copyRow(rule), note: serverNote }
+    }
+
+    // Takes up a draft's edited fields over the model's values, which are
+    // the server's as the list has them now; a server's change under the
+    // edits is told in the row.
+    function resume(d) {
+        var f = fields
+        var has = function(bit) { return (d.bits & (1 << bit)) !== 0 }
+        // The kind and source first: they decide which fields count.
+        if (has(1))
+            f.kindIndex = d.kind
+        if (has(13))
+            f.sourceIndex = d.sourceIndex
+        if (has(2))
+            f.trackTypeIndex = d.trackType
+        if (has(3))
+            f.startIndex = d.start
+        if (has(4))
+            f.stopIndex = d.stop
+        if (has(6))
+            enableSwitch.checked = d.enabled
+        if (has(7))
+            f.entryText = d.entry
+        if (has(8))
+            f.exitText = d.exit
+        if (has(9))
+            f.scheduleOn = d.scheduleOn
+        if (has(10) || has(11))
+            f.setTimes(has(10) ? d.startMinutes : f.startMinutes, has(11) ? d.stopMinutes : f.stopMinutes)
+        if (has(12))
+            f.scheduleDays = d.days
+        if (has(5) && f.lineSource) {
+            draftLine = d.line
+            selectModelLine()
+        } else if (has(5)) {
+            draftZone = d.zone
+            selectModelZone()
+        }
+        if (has(0)) {
+            nameField.text = d.name
+            nameField.cursorPosition = 0
+        }
+        if (allowed)
+            expanded = d.expanded
+        // The lines come only when asked for; a row made on a zone rule
+        // does not ask.
+        if (f.lineSource && f.counterLineNames.length === 0 && !modelOnCounterLine && f.counterLineContext)
+            f.counterLineContext.getCounterLines()
+        if (editBits === 0)
+            return
+        var changes = RuleLogic.serverChanges(d.base, rule)
+        serverNote = changes.length > 0
+            ? qsTr("Changed on the server while you edited it: ") + changes.join(", ")
+              + qsTr(". Your edits stay until APPLY ALL sends them.")
+            : d.note
     }
 
     function load() {
@@ -106,13 +205,19 @@ Rectangle {
     // new fill starts from 0 anyway).
     Component.onDestruction: if (edited && generation === tab.fillGeneration) tab.rowEdited(false)
     onEditedChanged: if (generation === tab.fillGeneration) tab.rowEdited(edited)
+    onEditBitsChanged: if (editBits === 0) serverNote = ""
     // The tab drops the selection itself.
     onAllowedChanged: if (!allowed) expanded = false
 
     Connections {
         target: fields
         function onZonesRefilled() { row.selectModelZone() }
-        function onLinesRefilled() { fields.selectCounterLine(rule.zone_uuid) }
+        function onZoneChosen() {
+            row.draftZone = fields.zoneIndex >= 0 && fields.zoneIndex < fields.zoneList.length
+                ? String(fields.zoneList[fields.zoneIndex].uuid) : ""
+        }
+        function onLineChosen() { row.draftLine = fields.counterLineName }
+        function onLinesRefilled() { row.selectModelLine() }
         // Back to the model's window, which the bits compare again once the
         // schedule is on.
         function onScheduleOnChanged() {
@@ -198,6 +303,18 @@ Rectangle {
                 enabled: row.allowed
                 onClicked: row.deleteRequested()
             }
+        }
+
+        Text {
+            objectName: "ruleServerNote"
+            x: 24
+            width: content.width - x
+            visible: row.serverNote !== ""
+            text: row.serverNote
+            textFormat: Text.PlainText
+            wrapMode: Text.WordWrap
+            color: Theme.errorTextColor
+            font: Theme.smallFont
         }
 
         RuleForm {

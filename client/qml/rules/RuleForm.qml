@@ -48,6 +48,9 @@ Column {
     signal kindActivated()
     signal zonesRefilled()
     signal linesRefilled()
+    // The operator chose a zone or counter line.
+    signal zoneChosen()
+    signal lineChosen()
 
     spacing: 6
 
@@ -171,6 +174,7 @@ Column {
             objectName: "zone"
             width: form.fieldWidth
             model: RuleLogic.namesOf(form.zoneList)
+            onActivated: form.zoneChosen()
         }
     }
 
@@ -183,6 +187,7 @@ Column {
             objectName: "counterLine"
             width: form.fieldWidth
             model: form.counterLineNames
+            onActivated: form.lineChosen()
         }
     }
 

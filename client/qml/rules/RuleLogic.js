@@ -223,6 +223,42 @@ function ruleRow(rule, entryUrls, exitUrls) {
     }
 }
 
+// The roles of a rule's model row, as ruleRow makes them.
+var RULE_ROLES = ["ruleName", "trackType", "ruleType", "entry_url", "exit_url", "enabled", "trackStart",
+                  "trackStop", "sourceType", "zone_uuid", "order", "scheduleEnabled", "intervalStart",
+                  "intervalEnd", "scheduleDays"]
+
+function copyRow(row) {
+    var copy = {}
+    for (var i = 0; i < RULE_ROLES.length; ++i)
+        copy[RULE_ROLES[i]] = row[RULE_ROLES[i]]
+    return copy
+}
+
+// What the server changed of a rule between two of its model rows, in words
+// for the operator; a PTZ rule's order is the operator's own moving.
+function serverChanges(before, now) {
+    var changes = []
+    var differ = function(roles) {
+        return roles.some(function(role) { return before[role] !== now[role] })
+    }
+    if (differ(["ruleType"]))
+        changes.push("rule type")
+    if (differ(["enabled"]))
+        changes.push(now.enabled ? "enabled" : "disabled")
+    if (differ(["trackType"]))
+        changes.push("track type")
+    if (differ(["sourceType", "zone_uuid"]))
+        changes.push(now.sourceType === SOURCE_COUNTER_LINE ? "counter line" : "zone")
+    if (differ(["trackStart", "trackStop"]))
+        changes.push("start or stop")
+    if (differ(["entry_url", "exit_url"]))
+        changes.push("triggers")
+    if (differ(["scheduleEnabled", "intervalStart", "intervalEnd", "scheduleDays"]))
+        changes.push("schedule")
+    return changes
+}
+
 function textOf(value) {
     return value === undefined || value === null ? "" : String(value)
 }

@@ -83,8 +83,12 @@ Item {
         return [recordModel, ptzModel, networkModel, stitchingModel][kind]
     }
 
+    function groupOf(kind) {
+        return [recordGroup, ptzGroup, networkGroup, stitchingGroup][kind]
+    }
+
     function repeaterOf(kind) {
-        return [recordGroup.rows, ptzGroup.rows, networkGroup.rows, stitchingGroup.rows][kind]
+        return groupOf(kind).rows
     }
 
     function groupCount(kind) {
@@ -97,7 +101,14 @@ Item {
 
     // --- the groups ---
 
+    // The groups go, the notes of edits not sent with them.
     function clearGroups() {
+        for (var kind = 0; kind < 4; ++kind)
+            groupOf(kind).lostNote = ""
+        clearRows()
+    }
+
+    function clearRows() {
         ++fillGeneration
         selectedPtzIndex = -1
         recordModel.clear()
@@ -109,8 +120,58 @@ Item {
         lastList = null
     }
 
-    function fillGroups(rules, entryUrls, exitUrls) {
-        clearGroups()
+    // The rows' edits not yet applied, by the rule's name on the server.
+    function ruleDrafts() {
+        var drafts = {}
+        for (var kind = 0; kind < 4; ++kind) {
+            var rows = repeaterOf(kind)
+            for (var i = 0; i < rows.count; ++i) {
+                var row = rows.itemAt(i)
+                if (row && row.hasPendingEdits())
+                    drafts[row.rule.ruleName] = { kind: kind, draft: row.draft() }
+            }
+        }
+        return drafts
+    }
+
+    function rowNamed(name) {
+        for (var kind = 0; kind < 4; ++kind) {
+            var rows = repeaterOf(kind)
+            for (var i = 0; i < rows.count; ++i) {
+                var row = rows.itemAt(i)
+                if (row && row.rule.ruleName === name)
+                    return row
+            }
+        }
+        return null
+    }
+
+    // Back in the rows rebuilt for their rules; a rule the server no longer
+    // lists takes its edits along, and its group tells so.
+    function resumeRules(drafts) {
+        var lost = [[], [], [], []]
+        for (var name in drafts) {
+            var row = rowNamed(name)
+            if (row) {
+                row.resume(drafts[name].draft)
+            } else {
+                var typed = drafts[name].draft.name
+                lost[drafts[name].kind].push("\"" + name + "\""
+                                             + (typed !== name ? qsTr(" (renamed \"") + typed + "\")" : ""))
+            }
+        }
+        for (var kind = 0; kind < 4; ++kind) {
+            if (lost[kind].length > 0)
+                groupOf(kind).lostNote = (lost[kind].length > 1 ? qsTr("The rules ") : qsTr("The rule "))
+                    + lost[kind].join(", ") + qsTr(" left the server before your edits were applied; they were not sent.")
+        }
+    }
+
+    // A refill keeps the operator's edits not yet applied (the tab's own
+    // APPLY ALL marks what it sent), unless they are to go.
+    function fillGroups(rules, entryUrls, exitUrls, dropEdits) {
+        var drafts = dropEdits ? ({}) : ruleDrafts()
+        clearRows()
         lastList = [rules, entryUrls, exitUrls]
         var names = {}
         var ptzOrders = []
@@ -131,6 +192,7 @@ Item {
         if (newRuleForm.visible)
             newRuleForm.takeDefaultName()
         editCounter = 0
+        resumeRules(drafts)
     }
 
     function deleteRow(kind, index) {
@@ -194,6 +256,10 @@ Item {
                 var row = rows.itemAt(i)
                 if (row && row.edited)
                     serverContext.editRule.apply(serverContext, row.applyArguments())
+                // Also an edit that could not be sent (a taken name): the
+                // refill shows the server's rules.
+                if (row && row.editBits !== 0)
+                    row.markApplied()
             }
         }
         editCounter = 0
@@ -245,7 +311,7 @@ Item {
             return
         recordSwitch.checked = false
         if (lastList !== null)
-            fillGroups(lastList[0], lastList[1], lastList[2])
+            fillGroups(lastList[0], lastList[1], lastList[2], true)
     }
 
     function onCameraTiming(text) {
@@ -479,6 +545,9 @@ Item {
         property bool selectableRows: false
         property alias rows: repeater
         property alias expanded: groupExpand.checked
+        // Edits of the group's rows that were not sent because their rules
+        // left the server; read (a click), the note goes.
+        property string lostNote: ""
         default property alias headerItems: header.data
         spacing: 4
         Row {
@@ -492,6 +561,28 @@ Item {
                 tooltip: (checked ? qsTr("Collapse ") : qsTr("Expand ")) + group.kindWord + qsTr(" Rules")
             }
             SectionTitle { text: group.title }
+        }
+        Rectangle {
+            objectName: "lostEditNote"
+            width: group.tab ? Math.min(340, group.tab.width - 20) : 340
+            height: lostText.implicitHeight + 8
+            visible: group.lostNote !== ""
+            color: Theme.lightBackgroundColor
+            Text {
+                id: lostText
+                x: 24
+                y: 4
+                width: parent.width - x - 8
+                text: group.lostNote
+                textFormat: Text.PlainText
+                wrapMode: Text.WordWrap
+                color: Theme.errorTextColor
+                font: Theme.smallFont
+            }
+            MouseArea {
+                anchors.fill: parent
+                onClicked: group.lostNote = ""
+            }
         }
         Column {
             visible: group.expanded

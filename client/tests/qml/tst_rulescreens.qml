@@ -377,6 +377,99 @@ TestCase {
         compare(tab.editCounter, 0)
     }
 
+    // --- edits not yet applied through a refill of the list ---
+
+    function lineRule(fields) {
+        var r = rule("NetworkAction", "N", 0, { "source_type": "CounterLine", "source_id": "Line 1" })
+        for (var key in fields)
+            r[key] = fields[key]
+        return r
+    }
+
+    function ptzRule(fields) {
+        var r = rule("PtzCamera", "P", 3, { "track_type": "644", "track_start": "Enter", "track_stop": "Exit" })
+        for (var key in fields)
+            r[key] = fields[key]
+        return r
+    }
+
+    // A refill that the tab's own APPLY ALL did not ask for (another tab's
+    // request, a rule added or deleted) keeps the rows' edits over the
+    // server's values; a change of the server under them is told in the
+    // row, a rule gone at its group. What APPLY ALL sent does not come back.
+    function test_refillKeepsPendingEdits_data() {
+        var network = function(tab) { return tab.repeaterOf(2).itemAt(0) }
+        var ptz = function(tab) { return tab.repeaterOf(1).itemAt(0) }
+        var rename = function(tab) { network(tab).nameText = "N2" }
+        var noteOf = function(row) {
+            var note = Screens.findChild(row, "ruleServerNote")
+            return note !== null && note.visible ? note.text : ""
+        }
+        var networkView = function(tab) {
+            var row = network(tab)
+            return [row.nameText, row.ruleEnabled, row.fields.exitText, row.fields.counterLineName, noteOf(row)]
+        }
+        var ptzView = function(tab) {
+            var row = ptz(tab)
+            return [row.nameText, row.fields.trackTypeIndex, row.fields.zoneName, noteOf(row)]
+        }
+        var changed = "Changed on the server while you edited it: "
+        var stays = ". Your edits stay until APPLY ALL sends them."
+        return [
+            { tag: "unchanged list", edit: function(tab) { rename(tab); ptz(tab).fields.trackTypeIndex = 3 },
+              list: [lineRule(), ptzRule()], view: function(tab) { return networkView(tab).concat(ptzView(tab)) },
+              want: ["N2", true, "", "Line 1", "", "P", 3, "Gate", ""], edits: 2 },
+            { tag: "server changed other fields", edit: rename,
+              list: [lineRule({ "enabled": "false" }), ptzRule()], exits: ["http://z/", ""], view: networkView,
+              want: ["N2", false, "http://z/", "Line 1", changed + "disabled, triggers" + stays], edits: 1 },
+            { tag: "server changed the edited field", edit: function(tab) { ptz(tab).fields.trackTypeIndex = 3 },
+              list: [lineRule(), ptzRule({ "track_type": "388" })], view: ptzView,
+              want: ["P", 3, "Gate", changed + "track type" + stays], edits: 1 },
+            { tag: "counter line chosen", edit: function(tab) { network(tab).fields.counterLineIndex = 1 },
+              list: [lineRule(), ptzRule()], view: networkView, want: ["N", true, "", "Line 2", ""], edits: 1 },
+            { tag: "zone chosen", edit: function(tab) { ptz(tab).fields.zoneIndex = 1 },
+              list: [lineRule(), ptzRule()], view: ptzView, want: ["P", 1, "Yard", ""], edits: 1 },
+            // Lists of zones or lines alone, read again while a choice is
+            // not applied.
+            { tag: "zone chosen, zones listed again", edit: function(tab) { choose(child(ptz(tab), "zone"), 1) },
+              view: ptzView, want: ["P", 1, "Yard", ""], edits: 1 },
+            { tag: "counter line chosen, lines listed again",
+              edit: function(tab) { choose(child(network(tab), "counterLine"), 1) },
+              view: networkView, want: ["N", true, "", "Line 2", ""], edits: 1 },
+            { tag: "rule gone", edit: rename, list: [ptzRule()],
+              view: function(tab) { return [tab.networkModel.count, tab.ptzModel.count] }, want: [0, 1], edits: 0,
+              lost: "The rule \"N\" (renamed \"N2\") left the server before your edits were applied; they were not sent." },
+            { tag: "applied and taken", edit: rename, apply: true, list: [lineRule({ "name": "N2" }), ptzRule()],
+              view: networkView, want: ["N2", true, "", "Line 1", ""], edits: 0 },
+            { tag: "applied and refused", edit: rename, apply: true, list: [lineRule(), ptzRule()],
+              view: networkView, want: ["N", true, "", "Line 1", ""], edits: 0 },
+            { tag: "edited again after APPLY ALL", edit: rename, apply: true,
+              again: function(tab) { network(tab).nameText = "N3" }, list: [lineRule(), ptzRule()],
+              view: networkView, want: ["N3", true, "", "Line 1", ""], edits: 1 }
+        ]
+    }
+
+    function test_refillKeepsPendingEdits(data) {
+        var tab = makeTab([lineRule(), ptzRule()], ["", ""], ["", ""])
+        var names = [{ "name": "Line 1" }, { "name": "Line 2" }]
+        lines.requestCounterLineData(names)
+        data.edit(tab)
+        if (data.apply)
+            click(child(tab, "applyButton"))
+        if (data.again)
+            data.again(tab)
+        if (data.list)
+            deliver(data.list, ["", ""], data.exits || ["", ""])
+        // What the rebuilt rows ask for comes after the rules.
+        lines.requestCounterLineData(names)
+        Zone.eventZoneListChanged()
+        compare(data.view(tab), data.want)
+        compare(tab.editCounter, data.edits)
+        compare(child(tab, "applyButton").enabled, data.edits > 0)
+        var lostNote = Screens.findChild(child(tab, "networkGroup"), "lostEditNote")
+        compare(lostNote !== null && lostNote.visible ? lostNote.children[0].text : "", data.lost || "")
+    }
+
     function test_applyUnmatchedZoneSendsEmptyId() {
         var tab = makeTab([rule("Recording", "R", 0, { "zone_id": "gone" })])
         rowOf(tab, 0, 0).ruleEnabled = false
