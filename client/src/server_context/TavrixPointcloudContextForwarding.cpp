@@ -127,13 +127,19 @@ void TavrixPointcloudContext::wireModeReplies()
         if (running == isCapturing_.load())
             return;
         isCapturing_.store(running);
+        // A state that comes before the initial monitor switch (the
+        // server's first push may overtake it) leaves the camera list and
+        // the camera models to that switch, which finds the server
+        // capturing: asked here, the models were never asked for and the
+        // list was asked twice.
+        const bool joining = clientMode_ == MODE_NONE;
         if (running) {
             zonesShown(true);
             if (rootEntity_)
                 rootEntity_->reloadCameras();
-            if (askCameras)
+            if (askCameras && !joining)
                 getCameraModelsData();
-            if (askCameras || !ownStart)
+            if ((askCameras || !ownStart) && !joining)
                 getPTZCameraList();
         } else {
             // A stream cut meanwhile brings no more clouds.
@@ -326,6 +332,8 @@ void TavrixPointcloudContext::onSwitchedToMonitorMode(bool switched, QString msg
             // otherwise show no camera (no field of view, no camera
             // credentials) until the next mode switch.
             cameraListAwaitsState_ = !isCapturing_.load();
+            if (isCapturing_.load())
+                getCameraModelsData();
         }
         if (isCapturing_.load())
             getPTZCameraList();

@@ -139,7 +139,8 @@ class ContextRefreshRequestsTest : public QObject
     // client is away) and joins it again, up to the initial monitor mode and,
     // capturing, the server's state that tells it. The lists it asks for are
     // left to expectIds and zoneListsRead.
-    bool join(bool capturing, korvanta::tavrix::protobuf::ServerMode mode, bool paused)
+    bool join(bool capturing, korvanta::tavrix::protobuf::ServerMode mode, bool paused,
+              bool stateFirst = false)
     {
         sim.update([&](korvanta::tavrix::sim::SimState& s) {
             s.serverState.set_is_capturing(capturing);
@@ -163,6 +164,10 @@ class ContextRefreshRequestsTest : public QObject
         QSignalSpy switched(&context(), &TavrixPointcloudContext::switchedToMonitorMode);
         QSignalSpy state(&context(), &TavrixPointcloudContext::serverStateRecieved);
         context().connectToCommandServer("127.0.0.1", QString::number(sim.port()), "sim");
+        // The server's first push may overtake the initial monitor switch:
+        // its state taken before the switch, as it then is.
+        if (stateFirst)
+            Q_EMIT client()->serverStateRecieved(capturing, QString());
         if (!QTest::qWaitFor([&] { return switched.count() > 0; }, WAIT_MS)) {
             qWarning("no initial monitor mode");
             return false;
@@ -380,21 +385,29 @@ private Q_SLOTS:
     // are among it (its zones and counter lines too), and its rules as a
     // live start brings them to the rules tab, with the tab's global values:
     // through the question whether its rules are enabled, so that a server
-    // whose rules are disabled shows none, as when it captures.
+    // whose rules are disabled shows none, as when it captures. The same
+    // when the server's first state overtakes the initial monitor switch:
+    // once the camera models were not asked for and the list was asked
+    // twice.
     void joiningAServerAsksForWhatItShows_data()
     {
         QTest::addColumn<bool>("capturing");
         QTest::addColumn<int>("mode");
         QTest::addColumn<bool>("paused");
         QTest::addColumn<QStringList>("expected");
+        QTest::addColumn<bool>("stateFirst");
         const QStringList cameras{"getCameraModels", "getCameras"};
         const int live = korvanta::tavrix::protobuf::LIVE;
         const int playback = korvanta::tavrix::protobuf::PLAYBACK;
-        QTest::newRow("live capturing") << true << live << false << cameras;
-        QTest::newRow("live stopped") << false << live << false << siteRead();
-        QTest::newRow("playback capturing") << true << playback << false << cameras;
-        QTest::newRow("playback paused") << true << playback << true << cameras;
-        QTest::newRow("playback stopped") << false << playback << false << siteRead();
+        QTest::newRow("live capturing") << true << live << false << cameras << false;
+        QTest::newRow("live capturing, its state before the monitor mode")
+            << true << live << false << cameras << true;
+        QTest::newRow("live stopped") << false << live << false << siteRead() << false;
+        QTest::newRow("live stopped, its state before the monitor mode")
+            << false << live << false << siteRead() << true;
+        QTest::newRow("playback capturing") << true << playback << false << cameras << false;
+        QTest::newRow("playback paused") << true << playback << true << cameras << false;
+        QTest::newRow("playback stopped") << false << playback << false << siteRead() << false;
     }
 
     void joiningAServerAsksForWhatItShows()
@@ -403,8 +416,9 @@ private Q_SLOTS:
         QFETCH(int, mode);
         QFETCH(bool, paused);
         QFETCH(QStringList, expected);
+        QFETCH(bool, stateFirst);
         rejoinLiveStopped = true;
-        QVERIFY(join(capturing, korvanta::tavrix::protobuf::ServerMode(mode), paused));
+        QVERIFY(join(capturing, korvanta::tavrix::protobuf::ServerMode(mode), paused, stateFirst));
         QVERIFY(expectIds(expected, QTest::currentDataTag()));
         QVERIFY(zoneListsRead(QTest::currentDataTag()));
         QCOMPARE(context().serverMode(), ushort(mode));
