@@ -58,8 +58,12 @@ Rectangle {
         bits = RuleLogic.withBit(bits, 2, f.trackTypeIndex !== RuleLogic.trackTypeIndex(rule.trackType))
         bits = RuleLogic.withBit(bits, 3, ptz && f.startIndex !== RuleLogic.startIndex(rule.trackStart))
         bits = RuleLogic.withBit(bits, 4, ptz && f.stopIndex !== RuleLogic.stopIndex(rule.trackStop))
-        // Before the counter lines arrive the choice is not loaded yet.
-        bits = RuleLogic.withBit(bits, 5, f.lineSource ? f.counterLineNames.length > 0 && f.counterLineName !== rule.zone_uuid
+        // Before the counter lines arrive the choice is not loaded yet. A
+        // line the lists no longer hold (renamed or removed) shows as no
+        // choice: the row is edited only once the operator picks one, and
+        // an untouched rule is not sent with its line emptied.
+        var lineShown = f.counterLineNames.indexOf(rule.zone_uuid) >= 0 ? rule.zone_uuid : ""
+        bits = RuleLogic.withBit(bits, 5, f.lineSource ? f.counterLineNames.length > 0 && f.counterLineName !== lineShown
                                                           : f.zoneIndex !== RuleLogic.zoneIndexOf(f.zoneList, rule.zone_uuid))
         bits = RuleLogic.withBit(bits, 6, enableSwitch.checked !== rule.enabled)
         bits = RuleLogic.withBit(bits, 7, f.entryText !== rule.entry_url)

@@ -312,6 +312,28 @@ TestCase {
         compare(tab.editCounter, 0)
     }
 
+    // A rule on a counter line that the lines no longer hold (renamed or
+    // removed): the row shows no line and is not edited, so APPLY ALL sends
+    // nothing for it (it once sent the untouched rule with its line emptied,
+    // and another refill told its "edits" as lost); a line chosen edits it.
+    function test_unlistedLineLeavesTheRowUntouched() {
+        var tab = makeTab([rule("NetworkAction", "N", 0, { "source_type": "CounterLine", "source_id": "Entrance" })],
+                          ["http://a/\n"], ["http://b/\n"])
+        lines.requestCounterLineData([{ "name": "Line 1" }, { "name": "Line 2" }])
+        var row = rowOf(tab, 2, 0)
+        compare(row.fields.counterLineName, "")
+        compare([row.editBits, tab.editCounter], [0, 0])
+        verify(!child(tab, "applyButton").enabled)
+        tab.applyAll()
+        compare(ruleCalls("editRule").length, 0)
+
+        choose(child(row, "counterLine"), 1)
+        compare(row.editBits, 1 << 5)
+        verify(child(tab, "applyButton").enabled)
+        tab.applyAll()
+        compare(ruleCalls("editRule").length, 1)
+    }
+
     function test_rowEditSpecialCases() {
         var tab = makeTab([rule("NetworkAction", "N", 0, { "source_id": gate }), rule("Recording", "R", 0)],
                           ["http://a/\n", ""], ["http://b/\n", ""])
