@@ -6,10 +6,8 @@
 
 namespace tavrix_client_stream {
 
-TcpReader::TcpReader(QObject* parent)
-    : Reader(parent), reconnectTimer_(new QTimer(this)), retryTimer_(new QTimer(this))
+TcpReader::TcpReader(QObject* parent) : Reader(parent), retryTimer_(new QTimer(this))
 {
-    reconnectTimer_->setSingleShot(true);
     retryTimer_->setSingleShot(true);
     QObject::connect(retryTimer_, &QTimer::timeout, this, &TcpReader::retryUnlessStanding);
 }
@@ -17,11 +15,13 @@ TcpReader::TcpReader(QObject* parent)
 void TcpReader::connect(const QString& addr, unsigned short port, bool force)
 {
     if (!force) {
-        if (reconnectTimer_->isActive()) {
+        // Judged by the clock, not by a timer's state: a thread held up
+        // past the interval may not have handled the timer's expiry when
+        // the next request comes, and that request must not be ignored.
+        if (lastUnforced_.isValid() && !lastUnforced_.hasExpired(reconnectIntervalMs_)) {
             return;
         }
-        reconnectTimer_->setInterval(reconnectIntervalMs_);
-        reconnectTimer_->start();
+        lastUnforced_.start();
     }
     if (socket_ != nullptr) {
         if (socket_->isOpen()) {

@@ -2,6 +2,7 @@
 
 #include "stream/Reader.h"
 
+#include <QElapsedTimer>
 #include <QTcpSocket>
 #include <QTimer>
 
@@ -46,7 +47,8 @@ protected:
     int lastError_ = -1;
     QString address_;
     unsigned short port_ = 0;
-    QTimer* reconnectTimer_;
+    // Since the last unforced connect, invalid before the first.
+    QElapsedTimer lastUnforced_;
     int reconnectIntervalMs_ = 100;
 
     // The delay of the retry now waiting, or -1 when none waits.

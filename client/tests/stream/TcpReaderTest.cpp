@@ -6,6 +6,7 @@
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QThread>
 #include <QTimer>
 
 using namespace stream_test;
@@ -267,4 +268,18 @@ TEST(TcpReaderTest, EachOutageRetriesFromTheShortestDelay)
     const std::vector<int> second(outages[1].begin(), outages[1].begin() + 3);
     EXPECT_EQ(second, (std::vector<int>{100, 200, 400}))
         << "the second outage's retries went on from the first one's delay";
+}
+
+// The reader's thread held up past the interval (a busy machine), with the
+// interval's end not yet handled: the next request is outside the interval
+// and connects.
+TEST(TcpReaderTest, ARequestAfterTheIntervalConnectsThoughTheThreadWasHeldUp)
+{
+    LoopbackServer server;
+    TestReader reader(200);
+    Q_EMIT reader.connectToServer("127.0.0.1", server.port());
+    ASSERT_TRUE(waitUntil([&] { return server.clients.size() == 1; }, 5000));
+    QThread::msleep(400);
+    Q_EMIT reader.connectToServer("127.0.0.1", server.port());
+    EXPECT_TRUE(waitUntil([&] { return server.clients.size() == 2; }, 5000));
 }
