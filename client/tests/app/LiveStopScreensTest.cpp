@@ -440,6 +440,29 @@ class LiveStopScreensTest : public QObject
         sim.setJsonReply("getCameras", QJsonDocument(list).toJson().toStdString());
     }
 
+    // The context, connecting, in monitor mode and then switched to
+    // configuration mode with live running; false, with a warning, when it
+    // does not get there.
+    [[nodiscard]] static bool configModeWhileLive(TavrixPointcloudContext* context)
+    {
+        if (!QTest::qWaitFor(
+                [context] {
+                    return context->isConnectedToCommands() &&
+                           context->clientMode() == TavrixPointcloudContext::MODE_MONITOR;
+                },
+                WAIT_MS)) {
+            qWarning("the connection did not reach monitor mode");
+            return false;
+        }
+        context->switchToConfigMode();
+        if (!QTest::qWaitFor([context] { return context->configMode() && context->isCapturing(); },
+                             WAIT_MS)) {
+            qWarning("configuration mode with live running did not come");
+            return false;
+        }
+        return true;
+    }
+
     // The settings panel open on the tab whose index the panel's property
     // tab holds, once the tab's page shows (a layout shows it with the
     // window's next polish); false when it does not show.
@@ -555,11 +578,7 @@ private Q_SLOTS:
         QVERIFY(context && rules && zonesTab);
 
         context->connectToCommandServer("127.0.0.1", QString::number(sim.port()), "site");
-        QTRY_VERIFY_WITH_TIMEOUT(context->isConnectedToCommands() &&
-                                     context->clientMode() == TavrixPointcloudContext::MODE_MONITOR,
-                                 WAIT_MS);
-        context->switchToConfigMode();
-        QTRY_VERIFY_WITH_TIMEOUT(context->configMode() && context->isCapturing(), WAIT_MS);
+        QVERIFY(configModeWhileLive(context));
 
         const SimState held = sim.snapshot();
         const QStringList events = heldZoneNames(held, ZoneBackend::EVENT);
@@ -638,11 +657,7 @@ private Q_SLOTS:
         QVERIFY(context && rules && zonesTab);
 
         context->connectToCommandServer("127.0.0.1", QString::number(sim.port()), "site");
-        QTRY_VERIFY_WITH_TIMEOUT(context->isConnectedToCommands() &&
-                                     context->clientMode() == TavrixPointcloudContext::MODE_MONITOR,
-                                 WAIT_MS);
-        context->switchToConfigMode();
-        QTRY_VERIFY_WITH_TIMEOUT(context->configMode() && context->isCapturing(), WAIT_MS);
+        QVERIFY(configModeWhileLive(context));
         const SimState held = sim.snapshot();
         const auto shownAsHeld = [&] {
             return zonesShownAsHeld(held) &&
@@ -704,11 +719,7 @@ private Q_SLOTS:
         QVERIFY(context && rules && zonesTab);
 
         context->connectToCommandServer("127.0.0.1", QString::number(sim.port()), "site");
-        QTRY_VERIFY_WITH_TIMEOUT(context->isConnectedToCommands() &&
-                                     context->clientMode() == TavrixPointcloudContext::MODE_MONITOR,
-                                 WAIT_MS);
-        context->switchToConfigMode();
-        QTRY_VERIFY_WITH_TIMEOUT(context->configMode() && context->isCapturing(), WAIT_MS);
+        QVERIFY(configModeWhileLive(context));
         const SimState held = sim.snapshot();
         const auto shownAsHeld = [&] {
             return zonesShownAsHeld(held) &&
@@ -782,11 +793,7 @@ private Q_SLOTS:
                                           SimHttpSecurity::FACTORY_ADMIN_PASSWORD);
             QTRY_VERIFY_WITH_TIMEOUT(!dataConnected.isEmpty(), WAIT_MS);
         }
-        QTRY_VERIFY_WITH_TIMEOUT(context->isConnectedToCommands() &&
-                                     context->clientMode() == TavrixPointcloudContext::MODE_MONITOR,
-                                 WAIT_MS);
-        context->switchToConfigMode();
-        QTRY_VERIFY_WITH_TIMEOUT(context->configMode() && context->isCapturing(), WAIT_MS);
+        QVERIFY(configModeWhileLive(context));
 
         // Live runs: the lists, the switches and the global values are the
         // server's, and every control of the table takes input.
@@ -1100,11 +1107,7 @@ private Q_SLOTS:
         const auto shown = [&] { return siteShown(zonesTab, rules, root) + "; " + globalsShown(); };
 
         context->connectToCommandServer("127.0.0.1", QString::number(sim.port()), "site");
-        QTRY_VERIFY_WITH_TIMEOUT(context->isConnectedToCommands() &&
-                                     context->clientMode() == TavrixPointcloudContext::MODE_MONITOR,
-                                 WAIT_MS);
-        context->switchToConfigMode();
-        QTRY_VERIFY_WITH_TIMEOUT(context->configMode() && context->isCapturing(), WAIT_MS);
+        QVERIFY(configModeWhileLive(context));
         QTRY_VERIFY2_WITH_TIMEOUT(shownAsHeld(sim.snapshot()), qPrintable(shown()), WAIT_MS);
         QSignalSpy stopped(context, &TavrixPointcloudContext::liveStopped);
         context->stopLive();
