@@ -177,6 +177,23 @@ class ViewOnDemandTest : public QObject, scene_test::StreamedView
             },
             Qt::DirectConnection);
     }
+    // Calls taken with the render buffer, under its lock, after each of the
+    // context's own takes (on the render thread). The connection, to
+    // disconnect.
+    QMetaObject::Connection watchTakes(std::function<void(const TavrixPointcloudMapped&)> taken)
+    {
+        return connect(
+            host.context, &PointcloudContext::beforeRendering, this,
+            [this, taken = std::move(taken)] {
+                const auto buffer = host.context->sharedRenderBuffer();
+                if (!buffer) {
+                    return;
+                }
+                std::lock_guard<std::recursive_mutex> bufferLock(buffer->mutex);
+                taken(*buffer);
+            },
+            Qt::DirectConnection);
+    }
     // A frame is cut when the next one begins: the object list after the
     // cloud completes it, and waits for the next send itself.
     void sendCloudAndObjects()
@@ -277,22 +294,13 @@ private Q_SLOTS:
             std::lock_guard<std::recursive_mutex> bufferLock(buffer->mutex);
             before = numberOf(buffer->vertices);
         }
-        // After the context's own take, on the render thread.
-        const auto takes = connect(
-            host.context, &PointcloudContext::beforeRendering, this,
-            [&] {
-                const auto buffer = host.context->sharedRenderBuffer();
-                if (!buffer) {
-                    return;
-                }
-                std::lock_guard<std::recursive_mutex> bufferLock(buffer->mutex);
-                const int number = numberOf(buffer->vertices);
-                std::lock_guard<std::mutex> guard(lock);
-                if (number >= 0 && (taken.empty() || taken.back() != number)) {
-                    taken.push_back(number);
-                }
-            },
-            Qt::DirectConnection);
+        const auto takes = watchTakes([&](const TavrixPointcloudMapped& buffer) {
+            const int number = numberOf(buffer.vertices);
+            std::lock_guard<std::mutex> guard(lock);
+            if (number >= 0 && (taken.empty() || taken.back() != number)) {
+                taken.push_back(number);
+            }
+        });
         // The geometry's points in each frame that the view prepared.
         const auto synchronised = watchDrawnFrames(geometry, [&](int number) {
             std::lock_guard<std::mutex> guard(lock);
@@ -541,19 +549,11 @@ private Q_SLOTS:
         // each frame looks on the render thread, after its take, so that a
         // GUI thread held up on a busy machine does not miss it.
         std::atomic<bool> taken{false};
-        const auto takes = connect(
-            host.context, &PointcloudContext::beforeRendering, this,
-            [&] {
-                const auto buffer = host.context->sharedRenderBuffer();
-                if (!buffer) {
-                    return;
-                }
-                std::lock_guard<std::recursive_mutex> bufferLock(buffer->mutex);
-                if (buffer->vertexCount() > 0) {
-                    taken = true;
-                }
-            },
-            Qt::DirectConnection);
+        const auto takes = watchTakes([&](const TavrixPointcloudMapped& buffer) {
+            if (buffer.vertexCount() > 0) {
+                taken = true;
+            }
+        });
         const auto unwatch = qScopeGuard([&] { disconnect(takes); });
         sendCloudAndObjects();
         QTRY_VERIFY_WITH_TIMEOUT(taken.load(), 20000);
