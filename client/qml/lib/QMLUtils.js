@@ -48,3 +48,11 @@ function scrollIntoView(first, last) {
     }
     return moved
 }
+
+// The note of a row whose item the server changed under edits not yet
+// applied: what changed, then what becomes of the edits (kept); otherwise
+// when nothing changed.
+function serverChangeNote(changes, kept, otherwise) {
+    return changes.length > 0 ? qsTr("Changed on the server while you edited it: ") + changes.join(", ") + kept
+                              : otherwise
+}

@@ -2,6 +2,7 @@ import QtQuick 2.15
 import QtQuick.Controls 2.15
 import "../Theme" 1.0
 import "../lib"
+import "../lib/QMLUtils.js" as QMLUtils
 import "RuleLogic.js" as RuleLogic
 
 // One row of a rule group: the rule's fields, filled from its model row,
@@ -171,10 +172,7 @@ Rectangle {
         if (editBits === 0)
             return
         var changes = RuleLogic.serverChanges(d.base, rule)
-        serverNote = changes.length > 0
-            ? qsTr("Changed on the server while you edited it: ") + changes.join(", ")
-              + qsTr(". Your edits stay until APPLY ALL sends them.")
-            : d.note
+        serverNote = QMLUtils.serverChangeNote(changes, qsTr(". Your edits stay until APPLY ALL sends them."), d.note)
     }
 
     function load() {

@@ -98,10 +98,7 @@ Item {
         }
         if (!counterLineEdited)
             return
-        serverNote = changes.length > 0
-            ? qsTr("Changed on the server while you edited it: ") + changes.join(", ")
-              + qsTr(". Your edits stay until APPLY ALL sends them.")
-            : d.note
+        serverNote = QMLUtils.serverChangeNote(changes, qsTr(". Your edits stay until APPLY ALL sends them."), d.note)
     }
 
     // Drops the edits not yet applied, the name typed on the 3-D label too,

@@ -282,10 +282,7 @@ Item {
             preview({ "zMin": minZ, "zMax": maxZ })
         if (editBits === 0)
             return
-        serverNote = changes.length > 0
-            ? qsTr("Changed on the server while you edited it: ") + changes.join(", ")
-              + qsTr(". Your edits stay: APPLY ALL sends them; collapse the zone to take the server's values.")
-            : d.note
+        serverNote = QMLUtils.serverChangeNote(changes, qsTr(". Your edits stay: APPLY ALL sends them; collapse the zone to take the server's values."), d.note)
     }
 
     function leaveZoneEdit() {
