@@ -22,6 +22,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -481,6 +482,9 @@ private:
     mutable std::mutex stateMutex;
     protobuf::ServerState cachedServerState;
     bool serverStateKnown = false;
+    // Pushed states handled so far: a state reply computed before a push
+    // may be delivered after it, and then reports the push's state.
+    std::uint64_t serverStatePushes = 0;
     // Zone lists asked for before the server reported capturing, one bit per
     // zone class; asked again when the pushed state says capturing.
     unsigned pendingZoneLists = 0;

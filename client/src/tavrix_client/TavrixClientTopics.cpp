@@ -79,6 +79,7 @@ void TavrixClient::onServerStatePush(const protobuf::ServerState& state)
             zoneLists = std::exchange(pendingZoneLists, 0u);
         }
         cachedServerState = state;
+        ++serverStatePushes;
         first = !std::exchange(serverStateKnown, true);
         traceDump("\n==============\nReceived ServerState message\n", state);
     }
@@ -264,14 +265,34 @@ void TavrixClient::requestServerState()
 
 void TavrixClient::doRequestServerState()
 {
+    std::uint64_t pushesBefore = 0;
+    {
+        std::lock_guard<std::mutex> guard(stateMutex);
+        pushesBefore = serverStatePushes;
+    }
     transport->requestServerState(
-        [this](const protobuf::ServerState& state) {
+        [this, pushesBefore](const protobuf::ServerState& state) {
             if (!running) {
                 return;
             }
             takePortsBeforeFirstPush(state);
-            Q_EMIT serverStateRecieved(state.is_capturing(), QString());
-            Q_EMIT serverModeChanged(static_cast<ushort>(state.mode()));
+            bool capturing = state.is_capturing();
+            protobuf::ServerMode mode = state.mode();
+            {
+                // The reply and the pushes travel apart: a reply made before
+                // a change may arrive after the change's push. It reports the
+                // pushed state then, for the pushes that follow announce only
+                // what differs from that one and would not undo an old state.
+                std::lock_guard<std::mutex> guard(stateMutex);
+                if (serverStatePushes != pushesBefore) {
+                    capturing = cachedServerState.is_capturing();
+                    mode = cachedServerState.mode();
+                }
+            }
+            // Every reply reports the mode, changed or not: the server
+            // context completes a join on it.
+            Q_EMIT serverStateRecieved(capturing, QString());
+            Q_EMIT serverModeChanged(static_cast<ushort>(mode));
         },
         [this](const grpc::Status& status) {
             if (!running || status.error_code() == grpc::StatusCode::OK) {

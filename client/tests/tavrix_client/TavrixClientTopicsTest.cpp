@@ -11,6 +11,8 @@
 
 #include <QtTest>
 
+#include <thread>
+
 using korvanta::tavrix::ProtobufZone3D;
 using korvanta::tavrix::TavrixClient;
 using korvanta::tavrix::TavrixServerMsgPtr;
@@ -384,6 +386,70 @@ private Q_SLOTS:
         QVERIFY(flushPushes(h));
         QCOMPARE(warnings + h.clientLogTexts("warn"), QStringList{"[4] too slow, state"});
         QCOMPARE(stateSignals(h), QStringList{});
+    }
+
+    void stateReplyOvertakenByAPush_data()
+    {
+        QTest::addColumn<bool>("capturingAfter");
+        QTest::addColumn<int>("modeAfter");
+        QTest::addColumn<QStringList>("expected");
+
+        // The push's signals, then the reply's, which report the pushed state.
+        QTest::newRow("capturing stops")
+            << false << 0
+            << QStringList{"serverStateRecieved(false,)", "serverStateRecieved(false,)",
+                           "serverModeChanged(0)"};
+        QTest::newRow("playback starts")
+            << false << 1
+            << QStringList{"serverStateRecieved(false,)", "serverModeChanged(1)",
+                           "serverStateRecieved(false,)", "serverModeChanged(1)"};
+    }
+
+    // A state reply computed before a change and delivered after the change's
+    // push must not put the old state back: the pushes that follow the same
+    // state would never correct it.
+    void stateReplyOvertakenByAPush()
+    {
+        QFETCH(bool, capturingAfter);
+        QFETCH(int, modeAfter);
+        QFETCH(QStringList, expected);
+
+        ClientHarness h;
+        setState(h, true, 0, false, "", "");
+        QVERIFY(h.connectToSim());
+        QVERIFY(flushPushes(h));
+        h.log.clear();
+
+        // Between computing the reply and sending it, the server changes and
+        // pushes, and holds the reply until the client has handled the push.
+        std::atomic<bool> changed{false};
+        std::atomic<bool> pushHandled{false};
+        h.sim.setRequestListener([&](const korvanta::tavrix::sim::SimRequest& request) {
+            if (request.method != "GetServerState" || changed.exchange(true)) {
+                return;
+            }
+            h.sim.update([&](SimState& state) {
+                state.serverState.set_is_capturing(capturingAfter);
+                state.serverState.set_mode(static_cast<pb::ServerMode>(modeAfter));
+            });
+            h.sim.pushServerState();
+            const auto deadline =
+                std::chrono::steady_clock::now() + milliseconds(ClientHarness::WAIT_MS);
+            while (h.log.count("serverStateRecieved") == 0 &&
+                   std::chrono::steady_clock::now() < deadline) {
+                std::this_thread::sleep_for(milliseconds(5));
+            }
+            pushHandled = h.log.count("serverStateRecieved") > 0;
+        });
+        h.client->requestServerState();
+        QVERIFY(h.waitUntil([&] { return stateSignals(h).size() >= expected.size(); }));
+        QVERIFY(pushHandled);
+        h.sim.setRequestListener({});
+
+        // A push of the same state changes nothing.
+        h.sim.pushServerState();
+        QVERIFY(flushPushes(h));
+        QCOMPARE(stateSignals(h), expected);
     }
 
     void serverMessages()
