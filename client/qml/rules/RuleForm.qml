@@ -29,7 +29,8 @@ Column {
     property alias scheduleOn: scheduleSwitch.checked
     property int scheduleDays: 0
 
-    // Event zones as Zone lists them: [{ "name", "uuid", ... }].
+    // Event zones as Zone lists them, with the server's values:
+    // [{ "name", "uuid", ... }].
     property var zoneList: []
     property var counterLineNames: []
 
@@ -78,7 +79,13 @@ Column {
 
     function refillZones() {
         var previous = zoneName
-        zoneList = Zone.eventZoneList
+        // A rule names a zone as the server holds it: a rename on the zone
+        // screens is only previewed in the scene until it is applied.
+        var list = Zone.eventZoneList
+        var served = []
+        for (var i = 0; i < list.length; ++i)
+            served.push(Zone.serverEntry(list[i]))
+        zoneList = served
         var index = RuleLogic.namesOf(zoneList).indexOf(previous)
         zoneIndex = index >= 0 ? index : (zoneList.length > 0 ? 0 : -1)
         zonesRefilled()

@@ -277,6 +277,39 @@ TestCase {
         verify(!child(tab, "applyButton").enabled)
     }
 
+    // A zone renamed on the zone screens and not applied shows the new name
+    // in the scene only: a refill of the zone lists (the events hidden and
+    // shown again) leaves the rule's zone choices, in a row and in the
+    // new-rule form, on the names the server holds; its rename reaches them.
+    function test_zoneChoicesNameTheServersZones() {
+        var tab = makeTab([rule("Recording", "Record_Gate", 0)])
+        var row = rowOf(tab, 0, 0)
+        click(child(tab, "addButton"))
+        var boxes = [child(row, "zone"), child(tab.newRule, "zone")]
+        function shown() {
+            return boxes.map(function(box) { return [box.currentText].concat(box.model) })
+        }
+        function refill() {
+            zoneScene.root.zoneVisibility = zoneScene.root.zoneVisibility & ~1
+            zoneScene.root.zoneVisibility = zoneScene.root.zoneVisibility | 1
+        }
+        compare(shown(), [["Gate", "Gate", "Yard"], ["Gate", "Gate", "Yard"]])
+
+        Zone.previewZoneEdited(Zone.EVENT, gate, { "name": "GateX" })
+        refill()
+        compare(zoneScene.zoneLabel(gate), "GateX") // previewed in the scene
+        compare(shown(), [["Gate", "Gate", "Yard"], ["Gate", "Gate", "Yard"]])
+        compare([row.editBits, tab.editCounter], [0, 0])
+
+        Zone.previewZoneEdited(Zone.EVENT, gate, { "name": "Gate" })
+        refill()
+        compare(shown(), [["Gate", "Gate", "Yard"], ["Gate", "Gate", "Yard"]])
+
+        zoneScene.pushZone(Zone.EVENT, gate, "GateX")
+        compare(shown(), [["GateX", "GateX", "Yard"], ["GateX", "GateX", "Yard"]])
+        compare([row.editBits, tab.editCounter], [0, 0])
+    }
+
     function test_rowEditBits_data() {
         return [
             { tag: "name", kind: 1, bit: 0, change: function(r) { r.nameText = "New" }, back: function(r) { r.nameText = "P" } },
