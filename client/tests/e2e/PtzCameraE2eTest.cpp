@@ -275,10 +275,24 @@ private:
         // The button opens the window once the camera's state has come in
         // (activated): click until a window shows.
         // The first opening ends the client's start: the start's limit.
-        QVERIFY2(e2e::clickUntil(
-                     START_TIMEOUT_MS, [&] { SimSession::click(button); },
-                     [&] { return cameraWindow() != 0; }, 15000),
-                 "the camera's button opened no window");
+        if (!e2e::clickUntil(
+                START_TIMEOUT_MS, [&] { SimSession::click(button); },
+                [&] { return cameraWindow() != 0; }, 15000)) {
+            // What the client's windows and output show tells a click that
+            // did not reach the button from a window that opened unseen.
+            const QString kept = QStringLiteral("e2e_ptz_%1_no_window").arg(step);
+            grab().save(kept + ".png");
+            QFile log(kept + ".log");
+            if (log.open(QIODevice::WriteOnly)) {
+                log.write(clientOutput);
+            }
+            QFAIL(qPrintable(QStringLiteral("the camera's button at (%1, %2) opened no window "
+                                            "(the client's window and output kept as %3.png "
+                                            "and .log); %4")
+                                 .arg(button.x())
+                                 .arg(button.y())
+                                 .arg(kept, x.describeWindowsOf(client->processId()))));
+        }
         QVERIFY2(waitForTitle(titleAt(pan, 0)),
                  qPrintable(QStringLiteral("no camera window titled \"%1\"; seen \"%2\"; %3")
                                 .arg(titleAt(pan, 0), cameraTitle, clientSaid("pan"))));
