@@ -281,17 +281,14 @@ private:
             // What the client's windows and output show tells a click that
             // did not reach the button from a window that opened unseen.
             const QString kept = QStringLiteral("e2e_ptz_%1_no_window").arg(step);
-            grab().save(kept + ".png");
-            QFile log(kept + ".log");
-            if (log.open(QIODevice::WriteOnly)) {
-                log.write(clientOutput);
-            }
+            e2e::keepForInspection(grab(), kept + ".png");
             QFAIL(qPrintable(QStringLiteral("the camera's button at (%1, %2) opened no window "
-                                            "(the client's window and output kept as %3.png "
-                                            "and .log); %4")
+                                            "(the client's window kept as %3.png, its output in "
+                                            "%4); %5")
                                  .arg(button.x())
                                  .arg(button.y())
-                                 .arg(kept, x.describeWindowsOf(client->processId()))));
+                                 .arg(kept, keepClientOutput(kept + ".log"),
+                                      x.describeWindowsOf(client->processId()))));
         }
         QVERIFY2(waitForTitle(titleAt(pan, 0)),
                  qPrintable(QStringLiteral("no camera window titled \"%1\"; seen \"%2\"; %3")

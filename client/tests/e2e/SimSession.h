@@ -182,6 +182,18 @@ public:
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
     }
 
+    // What the client wrote so far, in a file of the test's working folder
+    // beside the kept grabs: a test failure's message is cut short. Its
+    // path.
+    QString keepClientOutput(const QString& name)
+    {
+        QFile log(QDir::current().filePath(name));
+        if (log.open(QIODevice::WriteOnly)) {
+            log.write(clientOutput);
+        }
+        return log.fileName();
+    }
+
     // Closes the client and ends the server with SIGTERM, so that both run
     // their leak checks; fails the calling test function when either does
     // not end cleanly.
@@ -200,14 +212,9 @@ public:
             // grab() keeps what the client wrote, its sanitizer report too.
             clientOutput += client->readAllStandardOutput();
             clientOutput += client->readAllStandardError();
-            // A test failure's message is cut short: the whole output goes
-            // to a file beside the kept grabs.
-            QFile log(QDir::current().filePath(grabPrefix_ + "_client.log"));
-            if (log.open(QIODevice::WriteOnly)) {
-                log.write(clientOutput);
-            }
             failure += QStringLiteral(" (its output in %1); it ended with:\n%2")
-                           .arg(log.fileName(), QString::fromLocal8Bit(clientOutput.right(600)));
+                           .arg(keepClientOutput(grabPrefix_ + "_client.log"),
+                                QString::fromLocal8Bit(clientOutput.right(600)));
         }
         if (server && server->state() != QProcess::NotRunning) {
             server->terminate();
